@@ -6,6 +6,12 @@
 
 namespace plat {
 
+Value::Value(const Value& o) = default;
+Value::Value(Value&& o) noexcept = default;
+Value& Value::operator=(const Value& o) = default;
+Value& Value::operator=(Value&& o) noexcept = default;
+Value::~Value() = default;
+
 const std::string& Value::text() const {
   static const std::string kEmpty;
   return isText() ? std::get<std::string>(v_) : kEmpty;

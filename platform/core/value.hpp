@@ -41,6 +41,13 @@ class Value {
   Value(Date d) : v_(d) {}
   Value(bool b) : v_(b) {}
   Value(ArrayRef a) : v_(std::move(a)) {}
+  // Copies and moves are compiled out of line: inlined, the variant's copy and move make g++ 12
+  // report strings "may be used uninitialized" at every push_back of a Value.
+  Value(const Value& o);
+  Value(Value&& o) noexcept;
+  Value& operator=(const Value& o);
+  Value& operator=(Value&& o) noexcept;
+  ~Value();
   static Value num(double d, int width, int dec) { return Value(Number{d, width, dec}); }
   static Value array(Array items = {}) { return Value(std::make_shared<Array>(std::move(items))); }
 
