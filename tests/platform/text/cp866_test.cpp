@@ -25,7 +25,8 @@ TEST(Cp866, EveryByteSurvivesTheRoundTrip) {
   for (int i = 0; i < 256; ++i) all += char(i);
   EXPECT_EQ(fromUtf8(toUtf8(all)), all);
   EXPECT_EQ(fromUtf8(toUtf8(all, true)), all);
-  EXPECT_EQ(toUtf8("\x10\x11\x18\x19\x1E\x1F", true), "►◄↑↓▲▼");
+  EXPECT_EQ(toUtf8("\x10\x11\x18\x19\x1E\x1F", true),
+            reinterpret_cast<const char*>(u8"►◄↑↓▲▼"));
 }
 
 TEST(Cp866, LatinKeyIsTheRussianLetterOnTheSameKey) {
