@@ -1,0 +1,87 @@
+// platform/expr/internal.hpp: what the parts of the evaluator share: the evaluation context, the
+// node of the compiled tree, the built-in function table and the number helpers.
+//
+// Not part of the public interface; only the evaluator's own sources include it.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/core/value.hpp"
+#include "platform/expr/expr.hpp"
+#include "platform/expr/varstore.hpp"
+
+namespace plat::expr {
+
+namespace detail {
+
+// Longest text an expression may build (concatenation, REPLICATE, SPACE, PADx, STR widths).
+inline constexpr std::size_t kMaxText = 65535;
+
+struct Ctx {
+  const EvalContext& ec;
+  VarStore& vars;
+  const std::string& text;  // the expression's source, for error messages
+};
+
+// Throws plat::Error with the general code, a description ending in the quoted expression text
+// and the text as the operation.
+[[noreturn]] void fail(int genCode, std::string description, std::string_view text);
+// Argument error of function or operator `what`.
+[[noreturn]] void argError(const Ctx& c, std::string_view what);
+// Text longer than kMaxText built by `what`.
+[[noreturn]] void tooLong(const Ctx& c, std::string_view what);
+
+// The evaluated arguments of a built-in call.
+struct Args {
+  const Ctx& c;
+  std::span<const Value> a;
+  const char* name;
+
+  std::size_t size() const { return a.size(); }
+  // Present: given and not nil.
+  bool has(std::size_t i) const { return i < a.size() && !a[i].isNil(); }
+  const Value& operator[](std::size_t i) const { return a[i]; }
+  // Typed access; another type is an argument error of the function.
+  const std::string& text(std::size_t i) const;
+  double num(std::size_t i) const;
+  const Number& numInfo(std::size_t i) const;
+  Date date(std::size_t i) const;
+  bool logical(std::size_t i) const;
+  // A number argument as an int (truncated toward zero, clamped to +-2^30; NaN gives 0).
+  int integer(std::size_t i) const;
+  [[noreturn]] void bad() const { argError(c, name); }
+};
+
+using BuiltinFn = Value (*)(const Args&);
+struct Builtin {
+  const char* name;
+  int minArgs;
+  int maxArgs;
+  BuiltinFn fn;
+};
+// The built-in function of that upper-cased name (IF and IIF are not in the table: the parser
+// builds their lazy node itself), or nullptr.
+const Builtin* findBuiltin(std::string_view upperName);
+
+// Decimals of a number: its own, or for unknown decimals 0 when whole, else 2.
+int effDec(const Number& n);
+// The number right-aligned in w places with d decimals, asterisks when it does not fit; "" for
+// w <= 0. Whole numbers take a fast path with the same result as plat::formatNumber.
+std::string fmtNum(double v, int w, int d);
+// STR(n) without a width: the field's width and decimals, or 10 places plus the decimals.
+std::string strDefault(const Number& n);
+// Upper-cases ASCII letters of a name.
+std::string upperName(std::string_view s);
+
+}  // namespace detail
+
+// A node of the compiled tree.
+struct Node {
+  virtual ~Node() = default;
+  virtual Value eval(detail::Ctx& c) const = 0;
+};
+
+}  // namespace plat::expr
