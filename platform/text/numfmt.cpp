@@ -167,7 +167,11 @@ double parseNumber(std::string_view s, bool* ok) {
   std::string_view num = t.substr(numStart, i - numStart);
   auto res = std::from_chars(num.data(), num.data() + num.size(), r, std::chars_format::fixed);
   bool good = res.ec == std::errc() && res.ptr == num.data() + num.size();
-  if (res.ec == std::errc::result_out_of_range) r = HUGE_VAL;  // more than 308 integer digits
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too large (over 308 integer digits) or too small (a fraction below the smallest double).
+    const std::string_view whole = num.substr(0, num.find('.'));
+    r = whole.find_first_not_of('0') == std::string_view::npos ? 0.0 : HUGE_VAL;
+  }
   if (ok) *ok = good && i == t.size();
   return neg ? -r : r;
 }

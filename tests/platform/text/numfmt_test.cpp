@@ -123,6 +123,17 @@ TEST(NumParse, TableOfTexts) {
   }
 }
 
+TEST(NumParse, DigitsBeyondTheRangeOfADouble) {
+  const std::string huge = std::string(400, '9');
+  const std::string tiny = "0." + std::string(400, '0') + "1";
+  bool ok = true;
+  EXPECT_EQ(parseNumber(huge, &ok), HUGE_VAL);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(parseNumber("-" + huge), -HUGE_VAL);
+  EXPECT_EQ(parseNumber(tiny, &ok), 0.0);
+  EXPECT_FALSE(ok);
+}
+
 TEST(NumText, ShortestTextReadsBack) {
   struct { double v; const char* want; } cases[] = {
       {1.5, "1.5"}, {-12.5, "-12.5"}, {2, "2"}, {0.1, "0.1"}, {-0.0, "0"}, {0, "0"},
