@@ -1,6 +1,8 @@
 // Tests of number formatting for fields and display, rounding and locale-independent parsing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -161,9 +163,22 @@ TEST(NumLocale, RussianLocaleChangesNothing) {
       break;
     }
   if (!used) {
+    // No Russian locale installed: compile one from the locale sources into a private directory.
+    char dir[] = "/tmp/rvmo-locale-XXXXXX";
+    if (mkdtemp(dir)) {
+      const std::string cmd = std::string("localedef -i ru_RU -f UTF-8 ") + dir +
+                              "/ru_RU.UTF-8 >/dev/null 2>&1";
+      if (std::system(cmd.c_str()) == 0) {
+        setenv("LOCPATH", dir, 1);
+        if (std::setlocale(LC_ALL, "ru_RU.UTF-8")) used = "ru_RU.UTF-8 (compiled)";
+      }
+    }
+  }
+  if (!used) {
     std::setlocale(LC_ALL, saved.c_str());
     GTEST_SKIP() << "no Russian locale is installed on this host";
   }
+  ASSERT_EQ(std::localeconv()->decimal_point[0], ',') << used;
   EXPECT_EQ(parseNumber(" -12.50 "), -12.5) << used;
   EXPECT_EQ(formatNumField(2.675, 10, 2), "      2.68") << used;
   EXPECT_EQ(plat::numberToText(-12.5), "-12.5") << used;
