@@ -85,7 +85,7 @@ PrinterTarget printer(int port);
 
 // --- external programs ------------------------------------------------------------------------------
 // Host path of an external program by the name the program uses ("ora2dbf.exe"), compared
-// case-insensitively; nothing when the name is not mapped.
+// case-insensitively (ASCII letters; the name is UTF-8); nothing when the name is not mapped.
 std::optional<std::string> programPath(const std::string& name);
 void setProgramPath(const std::string& name, const std::string& hostPath);
 
