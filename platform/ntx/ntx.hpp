@@ -51,6 +51,10 @@ int maxItemsFor(int keySize);
 // Throws the same error when keySize is outside 1..256; does nothing otherwise.
 void checkKeySize(int keySize);
 
+// How long a shared operation waits for the index lock before "index locked" (10 s unless changed;
+// tests shorten it). Returns the previous value.
+int setLockTimeoutMs(int ms);
+
 // ---- key encodings (pure functions) ----------------------------------------------------------
 
 enum class KeyType : char { Char = 'C', Date = 'D', Logical = 'L', Numeric = 'N' };
@@ -103,6 +107,10 @@ struct IndexInfo {
 };
 
 class Cursor;
+class Index;
+struct CheckOptions;
+struct CheckReport;
+CheckReport check(Index& ix, const CheckOptions& options);
 
 class Index {
  public:
@@ -169,6 +177,7 @@ class Index {
  private:
   friend class Cursor;
   friend class LockScope;
+  friend CheckReport check(Index& ix, const CheckOptions& options);
   explicit Index(std::unique_ptr<Impl> p);
   std::unique_ptr<Impl> p_;
 };
@@ -221,9 +230,10 @@ class Cursor {
 // ---- checker ------------------------------------------------------------------------------------
 
 struct CheckOptions {
-  // When set, the index must hold exactly one entry per record 1..recordCount and each key must
-  // equal expectedKey(recno).
-  std::function<std::string(uint32_t recno)> expectedKey;
+  // When set, the index must hold one entry for each record 1..recordCount whose expected key is
+  // given, with that key, and none for a record whose expected key is nullopt (nor for records
+  // outside 1..recordCount).
+  std::function<std::optional<std::string>(uint32_t recno)> expectedKey;
   uint32_t recordCount = 0;
   size_t maxProblems = 50;  // stop listing after this many
 };

@@ -1,0 +1,134 @@
+// platform/ntx/internal.hpp: the state of an open index, shared by the index code and the checker.
+//
+// Not a public interface: only platform/ntx/*.cpp include it. It holds the descriptor, the header
+// as last read, the page cache, the lock state and the helpers that read pages (validating them
+// before anyone looks inside), so that the checker walks the same pages the cursors walk.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ntx/ntx.hpp"
+
+namespace plat::ntx::detail {
+
+inline constexpr uint32_t kHeaderMarkerOffset = 1000;
+inline constexpr uint32_t kCounterOffset = 1008;
+inline constexpr int kMaxDepth = 40;
+
+inline uint16_t rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t rd32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline uint64_t rd64(const uint8_t* p) { return uint64_t(rd32(p)) | (uint64_t(rd32(p + 4)) << 32); }
+inline void wr16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+inline void wr32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline void wr64(uint8_t* p, uint64_t v) { wr32(p, uint32_t(v)); wr32(p + 4, uint32_t(v >> 32)); }
+
+struct Page {
+  uint8_t b[kPageSize];
+  bool dirty = false;
+  bool checked = false;  // validated as a tree page
+  bool leaf = false;
+};
+
+// One item of a decoded page.
+struct Item {
+  uint32_t child = 0;  // left child page offset, 0 in leaves
+  uint32_t recno = 0;
+  std::string key;
+};
+
+// A page decoded for modification.
+struct Node {
+  uint32_t off = 0;
+  std::vector<Item> items;
+  uint32_t right = 0;  // right-most child (slot N)
+  bool leaf() const { return right == 0; }
+  uint32_t childAt(size_t i) const { return i < items.size() ? items[i].child : right; }
+  void setChild(size_t i, uint32_t c) {
+    if (i < items.size()) items[i].child = c;
+    else right = c;
+  }
+};
+
+}  // namespace plat::ntx::detail
+
+namespace plat::ntx {
+
+struct Index::Impl {
+  int fd = -1;
+  std::string host;
+  std::string display;
+  OpenMode mode = OpenMode::Exclusive;
+  IndexInfo info;
+  int k = 0;         // key size
+  int m = 0;         // max items
+  int half = 0;
+  int itemSize = 0;  // k + 8
+
+  uint8_t hdr[kPageSize] = {};  // header page as last read or written
+  bool headerValid = false;
+  uint32_t root = 0;
+  uint32_t freeHead = 0;
+  uint64_t counter = 0;
+  uint64_t fileSize = 0;  // bytes, whole pages only
+  int leafDepth = -1;     // levels from the root to the leaves, -1 when not yet seen
+  uint64_t epoch = 1;     // bumped whenever page contents may have changed
+
+  std::unordered_map<uint32_t, std::unique_ptr<detail::Page>> cache;
+  std::vector<uint32_t> dirtyPages;
+  bool headerDirty = false;
+
+  int lockDepth = 0;
+  bool lockIsWrite = false;
+
+  ~Impl();
+
+  // --- errors
+  [[noreturn]] void damaged(const std::string& what) const;
+  [[noreturn]] void ioError(const char* op, int err, bool writing) const;
+
+  // --- header
+  void readHeader();       // from disk; validates; drops the cache
+  void parseHeader();      // from hdr; validates
+  void storeHeaderFields();
+  void refresh();          // under the lock: re-read the header when the counter moved
+
+  // --- pages
+  detail::Page& rawPage(uint32_t off);   // cached bytes, no tree validation
+  detail::Page& treePage(uint32_t off);  // cached and validated as a tree page
+  bool validOffset(uint32_t off) const {
+    return off != 0 && off % kPageSize == 0 && uint64_t(off) + kPageSize <= fileSize;
+  }
+  void validatePage(uint32_t off, detail::Page& p);
+  uint16_t count(const detail::Page& p) const { return detail::rd16(p.b); }
+  const uint8_t* item(const detail::Page& p, int i) const {
+    return p.b + detail::rd16(p.b + 2 + 2 * i);
+  }
+  detail::Node decode(uint32_t off);
+  void encode(const detail::Node& n);
+  uint32_t allocPage();
+  void freePage(uint32_t off);
+  void markDirty(uint32_t off);
+  void flush();            // dirty pages, then the header with the counter incremented
+  void discardChanges();   // after a failed write: forget everything cached
+  void noteDepth(int depth);
+
+  // --- locks
+  void lockIndex(bool write);
+  void unlockIndex();
+  template <class F>
+  auto withLock(bool write, F&& f) -> decltype(f());
+  void ensureWritable() const;
+  void checkKey(std::string_view key) const;
+};
+
+}  // namespace plat::ntx
