@@ -147,8 +147,15 @@ bool HeldLocks::apply(const std::vector<Range>& before, const std::vector<Range>
 
 bool HeldLocks::take(uint64_t start, uint64_t len, bool write) {
   if (len == 0) return true;
+  // A range is held once: taking it again is a no-op, or an upgrade of its kind.
+  auto same = std::find_if(held_.begin(), held_.end(),
+                           [&](const Range& r) { return r.start == start && r.len == len; });
+  if (same != held_.end() && (same->write || !write)) return true;
   std::vector<Range> after = held_;
-  after.push_back({start, len, write});
+  if (same != held_.end())
+    after[size_t(same - held_.begin())].write = true;
+  else
+    after.push_back({start, len, write});
   if (!covers(start, len, write) && !apply(held_, after, start, start + len)) return false;
   held_ = std::move(after);
   return true;

@@ -59,7 +59,8 @@ class HeldLocks {
   int fd() const { return fd_; }
 
   // Takes the range and adds it to the list. A range covered by held ranges of at least the same
-  // kind is recorded without a system call. False on conflict (nothing changed).
+  // kind is recorded without a system call; a range already held is held once (taking it again is
+  // a no-op, or upgrades it from read to write). False on conflict (nothing changed).
   bool take(uint64_t start, uint64_t len, bool write);
   // Removes the held entry equal to (start, len) (of either kind) and releases the parts of it that
   // no other held range covers; a part covered by a remaining read range is downgraded to read.
