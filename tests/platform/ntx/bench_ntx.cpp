@@ -1,0 +1,107 @@
+// tests/platform/ntx/bench_ntx.cpp: seeks on a shared 1,000,000-key index and the bulk build of
+// 1,000,000 keys, each beside its floor (binary search of the same keys in memory, and the sort).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/ntx/ntx.hpp"
+
+using namespace plat::ntx;
+
+namespace {
+
+constexpr int kKeys = 1000000;
+
+const std::vector<Entry>& entries() {
+  static std::vector<Entry> es = [] {
+    std::vector<Entry> v;
+    v.reserve(kKeys);
+    std::mt19937 g(1);
+    for (int i = 0; i < kKeys; ++i) {
+      char b[16];
+      std::snprintf(b, sizeof b, "%012u", static_cast<unsigned>(g() % 1000000000u));
+      v.push_back({std::string(b, 12), static_cast<uint32_t>(i + 1)});
+    }
+    return v;
+  }();
+  return es;
+}
+
+std::string benchFile() {
+  static std::string f = [] {
+    std::string p = "/tmp/bench_ntx_" + std::to_string(getpid()) + ".ntx";
+    Index::build(p, {"K", 12, 0, KeyType::Char}, entries());
+    return p;
+  }();
+  return f;
+}
+
+void BM_SeekShared(benchmark::State& st) {
+  Index ix = Index::open(benchFile(), OpenMode::Shared);
+  Cursor c(ix);
+  const auto& es = entries();
+  size_t i = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(c.seek(es[(i++ * 7919) % es.size()].key));
+  }
+}
+BENCHMARK(BM_SeekShared);
+
+void BM_SeekExclusive(benchmark::State& st) {
+  Index ix = Index::open(benchFile(), OpenMode::Exclusive);
+  Cursor c(ix);
+  const auto& es = entries();
+  size_t i = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(c.seek(es[(i++ * 7919) % es.size()].key));
+  }
+}
+BENCHMARK(BM_SeekExclusive);
+
+void BM_SeekFloorInMemory(benchmark::State& st) {
+  std::vector<std::string> keys;
+  for (const Entry& e : entries()) keys.push_back(e.key);
+  std::sort(keys.begin(), keys.end());
+  const auto& es = entries();
+  size_t i = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(std::lower_bound(keys.begin(), keys.end(), es[(i++ * 7919) % es.size()].key));
+  }
+}
+BENCHMARK(BM_SeekFloorInMemory);
+
+void BM_BulkBuild(benchmark::State& st) {
+  std::string p = "/tmp/bench_ntx_build_" + std::to_string(getpid()) + ".ntx";
+  for (auto _ : st) {
+    Index::build(p, {"K", 12, 0, KeyType::Char}, entries());
+  }
+  unlink(p.c_str());
+}
+BENCHMARK(BM_BulkBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BulkBuildFloorSort(benchmark::State& st) {
+  for (auto _ : st) {
+    std::vector<Entry> v = entries();
+    std::sort(v.begin(), v.end(), [](const Entry& a, const Entry& b) {
+      int c = a.key.compare(b.key);
+      return c ? c < 0 : a.recno < b.recno;
+    });
+    benchmark::DoNotOptimize(v.data());
+  }
+}
+BENCHMARK(BM_BulkBuildFloorSort)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  unlink(benchFile().c_str());
+  return 0;
+}
