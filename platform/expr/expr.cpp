@@ -55,16 +55,18 @@ int effDec(const Number& n) {
   return n.v == std::trunc(n.v) ? 0 : 2;
 }
 
-std::string fmtNum(double v, int w, int d) {
-  if (w <= 0) return {};
+void appendNum(std::string& out, double v, int w, int d) {
+  if (w <= 0) return;
   if (d < 0) d = 0;
-  if (d + 2 > w && d > 0) return std::string(std::size_t(w), '*');
-  if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+  if (d > 0 && d + 2 > w) {
+    out.append(std::size_t(w), '*');
+    return;
+  }
+  if (std::fabs(v) < 1e15 && v == std::trunc(v) && d <= 30) {
     char buf[48];
     char* end = buf + sizeof buf;
     char* p = end;
     if (d > 0) {
-      if (d > 30) return formatNumber(v, w, d);
       for (int i = 0; i < d; ++i) *--p = '0';
       *--p = '.';
     }
@@ -75,18 +77,33 @@ std::string fmtNum(double v, int w, int d) {
     } while (n);
     if (v < 0) *--p = '-';
     const std::size_t len = std::size_t(end - p);
-    if (len > std::size_t(w)) return std::string(std::size_t(w), '*');
-    std::string out(std::size_t(w) - len, ' ');
-    out.append(p, len);
-    return out;
+    if (len > std::size_t(w)) {
+      out.append(std::size_t(w), '*');
+    } else {
+      out.append(std::size_t(w) - len, ' ');
+      out.append(p, len);
+    }
+    return;
   }
-  return formatNumber(v, w, d);
+  out += formatNumber(v, w, d);
+}
+
+std::string fmtNum(double v, int w, int d) {
+  std::string out;
+  appendNum(out, v, w, d);
+  return out;
+}
+
+void appendStrDefault(std::string& out, const Number& n) {
+  if (n.width >= 0) return appendNum(out, n.v, n.width, n.dec < 0 ? 0 : n.dec);
+  const int d = effDec(n);
+  appendNum(out, n.v, 10 + (d > 0 ? d + 1 : 0), d);
 }
 
 std::string strDefault(const Number& n) {
-  if (n.width >= 0) return fmtNum(n.v, n.width, n.dec < 0 ? 0 : n.dec);
-  const int d = effDec(n);
-  return fmtNum(n.v, 10 + (d > 0 ? d + 1 : 0), d);
+  std::string out;
+  appendStrDefault(out, n);
+  return out;
 }
 
 std::string upperName(std::string_view s) {
@@ -97,6 +114,12 @@ std::string upperName(std::string_view s) {
 }
 
 }  // namespace detail
+
+void Node::appendText(Ctx& c, std::string& out, const char* op) const {
+  Value v = eval(c);
+  if (!v.isText()) detail::argError(c, op);
+  out += v.text();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Registry of application functions.
@@ -170,13 +193,15 @@ struct FieldNode : Node {
     const FieldSource* s = c.ec.current;
     if (!s) noVar(c, name);
     Value v = s->fieldGet(pos);
-    if (info.type == 'N' && v.isNumber() && v.numberInfo().width < 0) return withFieldWidth(v, info);
+    if (v.isNumber() && v.numberInfo().width < 0) return withFieldWidth(v, info);
     return v;
   }
 };
 
 Value currentField(const FieldSource& s, int pos) {
-  return withFieldWidth(s.fieldGet(pos), s.fieldInfo(pos));
+  Value v = s.fieldGet(pos);
+  if (v.isNumber() && v.numberInfo().width < 0) return withFieldWidth(v, s.fieldInfo(pos));
+  return v;
 }
 
 // A bare name resolved at evaluation time: a field of the current area, else a memory variable.
@@ -268,6 +293,12 @@ struct NegNode : Node {
   }
 };
 
+// A number of days added to a date: whole days; more than any calendar holds is an argument error.
+long dayCount(const Ctx& c, double v, bool minus) {
+  if (!(std::fabs(v) < 1e8)) detail::argError(c, minus ? "-" : "+");
+  return long(std::llround(v));
+}
+
 // A left-to-right chain of + and -: texts join, numbers add, dates move by days.
 struct AddNode : Node {
   NodePtr first;
@@ -281,20 +312,18 @@ struct AddNode : Node {
       s.reserve(128);
       s = acc.text();
       for (; i < rest.size(); ++i) {
-        Value v = rest[i].second->eval(c);
-        if (!v.isText()) detail::argError(c, rest[i].first ? "-" : "+");
-        const std::string& t = v.text();
-        if (s.size() + t.size() > detail::kMaxText) detail::tooLong(c, rest[i].first ? "-" : "+");
+        const char* op = rest[i].first ? "-" : "+";
         if (!rest[i].first) {
-          s += t;
+          rest[i].second->appendText(c, s, op);
         } else {
           // The left text's trailing blanks move to the end of the result.
           const std::size_t keep = s.find_last_not_of(' ') + 1;  // npos + 1 == 0
           const std::size_t blanks = s.size() - keep;
           s.resize(keep);
-          s += t;
+          rest[i].second->appendText(c, s, op);
           s.append(blanks, ' ');
         }
+        if (s.size() > detail::kMaxText) detail::tooLong(c, op);
       }
       return Value(std::move(s));
     }
@@ -307,10 +336,10 @@ struct AddNode : Node {
         const int d = std::max(detail::effDec(a), detail::effDec(b));
         acc = Value::num(minus ? a.v - b.v : a.v + b.v, -1, d);
       } else if (acc.isDate() && v.isNumber()) {
-        const long days = long(std::llround(v.number()));
+        const long days = dayCount(c, v.number(), minus);
         acc = minus ? acc.date() - days : acc.date() + days;
       } else if (acc.isNumber() && v.isDate() && !minus) {
-        acc = v.date() + long(std::llround(acc.number()));
+        acc = v.date() + dayCount(c, acc.number(), false);
       } else if (acc.isDate() && v.isDate() && minus) {
         acc = Value::num(double(acc.date() - v.date()), -1, 0);
       } else {
@@ -449,10 +478,38 @@ struct BuiltinCall : Node {
   const detail::Builtin* fn;
   std::vector<NodePtr> args;
   Value eval(Ctx& c) const override {
-    Value a[4];
-    const std::size_t n = args.size();
-    for (std::size_t i = 0; i < n; ++i) a[i] = args[i]->eval(c);
-    return fn->fn(detail::Args{c, std::span<const Value>(a, n), fn->name});
+    switch (args.size()) {
+      case 0: return fn->fn(detail::Args{c, {}, fn->name});
+      case 1: {
+        const Value a = args[0]->eval(c);
+        return fn->fn(detail::Args{c, std::span<const Value>(&a, 1), fn->name});
+      }
+      case 2: {
+        const Value a[2] = {args[0]->eval(c), args[1]->eval(c)};
+        return fn->fn(detail::Args{c, std::span<const Value>(a, 2), fn->name});
+      }
+      default: {
+        const Value a[3] = {args[0]->eval(c), args[1]->eval(c), args[2]->eval(c)};
+        return fn->fn(detail::Args{c, std::span<const Value>(a, 3), fn->name});
+      }
+    }
+  }
+};
+
+// STR(n) without a width, the usual term of a key: formats straight into the key being built.
+struct Str1Node : Node {
+  NodePtr arg;
+  const Number& number(Ctx& c, const Value& v) const {
+    if (!v.isNumber()) detail::argError(c, "STR");
+    return v.numberInfo();
+  }
+  Value eval(Ctx& c) const override {
+    const Value v = arg->eval(c);
+    return Value(detail::strDefault(number(c, v)));
+  }
+  void appendText(Ctx& c, std::string& out, const char*) const override {
+    const Value v = arg->eval(c);
+    detail::appendStrDefault(out, number(c, v));
   }
 };
 
@@ -821,6 +878,11 @@ class Parser {
     }
     if (const detail::Builtin* b = detail::findBuiltin(name)) {
       arity(b->minArgs, b->maxArgs);
+      if (name == "STR" && n == 1) {
+        auto x = std::make_unique<Str1Node>();
+        x->arg = std::move(args[0]);
+        return x;
+      }
       auto x = std::make_unique<BuiltinCall>();
       x->fn = b;
       x->args = std::move(args);
@@ -964,9 +1026,11 @@ bool evalLogical(const Compiled& e, const EvalContext& ctx) {
 // Keys.
 
 std::string numberKey(double v, int width, int dec) {
-  if (width < 0 || dec < 0) {
+  if (width < 0) {
     dec = detail::effDec(Number{v, -1, dec});
     width = 10 + (dec > 0 ? dec + 1 : 0);
+  } else if (dec < 0) {
+    dec = 0;
   }
   if (width < 1) width = 1;
   if (dec > 0 && dec + 2 > width) dec = std::max(0, width - 2);

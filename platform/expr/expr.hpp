@@ -152,8 +152,9 @@ int keySize(const Compiled& e, const FieldSource& layout, AliasResolver* aliases
 // Order-preserving key of a number in `width` and `dec` (width + 1 bytes): a prefix byte ',' for a
 // negative value and '.' for zero or positive, then |v| rounded and formatted in width and dec with
 // the leading blanks as '0' (the '.' kept), each digit of a negative value replaced by '9' - digit.
-// So byte order is numeric order. A value too long for the width saturates to the largest key of
-// its sign. A width or decimals below 0 (a computed value) count as 10 + decimals places.
+// So byte order is numeric order. A value too long for the width gets the extreme key of its sign
+// (all nines, or for a negative value all zeros). A width below 0 (a computed value) counts as 10
+// places plus the decimals; decimals below 0 with a width count as 0.
 std::string numberKey(double v, int width, int dec);
 
 // Application functions. Names are case-insensitive; a call with fewer than `minArgs` or more than

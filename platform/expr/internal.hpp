@@ -71,6 +71,10 @@ int effDec(const Number& n);
 // The number right-aligned in w places with d decimals, asterisks when it does not fit; "" for
 // w <= 0. Whole numbers take a fast path with the same result as plat::formatNumber.
 std::string fmtNum(double v, int w, int d);
+// fmtNum appended to `out`.
+void appendNum(std::string& out, double v, int w, int d);
+// strDefault appended to `out`.
+void appendStrDefault(std::string& out, const Number& n);
 // STR(n) without a width: the field's width and decimals, or 10 places plus the decimals.
 std::string strDefault(const Number& n);
 // Upper-cases ASCII letters of a name.
@@ -82,6 +86,9 @@ std::string upperName(std::string_view s);
 struct Node {
   virtual ~Node() = default;
   virtual Value eval(detail::Ctx& c) const = 0;
+  // Appends the node's value, which must be a text (else an argument error of operator `op`), to
+  // `out`. Nodes that build texts override it to skip the intermediate value.
+  virtual void appendText(detail::Ctx& c, std::string& out, const char* op) const;
 };
 
 }  // namespace plat::expr

@@ -119,6 +119,8 @@ TEST(EvalErrors, BadValuesAndNames) {
       {"1 + \"a\"", plat::EG_ARG, "+"},
       {"\"a\" - 1", plat::EG_ARG, "-"},
       {"DATE_TAR + DATE_TAR", plat::EG_ARG, "+"},
+      {"DATE_TAR + 10^300", plat::EG_ARG, "+"},
+      {"DATE_TAR - 10^20", plat::EG_ARG, "-"},
       {"\"a\" * 2", plat::EG_ARG, "*"},
       {"1 = \"1\"", plat::EG_ARG, "="},
       {"1 $ \"1\"", plat::EG_ARG, "$"},
