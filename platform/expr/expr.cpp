@@ -1026,6 +1026,13 @@ bool evalLogical(const Compiled& e, const EvalContext& ctx) {
 // Keys.
 
 std::string numberKey(double v, int width, int dec) {
+  if (std::isnan(v)) {
+    ErrorInfo info;
+    info.genCode = EG_ARG;
+    info.subsystem = "BASE";
+    info.description = "Argument error: a key of a number that is not a number";
+    throw Error(std::move(info));
+  }
   if (width < 0) {
     dec = detail::effDec(Number{v, -1, dec});
     width = 10 + (dec > 0 ? dec + 1 : 0);
@@ -1038,19 +1045,15 @@ std::string numberKey(double v, int width, int dec) {
   const bool neg = r < 0;
   std::optional<std::string> t;
   if (std::isfinite(r)) t = tryFormatNumber(std::fabs(r), width, dec);
-  std::string s;
-  if (t) {
-    s = std::move(*t);
-    for (char& ch : s)
-      if (ch == ' ') ch = '0';
-  } else {
-    // Too long for the width: the largest magnitude that fits, so the order stays right.
-    s.assign(std::size_t(width), '9');
-    if (dec > 0) s[std::size_t(width - dec - 1)] = '.';
+  if (!t) {
+    // Too long for the width: above every positive key, or below every negative one.
+    return neg ? "," + std::string(std::size_t(width), ' ') : "." + std::string(std::size_t(width), ':');
   }
-  if (neg)
-    for (char& ch : s)
-      if (ch >= '0' && ch <= '9') ch = char('9' - (ch - '0'));
+  std::string s = std::move(*t);
+  for (char& ch : s) {
+    if (ch == ' ') ch = '0';
+    if (neg && ch >= '0' && ch <= '9') ch = char('9' - (ch - '0'));
+  }
   return (neg ? "," : ".") + s;
 }
 

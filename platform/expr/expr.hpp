@@ -16,7 +16,8 @@
 //   - `=` on texts is true when the left text begins with the right one (an empty right text is
 //     always equal); `!=`, `<>` and `#` negate it; `==` compares whole texts. `<`, `>` compare bytes,
 //     a text that is a prefix of another sorting first; `<=` is `<` or `=`, `>=` is `>` or `=`.
-//     Numbers compare by value, dates by day number, .T. above .F.
+//     Numbers compare by value, dates by day number, .T. above .F.; nil equals only nil. `a $ b` is
+//     true when b contains the text a (never for an empty a).
 //   - `+` joins texts, `-` joins them moving the left text's trailing blanks to the end; date plus
 //     or minus a number of days gives a date, date minus date the days between them.
 //   - Division and `%` by zero give 0, no error.
@@ -26,7 +27,7 @@
 //     value that does not fit its width gives that many asterisks. A number whose decimals are not
 //     known (a variable set from a plain double) counts 0 decimals when whole, else 2.
 //   - .AND. and .OR. evaluate their right side only when needed; IF/IIF evaluate only one branch.
-//   - Texts a function builds are limited to 65535 bytes (plat::Error EG_STROVERFLOW).
+//   - Texts an expression builds are limited to 65535 bytes (plat::Error EG_STROVERFLOW).
 //
 // Errors are plat::Error with the expression text as the operation and quoted in the description:
 // EG_SYNTAX for a syntax error (position given), EG_COMPLEXITY when parentheses and calls nest more
@@ -42,7 +43,6 @@
 // program-wide variables and the function registry, which belong to the program's one thread.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -152,9 +152,10 @@ int keySize(const Compiled& e, const FieldSource& layout, AliasResolver* aliases
 // Order-preserving key of a number in `width` and `dec` (width + 1 bytes): a prefix byte ',' for a
 // negative value and '.' for zero or positive, then |v| rounded and formatted in width and dec with
 // the leading blanks as '0' (the '.' kept), each digit of a negative value replaced by '9' - digit.
-// So byte order is numeric order. A value too long for the width gets the extreme key of its sign
-// (all nines, or for a negative value all zeros). A width below 0 (a computed value) counts as 10
-// places plus the decimals; decimals below 0 with a width count as 0.
+// So byte order is numeric order. A value too long for the width keys above every positive key
+// ('.' and ':'s) or below every negative one (',' and blanks), as the index layer encodes it. A
+// width below 0 (a computed value) counts as 10 places plus the decimals; decimals below 0 with a
+// width count as 0. NaN is plat::Error EG_ARG.
 std::string numberKey(double v, int width, int dec);
 
 // Application functions. Names are case-insensitive; a call with fewer than `minArgs` or more than

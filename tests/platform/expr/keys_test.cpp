@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -157,9 +158,12 @@ TEST(NumberKey, ByteOrderIsNumericOrder) {
   EXPECT_EQ(plat::expr::numberKey(-12, 4, 0), ",9987");
   EXPECT_EQ(plat::expr::numberKey(-12.5, 6, 2), ",987.49");
   EXPECT_EQ(plat::expr::numberKey(-0.2, 4, 0), ".0000");  // rounds to 0
-  // Too long for the width: the extreme key of its sign, still in order.
-  EXPECT_EQ(plat::expr::numberKey(123456, 4, 0), ".9999");
-  EXPECT_EQ(plat::expr::numberKey(-123456, 4, 0), ",0000");
+  // Too long for the width: beyond every key of its sign, still in order.
+  EXPECT_EQ(plat::expr::numberKey(123456, 4, 0), ".::::");
+  EXPECT_EQ(plat::expr::numberKey(-123456, 4, 0), ",    ");
+  EXPECT_LT(plat::expr::numberKey(-123456, 4, 0), plat::expr::numberKey(-9999, 4, 0));
+  EXPECT_GT(plat::expr::numberKey(123456, 4, 0), plat::expr::numberKey(9999, 4, 0));
+  EXPECT_THROW(plat::expr::numberKey(std::nan(""), 4, 0), plat::Error);
 }
 
 TEST(KeyText, OfEachType) {
