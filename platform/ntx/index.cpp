@@ -185,8 +185,7 @@ void Index::Impl::refresh() {
 
 Page& Index::Impl::rawPage(uint32_t off) {
   if (!validOffset(off)) damaged("page offset " + std::to_string(off) + " outside the file");
-  auto it = cache.find(off);
-  if (it != cache.end()) return *it->second;
+  if (Page* hit = cache.find(off)) return *hit;
   if (cache.size() >= kCacheLimit && dirtyPages.empty()) cache.clear();
   auto p = std::make_unique<Page>();
   ssize_t n;
@@ -194,9 +193,7 @@ Page& Index::Impl::rawPage(uint32_t off) {
   while (n < 0 && errno == EINTR);
   if (n < 0) ioError("read page", errno, false);
   if (n != kPageSize) damaged("short page at " + std::to_string(off));
-  Page& ref = *p;
-  cache.emplace(off, std::move(p));
-  return ref;
+  return cache.put(off, std::move(p));
 }
 
 void Index::Impl::validatePage(uint32_t off, Page& p) {
@@ -246,7 +243,7 @@ Node Index::Impl::decode(uint32_t off) {
 }
 
 void Index::Impl::markDirty(uint32_t off) {
-  Page& p = *cache.at(off);
+  Page& p = cache.at(off);
   if (!p.dirty) {
     p.dirty = true;
     dirtyPages.push_back(off);
@@ -295,7 +292,7 @@ uint32_t Index::Impl::allocPage() {
   fileSize += kPageSize;
   auto p = std::make_unique<Page>();
   std::memset(p->b, 0, kPageSize);
-  cache[off] = std::move(p);
+  cache.put(off, std::move(p));
   markDirty(off);
   headerDirty = true;
   return off;
@@ -316,7 +313,7 @@ void Index::Impl::flush() {
   if (dirtyPages.empty() && !headerDirty) return;
   std::sort(dirtyPages.begin(), dirtyPages.end());
   for (uint32_t off : dirtyPages) {
-    Page& p = *cache.at(off);
+    Page& p = cache.at(off);
     ssize_t n;
     do n = pwrite(fd, p.b, kPageSize, off);
     while (n < 0 && errno == EINTR);

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/ntx/ntx.hpp"
@@ -37,6 +36,32 @@ struct Page {
   bool dirty = false;
   bool checked = false;  // validated as a tree page
   bool leaf = false;
+};
+
+// Pages by offset: a slot per page of the file, so a look-up is one index.
+class PageCache {
+ public:
+  Page* find(uint32_t off) const {
+    size_t i = off / kPageSize;
+    return i < slots_.size() ? slots_[i].get() : nullptr;
+  }
+  Page& put(uint32_t off, std::unique_ptr<Page> p) {
+    size_t i = off / kPageSize;
+    if (i >= slots_.size()) slots_.resize(i + 1);
+    if (!slots_[i]) ++count_;
+    slots_[i] = std::move(p);
+    return *slots_[i];
+  }
+  Page& at(uint32_t off) const { return *find(off); }
+  void clear() {
+    slots_.clear();
+    count_ = 0;
+  }
+  size_t size() const { return count_; }
+
+ private:
+  std::vector<std::unique_ptr<Page>> slots_;
+  size_t count_ = 0;
 };
 
 // One item of a decoded page.
@@ -83,7 +108,7 @@ struct Index::Impl {
   int leafDepth = -1;     // levels from the root to the leaves, -1 when not yet seen
   uint64_t epoch = 1;     // bumped whenever page contents may have changed
 
-  std::unordered_map<uint32_t, std::unique_ptr<detail::Page>> cache;
+  detail::PageCache cache;
   std::vector<uint32_t> dirtyPages;
   bool headerDirty = false;
 

@@ -1,6 +1,7 @@
 // tests/platform/ntx/bench_ntx.cpp: seeks on a shared 1,000,000-key index and the bulk build of
 // 1,000,000 keys, each beside its floor (binary search of the same keys in memory, and the sort).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +64,25 @@ void BM_SeekExclusive(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_SeekExclusive);
+
+// The system calls alone of a shared seek: read lock, counter read, unlock.
+void BM_SeekFloorLockSyscalls(benchmark::State& st) {
+  int fd = ::open(benchFile().c_str(), O_RDONLY | O_CLOEXEC);
+  char b[8];
+  for (auto _ : st) {
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1000000000;
+    fl.l_len = 1;
+    fcntl(fd, F_OFD_SETLK, &fl);
+    benchmark::DoNotOptimize(pread(fd, b, 8, 1008));
+    fl.l_type = F_UNLCK;
+    fcntl(fd, F_OFD_SETLK, &fl);
+  }
+  ::close(fd);
+}
+BENCHMARK(BM_SeekFloorLockSyscalls);
 
 void BM_SeekFloorInMemory(benchmark::State& st) {
   std::vector<std::string> keys;
