@@ -91,6 +91,7 @@ struct Hooks {
   std::function<void()> closeAllWindows;      // every open window closed (PABORT)
   std::function<void()> saveCalculator;       // UNLOADCALC (PABORT)
   std::function<void(bool)> setHelpEdit;      // help-edit mode (switch "*")
+  std::function<int()> currentPalette;        // palette of the current window (empty: 4)
   // Ends the process with the exit code; the default is std::exit. Tests replace it by one that
   // throws, so that PQUIT and PABORT can be observed.
   std::function<void(int code)> exitProgram;
