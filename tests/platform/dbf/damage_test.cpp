@@ -1,0 +1,125 @@
+// tests/platform/dbf/damage_test.cpp: damaged table files are refused with an error naming the
+// file, without a crash, and are left byte for byte as they were.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/core/clock.hpp"
+#include "platform/core/error.hpp"
+#include "platform/dbf/header.hpp"
+#include "platform/dbf/table.hpp"
+#include "testutil.hpp"
+
+namespace {
+
+using plat::dbf::OpenMode;
+
+// A good table of two fields (A C 5, B N 4) with two records, as bytes.
+std::string goodTable() {
+  plat::dbf::Structure s{{"A", 'C', 5, 0}, {"B", 'N', 4, 0}};
+  plat::dbf::prepareFields(s);
+  std::string b = plat::dbf::buildHeader(s, 2, plat::Date::fromYmd(2025, 1, 1));
+  b += " hello  12";
+  b += "*world   3";
+  b += '\x1a';
+  return b;
+}
+
+void set16(std::string& b, size_t at, unsigned v) {
+  b[at] = char(v & 0xFF);
+  b[at + 1] = char(v >> 8);
+}
+void set32(std::string& b, size_t at, unsigned v) {
+  set16(b, at, v & 0xFFFF);
+  set16(b, at + 2, v >> 16);
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(std::string&)> harm;
+  const char* why;  // part of the description
+};
+
+TEST(Damage, DamagedFilesAreRefusedAndLeftUntouched) {
+  plat::FakeClock clock;
+  plat::setClock(&clock);
+  const Damage cases[] = {
+      {"empty file", [](std::string& b) { b.clear(); }, "shorter than a header"},
+      {"ten bytes", [](std::string& b) { b.resize(10); }, "shorter than a header"},
+      {"header cut inside a descriptor", [](std::string& b) { b.resize(50); }, "header length"},
+      {"header length beyond the file", [](std::string& b) { set16(b, 8, 60000); },
+       "header length"},
+      {"header length too small", [](std::string& b) { set16(b, 8, 40); }, "header length"},
+      {"record length disagrees", [](std::string& b) { set16(b, 10, 11); }, "record length"},
+      {"record length zero", [](std::string& b) { set16(b, 10, 0); }, "record length"},
+      {"unknown field type", [](std::string& b) { b[32 + 11] = 'X'; }, "unknown type"},
+      {"NUL field type", [](std::string& b) { b[64 + 11] = '\0'; }, "unknown type"},
+      {"width 0", [](std::string& b) { b[64 + 16] = 0; }, "width 0"},
+      {"count beyond the file", [](std::string& b) { set32(b, 4, 3); }, "record count"},
+      {"huge count", [](std::string& b) { set32(b, 4, 0xFFFFFFFFu); }, "record count"},
+      {"records cut off", [](std::string& b) { b.resize(b.size() - 6); }, "record count"},
+      {"no end of header", [](std::string& b) { b[96] = 'Z'; }, ""},
+      {"no descriptors", [](std::string& b) { b[32] = 0x0D; }, ""},
+  };
+  for (const Damage& c : cases) {
+    dbftest::ScratchDir dir;
+    std::string path = dir.file("BAD.DBF");
+    std::string bytes = goodTable();
+    c.harm(bytes);
+    dbftest::writeFile(path, bytes);
+    for (OpenMode m : {OpenMode::Shared, OpenMode::Exclusive, OpenMode::ReadOnly}) {
+      plat::dbf::Table t;
+      EXPECT_FALSE(t.open(path, m, "C:\\IN\\BAD.DBF")) << c.name;
+      EXPECT_FALSE(t.isOpen()) << c.name;
+      EXPECT_FALSE(t.netErr()) << c.name;
+      const plat::ErrorInfo& e = t.lastError();
+      EXPECT_EQ(e.genCode, plat::EG_CORRUPTION) << c.name << ": " << e.description;
+      EXPECT_NE(e.description.find("C:\\IN\\BAD.DBF"), std::string::npos) << c.name;
+      EXPECT_NE(e.description.find(c.why), std::string::npos) << c.name << ": " << e.description;
+      EXPECT_EQ(e.fileName, "C:\\IN\\BAD.DBF") << c.name;
+    }
+    EXPECT_THROW(plat::dbf::readStructure(path, "BAD.DBF"), plat::Error) << c.name;
+    EXPECT_EQ(dbftest::readFile(path), bytes) << c.name << ": file changed";
+  }
+  plat::setClock(nullptr);
+}
+
+TEST(Damage, TheUndamagedFixtureOpensAndAMissingEndMarkerIsTolerated) {
+  dbftest::ScratchDir dir;
+  std::string path = dir.file("GOOD.DBF");
+  std::string bytes = goodTable();
+  bytes.pop_back();  // no 0x1A
+  dbftest::writeFile(path, bytes);
+  plat::dbf::Table t;
+  ASSERT_TRUE(t.open(path, OpenMode::ReadOnly)) << t.lastError().description;
+  EXPECT_EQ(t.lastRec(), 2u);
+  std::string rec;
+  t.readRecord(2, rec);
+  EXPECT_EQ(rec, "*world   3");
+}
+
+TEST(Damage, ATableTruncatedUnderAnOpenReadsAsDamaged) {
+  dbftest::ScratchDir dir;
+  std::string path = dir.file("CUT.DBF");
+  dbftest::writeFile(path, goodTable());
+  plat::dbf::Table t;
+  ASSERT_TRUE(t.open(path, OpenMode::Shared));
+  std::string bytes = goodTable();
+  dbftest::writeFile(path, bytes.substr(0, bytes.size() - 8));
+  std::string rec;
+  try {
+    t.readRecord(2, rec);
+    FAIL();
+  } catch (const plat::Error& e) {
+    EXPECT_EQ(e.info().genCode, plat::EG_CORRUPTION);
+  }
+}
+
+TEST(Damage, NotAFileIsAnOpenError) {
+  dbftest::ScratchDir dir;
+  plat::dbf::Table t;
+  EXPECT_FALSE(t.open(dir.path().string(), OpenMode::ReadOnly, "DIR"));
+  EXPECT_EQ(t.lastError().genCode, plat::EG_OPEN);
+}
+
+}  // namespace
