@@ -62,27 +62,31 @@ void appendNum(std::string& out, double v, int w, int d) {
     out.append(std::size_t(w), '*');
     return;
   }
-  if (std::fabs(v) < 1e15 && v == std::trunc(v) && d <= 30) {
-    char buf[48];
-    char* end = buf + sizeof buf;
+  if (w <= 40 && std::fabs(v) < 1e15 && v == std::trunc(v)) {
+    // Whole number in a small width: the digits right-aligned in a blank buffer, one append.
+    char buf[40];
+    char* const end = buf + w;
     char* p = end;
-    if (d > 0) {
-      for (int i = 0; i < d; ++i) *--p = '0';
-      *--p = '.';
-    }
+    for (int i = 0; i < d && p > buf; ++i) *--p = '0';
+    if (d > 0 && p > buf) *--p = '.';
     unsigned long long n = (unsigned long long)std::fabs(v);
     do {
+      if (p == buf) {
+        out.append(std::size_t(w), '*');
+        return;
+      }
       *--p = char('0' + n % 10);
       n /= 10;
     } while (n);
-    if (v < 0) *--p = '-';
-    const std::size_t len = std::size_t(end - p);
-    if (len > std::size_t(w)) {
-      out.append(std::size_t(w), '*');
-    } else {
-      out.append(std::size_t(w) - len, ' ');
-      out.append(p, len);
+    if (v < 0) {
+      if (p == buf) {
+        out.append(std::size_t(w), '*');
+        return;
+      }
+      *--p = '-';
     }
+    while (p > buf) *--p = ' ';
+    out.append(buf, std::size_t(w));
     return;
   }
   out += formatNumber(v, w, d);
@@ -119,6 +123,14 @@ void Node::appendText(Ctx& c, std::string& out, const char* op) const {
   Value v = eval(c);
   if (!v.isText()) detail::argError(c, op);
   out += v.text();
+}
+
+Value Node::evalKey(Ctx& c, std::string& out, bool& isText) const {
+  Value v = eval(c);
+  isText = v.isText();
+  if (!isText) return v;
+  out = v.text();
+  return Value();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -304,32 +316,28 @@ struct AddNode : Node {
   NodePtr first;
   std::vector<std::pair<bool, NodePtr>> rest;  // (minus, operand)
 
-  Value eval(Ctx& c) const override {
-    Value acc = first->eval(c);
-    std::size_t i = 0;
-    if (acc.isText()) {
-      std::string s;
-      s.reserve(128);
-      s = acc.text();
-      for (; i < rest.size(); ++i) {
-        const char* op = rest[i].first ? "-" : "+";
-        if (!rest[i].first) {
-          rest[i].second->appendText(c, s, op);
-        } else {
-          // The left text's trailing blanks move to the end of the result.
-          const std::size_t keep = s.find_last_not_of(' ') + 1;  // npos + 1 == 0
-          const std::size_t blanks = s.size() - keep;
-          s.resize(keep);
-          rest[i].second->appendText(c, s, op);
-          s.append(blanks, ' ');
-        }
-        if (s.size() > detail::kMaxText) detail::tooLong(c, op);
+  // Joins the operands after the first into `s`, which holds the first.
+  void joinTexts(Ctx& c, std::string& s) const {
+    for (const auto& [minus, node] : rest) {
+      const char* op = minus ? "-" : "+";
+      if (!minus) {
+        node->appendText(c, s, op);
+      } else {
+        // The left text's trailing blanks move to the end of the result.
+        const std::size_t keep = s.find_last_not_of(' ') + 1;  // npos + 1 == 0
+        const std::size_t blanks = s.size() - keep;
+        s.resize(keep);
+        node->appendText(c, s, op);
+        s.append(blanks, ' ');
       }
-      return Value(std::move(s));
+      if (s.size() > detail::kMaxText) detail::tooLong(c, op);
     }
-    for (; i < rest.size(); ++i) {
-      const bool minus = rest[i].first;
-      Value v = rest[i].second->eval(c);
+  }
+
+  // Numbers add, dates move by days.
+  Value fold(Ctx& c, Value acc) const {
+    for (const auto& [minus, node] : rest) {
+      Value v = node->eval(c);
       if (acc.isNumber() && v.isNumber()) {
         const Number& a = acc.numberInfo();
         const Number& b = v.numberInfo();
@@ -347,6 +355,26 @@ struct AddNode : Node {
       }
     }
     return acc;
+  }
+
+  Value eval(Ctx& c) const override {
+    Value acc = first->eval(c);
+    if (!acc.isText()) return fold(c, std::move(acc));
+    std::string s;
+    s.reserve(128);
+    s = acc.text();
+    joinTexts(c, s);
+    return Value(std::move(s));
+  }
+
+  Value evalKey(Ctx& c, std::string& out, bool& isText) const override {
+    Value acc = first->eval(c);
+    isText = acc.isText();
+    if (!isText) return fold(c, std::move(acc));
+    out.reserve(128);
+    out = acc.text();
+    joinTexts(c, out);
+    return Value();
   }
 };
 
@@ -919,10 +947,7 @@ class Parser {
       case T::Name: {
         const Tok& nameTok = t;
         ++k_;
-        if (accept(T::LParen)) {
-          Depth d(*this);
-          return call(nameTok);
-        }
+        if (accept(T::LParen)) return call(nameTok);
         if (accept(T::Arrow)) {
           if (cur().t != T::Name) errorAt(cur(), "field name expected after '->'");
           const std::string& field = cur().text;
@@ -1077,7 +1102,12 @@ std::string keyText(const Value& v) {
 }
 
 std::string keyOf(const Compiled& e, const FieldSource& source, AliasResolver* aliases) {
-  Value v = eval(e, EvalContext{&source, aliases, nullptr});
+  const EvalContext ctx{&source, aliases, nullptr};
+  Ctx c{ctx, vars(), e.text_};
+  std::string out;
+  bool isText = false;
+  Value v = e.root_->evalKey(c, out, isText);
+  if (isText) return out;
   if (v.isArray()) wrongType(e, v, "key value");
   return keyText(v);
 }

@@ -124,6 +124,7 @@ class Compiled {
  private:
   friend std::shared_ptr<const Compiled> compile(std::string_view, const FieldSource*);
   friend Value eval(const Compiled&, const EvalContext&);
+  friend std::string keyOf(const Compiled&, const FieldSource&, AliasResolver*);
   Compiled(std::string text, const FieldSource* layout, std::unique_ptr<Node> root);
   std::string text_;
   const FieldSource* layout_;

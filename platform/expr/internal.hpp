@@ -89,6 +89,9 @@ struct Node {
   // Appends the node's value, which must be a text (else an argument error of operator `op`), to
   // `out`. Nodes that build texts override it to skip the intermediate value.
   virtual void appendText(detail::Ctx& c, std::string& out, const char* op) const;
+  // Evaluates for a key: a text result is left in `out` (`isText` set, nil returned), any other
+  // result is returned. Text joins override it to build the key in place.
+  virtual Value evalKey(detail::Ctx& c, std::string& out, bool& isText) const;
 };
 
 }  // namespace plat::expr

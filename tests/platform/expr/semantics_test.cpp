@@ -2,11 +2,13 @@
 // built-in functions, name resolution and aliases.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "platform/core/clock.hpp"
 #include "platform/core/error.hpp"
 #include "platform/expr/expr.hpp"
+#include "platform/text/numfmt.hpp"
 #include "test_record.hpp"
 
 namespace {
@@ -258,6 +260,28 @@ TEST(Semantics, NumberResults) {
     ASSERT_TRUE(v.isNumber()) << c.expr;
     EXPECT_DOUBLE_EQ(v.number(), c.expected) << c.expr;
     EXPECT_EQ(v.numberInfo().dec, c.dec) << c.expr;
+  }
+}
+
+// STR gives exactly the program's number formatting (which whole numbers reach by a shorter road).
+TEST(Semantics, StrMatchesTheNumberFormatting) {
+  std::mt19937 rng(7);
+  TestRecord rec({N("X", 20, 0, 0)});
+  auto e3 = compile("STR(X, W, D)", &rec);
+  plat::expr::VarStore vs;
+  const double samples[] = {0, 1, -1, 9, 10, -10, 99, 100, 12345, -12345, 999999, 1e14, -1e14,
+                            1e15, 123456789012345.0, 0.5, -0.5, 2.675, 1e20, -7.25};
+  for (int i = 0; i < 3000; ++i) {
+    double v = i < 400 ? samples[i % 20] : double(int(rng() % 2000001) - 1000000);
+    if (i % 7 == 0) v = v / 100;
+    const int w = int(rng() % 14);
+    const int d = int(rng() % 5);
+    rec.set("X", Value::num(v, 20, 0));
+    vs.setByName("W", Value(w));
+    vs.setByName("D", Value(d));
+    const std::string got = plat::expr::evalText(*e3, {&rec, nullptr, &vs});
+    const std::string want = w <= 0 ? std::string() : plat::formatNumber(v, w, d);
+    ASSERT_EQ(got, want) << "STR(" << v << ", " << w << ", " << d << ")";
   }
 }
 
