@@ -205,22 +205,16 @@ Structure readStructure(const std::string& hostPath, std::string displayName) {
 }
 
 Header readHeaderFd(int fd, std::string_view name) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    throw makeError(EG_OPEN, dosCodeFromErrno(e), name,
-                    std::string("open error: ") + std::strerror(e));
-  }
-  if (!S_ISREG(st.st_mode)) throw makeError(EG_OPEN, 5, name, "open error: not a file");
-  uint64_t size = uint64_t(st.st_size);
-  size_t want = size < 65536 ? size_t(size) : 65536;
-  std::string buf(want, '\0');
+  // The header first, then the size: another process may append meanwhile, and it writes each
+  // record before the count, so a count read before the size never lies beyond that size.
+  std::string buf(65536, '\0');
   size_t got = 0;
-  while (got < want) {
-    ssize_t r = ::pread(fd, buf.data() + got, want - got, off_t(got));
+  while (got < buf.size()) {
+    ssize_t r = ::pread(fd, buf.data() + got, buf.size() - got, off_t(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       int e = errno;
+      if (e == EISDIR) throw makeError(EG_OPEN, 5, name, "open error: not a file");
       throw makeError(EG_READ, dosCodeFromErrno(e), name,
                       std::string("read error: ") + std::strerror(e));
     }
@@ -228,7 +222,14 @@ Header readHeaderFd(int fd, std::string_view name) {
     got += size_t(r);
   }
   buf.resize(got);
-  return parseHeader(buf, size, name);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    throw makeError(EG_OPEN, dosCodeFromErrno(e), name,
+                    std::string("open error: ") + std::strerror(e));
+  }
+  if (!S_ISREG(st.st_mode)) throw makeError(EG_OPEN, 5, name, "open error: not a file");
+  return parseHeader(buf, uint64_t(st.st_size), name);
 }
 
 bool writeAll(int fd, const char* data, size_t n, uint64_t at) {
