@@ -67,6 +67,8 @@ TEST(Semantics, TextResults) {
       {"\"AB  \" - \"CD \" + \"E\"", "ABCD   E"},
       {"\"  \" - \"X\"", "X  "},
       {"CPATHDAT + \"VED2025.DBF\"", "C:\\DATA\\VED2025.DBF"},
+      {"CPATHDAT                    ", "C:\\DATA\\"},  // a directory expression from a padded field
+      {"\tCPATHDAT\r\n+ 'X'", "C:\\DATA\\X"},
       // Dates.
       {"DTOS(DATE_TAR)", "20250501"},
       {"DTOS(CTOD(\"\"))", "        "},
