@@ -2,7 +2,9 @@
 // and the registry of application functions.
 #include "platform/expr/expr.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -722,9 +724,6 @@ class Parser {
 
  private:
   const Tok& cur() const { return t_[k_]; }
-  const Tok& peekTok(std::size_t d = 1) const {
-    return t_[std::min(k_ + d, t_.size() - 1)];
-  }
   bool accept(T t) {
     if (cur().t != t) return false;
     ++k_;
