@@ -893,12 +893,7 @@ bool Index::replace(std::string_view oldKey, std::string_view newKey, uint32_t r
   Impl& p = *p_;
   p.checkKey(oldKey);
   p.checkKey(newKey);
-  if (oldKey == newKey) {
-    return p.withLock(false, [&] {
-      Cursor c(*this);
-      return c.seekEntry(oldKey, recno);
-    });
-  }
+  if (oldKey == newKey) return p.withLock(true, [&] { return !insertEntry(p, newKey, recno); });
   return p.withLock(true, [&] {
     bool had = removeEntry(p, oldKey, recno);
     insertEntry(p, newKey, recno);

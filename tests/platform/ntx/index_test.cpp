@@ -1,7 +1,10 @@
 // tests/platform/ntx/index_test.cpp: the model test (inserts, key changes, deletions against an
 // ordered model, with the checker, reopening and a bulk build) and the behaviour of opens, locks,
 // cursors and the change counter.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <random>
 #include <vector>
@@ -372,4 +375,103 @@ TEST(NtxIndex, LockedIndexTimesOutWithRetryOffered) {
   b.insert("BBB", 2);
   setLockTimeoutMs(old);
   EXPECT_EQ(a.entries().size(), 2u);
+}
+
+TEST(NtxIndex, ReplaceMovesOrAddsTheEntry) {
+  TempDir tmp;
+  Index ix = Index::create(tmp.path("r.ntx"), {"K", 2, 0, KeyType::Char});
+  ix.insert("AA", 1);
+  EXPECT_TRUE(ix.replace("AA", "BB", 1));
+  EXPECT_FALSE(ix.replace("AA", "CC", 1));  // old entry gone: the new one is added all the same
+  EXPECT_TRUE(ix.replace("CC", "CC", 1));   // same key: nothing changes
+  EXPECT_FALSE(ix.replace("DD", "DD", 2));  // same key, not there: added
+  std::vector<Entry> want = {{"BB", 1}, {"CC", 1}, {"DD", 2}};
+  EXPECT_EQ(ix.entries(), want);
+}
+
+// The look-up patterns the work areas build on raw keys: a classifier keyed by code (3 bytes) and
+// begin date, sought by code + case date with a soft seek and a step back unless found; and the
+// bottom of a scope found by a soft seek of the successor key and one step back.
+TEST(NtxIndex, DateValidAndScopeBottomPatterns) {
+  TempDir tmp;
+  Index ix = Index::create(tmp.path("v.ntx"), {"STR(IDPR,3)+DTOS(DATEBEG)", 11, 0, KeyType::Char});
+  struct Row { const char* key; uint32_t rec; } rows[] = {
+      {"  520240101", 1}, {"  520250301", 2}, {"  720230101", 3}, {" 1220250101", 4}};
+  for (const Row& r : rows) ix.insert(r.key, r.rec);
+  struct Case { const char* sought; uint32_t rec; bool found; } cases[] = {
+      {"  520250315", 2, false},  // the latest row of code 5 that began before the date
+      {"  520250301", 2, true},   // a row beginning on the date is used without stepping back
+      {"  520240615", 1, false},
+      {"  520231231", 0, false},  // before the first row of the table: BOF
+      {"  720991231", 3, false},
+      {"  620250101", 2, false},  // unknown code: the row reached belongs to another code
+      {"99920250101", 4, false},  // after every key: from EOF to the last row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sought);
+    Cursor cur(ix);
+    bool found = cur.seek(c.sought, true);
+    EXPECT_EQ(found, c.found);
+    if (!found) {
+      bool back = cur.prev();
+      EXPECT_EQ(back, c.rec != 0);
+      if (!back) {
+        EXPECT_TRUE(cur.bof());
+        continue;
+      }
+    }
+    EXPECT_EQ(cur.recno(), c.rec);
+  }
+  // Scope "  5": the successor text "  6" sought softly, then one step back.
+  Cursor cur(ix);
+  cur.seek("  6", true);
+  ASSERT_TRUE(cur.prev());
+  EXPECT_EQ(cur.recno(), 2u);
+  ASSERT_TRUE(cur.seek("  5", false, true));  // the same row by seek-last
+  EXPECT_EQ(cur.recno(), 2u);
+}
+
+TEST(NtxTool, NtxcheckExitCodes) {
+  TempDir tmp;
+  std::vector<Entry> es;
+  for (uint32_t r = 1; r <= 2000; ++r) es.push_back({encodeNumber(r % 97, 5, 0), r});
+  const std::string good = tmp.path("good.ntx"), bad = tmp.path("bad.ntx");
+  { Index::build(good, {"N", 6, 0, KeyType::Numeric}, es); }
+  { Index::build(bad, {"N", 6, 0, KeyType::Numeric}, es); }
+  {
+    // Swap two keys of the first leaf: the order breaks.
+    FILE* f = fopen(bad.c_str(), "r+b");
+    ASSERT_TRUE(f);
+    unsigned char pg[1024];
+    ASSERT_EQ(fseek(f, 1024, SEEK_SET), 0);
+    ASSERT_EQ(fread(pg, 1, 1024, f), 1024u);
+    int o0 = pg[2] | (pg[3] << 8), o1 = pg[4] | (pg[5] << 8);
+    pg[2] = static_cast<unsigned char>(o1), pg[3] = static_cast<unsigned char>(o1 >> 8);
+    pg[4] = static_cast<unsigned char>(o0), pg[5] = static_cast<unsigned char>(o0 >> 8);
+    ASSERT_EQ(fseek(f, 1024, SEEK_SET), 0);
+    ASSERT_EQ(fwrite(pg, 1, 1024, f), 1024u);
+    fclose(f);
+  }
+  const std::string tool = std::string(RVMO_BINARY_DIR) + "/platform/ntx/tools/ntxcheck";
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), tool);
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      int devnull = ::open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      execv(tool.c_str(), argv.data());
+      _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  };
+  EXPECT_EQ(run({good}), 0);
+  EXPECT_EQ(run({good, bad}), 1);
+  EXPECT_EQ(run({tmp.path("none.ntx")}), 1);
+  EXPECT_EQ(run({}), 2);
+  EXPECT_FALSE(checkFile(bad).ok);
 }
