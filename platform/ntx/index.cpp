@@ -633,7 +633,7 @@ uint64_t Index::changeCounter() const { return p_->counter; }
 Index::LockScope::LockScope(LockScope&& o) noexcept : ix_(o.ix_) { o.ix_ = nullptr; }
 Index::LockScope::~LockScope() {
   if (!ix_) return;
-  Impl& p = *ix_->p_;
+  Impl& p = *ix_;
   if (--p.lockDepth == 0 && p.mode != OpenMode::Exclusive) p.unlockIndex();
 }
 
@@ -668,12 +668,12 @@ void enterScope(Index::Impl& p, bool write) {
 
 Index::LockScope Index::lockRead() {
   enterScope(*p_, false);
-  return LockScope(this);
+  return LockScope(p_.get());
 }
 
 Index::LockScope Index::lockWrite() {
   enterScope(*p_, true);
-  return LockScope(this);
+  return LockScope(p_.get());
 }
 
 // ---- insert and remove ---------------------------------------------------------------------------

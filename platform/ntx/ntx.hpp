@@ -27,7 +27,8 @@
 // of every record.
 //
 // Errors are plat::Error with subsystem "DBFNTX". Objects are not thread-safe; one process may open
-// the same file several times, and the opens then exclude each other like different processes.
+// the same file several times, and the opens then exclude each other like different processes. A
+// child process made by fork must open the index itself: an inherited open shares its locks.
 #pragma once
 
 #include <cstdint>
@@ -155,6 +156,7 @@ class Index {
   // Holds the index lock (read or write) over several operations, for instance a seek and the
   // steps that follow it; operations inside the scope take no lock of their own. Scopes nest; a
   // write scope cannot be opened inside a read scope (EG_ARG). On an exclusive index it does nothing.
+  struct Impl;
   class LockScope {
    public:
     LockScope(LockScope&&) noexcept;
@@ -163,16 +165,14 @@ class Index {
 
    private:
     friend class Index;
-    explicit LockScope(Index* ix) : ix_(ix) {}
-    Index* ix_;
+    explicit LockScope(Impl* ix) : ix_(ix) {}
+    Impl* ix_;
   };
   [[nodiscard]] LockScope lockRead();
   [[nodiscard]] LockScope lockWrite();
 
   // Every entry in order (one read-locked walk); for tests and the checker.
   std::vector<Entry> entries();
-
-  struct Impl;
 
  private:
   friend class Cursor;
