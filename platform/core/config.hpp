@@ -40,7 +40,8 @@ namespace plat::config {
 
 // The host installation directory (absolute, no trailing "/").
 std::string installDir();
-// Replaces the installation directory (tests, tools). Does not reload the settings.
+// Replaces the installation directory (tests, tools); an empty text determines it again from
+// RVMO_HOME or the executable. Does not reload the settings.
 void setInstallDir(const std::string& hostDir);
 
 // Reads "<installDir>/rvmo.ini" when it exists; without it the defaults hold. Replaces every setting

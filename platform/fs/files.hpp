@@ -10,8 +10,9 @@
 // rename a file in use. Other files are removed and renamed directly.
 //
 // A copy is written to a temporary name in the target directory, flushed to disk and renamed onto
-// the target, so a reader never sees half a file; an existing target is removed first, through the
-// in-use check. A rename never replaces an existing target: both files stay as they were.
+// the target, so a reader never sees half a file; an existing target is replaced by that rename
+// only after it passed the in-use check (a refused target stays as it was, the temporary file is
+// removed). A rename never replaces an existing target: both files stay as they were.
 //
 // Dates and times are the file's modification time in local time.
 #pragma once
