@@ -222,6 +222,35 @@ TEST_F(FsFixture, MoveRemoveAndTempFiles) {
   EXPECT_FALSE(tempFile("C:\\NODIR", "RG"));
 }
 
+TEST_F(FsFixture, MoveAcrossFileSystemsCopiesAndDeletes) {
+  char tmpl[] = "/dev/shm/rvmo_fs_XXXXXX";
+  struct stat a, b;
+  if (::stat("/dev/shm", &b) != 0 || ::stat(root.c_str(), &a) != 0 || a.st_dev == b.st_dev ||
+      ::mkdtemp(tmpl) == nullptr)
+    GTEST_SKIP() << "no second file system";
+  std::string other = tmpl;
+  plat::config::setDrive('D', other);
+  writeHost(root + "/c/a.dbf", "table");
+  writeHost(other + "/B.DBF", "other");
+
+  EXPECT_FALSE(renameFile("C:\\A.DBF", "D:\\A.DBF"));
+  EXPECT_EQ(lastError(), 17);
+  EXPECT_FALSE(moveFile("C:\\A.DBF", "D:\\b.dbf"));  // never onto an existing file
+  EXPECT_EQ(lastError(), 5);
+  {
+    HoldingChild holder(root + "/c/a.dbf");
+    ASSERT_TRUE(holder.locked());
+    EXPECT_FALSE(moveFile("C:\\A.DBF", "D:\\A.DBF"));
+    EXPECT_EQ(lastError(), 5);
+    EXPECT_FALSE(stdfs::exists(other + "/A.DBF"));
+  }
+  EXPECT_TRUE(moveFile("C:\\A.DBF", "D:\\A.DBF"));
+  EXPECT_FALSE(stdfs::exists(root + "/c/a.dbf"));
+  EXPECT_EQ(readHost(other + "/A.DBF"), "table");
+  EXPECT_EQ(readHost(other + "/B.DBF"), "other");
+  stdfs::remove_all(other);
+}
+
 TEST_F(FsFixture, TableHeldOpenByAnotherProcessIsNeitherDeletedNorRenamed) {
   writeHost(root + "/c/dat/ved2025.dbf", "table bytes");
   writeHost(root + "/c/dat/new.dbf", "replacement");
