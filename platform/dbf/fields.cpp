@@ -149,7 +149,7 @@ void putRaw(const Field& f, std::string& rec, std::string_view bytes) {
   if (f.type == 'M') fieldError(EG_UNSUPPORTED, "memo fields not supported", f, {});
   size_t w = size_t(f.width);
   size_t n = bytes.size() < w ? bytes.size() : w;
-  std::memcpy(rec.data() + f.offset, bytes.data(), n);
+  if (n > 0) std::memcpy(rec.data() + f.offset, bytes.data(), n);
   std::memset(rec.data() + f.offset + n, ' ', w - n);
 }
 

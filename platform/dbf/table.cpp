@@ -138,7 +138,7 @@ struct Table::Impl {
 };
 
 Table::Table() : p_(std::make_unique<Impl>()) {}
-Table::Table(Table&&) noexcept = default;
+Table::Table(Table&& o) noexcept : p_(std::move(o.p_)) { o.p_ = std::make_unique<Impl>(); }
 Table& Table::operator=(Table&& o) noexcept {
   if (this != &o) {
     try {

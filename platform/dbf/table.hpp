@@ -63,7 +63,7 @@ FileInfo fileInfo(const std::string& hostPath, std::string_view displayName = {}
 class Table {
  public:
   Table();
-  Table(Table&&) noexcept;
+  Table(Table&&) noexcept;  // the source is left closed and reusable
   Table& operator=(Table&&) noexcept;
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -79,7 +79,8 @@ class Table {
   bool open(const std::string& hostPath, OpenMode mode, std::string displayName = {});
   // As open, but throws lastError() as plat::Error on failure.
   void openOrThrow(const std::string& hostPath, OpenMode mode, std::string displayName = {});
-  // Releases every lock and closes. Throws plat::Error when flushing buffered writes fails.
+  // Releases every lock and closes (writes are never held back, so nothing is lost). Throws
+  // plat::Error when the system's close fails.
   void close();
   bool isOpen() const;
 

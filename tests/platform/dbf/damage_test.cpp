@@ -123,3 +123,36 @@ TEST(Damage, NotAFileIsAnOpenError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random byte damage to the header of the fixture: every result either parses into a structure
+// consistent with the file or is refused as damaged; nothing crashes or reads out of bounds.
+TEST(Damage, RandomHeaderDamageIsParsedOrRefused) {
+  const std::string good = goodTable();
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string b = good;
+    int hits = 1 + int(next() % 4);
+    for (int k = 0; k < hits; ++k) b[next() % 97] = char(next() & 0xFF);
+    if (next() % 8 == 0) b.resize(next() % b.size());
+    try {
+      plat::dbf::Header h = plat::dbf::parseHeader(b, b.size(), "R.DBF");
+      uint64_t end = uint64_t(h.headerLength) + uint64_t(h.recCount) * h.recordLength;
+      ASSERT_LE(end, b.size());
+      ASSERT_FALSE(h.fields.empty());
+      for (const auto& f : h.fields) ASSERT_LE(uint32_t(f.offset + f.width), h.recordLength);
+    } catch (const plat::Error& e) {
+      ASSERT_EQ(e.info().genCode, plat::EG_CORRUPTION);
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
