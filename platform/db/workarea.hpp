@@ -66,7 +66,10 @@
 namespace plat::db {
 
 class Workspace;
+class WorkArea;
 enum class OpenMode;
+ntx::CheckReport verifyOrder(WorkArea& area, int n);
+struct Order;  // an attached index with its compiled key (private to the implementation)
 
 // Progress of a long pass (index build): records done, records in all.
 using Progress = std::function<void(uint32_t done, uint32_t total)>;
@@ -125,6 +128,8 @@ class WorkArea : public expr::FieldSource {
 
   bool seek(const Value& value, bool soft = false, bool last = false);
   bool seekKey(std::string_view key, bool soft = false, bool last = false);
+  // The key text seek() looks for when given `value` on the active order (see above).
+  std::string seekKeyOf(const Value& value) const;
 
   // The filter: a condition on this area's row (compiled against this table); hidden rows are
   // skipped like deleted ones. Null or empty text removes it. The position does not change.
@@ -209,7 +214,25 @@ class WorkArea : public expr::FieldSource {
 
  private:
   friend class Workspace;
+  friend ntx::CheckReport verifyOrder(WorkArea& area, int n);
   WorkArea(Workspace& ws, std::string alias);
+
+  void init();
+  void closeNow();
+  void beginMove();
+  void load(uint32_t recno);
+  void setEof();
+  void markChildren();
+  void syncIfPending() const;
+  void syncNow();
+  void ensureCursor();
+  void checkWritable(std::string_view what);
+  void reread();
+  bool seekText(std::string_view sought, bool soft, bool last);
+  std::string keyFor(const Order& o, std::string_view rec, uint32_t recno) const;
+  std::unique_ptr<Order> openOrder(const std::string& hostPath, const std::string& display);
+  std::unique_ptr<Order> buildOrder(std::string_view keyExpr, const std::string& hostPath,
+                                           const std::string& display, const Progress& progress);
 
   Workspace& ws_;
   std::string alias_;
