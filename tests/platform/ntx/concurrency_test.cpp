@@ -20,6 +20,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "platform/core/error.hpp"
 #include "platform/lock/scheme.hpp"
@@ -176,6 +177,10 @@ TEST(NtxConcurrency, WritersAndReaderOnOneSharedIndex) {
     waitpid(p, &st, 0);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
   }
+  std::printf("%llu key moves, %llu reader rounds, %llu locked walks\n",
+              static_cast<unsigned long long>(sh->writes.load()),
+              static_cast<unsigned long long>(sh->reads.load()),
+              static_cast<unsigned long long>(sh->walks.load()));
   EXPECT_EQ(sh->failures.load(), 0) << sh->firstFailure;
   EXPECT_GT(sh->writes.load(), 100u);
   EXPECT_GT(sh->reads.load(), 100u);

@@ -46,10 +46,17 @@ std::string makeDate(std::mt19937& g) {
   return encodeDate(plat::Date::fromYmd(2020, 1, 1) + std::uniform_int_distribution<int>(0, 2000)(g));
 }
 
+// A composite key as the dictionary builds them: a short text, a number and a date.
+std::string makeMixed(std::mt19937& g) {
+  double v = std::uniform_int_distribution<int>(-300, 300)(g) / 10.0;
+  return makeChar(g).substr(0, 3) + encodeNumber(v, 5, 1) + makeDate(g);
+}
+
 const KeyKind kKinds[] = {
     {"C", KeyType::Char, 10, 0, makeChar},
     {"N", KeyType::Numeric, 9, 2, makeNum},
     {"D", KeyType::Date, 8, 0, makeDate},
+    {"CND", KeyType::Char, 17, 0, makeMixed},
 };
 
 // A sought text: a key cut short, a whole key, a key with a byte more, a random byte string.
