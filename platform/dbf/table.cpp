@@ -405,6 +405,8 @@ uint32_t Table::tryAppend(std::string_view initial, const AppendHook& hook, bool
   };
 
   bool shared = p.mode != OpenMode::Exclusive;
+  // Under its own file lock the table keeps that lock: it covers the new record too.
+  bool fileLocked = shared && p.locks.holds(ls::kFileLockStart, ls::kFileLockLength, true);
   // Step 1: the append lock serialises steps 2-6 between processes.
   if (shared && !p.locks.take(ls::kAppendLockByte, 1, true))
     return lockFailed("append lock failed: table locked by another process");
@@ -450,7 +452,7 @@ uint32_t Table::tryAppend(std::string_view initial, const AppendHook& hook, bool
   if (shared) {
     guard.on = false;
     p.locks.release(ls::kAppendLockByte, 1);
-    if (!keepOthers) p.releaseOthers(r);
+    if (!keepOthers && !fileLocked) p.releaseOthers(r);
   }
   return recno;
 }

@@ -148,8 +148,9 @@ class Table {
   using AppendHook = std::function<void(uint32_t recno, std::string_view rec)>;
 
   // Appends a record by the append protocol: `initial` (exactly the record length), or a blank
-  // record when empty. The new record is locked (other locks released unless `keepOthers`); on a
-  // shared table the append lock is held while the hook runs. Returns the new record number, or
+  // record when empty. The new record is locked (other locks released unless `keepOthers`; a
+  // file lock of this table is kept, as it covers the new record); on a shared table the append
+  // lock is held while the hook runs. Returns the new record number, or
   // 0 when the append lock or the new record's lock could not be taken: then lastError() is
   // EG_APPENDLOCK with DOS code 33 (lock violation), retry and default offered, and netErr() is set.
   // netErr() is cleared at the start. I/O errors and a read-only table throw plat::Error.

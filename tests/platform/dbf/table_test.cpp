@@ -316,8 +316,13 @@ TEST_F(TableTest, AFileLockElsewhereBlocksAppendsAndNothingIsWritten) {
   EXPECT_TRUE(a.lastError().canDefault);
   EXPECT_THROW(a.append(), plat::Error);
   EXPECT_EQ(dbftest::readFile(path_), before);
-  // The holder of the file lock may append itself.
+  // The holder of the file lock may append itself and keeps its file lock.
   EXPECT_EQ(b.append(), 3u);
+  EXPECT_TRUE(b.holdsFileLock());
+  std::string rec;
+  b.readRecord(1, rec);
+  b.writeRecord(1, rec);
+  EXPECT_FALSE(a.lockRecord(3));
   b.unlockAll();
   EXPECT_EQ(a.append(), 4u);
 }
