@@ -57,7 +57,7 @@ struct Switches {
   char palette = 'A';    // 3: "A" automatic, "E" 16x16, "C" 16x8, "B" 16x8 shades, "M" 4 colours
   char font = 'P';       // 4: "P" by program, "F" from a file
   char printerInit = '6';    // 5: "6" initialise the printer, "7" do not
-  char printerStatus = '8';  // 6: "8" show printer status, "9" do not
+  char printerStatus = '9';  // 6: "8" show printer status, "9" do not (stored: "9")
   std::string text() const;  // the six characters
   static Switches fromText(std::string_view six);
 };

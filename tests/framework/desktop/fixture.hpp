@@ -1,0 +1,76 @@
+// tests/framework/desktop/fixture.hpp: a headless 25 x 80 console with a fresh interface state,
+// a scratch directory that stands for the program directory "C:\RVMO\", and screen helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "framework/desktop.hpp"
+#include "framework/services.hpp"
+#include "framework/state.hpp"
+#include "platform/console/headless.hpp"
+#include "platform/core/config.hpp"
+#include "platform/fs/dospath.hpp"
+#include "platform/text/literal.hpp"
+
+namespace fwtest {
+
+// Thrown by the exit hook so that the ends of the program can be observed.
+struct Exited {
+  int code;
+};
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  DesktopTest() : scope(con) {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() /
+          ("rvmo_desktop_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    plat::config::reset();
+    plat::config::setInstallDir(dir.string());
+    plat::config::setProgramDir("C:\\RVMO\\");
+    plat::fs::resetCurrentDirs();
+    fw::resetState();
+    fw::hooks() = fw::Hooks{};
+    fw::hooks().exitProgram = [](int code) { throw Exited{code}; };
+    fw::setCommandLine({});
+  }
+  ~DesktopTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    fw::hooks() = fw::Hooks{};
+    plat::config::reset();
+  }
+
+  // The characters of a screen row (CP866), or of part of it.
+  std::string rowChars(int r, int c1 = 0, int c2 = 79) {
+    std::string s;
+    for (int c = c1; c <= c2; ++c) s += char(con.screen().at(r, c).ch);
+    return s;
+  }
+  uint8_t attrAt(int r, int c) { return con.screen().at(r, c).attr; }
+  std::string screenChars() {
+    std::string s;
+    for (int r = 0; r < 25; ++r) s += rowChars(r) + "\n";
+    return s;
+  }
+  std::string host(const std::string& name) const { return (dir / name).string(); }
+  static void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  plat::con::HeadlessConsole con;
+  plat::con::ConsoleScope scope;
+  std::filesystem::path dir;
+};
+
+}  // namespace fwtest
