@@ -608,14 +608,34 @@ Index Index::build(const std::string& hostPath, const IndexSpec& spec, std::vect
   return Index(std::move(p));
 }
 
+namespace {
+
+// Reads the header and walks the left edge of the tree down to a leaf, so that a root or first
+// pages pointing outside the file or into a cycle are refused at open already.
+void readAndProbe(Index::Impl& p) {
+  p.readHeader();
+  uint32_t off = p.root;
+  for (int depth = 1;; ++depth) {
+    if (depth > detail::kMaxDepth) p.damaged("tree too deep");
+    Page& pg = p.treePage(off);
+    if (pg.leaf) {
+      p.noteDepth(depth);
+      return;
+    }
+    off = rd32(p.item(pg, 0));
+  }
+}
+
+}  // namespace
+
 Index Index::open(const std::string& hostPath, OpenMode mode, std::string displayName) {
   auto p = openFile(hostPath, mode, std::move(displayName), false, false);
   if (mode == OpenMode::Exclusive) {
-    p->readHeader();
+    readAndProbe(*p);
   } else {
     p->lockIndex(false);
     try {
-      p->readHeader();
+      readAndProbe(*p);
     } catch (...) {
       p->unlockIndex();
       throw;

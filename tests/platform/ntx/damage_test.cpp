@@ -160,13 +160,15 @@ TEST(NtxDamage, BadPagePointers) {
     std::string f = tmp.path("p.ntx");
     writeBytes(f, b);
     EXPECT_FALSE(checkFile(f).ok);
-    Index ix = Index::open(f, OpenMode::Exclusive, "C:\\DATA\\P.NTX");
+    // The open (which walks the left edge of the tree) or the walks refuse the file.
     int errors = 0;
     for (int pass = 0; pass < 2; ++pass) {
       try {
+        Index ix = Index::open(f, OpenMode::Exclusive, "C:\\DATA\\P.NTX");
         Cursor cur(ix);
         long n = 0;
         for (bool ok = cur.first(); ok; ok = cur.next()) ASSERT_LT(++n, 100000);
+        for (bool ok = cur.last(); ok; ok = cur.prev()) ASSERT_LT(++n, 200000);
       } catch (const plat::Error& e) {
         EXPECT_EQ(e.info().genCode, plat::EG_CORRUPTION);
         EXPECT_EQ(e.info().fileName, "C:\\DATA\\P.NTX");
