@@ -184,6 +184,55 @@ TEST_F(Menu, MenuBar) {
   EXPECT_EQ(con.windows().count(), 0);
 }
 
+// A block action runs on the desktop: what it leaves on the desktop is put back afterwards, the
+// menu is intact and current again; item colours come from the palette given to the menu while
+// the window keeps palette 2.
+TEST_F(Menu, ActionScreenAndPalette) {
+  int during = -1;
+  std::vector<MenuItem> m = {MenuItem::run("~Act", [&] {
+                               during = PWCURWIN();
+                               con.windows().write(0, 0, "XYZ", 0x1F);
+                             }),
+                             MenuItem::value("~Quit", 4)};
+  int menuWindow = 0;
+  onF12([&] {
+    menuWindow = PWCURWIN();
+    EXPECT_EQ(rowPart(0, 0, 3), "\xB1\xB1\xB1");
+    EXPECT_EQ(rowPart(3, 4, 4), " Act");
+    EXPECT_EQ(attr(3, 5), pal(3, 17));
+    EXPECT_EQ(attr(4, 6), pal(3, 2));
+    EXPECT_EQ(attr(2, 3), pal(2, 1));
+  });
+  con.feed({'a', con::K_F12, con::K_ESC});
+  EXPECT_EQ(PMENU(2, 3, m, 1, 3), 0);
+  EXPECT_EQ(during, 0);
+  EXPECT_GT(menuWindow, 0);
+}
+
+// The menu bar keeps the desktop under it: an action sees it as it was when the bar opened, and
+// the refresh block runs after the action.
+TEST_F(Menu, MenuBarActionSeesTheSavedDesktop) {
+  std::string seen;
+  int refreshed = 0;
+  std::vector<MenuItem> bar = {MenuItem::run("~Look", [&] { seen = rowPart(24, 0, 4); }),
+                               MenuItem::value("~Quit", 1)};
+  auto& w = con.windows();
+  w.write(24, 0, "Init", 0x07);
+  // The status line changes after the bar opened (as a caller's PSTAT would) ...
+  onF12([&] {
+    const int cur = w.current();
+    w.select(0, false);
+    w.write(24, 0, "Late", 0x07);
+    w.select(cur, false);
+  });
+  con.feed({con::K_F12, 'l', 'q'});
+  EXPECT_EQ(PMENULINE(0, 0, 80, bar, 1, 0, 2, [&] { ++refreshed; }), 1);
+  // ... but the action ran over the desktop as the bar found it, and the line came back after.
+  EXPECT_EQ(seen, "Init");
+  EXPECT_EQ(rowPart(24, 0, 4), "Late");
+  EXPECT_EQ(refreshed, 1);
+}
+
 // Batch mode: a menu never waits.
 TEST_F(Menu, BatchAnswersZero) {
   setBatchMode(true);

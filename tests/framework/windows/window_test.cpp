@@ -302,6 +302,22 @@ TEST_F(Windows, Decorations) {
   EXPECT_EQ(PWGETPALETTE(), 4);
 }
 
+// A rectangle saved and put back through the desktop, with a window open over part of it: the
+// window stays intact and current.
+TEST_F(Windows, SaveAndRestoreThroughTheDesktop) {
+  const con::Image img = PWSAVESCR(0, 0, 0, 9);
+  const int n = XPWOPEN(framed(0, 5, 4, 10));
+  auto& w = con.windows();
+  w.select(0, false);
+  w.write(0, 0, "0123456789");
+  w.select(n, false);
+  PWRESTSCR(img);
+  EXPECT_EQ(PWCURWIN(), n);
+  EXPECT_EQ(w.current(), n);
+  EXPECT_EQ(rowPart(0, 0, 5), "\xB1\xB1\xB1\xB1\xB1");
+  EXPECT_EQ(rowPart(0, 5, 1), "\xC9");
+}
+
 // Three overlapping windows with shadows: writing into the middle one after selecting it leaves
 // the top one intact; the screen equals the golden text, with the shadows in attribute 8.
 TEST_F(Windows, ThreeOverlappingWindows) {
