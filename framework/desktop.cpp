@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 
+#include "framework/msgbox.hpp"
 #include "framework/services.hpp"
 #include "platform/console/colour.hpp"
 #include "platform/console/keys.hpp"
@@ -92,48 +93,6 @@ std::string programHostPath() {
 
 void print(std::string_view cp866) { con::console().write(cp866); }
 void printLine(std::string_view cp866) { con::console().writeLine(cp866); }
-
-// A small alert box in the message palette: the lines centred, one button; waits for Enter, Esc,
-// Space or the button's letter (not in batch runs).
-void alertBox(const std::vector<std::string>& lines, std::string_view button) {
-  con::Console& c = con::console();
-  con::Windows& w = c.windows();
-  int width = int(button.size()) + 6;
-  for (const auto& l : lines) width = std::max(width, int(l.size()) + 4);
-  width = std::min(width, PNCOLS);
-  int height = int(lines.size()) + 4;
-  int top = (PNROWS - 1 - height) / 2, left = (PNCOLS - width) / 2;
-  uint8_t text = paletteAttr(3, 2), frame = paletteAttr(3, 1), btn = paletteAttr(3, 24);
-  int prev = w.current();
-  int n = w.open(top, left, top + height - 1, left + width - 1, true, text);
-  if (n < 0) return;
-  w.fill(0, 0, 0, width - 1, ' ', frame);
-  std::string box = PCBOX;
-  w.write(0, 0, box.substr(0, 1), frame);
-  w.fill(0, 1, 0, width - 2, uint8_t(box[1]), frame);
-  w.write(0, width - 1, box.substr(2, 1), frame);
-  for (int r = 1; r < height - 1; ++r) {
-    w.write(r, 0, box.substr(7, 1), frame);
-    w.write(r, width - 1, box.substr(3, 1), frame);
-  }
-  w.write(height - 1, 0, box.substr(6, 1), frame);
-  w.fill(height - 1, 1, height - 1, width - 2, uint8_t(box[5]), frame);
-  w.write(height - 1, width - 1, box.substr(4, 1), frame);
-  for (size_t i = 0; i < lines.size(); ++i)
-    w.write(int(i) + 1, (width - int(lines[i].size())) / 2, lines[i], text);
-  std::string b = " " + std::string(button) + " ";
-  w.write(height - 2, (width - int(b.size())) / 2, b, btn);
-  if (c.interactive()) {
-    unsigned char hot = plat::text::upperChar(button.empty() ? 0 : button[0]);
-    for (;;) {
-      int k = INKEYTRAP(0);
-      if (k == con::K_ENTER || k == con::K_ESC || k == ' ') break;
-      if (k > 0 && k < 256 && plat::text::upperChar(uint8_t(k)) == hot) break;
-    }
-  }
-  w.close(n);
-  if (prev != 0 && w.isOpen(prev)) w.select(prev, false);
-}
 
 }  // namespace
 
@@ -443,7 +402,8 @@ bool loadPaletteFile() {
   if (host.empty() || ::stat(host.c_str(), &st) != 0) return false;
   plat::Value list = loadArrayHost(host);
   if (!validPaletteList(list)) {
-    alertBox({"PMAIN", std::string("Загрузка  палитры из файла абортирована..."_cp)}, "Ok");
+    // A message without a title: the lines "PMAIN" and the reason, the single button Ok.
+    PMSG(std::string(" |PMAIN|") + std::string("Загрузка  палитры из файла абортирована..."_cp));
     return false;
   }
   std::vector<Palette> table;
