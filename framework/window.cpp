@@ -192,7 +192,17 @@ const bool kHooksSet = [] {
   hooks().initWindows = [] { PWINIT(); };
   hooks().closeAllWindows = [] {
     if (!con::hasConsole()) return;
-    while (PWCURWIN() != 0) XPWCLOSE();
+    // Every open window, also those below a desktop entry of the stack.
+    for (;;) {
+      if (PWCURWIN() == 0) {
+        int open = 0;
+        for (int n = kTableSize - 1; n >= 1 && open == 0; --n)
+          if (recordOf(n)) open = n;
+        if (open == 0) break;
+        PWSELECT(open, true);
+      }
+      XPWCLOSE();
+    }
   };
   return true;
 }();

@@ -180,6 +180,18 @@ TEST_F(Windows, FocusOnClose) {
   EXPECT_EQ(XPWCLOSE(), 0);  // the desktop: nothing to close
 }
 
+// The end of the program closes every window, also those below a desktop entry of the stack.
+TEST_F(Windows, CloseAllAtTheEnd) {
+  XPWOPEN(framed(1, 1, 8, 30));
+  XPWOPEN(framed(4, 10, 8, 30));
+  PWSELECT(0);
+  ASSERT_TRUE(hooks().closeAllWindows);
+  hooks().closeAllWindows();
+  EXPECT_EQ(con.windows().count(), 0);
+  EXPECT_EQ(PWCURWIN(), 0);
+  EXPECT_EQ(PWRECORD(1), nullptr);
+}
+
 // slot 5 false leaves the window below active; true dims it, and it is active again on close.
 TEST_F(Windows, InactiveRedraw) {
   const int a = XPWOPEN(framed(1, 1, 8, 30, "A"));
