@@ -345,11 +345,12 @@ void Index::Impl::discardChanges() {
 
 void Index::Impl::lockIndex(bool write) {
   using clock = std::chrono::steady_clock;
+  int err = 0;
+  if (ofdLock(fd, write ? F_WRLCK : F_RDLCK, lockscheme::kIndexLockByte, 1, &err)) return;
   auto deadline = clock::now() + std::chrono::milliseconds(gLockTimeoutMs);
   auto wait = std::chrono::microseconds(50);
-  for (;;) {
-    int err = 0;
-    if (ofdLock(fd, write ? F_WRLCK : F_RDLCK, lockscheme::kIndexLockByte, 1, &err)) return;
+  for (bool first = true;; first = false) {
+    if (!first && ofdLock(fd, write ? F_WRLCK : F_RDLCK, lockscheme::kIndexLockByte, 1, &err)) return;
     if (err != EAGAIN && err != EACCES) {
       ErrorInfo e = baseInfo(EG_LOCK, display);
       e.osCode = dosCodeFromErrno(err);
@@ -544,6 +545,11 @@ Index Index::build(const std::string& hostPath, const IndexSpec& spec, std::vect
   uint32_t nextOff = kPageSize;
   const int base = 2 + 2 * (m + 1);
   auto emitPage = [&](const uint32_t* idx, const uint32_t* lefts, size_t cnt, uint32_t right) {
+    if (nextOff > 0xFFFFF800u) {
+      ErrorInfo e = baseInfo(EG_LIMIT, p->display);
+      e.description = "index file too large";
+      throw Error(std::move(e));
+    }
     size_t at = out.size();
     out.resize(at + kPageSize, 0);
     uint8_t* pg = out.data() + at;
