@@ -13,6 +13,7 @@
 #include <map>
 
 #include "framework/msgbox.hpp"
+#include "framework/window.hpp"
 #include "framework/services.hpp"
 #include "platform/console/colour.hpp"
 #include "platform/console/keys.hpp"
@@ -222,8 +223,15 @@ void PQUIT() {
 
 void PABORT(int code) {
   if (gSwitches.exitMode != '3') {
-    if (hooks().closeAllWindows) hooks().closeAllWindows();
-    else if (con::hasConsole()) con::console().windows().closeAll();
+    if (hooks().closeAllWindows) {
+      hooks().closeAllWindows();
+    } else if (con::hasConsole()) {
+      // Through the window manager first, so that its table stays right, then whatever the
+      // console still holds.
+      for (int guard = 0; guard <= con::Windows::kMaxWindows && PWCURWIN() != 0; ++guard)
+        XPWCLOSE();
+      con::console().windows().closeAll();
+    }
     if (gSwitches.exitMode == '4') SETCOLORMODE();
     else if (gSwitches.exitMode == '5') SETMONOMODE();
   }
@@ -637,6 +645,7 @@ void XPMAIN(std::string_view mainName, std::function<void()> helpBlock,
 
   // 8. Window manager, browse tables, calculator, error handler; F1 calls HELP in every wait.
   if (hooks().initWindows) hooks().initWindows();
+  else PWINIT();
   if (hooks().initBrowse) hooks().initBrowse();
   if (hooks().initCalculator) hooks().initCalculator();
   if (hooks().installErrorHandler) hooks().installErrorHandler();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "framework/window.hpp"
 #include "platform/console/colour.hpp"
 #include "platform/core/error.hpp"
 #include "platform/fs/dospath.hpp"
@@ -27,7 +28,7 @@ namespace {
 int paletteOf(const ProgressLine& line) {
   if (line.palette > 0) return line.palette;
   if (hooks().currentPalette) return hooks().currentPalette();
-  return 4;
+  return PWGETPALETTE();
 }
 
 // Restores the current window's cursor when the drawing is done.

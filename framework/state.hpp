@@ -16,10 +16,11 @@
 // held here through forward-declared types, so that those areas can define them without touching
 // this header; a nested run saves and restores the holder.
 //
-// Hooks: actions the start-up and the ends of the program must trigger in other areas (closing
-// every window, saving the calculator, installing the error handler, the help-edit flag) are
-// `std::function` slots in `hooks()`. The area that owns the action assigns its slot at start;
-// an empty slot does nothing.
+// Hooks: actions the start-up and the ends of the program must trigger in other areas (saving the
+// calculator, installing the error handler, the help-edit flag) are `std::function` slots in
+// `hooks()`. The area that owns the action assigns its slot at start; an empty slot does nothing,
+// except the window slots, whose default is the window manager (PWINIT, closing every window,
+// PWGETPALETTE).
 #pragma once
 
 #include <array>
@@ -84,14 +85,14 @@ extern std::function<void()> PBHELP;
 // ---- hooks into other areas -------------------------------------------------------------------
 
 struct Hooks {
-  std::function<void()> initWindows;          // window manager set-up (start-up step 8)
+  std::function<void()> initWindows;          // window manager set-up (empty: PWINIT)
   std::function<void()> initBrowse;           // browse-table frame characters (step 8)
   std::function<void()> initCalculator;       // INITCALC (step 8)
   std::function<void()> installErrorHandler;  // VITRAERROR as the run-time handler (step 8)
-  std::function<void()> closeAllWindows;      // every open window closed (PABORT)
+  std::function<void()> closeAllWindows;      // every window closed (empty: XPWCLOSE each)
   std::function<void()> saveCalculator;       // UNLOADCALC (PABORT)
   std::function<void(bool)> setHelpEdit;      // help-edit mode (switch "*")
-  std::function<int()> currentPalette;        // palette of the current window (empty: 4)
+  std::function<int()> currentPalette;        // current window's palette (empty: PWGETPALETTE)
   // Ends the process with the exit code; the default is std::exit. Tests replace it by one that
   // throws, so that PQUIT and PABORT can be observed.
   std::function<void(int code)> exitProgram;

@@ -433,13 +433,18 @@ TEST_F(DesktopTest, StartUpRunsTheHooksAndTheExitSwitch) {
   fw::hooks().saveCalculator = [&] { order.push_back("save"); };
   fw::registerMain("Opener", [&](const std::vector<std::string>&) {
     order.push_back("main");
-    con.windows().open(3, 3, 8, 30);
+    fw::WindowRecord rec;
+    rec.height = 6;
+    rec.width = 30;
+    rec.frame = true;
+    EXPECT_GT(fw::XPWOPEN(rec), 0);
   });
   // Exit switch "4": every window is closed at the end.
   fw::setCommandLine({"{4}"});
   EXPECT_THROW(fw::XPMAIN("Opener", [] {}), Exited);
   EXPECT_EQ(order, (std::vector<std::string>{"windows", "browse", "calc", "error", "main", "save"}));
   EXPECT_EQ(con.windows().count(), 0);
+  EXPECT_EQ(fw::PWCURWIN(), 0);
   // Exit switch "3" (the default) leaves the windows open.
   fw::setCommandLine({});
   EXPECT_THROW(fw::XPMAIN("Opener", [] {}), Exited);

@@ -12,6 +12,7 @@
 #include "framework/desktop.hpp"
 #include "framework/services.hpp"
 #include "framework/state.hpp"
+#include "framework/window.hpp"
 #include "platform/console/headless.hpp"
 #include "platform/core/config.hpp"
 #include "platform/fs/dospath.hpp"
@@ -36,6 +37,7 @@ class DesktopTest : public ::testing::Test {
     plat::config::setProgramDir("C:\\RVMO\\");
     plat::fs::resetCurrentDirs();
     fw::resetState();
+    fw::PWINIT();
     fw::hooks() = fw::Hooks{};
     fw::hooks().exitProgram = [](int code) { throw Exited{code}; };
     fw::setCommandLine({});
