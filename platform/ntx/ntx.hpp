@@ -23,6 +23,8 @@
 // Damage. A file without our marker, with impossible sizes, or with pages that point outside the
 // file, into the header, into a cycle or to leaves at unequal depths raises plat::Error with general
 // code EG_CORRUPTION naming the file ("damaged index"); nothing crashes or hangs on such a file.
+// The open checks the header and the left edge of the tree; every other page is checked when it is
+// first read, and a reused free page must carry the free-page mark.
 // `check` (also the CLI tool ntxcheck) verifies a whole index, optionally against the expected key
 // of every record.
 //
@@ -71,8 +73,8 @@ std::string encodeLogical(bool v);
 // the leading blanks written as '0' and the '.' kept; for a negative value every digit d becomes
 // '9' - d. A value that rounds to zero is zero. A magnitude too large for the width encodes above
 // every positive key ('.' + ':'s) or below every negative key (',' + blanks), so soft seeks on it
-// still land where they should. Throws plat::Error (EG_ARG) for a width outside 1..255, dec < 0
-// or a NaN.
+// still land where they should (infinities too). Throws plat::Error (EG_ARG) for a width outside
+// 1..255, decimals outside 0..width-1, or a NaN.
 std::string encodeNumber(double v, int width, int dec);
 
 // ---- index files ------------------------------------------------------------------------------
