@@ -24,6 +24,10 @@ using namespace plat::text::literals;
 using plat::dbf::OpenMode;
 using plat::dbf::Table;
 
+// The texts of the sample rows, in CP866.
+constexpr std::string_view kFirstName = "Сообщение"_cp;
+constexpr std::string_view kSecondName = "Ёж"_cp;
+
 struct Output {
   int status = -1;  // exit status, -1 when it could not start or died by a signal
   std::string out;
@@ -90,13 +94,13 @@ void writeSample(const std::string& path) {
   t.openOrThrow(path, OpenMode::Shared);
   std::string rec = t.blankRecord();
   const auto& f = t.fields();
-  plat::dbf::putText(f[0], rec, "Сообщение"_cp);
+  plat::dbf::putText(f[0], rec, kFirstName);
   plat::dbf::putNumber(f[1], rec, -2.5);
   plat::dbf::putDate(f[2], rec, plat::Date::fromYmd(2025, 5, 31));
   plat::dbf::putLogical(f[3], rec, true);
   t.append(rec);
   rec = t.blankRecord();
-  plat::dbf::putText(f[0], rec, "Ёж"_cp);
+  plat::dbf::putText(f[0], rec, kSecondName);
   plat::dbf::putNumber(f[1], rec, 12345.67);
   plat::dbf::putDate(f[2], rec, plat::Date());
   plat::dbf::putLogical(f[3], rec, false);
@@ -149,6 +153,14 @@ TEST(Interop, PgdbfConvertsWhatTheEngineWrites) {
   EXPECT_NE(utf8.out.find("Сообщение"), std::string::npos) << utf8.out;
 }
 
+struct ExpectedRow {
+  bool deleted;
+  std::string name;
+  double sum;
+  plat::Date d;
+  bool ok;
+};
+
 TEST(Interop, TheEngineReadsWhatPythonDbfWrites) {
   if (!pythonHas("dbf")) GTEST_SKIP() << "/usr/bin/python3 has no dbf";
   dbftest::ScratchDir dir;
@@ -170,14 +182,8 @@ TEST(Interop, TheEngineReadsWhatPythonDbfWrites) {
   ASSERT_EQ(t.lastRec(), 3u);
   ASSERT_EQ(t.fieldCount(), 4);
   const auto& f = t.fields();
-  struct Row {
-    bool deleted;
-    std::string name;
-    double sum;
-    plat::Date d;
-    bool ok;
-  } want[] = {{false, std::string("Сообщение"_cp), -2.5, plat::Date::fromYmd(2025, 5, 31), true},
-              {true, std::string("Ёж"_cp), 12345.67, plat::Date(), false},
+  const ExpectedRow want[] = {{false, std::string(kFirstName), -2.5, plat::Date::fromYmd(2025, 5, 31), true},
+              {true, std::string(kSecondName), 12345.67, plat::Date(), false},
               {false, "", 0, plat::Date(), false}};
   std::string rec;
   for (uint32_t i = 0; i < 3; ++i) {
