@@ -29,6 +29,8 @@ TEST(NtxKeys, NumericEncodingTable) {
       {2.675, 10, 2, ".0000002.68"},
       {123456, 5, 0, ".:::::"},     // too large: above every key of the field
       {-123456, 5, 0, ",     "},    // too small: below every key of the field
+      {HUGE_VAL, 5, 0, ".:::::"},
+      {-HUGE_VAL, 5, 0, ",     "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.v);
