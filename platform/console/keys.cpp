@@ -1,6 +1,7 @@
 // platform/console/keys.cpp: key positions, Alt codes and key names.
 #include "platform/console/keys.hpp"
 
+#include <charconv>
 #include <cstring>
 
 #include "platform/text/cp866.hpp"
@@ -29,6 +30,12 @@ constexpr Named kNamed[] = {
     {K_CTRL_PGDN, "Ctrl+PgDn"}, {K_CTRL_UP, "Ctrl+Up"},     {K_CTRL_DOWN, "Ctrl+Down"},
     {K_CTRL_T, "Ctrl+T"},       {K_CTRL_Y, "Ctrl+Y"},
 };
+
+std::string decimal(int v) {
+  char buf[16];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
 
 bool iequal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -80,7 +87,7 @@ std::string keyName(int key) {
   for (const Named& n : kNamed)
     if (n.code == key) return n.name;
   for (int f = 1; f <= 12; ++f) {
-    std::string num = "F" + std::to_string(f);
+    std::string num = "F" + decimal(f);
     if (key == fKey(f)) return num;
     if (key == shiftFKey(f)) return "Shift+" + num;
     if (key == ctrlFKey(f)) return "Ctrl+" + num;
@@ -88,7 +95,7 @@ std::string keyName(int key) {
   }
   if (int p = altPosition(key); p >= 0) return std::string("Alt+") + text::kKeyLat[size_t(p)];
   if (key >= 33 && key <= 255) return std::string(1, char(key));
-  return std::to_string(key);
+  return decimal(key);
 }
 
 int keyFromName(std::string_view name) {

@@ -95,7 +95,9 @@ void Windows::composeWindowArea(const Win& w) {
 void Windows::placeCursor() {
   const Win& w = cur();
   Rect in = inner(w);
-  screen_.cursor(in.top + w.curRow, in.left + w.curCol, shape_);
+  long r = std::clamp<long>(long(in.top) + w.curRow, 0, rows() - 1);
+  long c = std::clamp<long>(long(in.left) + w.curCol, 0, cols() - 1);
+  screen_.cursor(int(r), int(c), shape_);
 }
 
 void Windows::redraw() {
@@ -269,7 +271,7 @@ void Windows::scroll(int r1, int c1, int r2, int c2, int n, uint8_t attr) {
   c2 = std::min(c2, in.width() - 1);
   if (r1 > r2 || c1 > c2) return;
   int h = r2 - r1 + 1;
-  if (n == 0 || n >= h || -n >= h) {
+  if (n == 0 || n >= h || n <= -h) {
     fill(r1, c1, r2, c2, ' ', attr);
     return;
   }
