@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "framework/msgbox.hpp"
 #include "framework/window.hpp"
 #include "platform/console/colour.hpp"
 #include "platform/core/error.hpp"
@@ -257,6 +258,36 @@ long long freeSequenceNumber(long long last, int digits,
     if (!exists(key)) return n;
   }
   return 0;
+}
+
+long long PGETFREENPP(plat::db::WorkArea& area, std::string_view field, int digits, int order) {
+  plat::db::WorkArea::Position pos = area.position();
+  plat::expr::CompiledPtr filter = area.filter();
+  long long n = 0;
+  try {
+    area.setOrder(order);
+    area.clearFilter();
+    // The key is the number itself on a numeric order, else its text right-aligned in `digits`.
+    bool numeric = true;
+    try {
+      area.seekKeyOf(plat::Value(0.0));
+    } catch (const plat::Error&) {
+      numeric = false;
+    }
+    area.goBottom();
+    long long last = area.eof() ? 0 : std::llround(area.get(field).number());
+    n = freeSequenceNumber(last, digits, [&](const std::string& key) {
+      return numeric ? area.seek(plat::Value(plat::parseNumber(key))) : area.seek(plat::Value(key));
+    });
+  } catch (...) {
+    area.setFilter(filter);
+    area.restore(pos);
+    throw;
+  }
+  area.setFilter(filter);
+  area.restore(pos);
+  if (n == 0) PMSG("Сообщение|Добавление невозможно - Нет свободного места!"_cp);
+  return n;
 }
 
 // ---- fonts and the switch help screen --------------------------------------------------------

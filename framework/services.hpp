@@ -6,7 +6,7 @@
 //     calculator keys) run their action inside the wait, which then goes on; the input and shift
 //     traps (`TRAPINPUT`, `TRAPSHIFT`);
 //   - amounts in words (`PRUB2TXT`, `PBAK2TXT`, `DIGITGROUP`);
-//   - the next free sequence number of a keyed set (`freeSequenceNumber`);
+//   - the next free sequence number of a table (`PGETFREENPP`, over `freeSequenceNumber`);
 //   - fonts (`CHANGEFONT`: there is no font to load on this console) and the switch help screen
 //     (`CREDITS`);
 //   - the console shims that answer the framework's hardware questions on this platform: the
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "framework/desktop.hpp"
+#include "platform/db/workarea.hpp"
 
 namespace fw {
 
@@ -97,6 +98,11 @@ std::string PBAK2TXT(double amount);
 // 0 when every number is taken (the caller then shows its message).
 long long freeSequenceNumber(long long last, int digits,
                              const std::function<bool(const std::string& key)>& exists);
+
+// The next free number of `field` in the work area by its order `order` (digits as above); 0 and
+// the message "Сообщение|Добавление невозможно - Нет свободного места!" when all are taken. The
+// area's record, order and filter are kept.
+long long PGETFREENPP(plat::db::WorkArea& area, std::string_view field, int digits, int order = 1);
 
 // ---- fonts and the switch help screen --------------------------------------------------------
 

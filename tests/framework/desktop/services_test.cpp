@@ -7,6 +7,7 @@
 
 #include "platform/console/colour.hpp"
 #include "platform/console/keys.hpp"
+#include "platform/db/workspace.hpp"
 #include "tests/framework/desktop/fixture.hpp"
 
 namespace fwtest {
@@ -175,6 +176,54 @@ TEST(SequenceNumbers, NextOrLowestFree) {
   EXPECT_EQ(fw::freeSequenceNumber(0, 3, taken({})), 1);
   EXPECT_EQ(fw::freeSequenceNumber(99, 2, taken({" 1", " 2", " 4"})), 3);
   EXPECT_EQ(fw::freeSequenceNumber(9, 1, taken({"1", "2", "3", "4", "5", "6", "7", "8", "9"})), 0);
+}
+
+TEST_F(DesktopTest, FreeNumberOfATableKeepsItsState) {
+  const std::string table = host("SEQ.DBF");
+  plat::db::Workspace::createTable(table, {{"NPP", 'N', 3, 0}, {"NAME", 'C', 5, 0}});
+  plat::db::Workspace ws;
+  ASSERT_TRUE(ws.use("SEQ", table, plat::db::OpenMode::Exclusive));
+  plat::db::WorkArea& a = ws.cur();
+  for (int n : {1, 2, 4, 998}) {
+    ASSERT_TRUE(a.append());
+    a.put("NPP", plat::Value(n));
+    a.put("NAME", plat::Value("r"));
+  }
+  a.createIndex("NPP", host("SEQ1.NTX"));
+  a.createIndex("STR(NPP,3)", host("SEQ2.NTX"));
+  ws.closeAll();
+  ASSERT_TRUE(ws.use("SEQ", table, plat::db::OpenMode::Exclusive,
+                     {host("SEQ1.NTX"), host("SEQ2.NTX")}));
+  plat::db::WorkArea& b = ws.cur();
+  b.setOrder(0);
+  b.goTo(2);
+  b.setFilter("NPP < 3");
+  EXPECT_EQ(fw::PGETFREENPP(b, "NPP", 3), 999);     // last + 1
+  EXPECT_EQ(fw::PGETFREENPP(b, "NPP", 4, 2), 999);  // the text order
+  EXPECT_EQ(b.order(), 0);
+  EXPECT_EQ(b.recNo(), 2);
+  EXPECT_TRUE(b.filter() != nullptr);
+  b.goTo(4);
+  b.clearFilter();
+  b.put("NPP", plat::Value(999));
+  b.goTop();
+  for (int order : {1, 2}) EXPECT_EQ(fw::PGETFREENPP(b, "NPP", 3, order), 3) << order;
+
+  // Every number taken: 0 and the message.
+  const std::string one = host("ONE.DBF");
+  plat::db::Workspace::createTable(one, {{"NPP", 'N', 1, 0}});
+  ASSERT_TRUE(ws.use("ONE", one, plat::db::OpenMode::Exclusive));
+  for (int n = 1; n <= 9; ++n) {
+    ASSERT_TRUE(ws.cur().append());
+    ws.cur().put("NPP", plat::Value(n));
+  }
+  ws.cur().createIndex("NPP", host("ONE1.NTX"));
+  ws.cur().setOrder(1);
+  std::string shown;
+  con.keyboard().setHotKey(plat::con::K_F12, [&](int) { shown = screenChars(); });
+  con.feed({plat::con::K_F12, plat::con::K_ENTER});
+  EXPECT_EQ(fw::PGETFREENPP(ws.cur(), "NPP", 1), 0);
+  EXPECT_NE(shown.find(cp("Добавление невозможно - Нет свободного места!"_cp)), std::string::npos);
 }
 
 // ---- shims and TODEBUG -----------------------------------------------------------------------
