@@ -6,7 +6,7 @@
 namespace plat::con {
 namespace {
 
-TEST(Colour, TextsToAttributes) {
+TEST(ConsoleColour, TextsToAttributes) {
   struct Case {
     const char* text;
     int attr;
@@ -20,7 +20,7 @@ TEST(Colour, TextsToAttributes) {
   for (const Case& c : cases) EXPECT_EQ(parseColor(c.text), c.attr) << c.text;
 }
 
-TEST(Colour, ListsGiveOneAttributePerPosition) {
+TEST(ConsoleColour, ListsGiveOneAttributePerPosition) {
   EXPECT_EQ(parseColorList("+W/N,*N/W"), (std::vector<uint8_t>{0x0F, 0xF0}));
   // An empty position gets its default: W/N, except N/W for the enhanced one.
   EXPECT_EQ(parseColorList(",,B/W"), (std::vector<uint8_t>{0x07, 0x70, 0x71}));
@@ -30,7 +30,7 @@ TEST(Colour, ListsGiveOneAttributePerPosition) {
   EXPECT_EQ(colorAt("W/B", 4), 0x07);
 }
 
-TEST(Colour, TextOfEveryAttributeParsesBack) {
+TEST(ConsoleColour, TextOfEveryAttributeParsesBack) {
   for (int a = 0; a < 256; ++a) EXPECT_EQ(parseColor(colorText(uint8_t(a))), a) << colorText(uint8_t(a));
   EXPECT_EQ(colorText(0x1F), "+W/B");
   EXPECT_EQ(colorText(0xF0), "*N/W");

@@ -12,7 +12,7 @@
 namespace plat::con {
 namespace {
 
-TEST(Keyboard, HotKeyRunsInsideTheWaitAndTheWaitGoesOn) {
+TEST(ConsoleKeyboard, HotKeyRunsInsideTheWaitAndTheWaitGoesOn) {
   HeadlessConsole con;
   Keyboard& kb = con.keyboard();
   std::vector<int> calls;
@@ -42,7 +42,7 @@ TEST(Keyboard, HotKeyRunsInsideTheWaitAndTheWaitGoesOn) {
   EXPECT_EQ(calls.size(), 4u);
 }
 
-TEST(Keyboard, HotKeysApplyToTypedAheadKeysButNotToPolls) {
+TEST(ConsoleKeyboard, HotKeysApplyToTypedAheadKeysButNotToPolls) {
   HeadlessConsole con;
   Keyboard& kb = con.keyboard();
   int hits = 0;
@@ -56,7 +56,7 @@ TEST(Keyboard, HotKeysApplyToTypedAheadKeysButNotToPolls) {
   EXPECT_EQ(hits, 1);
 }
 
-TEST(Keyboard, TimeoutsRunOnTheFakeClock) {
+TEST(ConsoleKeyboard, TimeoutsRunOnTheFakeClock) {
   HeadlessConsole con;
   Keyboard& kb = con.keyboard();
   EXPECT_EQ(&plat::clock(), &con.clock());
@@ -75,7 +75,7 @@ TEST(Keyboard, TimeoutsRunOnTheFakeClock) {
   EXPECT_NEAR(con.clock().monotonic() - t0, 5.1, 1e-9);
 }
 
-TEST(Keyboard, ExhaustedScriptFailsInsteadOfBlocking) {
+TEST(ConsoleKeyboard, ExhaustedScriptFailsInsteadOfBlocking) {
   HeadlessConsole con;
   Keyboard& kb = con.keyboard();
   EXPECT_THROW(kb.inkey(0), NoKeyError);
@@ -89,7 +89,7 @@ TEST(Keyboard, ExhaustedScriptFailsInsteadOfBlocking) {
       NoKeyError);
 }
 
-TEST(Keyboard, TypeAheadOrderPeekAndLastKey) {
+TEST(ConsoleKeyboard, TypeAheadOrderPeekAndLastKey) {
   HeadlessConsole con;
   Keyboard& kb = con.keyboard();
   con.feed({'s', 't'});
@@ -113,7 +113,7 @@ TEST(Keyboard, TypeAheadOrderPeekAndLastKey) {
   EXPECT_EQ(kb.lastKey(), K_ESC);
 }
 
-TEST(Keyboard, ScriptTokens) {
+TEST(ConsoleKeyboard, ScriptTokens) {
   HeadlessConsole con;
   con.feedScript(R"(F2 Alt+L Ctrl+PgDn "Ввод" idle Enter -1000 Alt+ч Esc)");
   Keyboard& kb = con.keyboard();
@@ -127,7 +127,7 @@ TEST(Keyboard, ScriptTokens) {
   EXPECT_THROW(con.feedScript("Ctrl+Nothing"), plat::Error);
 }
 
-TEST(Keyboard, TonesAreRecordedAndTakeTheirTime) {
+TEST(ConsoleKeyboard, TonesAreRecordedAndTakeTheirTime) {
   HeadlessConsole con;
   double t0 = con.clock().monotonic();
   con.sound().tone(200, 55);
@@ -138,7 +138,7 @@ TEST(Keyboard, TonesAreRecordedAndTakeTheirTime) {
   EXPECT_TRUE(con.tones().empty());
 }
 
-TEST(Keyboard, ConsoleScopeInstallsAndRestores) {
+TEST(ConsoleKeyboard, ConsoleScopeInstallsAndRestores) {
   EXPECT_FALSE(hasConsole());
   EXPECT_THROW(console(), plat::Error);
   HeadlessConsole a, b;
@@ -154,7 +154,7 @@ TEST(Keyboard, ConsoleScopeInstallsAndRestores) {
   EXPECT_FALSE(hasConsole());
 }
 
-TEST(LineConsole, LinesGoOutAsUtf8AndToTheLogAsCp866) {
+TEST(ConsoleLine, LinesGoOutAsUtf8AndToTheLogAsCp866) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
   std::string log;

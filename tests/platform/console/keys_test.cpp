@@ -7,7 +7,7 @@
 namespace plat::con {
 namespace {
 
-TEST(Keys, AltCodesByKeyPosition) {
+TEST(ConsoleKeys, AltCodesByKeyPosition) {
   struct Case {
     unsigned char ch;
     int code;
@@ -30,7 +30,7 @@ TEST(Keys, AltCodesByKeyPosition) {
   EXPECT_FALSE(isAlt(512));
 }
 
-TEST(Keys, FunctionKeyNumbering) {
+TEST(ConsoleKeys, FunctionKeyNumbering) {
   EXPECT_EQ(fKey(1), K_F1);
   EXPECT_EQ(fKey(2), -1);
   EXPECT_EQ(fKey(10), -9);
@@ -44,7 +44,7 @@ TEST(Keys, FunctionKeyNumbering) {
   EXPECT_EQ(altFKey(11), K_ALT_F11);
 }
 
-TEST(Keys, NamesRoundTrip) {
+TEST(ConsoleKeys, NamesRoundTrip) {
   struct Case {
     const char* name;
     int code;

@@ -151,7 +151,7 @@ class Session {
   static inline int count_ = 0;
 };
 
-class Tmux : public ::testing::Test {
+class ConsoleTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
@@ -165,7 +165,7 @@ class Tmux : public ::testing::Test {
   std::string term_;
 };
 
-TEST_F(Tmux, KeysAreDecodedAndBoxCharactersShow) {
+TEST_F(ConsoleTmux, KeysAreDecodedAndBoxCharactersShow) {
   Session s(term_, 80, 25, true);
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.waitFor("Keys:")) << s.capture();
@@ -183,7 +183,7 @@ TEST_F(Tmux, KeysAreDecodedAndBoxCharactersShow) {
   EXPECT_NE(s.capture().find("keys: -1 301 301 2 132 27"), std::string::npos) << s.capture();
 }
 
-TEST_F(Tmux, FunctionCursorAndAltKeys) {
+TEST_F(ConsoleTmux, FunctionCursorAndAltKeys) {
   struct Case {
     const char* key;  // tmux key name
     const char* code;
@@ -216,7 +216,7 @@ TEST_F(Tmux, FunctionCursorAndAltKeys) {
   EXPECT_NE(s.capture().find("keys: " + expect + " 27"), std::string::npos) << s.capture();
 }
 
-TEST_F(Tmux, SignalsAndCrashesGiveTheTerminalBack) {
+TEST_F(ConsoleTmux, SignalsAndCrashesGiveTheTerminalBack) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT}) {
     Session s(term_, 80, 25, true);
     ASSERT_TRUE(s.started());
@@ -237,7 +237,7 @@ TEST_F(Tmux, SignalsAndCrashesGiveTheTerminalBack) {
   }
 }
 
-TEST_F(Tmux, SmallTerminalIsRefused) {
+TEST_F(ConsoleTmux, SmallTerminalIsRefused) {
   Session s(term_, 60, 20, true);
   ASSERT_TRUE(s.started());
   EXPECT_TRUE(s.waitFor("keyecho: terminal too small: 80x25 needed, 60x20 found")) << s.capture();

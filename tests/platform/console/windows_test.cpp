@@ -156,7 +156,7 @@ const char* const kAttrClosed = R"(.............................................
 ................................................................................
 )";
 
-TEST(Windows, ThreeOverlappingWindowsWithShadows) {
+TEST(ConsoleWindows, ThreeOverlappingWindowsWithShadows) {
   Scene s;
   EXPECT_EQ(s.a, 1);
   EXPECT_EQ(s.b, 2);
@@ -182,7 +182,7 @@ TEST(Windows, ThreeOverlappingWindowsWithShadows) {
 }
 
 
-TEST(Windows, SelectRaisesByDefault) {
+TEST(ConsoleWindows, SelectRaisesByDefault) {
   Scene s;
   EXPECT_EQ(s.w.select(s.b), s.c);
   EXPECT_EQ(s.w.zOrder(), (std::vector<int>{1, 3, 2}));
@@ -198,7 +198,7 @@ TEST(Windows, SelectRaisesByDefault) {
   EXPECT_EQ(s.w.current(), 0);
 }
 
-TEST(Windows, DesktopWritesStayUnderWindows) {
+TEST(ConsoleWindows, DesktopWritesStayUnderWindows) {
   Scene s;
   s.w.select(0);
   s.w.write(3, 0, std::string(80, 'D'), 0x07);
@@ -209,7 +209,7 @@ TEST(Windows, DesktopWritesStayUnderWindows) {
   EXPECT_EQ(s.w.current(), 0);  // closing another window keeps the current one
 }
 
-TEST(Windows, ClosingTheCurrentWindowSelectsTheTopmost) {
+TEST(ConsoleWindows, ClosingTheCurrentWindowSelectsTheTopmost) {
   Scene s;
   s.w.select(s.a, false);
   EXPECT_EQ(s.w.close(s.a), s.c);
@@ -225,7 +225,7 @@ TEST(Windows, ClosingTheCurrentWindowSelectsTheTopmost) {
   EXPECT_EQ(s.w.open(0, 0, 1, 1), 1);
 }
 
-TEST(Windows, BoardMovesWindowsInsideAndRefusesWhatCannotFit) {
+TEST(ConsoleWindows, BoardMovesWindowsInsideAndRefusesWhatCannotFit) {
   HeadlessConsole con;
   Windows& w = con.windows();
   w.setBoard(0, 0, 23, 79);
@@ -258,7 +258,7 @@ TEST(Windows, BoardMovesWindowsInsideAndRefusesWhatCannotFit) {
   EXPECT_EQ(con.rowText(24).substr(0, 6), "status");
 }
 
-TEST(Windows, AtMost255Windows) {
+TEST(ConsoleWindows, AtMost255Windows) {
   HeadlessConsole con;
   Windows& w = con.windows();
   for (int i = 1; i <= 255; ++i) ASSERT_EQ(w.open(i % 20, i % 70, i % 20 + 2, i % 70 + 5), i);
@@ -268,7 +268,7 @@ TEST(Windows, AtMost255Windows) {
   EXPECT_EQ(w.open(0, 0, 1, 1), 17);
 }
 
-TEST(Windows, MarginsClipAndOffsetWindowCoordinates) {
+TEST(ConsoleWindows, MarginsClipAndOffsetWindowCoordinates) {
   HeadlessConsole con;
   Windows& w = con.windows();
   int n = w.open(2, 10, 8, 30, true, 0x1F);
@@ -300,7 +300,7 @@ TEST(Windows, MarginsClipAndOffsetWindowCoordinates) {
   EXPECT_EQ(w.cell(3, 2).ch, 'd');
 }
 
-TEST(Windows, ScrollUpAndDownInsideTheInnerArea) {
+TEST(ConsoleWindows, ScrollUpAndDownInsideTheInnerArea) {
   HeadlessConsole con;
   Windows& w = con.windows();
   w.open(0, 0, 4, 4, true, 0x07);
@@ -321,7 +321,7 @@ TEST(Windows, ScrollUpAndDownInsideTheInnerArea) {
   EXPECT_EQ(w.cursorRow(), 4);
 }
 
-TEST(Windows, SaveAndRestoreImagesOfTheComposedScreen) {
+TEST(ConsoleWindows, SaveAndRestoreImagesOfTheComposedScreen) {
   Scene s;
   Image all = s.w.saveAll();
   Image part = s.w.save(8, 25, 10, 35);
@@ -342,7 +342,7 @@ TEST(Windows, SaveAndRestoreImagesOfTheComposedScreen) {
   EXPECT_EQ(edge.width(), 2);
 }
 
-TEST(Windows, OpeningWithoutClearKeepsTheScreenUnderIt) {
+TEST(ConsoleWindows, OpeningWithoutClearKeepsTheScreenUnderIt) {
   HeadlessConsole con;
   Windows& w = con.windows();
   w.write(5, 5, "under", 0x1E);
@@ -363,7 +363,7 @@ class CountingScreen : public MemoryScreen {
   void present(int, int, bool) override { ++shows; }
 };
 
-TEST(Windows, NestedBatchesShowOnceAtTheOutermostEnd) {
+TEST(ConsoleWindows, NestedBatchesShowOnceAtTheOutermostEnd) {
   CountingScreen screen;
   Windows w(screen);
   w.write(0, 0, "one", 0x07);
@@ -382,7 +382,7 @@ TEST(Windows, NestedBatchesShowOnceAtTheOutermostEnd) {
   EXPECT_EQ(screen.shows, 2);
 }
 
-TEST(Windows, CursorShapeAndPerWindowCursors) {
+TEST(ConsoleWindows, CursorShapeAndPerWindowCursors) {
   HeadlessConsole con;
   Windows& w = con.windows();
   w.setCursorShape(CursorShape::Hidden);
@@ -400,7 +400,7 @@ TEST(Windows, CursorShapeAndPerWindowCursors) {
   EXPECT_EQ(w.cursorCol(), 2);
 }
 
-TEST(Windows, GlyphsInTheScreenDump) {
+TEST(ConsoleWindows, GlyphsInTheScreenDump) {
   HeadlessConsole con;
   con.windows().write(0, 0, std::string("\x10\x11\x18\x19\x1e\x1f", 6) + std::string(1, '\0') + std::string("╔═╗║√Ёё"_cp), 0x07);
   std::string shown = "►◄↑↓▲▼ ╔═╗║√Ёё ";  // byte 0 as a blank
