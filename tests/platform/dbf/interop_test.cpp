@@ -13,6 +13,7 @@
 
 #include "platform/core/clock.hpp"
 #include "platform/dbf/table.hpp"
+#include "platform/text/cp866.hpp"
 #include "platform/text/literal.hpp"
 #include "testutil.hpp"
 
@@ -131,10 +132,11 @@ TEST(Interop, DbfreadReadsWhatTheEngineWrites) {
                "print([dict(r) for r in t.deleted])\n",
                path});
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out,
-            "[{'NAME': 'Сообщение', 'SUM': -2.5, 'D': datetime.date(2025, 5, 31), 'OK': True}, "
-            "{'NAME': '', 'SUM': None, 'D': None, 'OK': None}]\n"
-            "[{'NAME': 'Ёж', 'SUM': 12345.67, 'D': None, 'OK': False}]\n");
+  EXPECT_EQ(r.out, "[{'NAME': '" + plat::text::toUtf8(kFirstName) +
+                       "', 'SUM': -2.5, 'D': datetime.date(2025, 5, 31), 'OK': True}, "
+                       "{'NAME': '', 'SUM': None, 'D': None, 'OK': None}]\n"
+                       "[{'NAME': '" + plat::text::toUtf8(kSecondName) +
+                       "', 'SUM': 12345.67, 'D': None, 'OK': False}]\n");
 }
 
 TEST(Interop, PgdbfConvertsWhatTheEngineWrites) {
@@ -150,7 +152,7 @@ TEST(Interop, PgdbfConvertsWhatTheEngineWrites) {
   EXPECT_NE(utf8.out.find("CREATE TABLE"), std::string::npos) << utf8.out;
   for (const char* col : {"name", "sum", "d", "ok"})
     EXPECT_NE(utf8.out.find(col), std::string::npos) << col;
-  EXPECT_NE(utf8.out.find("Сообщение"), std::string::npos) << utf8.out;
+  EXPECT_NE(utf8.out.find(plat::text::toUtf8(kFirstName)), std::string::npos) << utf8.out;
 }
 
 struct ExpectedRow {
@@ -170,12 +172,12 @@ TEST(Interop, TheEngineReadsWhatPythonDbfWrites) {
                "t=dbf.Table(sys.argv[1],'NAME C(12); SUM N(10,2); D D; OK L',"
                "codepage='cp866',dbf_type='db3')\n"
                "t.open(dbf.READ_WRITE)\n"
-               "t.append(('Сообщение',-2.5,dbf.Date(2025,5,31),True))\n"
-               "t.append(('Ёж',12345.67,None,False))\n"
+               "t.append((sys.argv[2],-2.5,dbf.Date(2025,5,31),True))\n"
+               "t.append((sys.argv[3],12345.67,None,False))\n"
                "t.append()\n"
                "dbf.delete(t[1])\n"
                "t.close()\n",
-               path});
+               path, plat::text::toUtf8(kFirstName), plat::text::toUtf8(kSecondName)});
   ASSERT_EQ(r.status, 0);
   Table t;
   ASSERT_TRUE(t.open(path, OpenMode::ReadOnly)) << t.lastError().description;
