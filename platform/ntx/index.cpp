@@ -939,7 +939,6 @@ std::vector<Entry> Index::entries() {
 
 struct Cursor::Impl {
   Index::Impl* ix = nullptr;
-  Index* index = nullptr;
   // Path from the root: (page, index). Inner frames name the child taken; the last frame names the
   // current item of its page.
   std::vector<std::pair<uint32_t, int>> path;
@@ -1092,7 +1091,6 @@ struct Cursor::Impl {
 
 Cursor::Cursor(Index& ix) : p_(std::make_unique<Impl>()) {
   p_->ix = ix.p_.get();
-  p_->index = &ix;
 }
 Cursor::~Cursor() = default;
 Cursor::Cursor(Cursor&&) noexcept = default;
