@@ -108,6 +108,13 @@ class Session {
   ~Session() { run({"tmux", "-L", socket_, "kill-server"}, nullptr, false); }
 
   bool started() const { return status_ == 0; }
+  std::string captureWithColours() {
+    return run({"tmux", "-L", socket_, "capture-pane", "-p", "-e", "-t", "t"});
+  }
+  void resize(int width, int height) {
+    run({"tmux", "-L", socket_, "resize-window", "-t", "t", "-x", decimal(width), "-y", decimal(height)},
+        nullptr, false);
+  }
   std::string capture() { return run({"tmux", "-L", socket_, "capture-pane", "-p", "-J", "-t", "t"}); }
   std::string format(const std::string& f) {
     std::string s = run({"tmux", "-L", socket_, "display-message", "-p", "-t", "t", f});
@@ -242,6 +249,38 @@ TEST_F(ConsoleTmux, SmallTerminalIsRefused) {
   ASSERT_TRUE(s.started());
   EXPECT_TRUE(s.waitFor("keyecho: terminal too small: 80x25 needed, 60x20 found")) << s.capture();
   EXPECT_TRUE(s.waitFor("exit status 1")) << s.capture();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsoleTmux, ColoursOnSixteenAndEightColourTerminals) {
+  // keyecho draws the box in +W/B: bright white on blue, or bold white on an 8-colour terminal.
+  struct Case {
+    std::string term;
+    const char* sgr;
+  } cases[] = {{term_, "\033[97m\033[44m╔═╗║"}, {"xterm", "\033[1m\033[37m\033[44m╔═╗║"}};
+  for (const Case& c : cases) {
+    Session s(c.term, 80, 25, true);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitFor("Keys:")) << c.term;
+    std::string screen = s.captureWithColours();
+    EXPECT_NE(screen.find(c.sgr), std::string::npos) << c.term << "\n" << screen;
+  }
+}
+
+TEST_F(ConsoleTmux, ShrunkTerminalShowsANoticeUntilItIsLargeEnough) {
+  Session s(term_, 80, 25, true);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.waitFor("Keys:"));
+  s.resize(60, 20);
+  EXPECT_TRUE(s.waitFor("terminal too small: 80x25 needed, 60x20 now")) << s.capture();
+  s.send("F2");  // keys still count while the notice shows
+  s.resize(90, 30);
+  EXPECT_TRUE(s.waitFor("╔═╗║")) << s.capture();
+  EXPECT_TRUE(s.waitForLineEnd("-1")) << s.capture();
+  EXPECT_EQ(s.capture().find("too small"), std::string::npos);
 }
 
 }  // namespace
