@@ -521,6 +521,8 @@ void askHelpPassword(std::string_view password) {
     setEdit();
     return;
   }
+  // Without a keyboard (batch runs) the password cannot be typed: help editing stays off.
+  if (!con::console().interactive()) return;
   refusalSound();
   print("Введите паpоль pедактиpования `Помощи': "_cp);
   std::string typed;

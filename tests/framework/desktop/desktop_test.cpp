@@ -22,8 +22,10 @@ std::string cp(std::string_view s) { return std::string(s); }
 TEST_F(DesktopTest, KeyBarLabelsAndColours) {
   fw::PNDISPCLASS = 1;
   fw::PSTAT("2Добавить,4Редакт"_cp);
-  EXPECT_EQ(rowChars(24), cp("1Помощь 2Добавит3       4Редакт 5       6       7       8       9 "
-                             "      0Выход  "_cp));
+  const std::string want =
+      cp("1Помощь 2Добавит3       4Редакт 5       6       7       8       9       0Выход  "_cp);
+  ASSERT_EQ(want.size(), 80u);
+  EXPECT_EQ(rowChars(24), want);
   const uint8_t digit = parseColor("+W/N"), label = parseColor("*N/W");
   for (int c = 0; c < 80; ++c) EXPECT_EQ(attrAt(24, c), c % 8 == 0 ? digit : label) << c;
 }
@@ -289,6 +291,25 @@ TEST_F(DesktopTest, MarkerFoundAcrossChunkBorders) {
   std::fclose(f);
 }
 
+// The framework library holds the switch block exactly once and no other copy of its marker, so
+// that the write-back patches the block itself.
+TEST(SwitchBlock, LibraryHoldsTheMarkerOnce) {
+  const std::string lib = std::string(RVMO_BINARY_DIR) + "/framework/libframework.a";
+  std::ifstream in(lib, std::ios::binary);
+  ASSERT_TRUE(in) << lib;
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const std::string marker = std::string("@qzSwitch") + "@";
+  size_t count = 0, at = 0, first = std::string::npos;
+  while ((at = bytes.find(marker, at)) != std::string::npos) {
+    if (first == std::string::npos) first = at;
+    ++count;
+    ++at;
+  }
+  EXPECT_EQ(count, 1u);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(bytes.substr(first + marker.size(), 6), "03AP69");
+}
+
 TEST_F(DesktopTest, WriteBackPatchesACopyAndRenamesIt) {
   const std::string before = std::string(3000, 'a') + "@qzSwitch@03AP69" + std::string(100, 'b');
   writeBytes(host("PROG"), before);
@@ -415,8 +436,8 @@ TEST_F(DesktopTest, StartUpDrawsTheDesktopAndCallsMainWithTenWords) {
   EXPECT_EQ(seenDesktop.bytes(), fw::PCMAINSCR.bytes());
   std::string bar;
   for (int c = 0; c < 80; ++c) bar += char(seenDesktop.at(24, c).ch);
-  EXPECT_EQ(bar, cp("1Помощь 2       3       4       5       6       7       8       9       "
-                    "0Выход  "_cp));
+  EXPECT_EQ(bar,
+            cp("1Помощь 2       3       4       5       6       7       8       9       0Выход  "_cp));
   // PQUIT put the screen back as it was and showed the cursor.
   EXPECT_EQ(rowChars(0), std::string(80, '.'));
   EXPECT_EQ(con.windows().cursorShape(), plat::con::CursorShape::Normal);
