@@ -327,7 +327,7 @@ void Table::writeRecord(uint32_t recno, std::string_view buf) {
 
 bool Table::lockRecord(uint32_t recno, bool keepOthers) {
   Impl& p = *p_;
-  p.requireOpen();
+  p.requireWritable();  // a read-only open has nothing to write under a lock
   if (p.mode == OpenMode::Exclusive) return true;
   if (recno == 0 || recno > kMaxRecords)
     throw makeError(EG_BOUND, 0, p.name, "record number out of range", false, false,
@@ -345,7 +345,7 @@ bool Table::lockRecord(uint32_t recno, bool keepOthers) {
 
 bool Table::lockFile() {
   Impl& p = *p_;
-  p.requireOpen();
+  p.requireWritable();
   if (p.mode == OpenMode::Exclusive) return true;
   return p.locks.take(ls::kFileLockStart, ls::kFileLockLength, true);
 }

@@ -129,7 +129,8 @@ class Table {
 
   // Locks record `recno`. Unless `keepOthers`, the table's other record locks and its file lock
   // are released (after the new lock is granted; on failure they stay). Exclusive tables need no
-  // locks: always true. Returns false on conflict.
+  // locks: always true. Returns false on conflict. A read-only table takes no locks (EG_READONLY,
+  // as for lockFile).
   bool lockRecord(uint32_t recno, bool keepOthers = false);
   // Locks the whole table (record range and appends of others); the table's record locks are
   // absorbed into it. False on conflict (nothing changes).

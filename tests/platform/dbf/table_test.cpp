@@ -159,6 +159,9 @@ TEST_F(TableTest, SharedWritesNeedTheRecordOrTheFileLock) {
     EXPECT_EQ(e.info().genCode, plat::EG_READONLY);
   }
   EXPECT_THROW(ro.append(), plat::Error);
+  EXPECT_THROW(ro.lockRecord(1), plat::Error);
+  EXPECT_THROW(ro.lockFile(), plat::Error);
+  EXPECT_TRUE(t.lockFile());  // the read-only open holds nothing that is in the way
 }
 
 TEST_F(TableTest, ExclusiveTablesNeedNoLocks) {
