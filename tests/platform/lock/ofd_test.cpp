@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,70 @@ TEST_F(OfdTest, CoversFollowsUnions) {
   EXPECT_FALSE(h.covers(kRec, 10, true));
   EXPECT_TRUE(h.covers(kRec + 1, 4, true));
   EXPECT_FALSE(h.covers(kRec, 11, false));
+}
+
+}  // namespace
+
+namespace {
+
+// Random sequences of takes and releases on one descriptor, checked after every step against a
+// model of the held list: the kernel state seen from another description at every byte must be
+// the strongest kind of the model's ranges covering it. A third description holds byte 47, so
+// takes that reach it must fail and change nothing.
+TEST_F(OfdTest, RandomSequencesMatchTheModel) {
+  using plat::lock::Range;
+  const uint64_t base = kRec + 1000;
+  int c = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(c, 0);
+  ASSERT_TRUE(plat::lock::tryLock(c, base + 47, 1, true));
+  HeldLocks h(a_);
+  std::vector<Range> model;
+  uint32_t seed = 7;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    uint32_t op = next(10);
+    if (op < 5) {
+      uint64_t s = base + next(44), len = 1 + next(8);
+      bool w = next(2);
+      bool expect = !(s <= base + 47 && base + 47 < s + len);
+      auto same = std::find_if(model.begin(), model.end(),
+                               [&](const Range& r) { return r.start == s && r.len == len; });
+      if (same != model.end() && (same->write || !w)) expect = true;
+      ASSERT_EQ(h.take(s, len, w), expect) << "step " << step;
+      if (expect) {
+        if (same != model.end()) same->write = same->write || w;
+        else model.push_back({s, len, w});
+      }
+    } else if (op < 7 && !model.empty()) {
+      size_t i = next(uint32_t(model.size()));
+      ASSERT_TRUE(h.release(model[i].start, model[i].len));
+      model.erase(model.begin() + long(i));
+    } else if (op < 8) {
+      uint64_t s = base + next(44), len = 1 + next(16);
+      h.releaseWithin(s, len);
+      std::erase_if(model, [&](const Range& r) { return r.start >= s && r.start + r.len <= s + len; });
+    } else if (op < 9) {
+      std::vector<Range> keep;
+      for (const Range& r : model)
+        if (next(2)) keep.push_back(r);
+      h.releaseAllExcept(keep);
+      model = keep;
+    }
+    ASSERT_EQ(h.ranges().size(), model.size()) << "step " << step;
+    for (uint64_t x = base; x < base + 47; ++x) {
+      int want = 0;
+      for (const Range& r : model)
+        if (r.start <= x && x < r.start + r.len) want = std::max(want, r.write ? 2 : 1);
+      int seen = plat::lock::lockedByOther(b_, x, 1, false)  ? 2
+                 : plat::lock::lockedByOther(b_, x, 1, true) ? 1
+                                                             : 0;
+      ASSERT_EQ(seen, want) << "step " << step << " byte " << x - base;
+    }
+  }
+  ::close(c);
 }
 
 }  // namespace
