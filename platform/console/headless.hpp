@@ -30,7 +30,9 @@ struct Tone {
 
 class HeadlessConsole : public Console {
  public:
-  // A screen of rows x cols. With `clock` null the console owns a FakeClock and installs it.
+  // A screen of rows x cols. With `clock` null the console owns a FakeClock and installs it as
+  // plat::clock() until it is destroyed; a clock passed in must be the installed one, since the
+  // keyboard measures its timeouts on plat::clock().
   explicit HeadlessConsole(int rows = 25, int cols = 80, plat::FakeClock* clock = nullptr);
   ~HeadlessConsole() override;
 
