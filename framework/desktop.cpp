@@ -79,9 +79,14 @@ void onDesktop(Fn fn) {
   else w.setCursor(row, col);
 }
 
+std::string programHostPath();
+
 std::string programDosName() {
   if (gProgramSet) return gProgramDos;
-  return plat::fs::join(plat::config::programDir(), "RVMO");
+  std::string host = programHostPath();
+  size_t slash = host.rfind('/');
+  return plat::fs::join(plat::config::programDir(),
+                        plat::fs::dosName(slash == std::string::npos ? host : host.substr(slash + 1)));
 }
 
 std::string programHostPath() {
@@ -283,8 +288,7 @@ bool writeAll(std::FILE* f, std::string_view s) {
 }
 
 bool writeCount(std::FILE* f, size_t n) {
-  int16_t c = int16_t(std::min<size_t>(n, 32767));
-  unsigned char b[2] = {uint8_t(uint16_t(c) & 0xFF), uint8_t(uint16_t(c) >> 8)};
+  unsigned char b[2] = {uint8_t(n & 0xFF), uint8_t((n >> 8) & 0x7F)};
   return std::fwrite(b, 1, 2, f) == 2;
 }
 
@@ -300,10 +304,13 @@ std::string elementLine(const plat::Value& v) {
   return std::string(1, v.typeLetter());
 }
 
-// Writes the list; `top` lines decide the result, nested lines only their own completeness.
+// Writes the list; false when any of its lines (nested ones included) was written short.
 bool writeList(std::FILE* f, const plat::Array& items) {
-  bool ok = writeCount(f, items.size());
-  for (const plat::Value& v : items) {
+  // The count is a signed 16-bit number: a longer list keeps its first 32767 elements.
+  const size_t n = std::min<size_t>(items.size(), 32767);
+  bool ok = writeCount(f, n);
+  for (size_t i = 0; i < n; ++i) {
+    const plat::Value& v = items[i];
     if (!writeAll(f, elementLine(v) + "\r\n")) ok = false;
     if (v.isArray() && !writeList(f, v.items())) ok = false;
   }
@@ -456,12 +463,16 @@ std::string writeByMarkerHost(const std::string& hostPath, std::string_view show
   struct stat st;
   if (hostPath.empty() || ::stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return notFound;
+  // A link is followed, so that the file it names is replaced and the link stays.
+  char real[PATH_MAX];
+  if (!::realpath(hostPath.c_str(), real)) return notFound;
+  const std::string target(real);
   // The original must be readable and writable by us, as an in-place write would need.
-  if (::access(hostPath.c_str(), R_OK | W_OK) != 0) return openError;
-  std::FILE* in = std::fopen(hostPath.c_str(), "rbe");
+  if (::access(target.c_str(), R_OK | W_OK) != 0) return openError;
+  std::FILE* in = std::fopen(target.c_str(), "rbe");
   if (!in) return openError;
   // The patched copy lies beside the original, so that the rename stays on one file system.
-  std::string tmp = hostPath + ".XXXXXX";
+  std::string tmp = target + ".XXXXXX";
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) {
     std::fclose(in);
@@ -498,7 +509,7 @@ std::string writeByMarkerHost(const std::string& hostPath, std::string_view show
     ::unlink(tmp.c_str());
     return writeError;
   }
-  if (::rename(tmp.c_str(), hostPath.c_str()) != 0) {
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
     ::unlink(tmp.c_str());
     return writeError;
   }

@@ -324,6 +324,13 @@ TEST_F(DesktopTest, WriteBackPatchesACopyAndRenamesIt) {
   for (auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
 
+  // Through a link: the file it names is patched, the link stays a link.
+  std::filesystem::create_symlink(host("PROG"), host("LINK"));
+  EXPECT_EQ(fw::FWRITEBYMA("C:\\RVMO\\LINK", "@qzSwitch@", "03AP69"), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(host("LINK")));
+  EXPECT_EQ(readBytes(host("PROG")), before);
+  std::filesystem::remove(host("LINK"));
+
   // The error texts.
   EXPECT_EQ(fw::FWRITEBYMA("C:\\RVMO\\NONE", "@qzSwitch@", "03AP69"),
             cp("Файл "_cp) + "C:\\RVMO\\NONE" + cp(" не найден"_cp));
