@@ -1,0 +1,147 @@
+// tests/platform/db/bench_db.cpp: work-area seeks on a shared table of 1,000,000 rows beside a
+// binary search of the same keys in memory, the index-order walk and the file-order scan.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/db/workarea.hpp"
+#include "platform/db/workspace.hpp"
+#include "platform/dbf/header.hpp"
+
+using namespace plat::db;
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+std::string code(uint32_t i) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%010u", (i * 2654435761u) % 1000000007u);
+  return std::string(b, 10);
+}
+
+const std::vector<std::string>& sortedKeys() {
+  static std::vector<std::string> v = [] {
+    std::vector<std::string> k;
+    k.reserve(kRows);
+    for (int i = 1; i <= kRows; ++i) k.push_back(code(uint32_t(i)));
+    std::sort(k.begin(), k.end());
+    return k;
+  }();
+  return v;
+}
+
+struct Files {
+  std::string dir, table, index;
+  Files() {
+    dir = "/tmp/bench_db_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    table = dir + "/B.DBF";
+    index = dir + "/B1.NTX";
+    // The table written in one go: header, records, end marker.
+    plat::dbf::Structure f = {{"CODE", 'C', 10, 0}, {"NAME", 'C', 40, 0}, {"SUM", 'N', 12, 2}};
+    int reclen = plat::dbf::prepareFields(f);
+    std::ofstream out(table, std::ios::binary);
+    out << plat::dbf::buildHeader(f, kRows, plat::Date::fromYmd(2025, 1, 1));
+    std::string rec(size_t(reclen), ' ');
+    for (int i = 1; i <= kRows; ++i) {
+      std::string c = code(uint32_t(i));
+      std::copy(c.begin(), c.end(), rec.begin() + 1);
+      std::string s = std::to_string(i % 100000) + ".50";
+      std::fill(rec.begin() + 51, rec.end(), ' ');
+      std::copy(s.begin(), s.end(), rec.end() - long(s.size()));
+      out.write(rec.data(), long(rec.size()));
+    }
+    out.put(char(0x1A));
+    out.close();
+    Workspace ws;
+    ws.use("B", table, OpenMode::Exclusive);
+    ws.cur().createIndex("CODE", index);
+  }
+  ~Files() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const Files& files() {
+  static Files f;
+  return f;
+}
+
+void BM_SeekShared(benchmark::State& st) {
+  const Files& f = files();
+  Workspace ws;
+  ws.use("B", f.table, OpenMode::Shared, {f.index});
+  WorkArea& a = ws.cur();
+  std::mt19937 g(3);
+  for (auto _ : st) {
+    bool found = a.seekKey(code(1 + g() % kRows));
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_SeekShared);
+
+void BM_SeekExclusive(benchmark::State& st) {
+  const Files& f = files();
+  Workspace ws;
+  ws.use("B", f.table, OpenMode::Exclusive, {f.index});
+  WorkArea& a = ws.cur();
+  std::mt19937 g(3);
+  for (auto _ : st) {
+    bool found = a.seekKey(code(1 + g() % kRows));
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_SeekExclusive);
+
+void BM_BinarySearchInMemory(benchmark::State& st) {
+  const auto& k = sortedKeys();
+  std::mt19937 g(3);
+  for (auto _ : st) {
+    auto it = std::lower_bound(k.begin(), k.end(), code(1 + g() % kRows));
+    benchmark::DoNotOptimize(it);
+  }
+}
+BENCHMARK(BM_BinarySearchInMemory);
+
+// One full walk in index order per iteration (a record read per row), reported per row.
+void BM_IndexOrderWalkShared(benchmark::State& st) {
+  const Files& f = files();
+  Workspace ws;
+  ws.use("B", f.table, OpenMode::Shared, {f.index});
+  WorkArea& a = ws.cur();
+  for (auto _ : st) {
+    long n = 0;
+    for (a.goTop(); !a.eof(); a.skip()) ++n;
+    benchmark::DoNotOptimize(n);
+  }
+  st.SetItemsProcessed(st.iterations() * kRows);
+}
+BENCHMARK(BM_IndexOrderWalkShared)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FileOrderScanExclusive(benchmark::State& st) {
+  const Files& f = files();
+  Workspace ws;
+  ws.use("B", f.table, OpenMode::Exclusive);
+  WorkArea& a = ws.cur();
+  const int sum = a.fieldPos("SUM");
+  for (auto _ : st) {
+    double s = 0;
+    for (a.goTop(); !a.eof(); a.skip()) s += a.get(sum).number();
+    benchmark::DoNotOptimize(s);
+  }
+  st.SetItemsProcessed(st.iterations() * kRows);
+}
+BENCHMARK(BM_FileOrderScanExclusive)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
