@@ -184,10 +184,9 @@ void resetState() {
   PAPACKALIAS.clear();
   PTEVENT = [](int, TableRecord*) {};
   PBHELP = nullptr;
-  if (plat::con::hasConsole()) {
-    PNROWS = plat::con::console().rows();
-    PNCOLS = plat::con::console().cols();
-  }
+  // The framework works on 80 x 25 cells; a larger console is used at its top left.
+  PNROWS = 25;
+  PNCOLS = 80;
 }
 
 namespace {

@@ -63,8 +63,8 @@ extern std::string PCKEYALTLOW;       // low byte of Alt plus the key at the sam
 extern plat::con::Image PCMAINSCR;    // the whole screen just after the desktop was drawn
 extern bool PFPRNINIT;                // initialise the printer before printing (switch 5 = "6")
 extern bool PFPRNSTAT;                // show printer status while printing (switch 6 = "8")
-extern int PNROWS;                    // screen rows; the status line is row PNROWS - 1
-extern int PNCOLS;                    // screen columns
+extern int PNROWS;                    // screen rows (25); the status line is row PNROWS - 1
+extern int PNCOLS;                    // screen columns (80)
 
 // Records of the forms and browse tables, defined by those areas.
 struct GetList;      // the current form's input fields
