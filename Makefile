@@ -36,7 +36,7 @@ demo-rebuild: build
 	@scripts/demo.sh $(BUILD) $(DEMO_HOME) R
 
 bench: build
-	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@find $(BUILD) -type f -name 'bench_*' -perm -u+x | sort | while read -r b; do echo "== $$b"; "$$b"; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
