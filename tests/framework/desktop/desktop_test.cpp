@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/console/colour.hpp"
+#include "platform/console/line.hpp"
 #include "platform/core/error.hpp"
 #include "platform/text/strtool.hpp"
 #include "tests/framework/desktop/fixture.hpp"
@@ -494,6 +495,27 @@ TEST_F(DesktopTest, StartUpPaletteSwitchAndUnknownMain) {
   fw::setCommandLine({"{9}"});
   EXPECT_THROW(fw::XPMAIN("Nobody", [] {}), plat::Error);
   EXPECT_FALSE(fw::PFPRNSTAT);
+}
+
+TEST_F(DesktopTest, BatchStartUpNeverWaits) {
+  // A rejected palette file on the line console of a batch run: the alert becomes console lines.
+  ASSERT_TRUE(fw::saveArrayHost(paletteList({4, 19, 24}), host("vitra.pal")));
+  std::FILE* out = std::tmpfile();
+  ASSERT_TRUE(out);
+  std::string log;
+  plat::con::LineConsole line(out, [&](std::string_view s) { log += std::string(s); });
+  plat::con::ConsoleScope batch(line);
+  int calls = 0;
+  fw::registerMain("Batch", [&](const std::vector<std::string>& w) {
+    ++calls;
+    EXPECT_EQ(w[0], "A");
+  });
+  fw::setCommandLine({"A", "N0010101.DBF"});
+  EXPECT_THROW(fw::XPMAIN("Batch", [] {}), Exited);
+  EXPECT_EQ(calls, 1);
+  EXPECT_NE(log.find(cp("Загрузка  палитры из файла абортирована..."_cp)), std::string::npos);
+  EXPECT_EQ(fw::PACOLOR, fw::builtinPalettes());
+  std::fclose(out);
 }
 
 TEST(DesktopSmallScreen, RefusedWithAMessage) {
