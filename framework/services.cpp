@@ -322,14 +322,8 @@ std::vector<std::string> optionBlock(std::string_view title, char current,
 
 }  // namespace
 
-void CREDITS(const Switches& s) {
-  con::Console& c = con::console();
-  con::Windows& w = c.windows();
-  w.select(0);
-  uint8_t attr = con::parseColor("+W/N");
-  w.setColor(attr);
-  w.clear(attr);
-
+std::vector<std::string> creditsLines(const Switches& s) {
+  std::vector<std::string> out;
   std::vector<std::string> left, right;
   auto add = [](std::vector<std::string>& to, std::vector<std::string> block) {
     to.insert(to.end(), block.begin(), block.end());
@@ -365,19 +359,30 @@ void CREDITS(const Switches& s) {
     right.push_back(std::string("│ "_cp) + plat::padr(cmd, inner - 1) + std::string("│"_cp));
   right.push_back(std::string("└"_cp) + plat::replicate("─"_cp, inner) + std::string("┘"_cp));
 
-  c.writeLine("");
-  c.writeLine("");  // identification line: none
-  c.writeLine("Паpаметpы командной стpоки библиотеки"_cp);
-  c.writeLine(plat::replicate("─"_cp, 79));
+  out.emplace_back("");
+  out.emplace_back("");  // identification line: none
+  out.emplace_back("Паpаметpы командной стpоки библиотеки"_cp);
+  out.emplace_back(plat::replicate("─"_cp, 79));
   size_t rows = std::max(left.size(), right.size());
   for (size_t i = 0; i < rows; ++i) {
     std::string l = i < left.size() ? left[i] : "";
     std::string r = i < right.size() ? right[i] : "";
-    c.writeLine(plat::rtrim(plat::padr(l, 40) + r));
+    out.emplace_back(plat::rtrim(plat::padr(l, 40) + r));
   }
-  c.writeLine("");
-  c.writeLine("Паpаметpы, пpедназначенные для библиотеки необходимо заключить в {}"_cp);
-  c.writeLine("");  // identification line: none
+  out.emplace_back("");
+  out.emplace_back("Паpаметpы, пpедназначенные для библиотеки необходимо заключить в {}"_cp);
+  out.emplace_back("");  // identification line: none
+  return out;
+}
+
+void CREDITS(const Switches& s) {
+  con::Console& c = con::console();
+  con::Windows& w = c.windows();
+  w.select(0);
+  uint8_t attr = con::parseColor("+W/N");
+  w.setColor(attr);
+  w.clear(attr);
+  for (const std::string& line : creditsLines(s)) c.writeLine(line);
 }
 
 // ---- console shims ---------------------------------------------------------------------------

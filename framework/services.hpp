@@ -109,8 +109,12 @@ long long PGETFREENPP(plat::db::WorkArea& area, std::string_view field, int digi
 // Loads a font: needs an EGA, VGA or PGA adapter with 14 or 16 scan lines and a loadable font;
 // this console has none, so no font is loaded (false).
 bool CHANGEFONT(bool fromFile = false);
-// The switch help screen, the current switches marked with "√ ".
+// The switch help screen, the current switches marked with "√ ": the screen cleared in "+W/N" and
+// the lines of `creditsLines` written from the top.
 void CREDITS(const Switches& switches);
+// The lines of the switch help screen (CP866), for the screen and for a terminal that is given
+// back when the program ends (the entry may print them again after the console is closed).
+std::vector<std::string> creditsLines(const Switches& switches);
 
 // ---- console shims ---------------------------------------------------------------------------
 
