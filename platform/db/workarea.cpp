@@ -465,14 +465,16 @@ void WorkArea::beginMove() {
   p_->bof = false;
 }
 
-void WorkArea::ensureCursor() {
+bool WorkArea::ensureCursor() {
   Order& o = *p_->orders[order_ - 1];
-  if (p_->cursorValid) return;
+  if (p_->cursorValid) return true;
+  bool exact = true;
   if (p_->eof)
     o.cursor->reset();
   else
-    o.cursor->seekEntry(keyFor(o, p_->orig, p_->recno), p_->recno);
+    exact = o.cursor->seekEntry(keyFor(o, p_->orig, p_->recno), p_->recno);
   p_->cursorValid = true;
+  return exact;
 }
 
 bool WorkArea::bof() {
@@ -592,12 +594,15 @@ long WorkArea::skip(long n) {
   auto scope = o.index->lockRead();
   if (n > 0) {
     if (p.eof) return 0;
-    ensureCursor();
+    // When the record's entry is gone (another workstation changed its key), the cursor already
+    // stands on the entry after it, which is the first step.
+    bool stepped = !ensureCursor();
     while (moved < n) {
-      if (!o.cursor->next()) {
+      if (stepped ? !o.cursor->onEntry() : !o.cursor->next()) {
         setEof();
         return moved;
       }
+      stepped = false;
       load(o.cursor->recno());
       if (visible()) ++moved;
     }

@@ -225,7 +225,7 @@ class WorkArea : public expr::FieldSource {
   void markChildren();
   void syncIfPending() const;
   void syncNow();
-  void ensureCursor();
+  bool ensureCursor();
   void checkWritable(std::string_view what);
   void reread();
   bool seekText(std::string_view sought, bool soft, bool last);

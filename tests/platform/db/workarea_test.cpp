@@ -362,6 +362,27 @@ TEST_F(AreaTest, LockRereadsTheRecord) {
   EXPECT_TRUE(a().lockRecord());
 }
 
+TEST_F(AreaTest, SkipAfterAnotherOpenMovedTheKey) {
+  Workspace other;
+  ASSERT_TRUE(other.use("T2", table_, OpenMode::Shared,
+                        {dir_.path("T1.NTX"), dir_.path("T2.NTX"), dir_.path("T3.NTX")}));
+  // CODE order: A01(2) A01(5) A02(4) B01(1). This area stands on record 5 as it was read.
+  a().setOrder(1);
+  a().goTo(5);
+  WorkArea& b = other.cur();
+  b.goTo(5);
+  ASSERT_TRUE(b.lockRecord());
+  b.put("CODE", Value("Z99"));
+  b.unlock();
+  // The next row after the old position is A02, not one further.
+  EXPECT_EQ(a().skip(), 1);
+  EXPECT_EQ(a().recNo(), 4);
+  EXPECT_EQ(a().skip(), 1);
+  EXPECT_EQ(a().recNo(), 1);
+  EXPECT_EQ(a().skip(), 1);
+  EXPECT_EQ(a().recNo(), 5);  // now under its new key Z99
+}
+
 TEST_F(AreaTest, AppendInsertsKeysAndGoesToTheLockedRow) {
   ws_.setNetErr(true);
   ASSERT_TRUE(a().append());
