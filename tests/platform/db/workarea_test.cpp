@@ -6,7 +6,9 @@
 #include <random>
 
 #include "fixture.hpp"
+#include "platform/core/config.hpp"
 #include "platform/db/verify.hpp"
+#include "platform/fs/dospath.hpp"
 #include "platform/text/literal.hpp"
 
 using namespace plat::db;
@@ -505,6 +507,46 @@ TEST(WorkspaceAreas, AliasesSelectAndClose) {
   // A missing file is an error, not a network error.
   EXPECT_THROW(ws.use("four", dir.path("NONE.DBF"), OpenMode::Shared), plat::Error);
   EXPECT_FALSE(ws.netErr());
+}
+
+}  // namespace
+
+namespace {
+
+// DOS paths: drive C: mapped to a scratch directory, names resolved case-insensitively, default
+// extensions added, the DOS name carried in errors.
+TEST(DosPaths, TablesAndIndexesByDosName) {
+  dbtest::TempDir dir;
+  std::filesystem::create_directories(dir.path("c/tmp"));
+  std::filesystem::create_directories(dir.path("inst"));
+  plat::config::reset();
+  plat::config::setInstallDir(dir.path("inst"));
+  plat::config::setDrive('C', dir.path("c"));
+  plat::config::setProgramDir("C:\\RVMO\\");
+  plat::fs::resetCurrentDirs();
+  {
+    Workspace::createTable("C:\\TMP\\ved20251", {{"NPP", 'N', 4, 0}});
+    EXPECT_TRUE(std::filesystem::exists(dir.path("c/tmp/ved20251.DBF")));
+    Workspace ws;
+    ASSERT_TRUE(ws.use("VED", "c:\\tmp\\VED20251.dbf", OpenMode::Exclusive));
+    ASSERT_TRUE(ws.cur().append());
+    ws.cur().put(1, Value::num(12, 4, 0));
+    ws.cur().createIndex("STR(NPP,4)", "C:\\TMP\\VED20251");
+    ws.closeAll();
+    ASSERT_TRUE(ws.use("VED", "C:\\TMP\\VED20251", OpenMode::Shared, {"C:\\TMP\\ved20251.ntx"}));
+    EXPECT_TRUE(ws.cur().seek(Value("  12")));
+    try {
+      ws.use("X", "C:\\TMP\\NOFILE", OpenMode::Shared);
+      ADD_FAILURE() << "no error";
+    } catch (const plat::Error& e) {
+      EXPECT_EQ(e.info().genCode, plat::EG_OPEN);
+      EXPECT_EQ(e.info().osCode, 2);
+      EXPECT_NE(e.info().fileName.find("C:\\TMP\\NOFILE"), std::string::npos) << e.info().fileName;
+    }
+    EXPECT_THROW(ws.use("X", "Q:\\NODRIVE.DBF", OpenMode::Shared), plat::Error);
+  }
+  plat::config::reset();
+  plat::fs::resetCurrentDirs();
 }
 
 }  // namespace
