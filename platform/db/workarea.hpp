@@ -46,7 +46,9 @@
 // append lock, then the index write locks in ascending order.
 //
 // Locks never wait: lockRecord and lockFile answer false on conflict; retry policies live above.
-// lockRecord releases the area's other locks unless asked to keep them.
+// lockRecord releases the area's other locks unless asked to keep them. A lock that covers the
+// current record re-reads it, so a write under the lock never puts back data that another
+// workstation changed after this area read the row.
 //
 // The area is an expr::FieldSource: fields by 1-based position, names case-insensitive.
 #pragma once
