@@ -385,6 +385,22 @@ TEST_F(AreaTest, SkipAfterAnotherOpenMovedTheKey) {
   EXPECT_EQ(a().recNo(), 5);  // now under its new key Z99
 }
 
+TEST_F(AreaTest, CommitWritesTheBufferWithoutAMove) {
+  a().setOrder(1);
+  ASSERT_TRUE(a().seek(Value("B01")));
+  ASSERT_TRUE(a().lockRecord());
+  a().put("CODE", Value("E05"));
+  a().commit();
+  // Another open sees the record and both keys while this area still stands on it.
+  EXPECT_TRUE(verifyIndexFile(table_, dir_.path("T1.NTX")).ok);
+  Workspace other;
+  ASSERT_TRUE(other.use("T2", table_, OpenMode::ReadOnly, {dir_.path("T1.NTX")}));
+  EXPECT_TRUE(other.cur().seek(Value("E05")));
+  EXPECT_EQ(other.cur().recNo(), 1);
+  EXPECT_EQ(a().recNo(), 1);
+  EXPECT_TRUE(a().holdsLock());
+}
+
 TEST_F(AreaTest, AppendInsertsKeysAndGoesToTheLockedRow) {
   ws_.setNetErr(true);
   ASSERT_TRUE(a().append());
@@ -472,6 +488,17 @@ TEST(Relations, ChildRowOrEmptyFields) {
   // Parent at EOF: the child too.
   v.goBottom();
   v.skip();
+  EXPECT_TRUE(c.eof());
+  // A filter on the parent may read the child through its alias.
+  v.setFilter("DOC->NAME = 'tw'");
+  EXPECT_EQ(walk(v), (std::vector<long>{1, 4}));
+  v.clearFilter();
+  // A child in file order goes to the record number the key gives.
+  c.setOrder(0);
+  v.setRelation(c, "NPPDOCTOR - 10");
+  v.goTo(1);
+  EXPECT_EQ(c.recNo(), 2);
+  v.goTo(3);  // 7 - 10 is no record number
   EXPECT_TRUE(c.eof());
   // Closing the child ends the relation.
   ws.close("DOC");
