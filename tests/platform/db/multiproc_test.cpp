@@ -1,7 +1,7 @@
 // tests/platform/db/multiproc_test.cpp: work areas of several processes on one shared table: an
 // exclusive open against another process's shared open (network-error flag, error handler), an
-// append against another's file lock, and writers rewriting keys of a table with two indexes
-// under record locks while a reader seeks.
+// append against another's file lock, three processes appending with two indexes, and writers
+// rewriting keys of a table with two indexes under record locks while a reader seeks.
 //
 // Stress: record r holds generation GEN and the keys K1(r, GEN), K2(r, GEN), so any record can be
 // checked on its own. Writers lock a random record, step its generation and rewrite both keys;
@@ -122,6 +122,60 @@ TEST(OtherProcess, ExclusiveOpenWhileHeldSharedIsANetworkError) {
   EXPECT_EQ(waitFor(child), 0);
   EXPECT_TRUE(ws.use("S", t, OpenMode::Exclusive));
   EXPECT_FALSE(ws.netErr());
+}
+
+// Three processes append rows and fill their keys at once; a failed append (the append lock
+// held by another) is retried as the program's retry loop would. Every row and key arrives once.
+TEST(OtherProcess, ConcurrentAppendsKeepEveryIndexWhole) {
+  dbtest::TempDir dir;
+  std::string t = dir.path("A.DBF");
+  dbtest::makeTable(t, {{"WHO", 'N', 2, 0}, {"SEQ", 'N', 6, 0}, {"TAG", 'C', 8, 0}}, {});
+  const std::vector<std::string> ix = {dir.path("A1.NTX"), dir.path("A2.NTX")};
+  {
+    Workspace ws;
+    ASSERT_TRUE(ws.use("A", t, OpenMode::Exclusive));
+    ws.cur().createIndex("STR(WHO,2)+STR(SEQ,6)", ix[0]);
+    ws.cur().createIndex("TAG", ix[1]);
+  }
+  constexpr int kEach = 300;
+  std::vector<pid_t> kids;
+  for (int w = 1; w <= 3; ++w) {
+    kids.push_back(spawn([&, w] {
+      Workspace ws;
+      if (!ws.use("A", t, OpenMode::Shared, ix)) return false;
+      WorkArea& a = ws.cur();
+      for (int i = 0; i < kEach; ++i) {
+        int tries = 0;
+        while (!a.append()) {
+          if (!ws.netErr() || ++tries > 100000) return false;
+          usleep(50);
+        }
+        a.put("WHO", Value::num(w, 2, 0));
+        a.put("SEQ", Value::num(i, 6, 0));
+        a.put("TAG", Value(std::string(1, char('a' + (i * 7 + w) % 26))));
+        a.unlock();
+      }
+      return true;
+    }));
+  }
+  for (pid_t k : kids) EXPECT_EQ(waitFor(k), 0);
+  Workspace ws;
+  ASSERT_TRUE(ws.use("A", t, OpenMode::Shared, ix));
+  WorkArea& a = ws.cur();
+  EXPECT_EQ(a.lastRec(), uint32_t(3 * kEach));
+  for (int n = 1; n <= 2; ++n) {
+    plat::ntx::CheckReport r = verifyOrder(a, n);
+    EXPECT_TRUE(r.ok) << "order " << n << ": " << (r.problems.empty() ? "" : r.problems[0]);
+    EXPECT_EQ(r.entries, uint64_t(3 * kEach));
+  }
+  // Every (who, seq) once, in key order.
+  a.setOrder(1);
+  int expected = 0;
+  for (a.goTop(); !a.eof(); a.skip(), ++expected) {
+    EXPECT_EQ(int(a.get("WHO").number()), 1 + expected / kEach);
+    EXPECT_EQ(int(a.get("SEQ").number()), expected % kEach);
+  }
+  EXPECT_EQ(expected, 3 * kEach);
 }
 
 constexpr uint32_t kRecords = 200;
