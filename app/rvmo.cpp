@@ -1,0 +1,68 @@
+// app/rvmo.cpp: the program: chooses the console backend, passes the command line to the
+// framework and starts the main function.
+//
+// The console is the ncursesw terminal when standard input and output are a terminal and the run
+// is not a batch receive (mode word "A"); otherwise the line console, which prints console lines
+// and never waits for a key. The installation directory is the executable's directory unless
+// RVMO_HOME names another (platform/core/config.hpp).
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/desktop.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/curses.hpp"
+#include "platform/console/line.hpp"
+#include "platform/core/error.hpp"
+#include "platform/text/cp866.hpp"
+#include "platform/text/strtool.hpp"
+#include "startup/mainproc.hpp"
+
+namespace {
+
+// True when the first command word outside the switch group in braces is "A" or "a".
+bool batchWord(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& a : args) line += a + " ";
+  const size_t open = line.find('{');
+  if (open != std::string::npos) {
+    const size_t close = line.find('}', open + 1);
+    if (close != std::string::npos) line.erase(open, close - open + 1);
+  }
+  std::vector<std::string> words = plat::tokens(line, " ");
+  return !words.empty() && (words[0] == "A" || words[0] == "a");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(plat::text::fromUtf8(argv[i], '?'));
+
+  std::unique_ptr<plat::con::Console> console;
+  try {
+    if (!batchWord(args) && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+      console = std::make_unique<plat::con::CursesConsole>();
+    else
+      console = std::make_unique<plat::con::LineConsole>(stdout);
+  } catch (const plat::Error& e) {
+    std::fprintf(stderr, "rvmo: %s\n", plat::text::toUtf8(e.info().description).c_str());
+    return 1;
+  }
+  plat::con::setConsole(console.get());
+  fw::setCommandLine(args);
+  try {
+    su::PSTARTUP();
+  } catch (const plat::Error& e) {
+    plat::con::setConsole(nullptr);
+    console.reset();
+    std::fprintf(stderr, "rvmo: %s %s\n", plat::text::toUtf8(e.info().operation).c_str(),
+                 plat::text::toUtf8(e.info().description).c_str());
+    return 1;
+  }
+  plat::con::setConsole(nullptr);
+  return 0;
+}

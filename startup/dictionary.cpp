@@ -1,0 +1,831 @@
+// startup/dictionary.cpp: OPENFILES, the creation functions of the data dictionary, CONVERT and the
+// progress window in which they report.
+#include "startup/dictionary.hpp"
+
+#include <cmath>
+
+#include "framework/msgbox.hpp"
+#include "framework/services.hpp"
+#include "framework/state.hpp"
+#include "framework/window.hpp"
+#include "platform/console/console.hpp"
+#include "platform/core/clock.hpp"
+#include "platform/core/error.hpp"
+#include "platform/db/workarea.hpp"
+#include "platform/db/workspace.hpp"
+#include "platform/dbf/header.hpp"
+#include "platform/dbf/table.hpp"
+#include "platform/expr/expr.hpp"
+#include "platform/fs/dospath.hpp"
+#include "platform/fs/files.hpp"
+#include "platform/text/cp866.hpp"
+#include "platform/text/literal.hpp"
+#include "platform/text/numfmt.hpp"
+#include "platform/text/strtool.hpp"
+#include "startup/globals.hpp"
+
+namespace su {
+
+using namespace plat::text::literals;
+namespace db = plat::db;
+namespace con = plat::con;
+
+std::vector<OpenEntry> AOPENFILES;
+
+namespace {
+
+// Work-area alias of a table while it is created or indexed and not kept open.
+constexpr std::string_view kWorkAlias = "_MAKEDBP";
+
+bool gCreating = false;
+
+// The creation flag for the whole of MAKEAFBP / MAKEOFBP.
+class CreationFlag {
+ public:
+  CreationFlag() : prev_(gCreating) { gCreating = true; }
+  ~CreationFlag() { gCreating = prev_; }
+  CreationFlag(const CreationFlag&) = delete;
+  CreationFlag& operator=(const CreationFlag&) = delete;
+
+ private:
+  bool prev_;
+};
+
+// The run-time error handler stays out of the dictionary's own opens: their failures have
+// messages of their own.
+class NoHandler {
+ public:
+  NoHandler() : prev_(plat::setErrorHandler(nullptr)) {}
+  ~NoHandler() { plat::setErrorHandler(prev_); }
+  NoHandler(const NoHandler&) = delete;
+  NoHandler& operator=(const NoHandler&) = delete;
+
+ private:
+  plat::ErrorHandler prev_;
+};
+
+bool tryUse(std::string_view alias, const std::string& path, db::OpenMode mode,
+            const std::vector<std::string>& indexes = {}) {
+  NoHandler guard;
+  try {
+    return workspace().use(alias, path, mode, indexes);
+  } catch (const plat::Error&) {
+    return false;
+  }
+}
+
+// ---- progress output -------------------------------------------------------------------------
+//
+// Lines in the current window, as console output: `qout` starts a new line, `qqout` continues the
+// current one. On the line console of batch runs the same calls print plain lines.
+
+bool gLineOpen = false;
+
+void writeIn(std::string_view text, int entry) {
+  con::Console& c = con::console();
+  if (entry <= 0 || !c.interactive()) {
+    c.write(text);
+    return;
+  }
+  con::Windows& w = c.windows();
+  const uint8_t old = w.color();
+  w.setColor(fw::paletteAttr(fw::PWGETPALETTE(), entry));
+  c.write(text);
+  w.setColor(old);
+}
+
+void qout(std::string_view text, int entry = 0) {
+  if (gLineOpen) con::console().writeLine("");
+  writeIn(text, entry);
+  gLineOpen = true;
+}
+
+void qqout(std::string_view text, int entry = 0) {
+  writeIn(text, entry);
+  gLineOpen = true;
+}
+
+void threeTones() {
+  fw::SOUND(400, 1);
+  fw::SOUND(800, 1);
+  fw::SOUND(400, 1);
+}
+
+void twoBeeps() {
+  fw::SOUND(880, 1);
+  fw::SOUND(880, 1);
+}
+
+// Waits for a key unless no key can be waited for (batch runs go on at once).
+void waitKey(double seconds) {
+  if (fw::noKeyWaits()) return;
+  con::console().keyboard().inkey(seconds);
+}
+
+std::string elapsedText(double seconds) {
+  long s = std::lround(seconds < 0 ? 0 : seconds);
+  auto two = [](long v) { return plat::padl(std::to_string(v), 2, '0'); };
+  return two(s / 3600) + ":" + two(s / 60 % 60) + ":" + two(s % 60);
+}
+
+// The progress window "Создание файлов по проекту", open while it lives.
+class ProgressWindow {
+ public:
+  ProgressWindow() {
+    fw::WindowRecord r;
+    r.palette = 4;
+    r.height = 18;
+    r.width = 72;
+    r.title = std::string("Создание файлов по проекту"_cp);
+    r.frame = true;
+    r.shadow = true;
+    r.mode = 5;
+    n_ = fw::XPWOPEN(r);
+    gLineOpen = false;
+  }
+  ~ProgressWindow() {
+    if (gLineOpen) con::console().writeLine("");
+    gLineOpen = false;
+    if (n_ > 0) {
+      fw::PWSELECT(n_);
+      fw::XPWCLOSE();
+    }
+  }
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  // The bar in the bottom row of the frame, counting `total` steps.
+  void startBar(double total) {
+    inFrame([&] { bar_ = fw::PRUNLINE(17, 2, 68, total); });
+    hasBar_ = true;
+  }
+  void advanceBar(double value) {
+    if (hasBar_) inFrame([&] { fw::PSETRUNLINE(bar_, value); });
+  }
+
+ private:
+  template <class Fn>
+  void inFrame(Fn fn) {
+    if (n_ <= 0 || fw::PWCURWIN() != n_) return;
+    con::Windows& w = con::console().windows();
+    const int row = w.cursorRow(), col = w.cursorCol();
+    fw::PWPROTECT(false);
+    fn();
+    fw::PWPROTECT(true);
+    w.setCursor(row, col);
+  }
+
+  int n_ = -1;
+  fw::ProgressLine bar_;
+  bool hasBar_ = false;
+};
+
+// ---- the current dictionary entry --------------------------------------------------------------
+
+struct EntryInfo {
+  double npp = 0;
+  std::string alias;    // trimmed ALIAS
+  std::string text;     // trimmed TEXT
+  std::string myAlias;  // trimmed MYALIAS
+};
+
+std::string textField(db::WorkArea& a, std::string_view name) {
+  if (a.fieldPos(name) == 0) return "";
+  plat::Value v = a.get(name);
+  return v.isText() ? v.text() : "";
+}
+
+double numberField(db::WorkArea& a, std::string_view name) {
+  if (a.fieldPos(name) == 0) return 0;
+  plat::Value v = a.get(name);
+  return v.isNumber() ? v.number() : 0;
+}
+
+EntryInfo currentEntry() {
+  db::WorkArea& l = workspace().at("LST");
+  return EntryInfo{numberField(l, "NPP"), plat::alltrim(textField(l, "ALIAS")),
+                   plat::alltrim(textField(l, "TEXT")), plat::alltrim(textField(l, "MYALIAS"))};
+}
+
+// The key text of an entry number as the indexes "Struct1" and "Ntx1" hold it: the number in the
+// width and decimals of the table's NPPLIST field.
+std::string entryKey(db::WorkArea& a, double npp) {
+  const int pos = a.fieldPos("NPPLIST");
+  if (pos == 0) return plat::formatNumber(npp, 10, 0);
+  const plat::dbf::Field& f = a.field(pos);
+  return plat::formatNumber(npp, f.width, f.dec);
+}
+
+// The NTX rows of an entry in index order: {index number, key text}.
+std::vector<std::pair<int, std::string>> entryIndexes(double npp) {
+  std::vector<std::pair<int, std::string>> out;
+  db::WorkArea& n = workspace().at("NTX");
+  db::PositionGuard keep(n);
+  n.setOrder(1);
+  if (!n.seekKey(entryKey(n, npp))) return out;
+  while (!n.eof() && numberField(n, "NPPLIST") == npp) {
+    out.emplace_back(int(numberField(n, "NPP")), plat::alltrim(textField(n, "INDEXKEY")));
+    n.skip(1);
+  }
+  return out;
+}
+
+std::string indexNumberText(int n) { return std::to_string(n); }
+
+plat::dbf::Structure toStructure(const FieldList& fields) {
+  plat::dbf::Structure s;
+  for (const FieldDesc& f : fields) {
+    plat::dbf::Field d;
+    d.name = f.name;
+    d.type = f.type;
+    d.width = f.length;
+    d.dec = f.dec;
+    s.push_back(d);
+  }
+  return s;
+}
+
+std::string withDbf(std::string_view name) {
+  std::string n(name);
+  if (n.find('.') == std::string::npos) n += ".dbf";
+  return n;
+}
+
+// Converts one field of a source row into the destination row by the pair of types.
+void convertField(const plat::dbf::Field& sf, std::string_view src, const plat::dbf::Field& df,
+                  std::string& dst, std::string_view table) {
+  namespace dbf = plat::dbf;
+  const char s = sf.type, d = df.type;
+  if (s == d) {
+    switch (s) {
+      case 'C': dbf::putText(df, dst, dbf::getText(sf, src, table), table); return;
+      case 'N': dbf::putNumber(df, dst, dbf::getNumber(sf, src, table), table); return;
+      case 'D': dbf::putDate(df, dst, dbf::getDate(sf, src, table), table); return;
+      case 'L': dbf::putLogical(df, dst, dbf::getLogical(sf, src, table), table); return;
+      default: return;
+    }
+  }
+  if (s == 'C' && d == 'N') {
+    dbf::putNumber(df, dst, plat::parseNumber(dbf::getText(sf, src, table)), table);
+  } else if (s == 'C' && d == 'D') {
+    dbf::putDate(df, dst, plat::Date::ctod(plat::alltrim(dbf::getText(sf, src, table))), table);
+  } else if (s == 'N' && d == 'C') {
+    const double v = dbf::getNumber(sf, src, table);
+    dbf::putText(df, dst, plat::alltrim(plat::formatNumber(v, sf.width, sf.dec)), table);
+  } else if (s == 'N' && d == 'L') {
+    dbf::putLogical(df, dst, dbf::getNumber(sf, src, table) != 0, table);
+  } else if (s == 'D' && d == 'C') {
+    dbf::putText(df, dst, dbf::getDate(sf, src, table).dtoc(), table);
+  } else if (s == 'L' && d == 'N') {
+    dbf::putNumber(df, dst, dbf::getLogical(sf, src, table) ? 1 : 0, table);
+  }
+  // number -> date and every other pair: the field stays empty
+}
+
+}  // namespace
+
+// ---- small interfaces --------------------------------------------------------------------------
+
+std::string programProjectDir() { return fw::PCEXEPATH + "PRJ\\"; }
+
+bool ISCREATINPROCESS() { return gCreating; }
+
+bool SHOWPROGRESS(unsigned long done, unsigned long total) {
+  const bool atEnd = total == 0 || done >= total;
+  con::Console& c = con::console();
+  if (c.interactive()) {
+    static std::string last;
+    std::string pct = atEnd ? std::string("100.00")
+                            : plat::formatNumber(double(done) * 100.0 / double(total), 6, 2);
+    std::string text = std::string("отсортировано... "_cp) + pct + "%";
+    if (text != last || atEnd) {
+      con::Windows& w = c.windows();
+      w.write(w.cursorRow(), 21, text);
+      last = atEnd ? std::string() : text;
+    }
+  }
+  return !atEnd;
+}
+
+bool SHOWPROGRESS() {
+  db::WorkArea* a = workspace().current();
+  if (!a) return false;
+  const long rec = a->recNo();
+  const uint32_t total = a->lastRec();
+  return SHOWPROGRESS(rec > 0 ? unsigned(rec) : 0u, total);
+}
+
+std::optional<std::string> evalPath(std::string_view expression) {
+  std::string text = plat::alltrim(expression);
+  if (text.empty()) return std::nullopt;
+  publishDirectories();
+  try {
+    plat::expr::CompiledPtr e = plat::expr::compile(text);
+    plat::expr::EvalContext ctx;
+    ctx.vars = &plat::expr::vars();
+    plat::Value v = plat::expr::eval(*e, ctx);
+    if (!v.isText()) return std::nullopt;
+    return v.text();
+  } catch (const plat::Error&) {
+    return std::nullopt;
+  }
+}
+
+std::string entryNameForStem(std::string_view stem) {
+  std::string up = plat::text::upper(plat::alltrim(stem));
+  if (up.size() == 7 && (up.compare(0, 3, "VED") == 0 || up.compare(0, 3, "PAR") == 0 ||
+                         up.compare(0, 3, "EXT") == 0)) {
+    bool digits = true;
+    for (size_t i = 3; i < 7; ++i) digits = digits && up[i] >= '0' && up[i] <= '9';
+    if (digits) return up.substr(0, 3);
+  }
+  return up;
+}
+
+// ---- the dictionary tables -----------------------------------------------------------------------
+
+void CLOSEFOP(std::string_view alias) {
+  db::Workspace& ws = workspace();
+  ws.close("LST");
+  ws.close("NTX");
+  ws.close("STR");
+  if (!alias.empty() && ws.isOpen(alias)) ws.select(alias);
+}
+
+bool OPENFOP(const std::optional<std::string>& projectDir) {
+  const std::string dir = projectDir ? plat::fs::addSlash(*projectDir) : programProjectDir();
+  db::Workspace& ws = workspace();
+  db::Workspace::SelectGuard keep(ws);
+  const bool ok =
+      tryUse("LST", dir + "list.dbf", db::OpenMode::Exclusive, {dir + "list1.ntx"}) &&
+      tryUse("NTX", dir + "Ntx", db::OpenMode::Exclusive, {dir + "Ntx1"}) &&
+      tryUse("STR", dir + "Struct", db::OpenMode::Exclusive, {dir + "Struct1"});
+  if (ok) return true;
+  CLOSEFOP();
+  twoBeeps();
+  fw::PMSG(std::string("Сообщение|Ошибка при открытии проекта !|Проверьте целостность проекта|"
+                       "см.каталог '"_cp) +
+           dir + "'");
+  return false;
+}
+
+bool FINDAIP(std::string_view name) {
+  db::Workspace& ws = workspace();
+  if (!ws.isOpen("LST")) {
+    threeTones();
+    fw::PMSG("Сообщение|Для поиска 'ALIAS' не открыт проект !"_cp, "ошибка!"_cp);
+    return false;
+  }
+  db::Workspace::SelectGuard keep(ws);
+  db::WorkArea& l = ws.at("LST");
+  l.setOrder(1);
+  const std::string sought = plat::text::upper(plat::alltrim(name));
+  for (l.goTop(); !l.eof(); l.skip(1)) {
+    if (plat::textEq(plat::text::upper(textField(l, "ALIAS")), sought)) return true;
+  }
+  threeTones();
+  fw::PMSG(std::string("Сообщение|Указанный 'ALIAS'("_cp) + std::string(name) + ")|" +
+               std::string("ненайден в проекте !|"_cp) +
+               std::string("Файл не может быть создан..."_cp),
+           "ошибка!"_cp);
+  return false;
+}
+
+FieldList GETSFP() {
+  FieldList out;
+  db::Workspace& ws = workspace();
+  if (!ws.isOpen("LST") || !ws.isOpen("STR")) return out;
+  const EntryInfo e = currentEntry();
+  db::WorkArea& s = ws.at("STR");
+  s.setOrder(1);
+  if (s.seekKey(entryKey(s, e.npp))) {
+    while (!s.eof() && numberField(s, "NPPLIST") == e.npp) {
+      FieldDesc f;
+      f.name = plat::text::upper(plat::alltrim(textField(s, "NAME")));
+      const std::string type = plat::text::upper(plat::alltrim(textField(s, "TYPE")));
+      f.type = type.empty() ? ' ' : type[0];
+      f.length = int(numberField(s, "LENGTH"));
+      f.dec = int(numberField(s, "DEC"));
+      f.text = plat::rtrim(textField(s, "TEXT"));
+      out.push_back(std::move(f));
+      s.skip(1);
+    }
+  }
+  if (out.empty()) {
+    threeTones();
+    fw::PMSG(std::string("Сообщение|Проект 'ALIAS'-а("_cp) + e.alias + ") пуст..." +
+                 std::string("Файл не может быть создан..."_cp),
+             "ошибка!"_cp);
+  }
+  return out;
+}
+
+// ---- tables ------------------------------------------------------------------------------------
+
+namespace {
+
+// MAKEDBP with its outcome: true when the table exists afterwards with the described structure.
+bool makeTable(const std::string& dir, std::string_view name, const FieldList& fields,
+               bool keepOpen, std::string_view keepAlias) {
+  if (fields.empty()) return false;
+  const std::string file = dir + withDbf(name);
+  // A description the table engine refuses is reported before anything is touched.
+  plat::dbf::Structure structure = toStructure(fields);
+  try {
+    plat::dbf::Structure check = structure;
+    plat::dbf::prepareFields(check, file);
+  } catch (const plat::Error& e) {
+    threeTones();
+    qqout(" Не создан!"_cp, 26);
+    fw::PMSG(std::string("Сообщение|"_cp) + file + "|" + e.info().description + "|" +
+                 std::string("Файл не может быть создан..."_cp),
+             "ошибка!"_cp);
+    return false;
+  }
+  if (!plat::fs::exists(file)) {
+    try {
+      db::Workspace::createTable(file, structure);
+    } catch (const plat::Error& e) {
+      threeTones();
+      qqout(" Не создан!"_cp, 26);
+      fw::PMSG(std::string("Сообщение|"_cp) + file + "|" + e.info().description + "|" +
+                   std::string("Файл не может быть создан..."_cp),
+               "ошибка!"_cp);
+      return false;
+    }
+    return true;
+  }
+  const std::string alias(keepOpen ? keepAlias : kWorkAlias);
+  if (!tryUse(alias, file, db::OpenMode::Exclusive)) {
+    threeTones();
+    qqout(" пропущен, т.к. уже используется..."_cp);
+    qout("НЕВОЗМОЖНА ДАЛЬНЕЙШАЯ  РАБОТА !"_cp);
+    waitKey(0);
+    return false;
+  }
+  bool equal;
+  {
+    db::WorkArea& a = workspace().at(alias);
+    const plat::dbf::Structure& stored = a.table().fields();
+    equal = stored.size() == structure.size();
+    for (size_t i = 0; equal && i < stored.size(); ++i) {
+      const plat::dbf::Field& f = stored[i];
+      const plat::dbf::Field& g = structure[i];
+      equal = plat::text::upper(f.name) == g.name && f.type == g.type && f.width == g.width &&
+              f.dec == g.dec;
+    }
+  }
+  if (equal) {
+    if (!keepOpen) workspace().close(alias);
+    return true;
+  }
+  workspace().close(alias);
+  const bool converted = CONVERT(file, fields);
+  if (keepOpen) tryUse(alias, file, db::OpenMode::Exclusive);
+  return converted;
+}
+
+}  // namespace
+
+void MAKEDBP(const std::string& dir, std::string_view name, const FieldList& fields,
+             bool keepOpen) {
+  std::string alias;
+  if (keepOpen && workspace().isOpen("LST")) {
+    const EntryInfo e = currentEntry();
+    alias = e.myAlias.empty() ? e.alias : e.myAlias;
+  }
+  if (alias.empty()) alias = std::string(name);
+  makeTable(dir, name, fields, keepOpen, alias);
+}
+
+bool CONVERT(const std::string& file, const FieldList& fields) {
+  namespace fs = plat::fs;
+  qqout(" √"_cp);
+  const std::string bak = fs::changeExtension(file, "bak");
+  if (fs::exists(bak)) {
+    // A ".bak" may be the only copy left by an earlier conversion: it is never overwritten.
+    threeTones();
+    fw::PMSG(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file + "|" +
+             std::string("существует файл "_cp) + bak);
+    return false;
+  }
+  if (!fs::renameFile(file, bak)) {
+    if (fs::lastError() == 5)
+      fw::PMSG(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file +
+               std::string("|т.к. используется другим пользователем !"_cp));
+    return false;
+  }
+  plat::dbf::Table src, dst;
+  try {
+    db::Workspace::createTable(file, toStructure(fields));
+    dst.openOrThrow(db::Workspace::resolve(file, "DBF"), plat::dbf::OpenMode::Exclusive, file);
+    src.openOrThrow(db::Workspace::resolve(bak, "BAK"), plat::dbf::OpenMode::Exclusive, bak);
+    const plat::dbf::Structure& sf = src.fields();
+    const plat::dbf::Structure& df = dst.fields();
+    std::vector<int> from(df.size(), -1);
+    for (size_t i = 0; i < df.size(); ++i) from[i] = plat::dbf::findField(sf, df[i].name);
+    uint32_t live = 0, copied = 0;
+    std::string rec;
+    const uint32_t count = src.lastRec();
+    for (uint32_t r = 1; r <= count; ++r) {
+      src.readRecord(r, rec);
+      if (plat::dbf::isDeleted(rec)) continue;
+      ++live;
+      std::string out = dst.blankRecord();
+      for (size_t i = 0; i < df.size(); ++i)
+        if (from[i] >= 0) convertField(sf[size_t(from[i])], rec, df[i], out, file);
+      if (dst.append(out) != 0) ++copied;
+    }
+    dst.commit();
+    if (copied != live || dst.refreshLastRec() != live) {
+      plat::ErrorInfo e;
+      e.genCode = plat::EG_WRITE;
+      e.description = std::string("скопированы не все записи"_cp);
+      e.fileName = file;
+      throw plat::Error(e);
+    }
+    dst.close();
+    src.close();
+  } catch (const plat::Error& e) {
+    // Back to the table as it was: the new file goes, the original comes back from the ".bak".
+    try {
+      if (dst.isOpen()) dst.close();
+      if (src.isOpen()) src.close();
+    } catch (const plat::Error&) {
+    }
+    fs::removeFile(file);
+    fs::renameFile(bak, file);
+    threeTones();
+    fw::PMSG(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file + "|" +
+             e.info().description);
+    return false;
+  }
+  fs::removeFile(bak);
+  return true;
+}
+
+// ---- indexes -----------------------------------------------------------------------------------
+
+void MAKEIBP(const std::string& pathNoExt, int n) {
+  db::Workspace& ws = workspace();
+  const EntryInfo e = currentEntry();
+  db::WorkArea& nt = ws.at("NTX");
+  nt.setOrder(1);
+  const std::string two = plat::padl(std::to_string(n), 2);
+  if (!nt.seekKey(entryKey(nt, e.npp) + two)) {
+    twoBeeps();
+    fw::PMSG(std::string("Сообщение|Отсутствует описание индекса N~"_cp) + two);
+    return;
+  }
+  const std::string key = plat::alltrim(textField(nt, "INDEXKEY"));
+  const std::string indexFile = pathNoExt + indexNumberText(n);
+  db::WorkArea* table = ws.current();
+  if (!table) return;
+  try {
+    table->createIndex(key, indexFile + ".ntx", [](uint32_t done, uint32_t total) {
+      SHOWPROGRESS(done, total);
+    });
+    SHOWPROGRESS(1, 1);
+  } catch (const plat::Error&) {
+    fw::SOUND(2000, 2);
+    fw::PMSG(std::string("Ошибка|Некорректное выpажение |"_cp) + plat::padc("'" + key + "'", 40) +
+                 "|" + std::string("в индексе |'"_cp) + indexFile + ".ntx.'|",
+             "~Закончить"_cp);
+    qqout(" Не создан!"_cp, 26);
+  }
+}
+
+namespace {
+
+void attachExisting(db::WorkArea& a, const std::string& pathNoExt,
+                    const std::vector<std::pair<int, std::string>>& indexes) {
+  a.detachIndexes();
+  for (const auto& ix : indexes) {
+    const std::string f = pathNoExt + indexNumberText(ix.first) + ".ntx";
+    if (plat::fs::exists(f)) {
+      try {
+        a.attachIndex(f);
+      } catch (const plat::Error&) {
+        // a damaged or foreign index stays detached; the error handler rebuilds it when used
+      }
+    }
+  }
+  if (a.orderCount() > 0) a.setOrder(1);
+}
+
+}  // namespace
+
+void MAKEAIBP(const std::string& dir, std::string_view name, const std::vector<int>& numbers,
+              bool keepOpen) {
+  db::Workspace& ws = workspace();
+  db::Workspace::SelectGuard keep(ws);
+  const EntryInfo e = currentEntry();
+  const std::string file = dir + withDbf(name);
+  const std::string pathNoExt = dir + plat::fs::stem(file);
+  std::string alias(keepOpen ? (e.myAlias.empty() ? e.alias : e.myAlias) : kWorkAlias);
+
+  // With a list the table is the one open and current, when it is this table; otherwise (and with
+  // an empty list) the table is opened for exclusive use.
+  db::WorkArea* area = nullptr;
+  bool lockedShared = false;
+  if (!numbers.empty() && ws.current()) {
+    db::WorkArea* cur = ws.current();
+    std::string want;
+    try {
+      want = db::Workspace::resolve(file, "DBF");
+    } catch (const plat::Error&) {
+    }
+    if (!want.empty() && cur->table().hostPath() == want) {
+      if (cur->shared()) {
+        if (!cur->lockFile()) {
+          qqout("  пропущен, т.к. уже используется...2"_cp);
+          return;
+        }
+        lockedShared = true;
+      }
+      area = cur;
+      alias = cur->alias();
+    }
+  }
+  if (!area) {
+    if (!tryUse(alias, file, db::OpenMode::Exclusive)) {
+      if (!keepOpen) qqout("  пропущен, т.к. уже используется...2"_cp);
+      return;
+    }
+    area = &ws.at(alias);
+  }
+  const auto indexes = entryIndexes(e.npp);
+  if (indexes.empty()) {
+    qout("Индексов нет ..."_cp);
+    if (!keepOpen) ws.close(alias);
+    return;
+  }
+  std::vector<int> todo = numbers;
+  if (todo.empty())
+    for (const auto& ix : indexes) todo.push_back(ix.first);
+  for (int n : todo) {
+    area->detachIndexes();
+    qout(std::string("        (ntx) #"_cp) + plat::padl(std::to_string(n), 2) + std::string(" √"_cp));
+    ws.select(alias);
+    MAKEIBP(pathNoExt, n);
+  }
+  if (keepOpen) {
+    attachExisting(*area, pathNoExt, indexes);
+    if (lockedShared) area->unlock();
+    return;
+  }
+  if (lockedShared) {
+    attachExisting(*area, pathNoExt, indexes);
+    area->unlock();
+    return;
+  }
+  ws.close(alias);
+}
+
+// ---- one file and every file ---------------------------------------------------------------------
+
+bool MAKEOFBP(const std::optional<std::string>& projectDir, std::string_view entryName,
+              const std::optional<std::string>& targetPath, const std::vector<int>& indexNumbers,
+              bool keepOpen) {
+  CreationFlag flag;
+  db::Workspace& ws = workspace();
+  std::string before;
+  if (ws.current()) before = ws.current()->alias();
+  bool ran = false;
+  std::string keepAlias;
+  {
+    ProgressWindow win;
+    if (OPENFOP(projectDir) && FINDAIP(entryName)) {
+      const EntryInfo e = currentEntry();
+      keepAlias = e.myAlias.empty() ? e.alias : e.myAlias;
+      std::string file = e.alias, dir;
+      if (targetPath) {
+        const size_t slash = targetPath->rfind('\\');
+        if (slash == std::string::npos) {
+          file = *targetPath;
+        } else {
+          file = targetPath->substr(slash + 1);
+          dir = targetPath->substr(0, slash) + "\\";
+        }
+      }
+      qout(" " + e.alias + " " + e.text, 19);
+      qout("        " + plat::text::upper(dir));
+      qout("        (dbf)    ");
+      const double start = plat::clock().monotonic();
+      bool ready = true;
+      if (indexNumbers.empty()) ready = makeTable(dir, file, GETSFP(), keepOpen, keepAlias);
+      if (ready) MAKEAIBP(dir, file, indexNumbers, keepOpen);
+      qout(std::string("Потребовалось времени "_cp) +
+           elapsedText(plat::clock().monotonic() - start));
+      waitKey(1);
+      ran = true;
+    }
+    CLOSEFOP();
+  }
+  if (keepOpen && !keepAlias.empty() && ws.isOpen(keepAlias)) ws.select(keepAlias);
+  else if (!before.empty() && ws.isOpen(before)) ws.select(before);
+  else ws.selectNone();
+  return ran;
+}
+
+void MAKEAFBP(const std::string& projectDir) {
+  CreationFlag flag;
+  db::Workspace& ws = workspace();
+  std::string before;
+  if (ws.current()) before = ws.current()->alias();
+  {
+    ProgressWindow win;
+    if (OPENFOP(projectDir)) {
+      const double start = plat::clock().monotonic();
+      db::WorkArea& l = ws.at("LST");
+      l.setOrder(1);
+      win.startBar(double(l.lastRec()));
+      int done = 0;
+      for (l.goTop(); !l.eof(); l.skip(1)) {
+        ++done;
+        const EntryInfo e = currentEntry();
+        const std::string path = textField(l, "PATH");
+        if (!e.alias.empty() && !plat::alltrim(path).empty()) {
+          if (std::optional<std::string> dir = evalPath(path)) {
+            qout(" " + e.alias + " " + e.text, 19);
+            qout("        " + plat::text::upper(*dir));
+            qout("        (dbf)    ");
+            if (makeTable(*dir, e.alias, GETSFP(), false, e.alias))
+              MAKEAIBP(*dir, e.alias, {}, false);
+          }
+        }
+        win.advanceBar(done);
+      }
+      qout(std::string("Потребовалось времени "_cp) +
+           elapsedText(plat::clock().monotonic() - start));
+      waitKey(1);
+    }
+    CLOSEFOP();
+  }
+  if (!before.empty() && ws.isOpen(before)) ws.select(before);
+  else ws.selectNone();
+}
+
+bool createFromDictionary(const std::string& dosDir, std::string_view name,
+                          const std::vector<int>& indexList) {
+  const std::string stem = plat::fs::stem(name);
+  return MAKEOFBP(std::nullopt, entryNameForStem(stem), plat::fs::addSlash(dosDir) + stem,
+                  indexList, true);
+}
+
+// ---- opening at start ------------------------------------------------------------------------------
+
+bool OPENFILES() {
+  db::Workspace& ws = workspace();
+  AOPENFILES.clear();
+  const std::string prj = CPATHPRJ;
+  if (!tryUse("LST", prj + "LIST", db::OpenMode::Shared, {prj + "LIST2", prj + "LIST4"}) ||
+      !tryUse("NTX", prj + "NTX", db::OpenMode::Shared, {prj + "NTX1"})) {
+    ws.close("LST");
+    ws.close("NTX");
+    twoBeeps();
+    fw::PMSG(std::string("Сообщение|Ошибка при открытии проекта !|Проверьте целостность проекта|"
+                         "см.каталог '"_cp) +
+             prj + "'");
+    return false;
+  }
+  {
+    db::WorkArea& l = ws.at("LST");
+    l.setOrder(1);
+    for (l.goTop(); !l.eof(); l.skip(1)) {
+      const EntryInfo e = currentEntry();
+      const std::string path = textField(l, "PATH");
+      if (plat::alltrim(path).empty() || e.myAlias.empty() || e.alias.empty()) continue;
+      std::optional<std::string> dir = evalPath(path);
+      if (!dir) {
+        fw::PMSG(std::string("Ошибка|Некорректное выpажение |'"_cp) + plat::alltrim(path) + "'|" +
+                 std::string("в описании файла '"_cp) + e.alias + "'");
+        continue;
+      }
+      OpenEntry o;
+      o.text = plat::padr(e.text, 35);
+      o.path = *dir + e.alias;
+      o.alias = e.myAlias;
+      o.name = e.alias;
+      for (const auto& ix : entryIndexes(e.npp)) o.indexes.push_back({indexNumberText(ix.first), ix.second});
+      AOPENFILES.push_back(std::move(o));
+    }
+  }
+  ws.close("LST");
+  ws.close("NTX");
+
+  for (const OpenEntry& o : AOPENFILES) {
+    const bool tableMissing = !plat::fs::exists(withDbf(o.path));
+    const bool firstIndexMissing = !o.indexes.empty() && !plat::fs::exists(o.path + "1.ntx");
+    if (tableMissing || firstIndexMissing) MAKEOFBP(std::nullopt, o.name, o.path, {});
+    std::vector<std::string> files;
+    for (const OpenIndex& ix : o.indexes) files.push_back(o.path + ix.number + ".NTX");
+    if (!tryUse(o.alias, o.path, db::OpenMode::Shared, files)) {
+      fw::PMSG(std::string("Сообщение|Невозможен коллективный доступ к файлу|"_cp) + o.path);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace su

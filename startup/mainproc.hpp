@@ -1,0 +1,51 @@
+// startup/mainproc.hpp: the program entry and the main function MAIN_.
+//
+// `PSTARTUP` registers `MAIN_` under the name "Main_" and hands control to the framework's start-up
+// (`XPMAIN`), which draws the desktop and calls it with the command-line words. `MAIN_` declares
+// the program-wide variables, fixes the directories, reads the settings table, raises the data
+// version, rebuilds every dictionary file in the mode "R", shows the title row, opens every table
+// of the data dictionary and then runs the work of the session.
+//
+// This build has no operator login, working-year loop or batch receive yet: an interactive run
+// waits on the desktop until Esc or F10 and the confirmed exit question, a run that cannot wait for
+// a key ends after the start, and a batch run ("A") ends after the start with a console line saying
+// that the receive is not available and a non-zero exit status. Every failure at start shows its
+// message and ends the run.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace su {
+
+// Exit status of a run (`runMain`).
+enum RunStatus : int {
+  kRunOk = 0,
+  kRunFailed = 1,           // a fatal failure at start (its message was shown)
+  kRunNotAvailable = 2,     // batch receive asked for, not available in this build
+};
+
+// The start and the session (see above); words: mode word, file name, receive mode, operator
+// number (any may be empty). Returns the exit status; tables are closed at the end.
+int runMain(const std::vector<std::string>& words);
+
+// The main function as the framework calls it. A batch run that did not end well ends the program
+// with its status (PABORT); otherwise it returns and the framework ends normally.
+void MAIN_(const std::vector<std::string>& words);
+
+// Registers MAIN_ as "Main_" with the framework.
+void registerMain();
+
+// The help block given to XPMAIN; the help area installs what it shows with `setHelpFunction`.
+void showHelp();
+void setHelpFunction(std::function<void()> fn);
+
+// The program entry: registers MAIN_ and calls XPMAIN("Main_", showHelp).
+void PSTARTUP();
+
+// The title row: "Система анализа расчетных ведомостей МО" centred on row 0, "v." + version at
+// column 2.
+void showTitle(const std::string& version);
+
+}  // namespace su
