@@ -1,0 +1,532 @@
+// framework/prnset.cpp: SETPRN and its dialog, FRMONOFF, MYGENER2 and COPYBAK, with the retrying
+// append and lock of the print-settings tables.
+#include "framework/prnset.hpp"
+
+#include <algorithm>
+#include <functional>
+
+#include "framework/desktop.hpp"
+#include "framework/menu.hpp"
+#include "framework/msgbox.hpp"
+#include "framework/report_internal.hpp"
+#include "framework/window.hpp"
+#include "platform/console/console.hpp"
+#include "platform/core/clock.hpp"
+#include "platform/core/error.hpp"
+#include "platform/db/workarea.hpp"
+#include "platform/db/workspace.hpp"
+#include "platform/fs/dospath.hpp"
+#include "platform/fs/files.hpp"
+#include "platform/text/cp866.hpp"
+#include "platform/text/literal.hpp"
+#include "platform/text/numfmt.hpp"
+#include "platform/text/strtool.hpp"
+
+namespace fw {
+
+using plat::Value;
+using report_detail::ReportProgress;
+
+namespace {
+
+constexpr char ESC = '\x1b';
+std::string S(std::string_view v) { return std::string(v); }
+std::string esc(std::string_view s) { return std::string(1, ESC) + std::string(s); }
+
+plat::db::WorkArea* areaOf(const std::string& alias) { return reportWorkspace().find(alias); }
+
+// Ten tries a tenth of a second apart, then the question; "Да" tries ten times more.
+bool withRetries(const std::function<bool()>& op, const std::string& question) {
+  for (;;) {
+    for (int i = 0; i < 10; ++i) {
+      if (op()) return true;
+      plat::clock().sleep(0.1);
+    }
+    if (PMSG(question, "~Да|~Нет"_cp, 1, 2) != 1) return false;
+  }
+}
+
+// Appends a blank row, left locked (the table's other locks released).
+bool appendRow(plat::db::WorkArea& area) {
+  return withRetries([&] { return area.append(); },
+                     S("Внимание!|Файл "_cp) + area.alias() +
+                         S(" блокирован другим пользователем.|Повторить попытку добавления ?"_cp));
+}
+
+// Locks the current row (keeping the table's other locks when asked).
+bool lockRow(plat::db::WorkArea& area, bool keepOthers = false) {
+  return withRetries([&] { return area.lockRecord(keepOthers); },
+                     S("Внимание!|Невозможно блокировать запись.|Повторить попытку блокирования ?"_cp));
+}
+
+}  // namespace
+
+// ---- control codes --------------------------------------------------------------------------
+
+PrintCodes printCodesFor(int type, int size, int orient, int margin, double density, double vmi,
+                         double height) {
+  PrintCodes c;
+  if (type == kPrinterStar) type = kPrinterEpson;
+  if (type == kPrinterEpson) {
+    if (density == 1) {
+      c.fileOn += '\x0f';
+      c.fileOff += '\x12';
+    }
+    if (margin != 0) {
+      c.fileOn += esc("l") + char(margin);
+      c.fileOff += esc("l") + '\0';
+    }
+    c.fileOff += esc("@");
+    return c;
+  }
+  c.fileOn += esc(size == 1 ? "&l27A" : "&l26A");
+  c.fileOn += esc(orient == 1 ? "&l1O" : "&l0O");
+  c.fileOn += esc("&l") + plat::alltrim(plat::formatNumber(vmi, 2, 0) + "C");
+  c.fileOn += esc("(s") + plat::formatNumber(density, 5, 2) + "H";
+  if (height != 0) c.fileOn += esc("(s") + plat::alltrim(plat::formatNumber(height, 5, 2) + "V");
+  if (margin != 0) c.fileOn += esc("&a") + plat::alltrim(plat::formatNumber(margin, 2, 0) + "L");
+  if (size == 1) c.fileOff += esc("&l26A");
+  if (orient == 1) c.fileOff += esc("&l0O");
+  if (vmi != 8) c.fileOff += esc("&l8C");
+  if (density != 10) c.fileOff += esc("(s10.00H") + esc("&k12H");
+  if (height != 0) c.fileOff += esc("(s12V");
+  if (margin != 0) c.fileOff += esc("&a0L");
+  c.fileOff += esc("E");
+  return c;
+}
+
+PrintCodes FRMONOFF(int type, int size, int orient, int margin, double density, double vmi,
+                    double height) {
+  PrintCodes c = printCodesFor(type, size, orient, margin, density, vmi, height);
+  auto& ctx = reportContext();
+  ctx.fileOn = c.fileOn;
+  ctx.fileOff = c.fileOff;
+  if (auto* opr = areaOf(ctx.oprAlias); opr && !opr->eof()) {
+    const bool held = opr->holdsLock();
+    if (held || lockRow(*opr, true)) {
+      opr->put("FILE_ON", Value(c.fileOn));
+      opr->put("FILE_OFF", Value(c.fileOff));
+      opr->flush();
+      if (!held) opr->unlockRecord(uint32_t(opr->recNo()));
+    }
+  }
+  return c;
+}
+
+namespace {
+// A stored code string trimmed on the right; ESC "l" always takes its margin byte, which may be a
+// blank that the trimming took away.
+std::string storedCodes(const std::string& s) {
+  std::string t = plat::rtrim(s);
+  if (t.size() >= 2 && t[t.size() - 2] == ESC && t.back() == 'l') t += ' ';
+  return t;
+}
+}  // namespace
+
+PrintCodes currentPrintCodes() {
+  auto& ctx = reportContext();
+  if (auto* opr = areaOf(ctx.oprAlias); opr && !opr->eof())
+    return PrintCodes{storedCodes(opr->get("FILE_ON").text()), storedCodes(opr->get("FILE_OFF").text())};
+  return PrintCodes{storedCodes(ctx.fileOn), storedCodes(ctx.fileOff)};
+}
+
+// ---- the report text file -------------------------------------------------------------------
+
+void MYGENER2(std::string_view fileName, const ReportRecord& report, bool fast, int P, bool sparse) {
+  ReportProgress progress;
+  auto& ws = reportWorkspace();
+  plat::db::Workspace::SelectGuard keepArea(ws);
+  const bool batch = batchMode();
+  const PrintCodes codes = batch ? PrintCodes{} : currentPrintCodes();
+
+  std::string out = codes.fileOn;
+  const int width = report.lineWidth();
+  int page = 0, count = 0;
+  auto emit = [&](const std::string& line) {
+    out += replaceBoxCodes(line, fast);
+    out += "\r\n";
+    ++count;
+    progress.tick();
+  };
+  auto pageLine = [&] { return plat::padl(plat::formatNumber(page, 3, 0) + " ", width); };
+  auto firstPage = [&] {
+    page = 1;
+    count = 0;
+    emit(pageLine());
+  };
+  // Before a heading or footer line (and every line of a composite).
+  auto beforeOuter = [&] {
+    if (P <= 0) return;
+    if (page == 0) firstPage();
+    else if (count >= P - 1) {
+      out += "\x0c\r\n";
+      ++page;
+      count = 0;
+      emit(pageLine());
+    }
+  };
+  // Before a body line: at a page end the bottom rule, the break and the page head.
+  auto beforeBody = [&] {
+    if (P <= 0) return;
+    if (page == 0) firstPage();
+    else if (count >= P - 2) {
+      emit(report.bottomRule);
+      out += "\x0c\r\n";
+      ++page;
+      count = 0;
+      emit(pageLine());
+      emit(report.topRule);
+      for (const auto& l : report.numberLines) emit(l);
+    }
+  };
+
+  if (report.composite) {
+    for (const auto& l : report.lines) {
+      beforeOuter();
+      emit(l);
+    }
+  } else {
+    for (const auto& l : report.heading) {
+      beforeOuter();
+      emit(l);
+    }
+    for (const auto& l : report.numberLines) {
+      beforeOuter();
+      emit(l);
+    }
+    const std::string bar = fast ? std::string("|") : std::string("│"_cp);
+    for (const auto& l : reportBodyLines(report, bar)) {
+      beforeBody();
+      emit(l);
+      if (sparse) {
+        if (P > 0 && count >= P - 2) beforeBody();
+        else emit(report.emptyRow);
+      }
+    }
+    for (const auto& l : report.footer) {
+      beforeOuter();
+      emit(l);
+    }
+  }
+  out += codes.fileOff;
+  int code = 0;
+  if (!report_detail::writeWholeFile(fileName, out, &code))
+    throw plat::Error(plat::ErrorInfo{plat::EG_CREATE, code, "BASE", 0, std::string("create error"),
+                                      "MYGENER2", std::string(fileName)});
+}
+
+std::string bakName(std::string_view fileName) {
+  const std::string name = plat::fs::fileName(fileName);
+  if (name.find('.') == std::string::npos) return std::string(fileName) + ".BAK";
+  return std::string(fileName.substr(0, fileName.rfind('.') + 1)) + "BAK";
+}
+
+bool COPYBAK(std::string_view fileName) {
+  ReportProgress progress;
+  const std::string twin = bakName(fileName);
+  auto code3 = [](int c) { return plat::padl(std::to_string(c), 3); };
+  auto content = plat::fs::readFile(fileName);
+  if (!content) {
+    const int c = plat::fs::lastError();
+    PMSG(S("Сообщение| Файл "_cp) + std::string(fileName) + S(" не м.б. открыт !| Ошибка DOS:"_cp) + code3(c));
+    return false;
+  }
+  const PrintCodes codes = currentPrintCodes();
+  std::string out = codes.fileOn;
+  for (size_t p = 0; p < content->size(); p += 1024) {
+    out.append(*content, p, 1024);
+    progress.tick();
+  }
+  out += codes.fileOff;
+  auto host = plat::fs::hostPath(twin);
+  int code = 0;
+  if (!host || !report_detail::writeWholeFile(twin, out, &code)) {
+    if (code == 0 || code == 2 || code == 3 || code == 5 || code == 21)
+      PMSG(S("Сообщение| Файл "_cp) + twin + S(" не м.б. создан !| Ошибка DOS:"_cp) + code3(code ? code : 3));
+    else
+      PMSG(S("Сообщение| Ошибка записи DOS:"_cp) + code3(code));
+    return false;
+  }
+  return true;
+}
+
+// ---- the dialog -----------------------------------------------------------------------------
+
+namespace {
+
+struct DialogField {
+  std::string label;                  // with "~" before the hot letter
+  std::vector<std::string> choices;   // a drop-down; empty: the margin number
+  int width = 0;
+  int* value = nullptr;               // index into choices, or the number
+};
+
+}  // namespace
+
+void printSettingsDialog(PrintDialogValues& v, bool withReport) {
+  if (noKeyWaits()) return;
+  namespace con = plat::con;
+  int fast = v.fast ? 0 : 1, paging = v.paging ? 0 : 1, sparse = v.sparse ? 0 : 1;
+  std::vector<DialogField> fields = {
+      {S("~Тип принтера        "_cp), {"EPSON...", "HP...", "HP1220C", "STAR..."}, 9, &v.printerType},
+      {S("~Размер бумаги       "_cp), {S("А4"_cp), S("А3"_cp)}, 4, &v.paperSize},
+      {S("~Ориентация листа    "_cp), {S("Книжная"_cp), S("Альбомная"_cp)}, 9, &v.orientation},
+      {S("~Отступ слева        "_cp), {}, 2, &v.leftMargin},
+  };
+  if (withReport) {
+    fields.push_back({S("~Схема печати        "_cp), {S("Быстрая"_cp), S("Красивая"_cp)}, 9, &fast});
+    fields.push_back({S("~Делить на страницы  "_cp), {S("Да"_cp), S("Нет"_cp)}, 3, &paging});
+    fields.push_back({S("~Разредить таблицу   "_cp), {S("Да"_cp), S("Нет"_cp)}, 3, &sparse});
+  }
+  const int ruleRow = int(fields.size()) + 1, buttonRow = ruleRow + 1;
+  const std::string button = S("Вы~xод"_cp);
+
+  WindowRecord r;
+  r.height = 14;
+  r.width = 40;
+  r.title = S("Настройки печати"_cp);
+  r.frame = true;
+  r.shadow = true;
+  r.mode = 5;
+  const auto oldStatus = PSTAT("");
+  if (XPWOPEN(r) < 0) {
+    PRESTSTAT(oldStatus);
+    return;
+  }
+  auto& w = con::console().windows();
+  const uint8_t normal = paletteAttr(4, 2), focus = paletteAttr(4, 3);
+  std::vector<std::string> captions;
+  for (const auto& f : fields) captions.push_back(f.label);
+  captions.push_back(button);
+  const auto hot = hotKeysOf(captions);
+  int cur = 0;  // field index; fields.size() is the button
+  std::vector<std::string> margins(fields.size());
+  auto text = [&](size_t i) {
+    const auto& f = fields[i];
+    if (f.choices.empty()) return plat::formatNumber(*f.value, 2, 0);
+    const int k = std::clamp(*f.value, 0, int(f.choices.size()) - 1);
+    return plat::padr(f.choices[size_t(k)], f.width);
+  };
+  auto draw = [&] {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const std::string label = stripTilde(fields[i].label);
+      w.write(int(i) + 1, 1, label, normal);
+      w.write(int(i) + 1, 1 + int(label.size()), text(i), int(i) == cur ? focus : normal);
+    }
+    w.write(ruleRow, 0, plat::replicate("─"_cp, 38), normal);
+    const std::string b = stripTilde(button);
+    w.write(buttonRow, (34 - int(b.size())) / 2 + 1, b, cur == int(fields.size()) ? focus : normal);
+  };
+  bool typing = false;
+  for (;;) {
+    draw();
+    const int key = con::console().keyboard().inkey(0);
+    const int n = int(fields.size());
+    if (key == con::K_ESC) break;
+    if (key == con::K_F10 || key == 23 || key == con::K_CTRL_DOWN) break;
+    bool alt = false;
+    const int hk = findHotKey(hot, key, &alt);
+    if (hk >= 0 && (alt || cur == n || !fields[size_t(cur)].choices.empty() || !plat::text::isDigit((unsigned char)key))) {
+      if (hk == n && !alt) break;  // the exit button
+      cur = hk;
+      typing = false;
+      continue;
+    }
+    if (key == con::K_UP || key == con::K_SH_TAB) {
+      cur = (cur + n) % (n + 1);
+      typing = false;
+    } else if (key == con::K_DOWN || key == con::K_TAB) {
+      cur = (cur + 1) % (n + 1);
+      typing = false;
+    } else if (cur == n) {
+      if (key == con::K_ENTER || key == ' ') break;
+    } else if (!fields[size_t(cur)].choices.empty()) {
+      if (key == con::K_ENTER || key == ' ') {
+        const auto& f = fields[size_t(cur)];
+        std::vector<MenuItem> items;
+        for (size_t k = 0; k < f.choices.size(); ++k) items.push_back(MenuItem::value(f.choices[k], int(k) + 1));
+        const con::Rect rect = w.rect(w.current());
+        const int label = int(stripTilde(f.label).size());
+        const int got = PMENU(rect.top + 1 + cur + 1, rect.left + 1 + 1 + label, items, *f.value + 1);
+        if (got > 0) *fields[size_t(cur)].value = got - 1;
+        cur = (cur + 1) % (n + 1);
+      }
+    } else {  // the margin, picture "99"
+      int& m = *fields[size_t(cur)].value;
+      if (plat::text::isDigit((unsigned char)key)) {
+        m = typing ? (m * 10 + (key - '0')) % 100 : key - '0';
+        typing = true;
+      } else if (key == con::K_BS) {
+        m /= 10;
+        typing = true;
+      } else if (key == con::K_ENTER) {
+        cur = (cur + 1) % (n + 1);
+        typing = false;
+      }
+    }
+  }
+  XPWCLOSE();
+  PRESTSTAT(oldStatus);
+  v.fast = fast == 0;
+  v.paging = paging == 0;
+  v.sparse = sparse == 0;
+}
+
+// ---- SETPRN ---------------------------------------------------------------------------------
+
+namespace {
+
+struct DensityRow {
+  double density = 10;
+  int pageSize = 0;
+  double vmi = 8;
+  double height = 0;
+};
+
+// The density row for the width; raises `prhiline` when no row of that kind is wide enough.
+DensityRow chooseDensity(int type, int size, int orient, int width, bool& prhiline, bool& fits) {
+  if (type == kPrinterStar) type = kPrinterEpson;
+  DensityRow row;
+  fits = true;
+  auto* den = areaOf(reportContext().denAlias);
+  if (!den) return row;
+  plat::db::PositionGuard keep(*den);
+  const std::string key = plat::formatNumber(type, 1, 0) + plat::formatNumber(size, 1, 0) +
+                          plat::formatNumber(orient, 1, 0) + plat::formatNumber(width, 3, 0);
+  auto sameKind = [&] {
+    return !den->eof() && !den->bof() && int(den->get("TYPE_PRN").number()) == type &&
+           int(den->get("SIZE_PAPER").number()) == size && int(den->get("ORNT_PAPER").number()) == orient;
+  };
+  if (den->order() == 0 && den->orderCount() > 0) den->setOrder(1);
+  den->seekKey(key, true);
+  if (!sameKind()) {
+    fits = false;
+    prhiline = true;
+    den->skip(-1);
+    if (!sameKind()) return row;  // no row of this printer and paper: neutral values
+  }
+  row.density = den->get("DENSITY").number();
+  row.pageSize = int(den->get("SIZE_PAGE").number());
+  row.vmi = den->get("VMI").number();
+  row.height = den->get("HEIGHT").number();
+  return row;
+}
+
+}  // namespace
+
+bool SETPRN(int form, std::string_view fileName, const ReportRecord* report, bool dialog,
+            int lineWidth, bool& prhiline) {
+  auto& ctx = reportContext();
+  auto& ws = reportWorkspace();
+  plat::db::Workspace::SelectGuard keepArea(ws);
+  auto* opr = areaOf(ctx.oprAlias);
+  const bool oprRow = opr && !opr->eof();
+  int type = oprRow ? int(opr->get("TYPE_PRN").number()) : ctx.printerType;
+
+  // 1. The form's record.
+  PrintDialogValues v;
+  v.printerType = type;
+  v.fast = type == kPrinterEpson;
+  int frmWidth = 80;
+  auto* frm = areaOf(ctx.frmAlias);
+  if (frm) {
+    bool found = false;
+    if (frm->order() > 0) found = frm->seek(Value(form));
+    else
+      for (frm->goTop(); !frm->eof(); frm->skip())
+        if (int(frm->get("NPP").number()) == form) {
+          found = true;
+          break;
+        }
+    if (!found) {
+      if (!appendRow(*frm)) return false;
+      if (!lockRow(*frm)) return false;
+      frm->put("NPP", Value(form));
+      frm->put("LEN_LINE", Value(80));
+      frm->put("SHEMA", Value(type == kPrinterEpson));
+      frm->unlock();
+    }
+    frmWidth = int(frm->get("LEN_LINE").number());
+    v.paperSize = int(frm->get("SIZE_PAPER").number());
+    v.orientation = int(frm->get("ORNT_PAPER").number());
+    v.leftMargin = int(frm->get("LEFT").number());
+    v.fast = frm->get("SHEMA").logical();
+    v.paging = frm->get("DIV_PAGE").logical();
+    v.sparse = frm->get("STREMPTY").logical();
+  }
+  const int width = report ? report->lineWidth() : lineWidth > 0 ? lineWidth : frmWidth;
+
+  // 2. The density row.
+  bool fits = true;
+  DensityRow den = chooseDensity(type, v.paperSize, v.orientation, width, prhiline, fits);
+  bool codesChanged = true, layoutChanged = true;
+
+  // 3. The dialog.
+  if (dialog) {
+    codesChanged = layoutChanged = false;
+    const PrintDialogValues before = v;
+    const DensityRow denBefore = den;
+    for (;;) {
+      printSettingsDialog(v, report != nullptr);
+      den = chooseDensity(v.printerType, v.paperSize, v.orientation, width, prhiline, fits);
+      if (fits) {
+        prhiline = false;
+        break;
+      }
+      prhiline = true;
+      if (PMSG("Предупреждение|Выход за границы области печати. Продолжить ?"_cp, "Да|Нет"_cp, 1, 2) == 1) {
+        prhiline = false;
+        break;
+      }
+      if (noKeyWaits()) break;
+    }
+    if (v.printerType != before.printerType) {
+      type = v.printerType;
+      codesChanged = true;
+      if (oprRow) {
+        const bool held = opr->holdsLock();
+        if (held || lockRow(*opr, true)) {
+          opr->put("TYPE_PRN", Value(type));
+          opr->flush();
+          if (!held) opr->unlockRecord(uint32_t(opr->recNo()));
+        }
+      } else {
+        ctx.printerType = type;
+      }
+    }
+    if (!(v == before) || v.printerType != before.printerType) {
+      if (v.paperSize != before.paperSize || v.orientation != before.orientation ||
+          v.leftMargin != before.leftMargin)
+        codesChanged = true;
+      if (v.fast != before.fast || v.paging != before.paging || v.sparse != before.sparse)
+        layoutChanged = true;
+      if (frm && !frm->eof() && lockRow(*frm)) {
+        frm->put("SIZE_PAPER", Value(v.paperSize));
+        frm->put("ORNT_PAPER", Value(v.orientation));
+        frm->put("LEFT", Value(v.leftMargin));
+        frm->put("SHEMA", Value(v.fast));
+        frm->put("DIV_PAGE", Value(v.paging));
+        frm->put("STREMPTY", Value(v.sparse));
+        frm->unlock();
+      }
+    }
+    if (den.density != denBefore.density || den.vmi != denBefore.vmi) codesChanged = true;
+    if (v.paging && den.pageSize != denBefore.pageSize) layoutChanged = true;
+  }
+  const int pageLength = v.paging ? den.pageSize : 0;
+
+  bool written = false;
+  // 4. The codes, and the BAK twin of a plain file.
+  if (codesChanged) {
+    FRMONOFF(type, v.paperSize, v.orientation, v.leftMargin, den.density, den.vmi, den.height);
+    if (!report) written = COPYBAK(fileName);
+  }
+  // 5. The report file.
+  if (report && (codesChanged || layoutChanged)) {
+    MYGENER2(fileName, *report, v.fast, pageLength, v.sparse);
+    written = true;
+  }
+  return written;
+}
+
+}  // namespace fw
