@@ -1,0 +1,342 @@
+// Tests of the browse tables over the fixture table TST: window and headings, the range of a scope
+// and while block, cell editing under a record lock (also against a second process), the idle
+// re-read, appending, cascade deletion, the key queue and the incremental search.
+#include "tests/framework/browse/fixture.hpp"
+
+namespace fw::testing {
+namespace {
+
+const std::vector<std::vector<Value>> kFiveRows = {
+    {"00", "Нулевая"_cp, 1}, {"01", "Первая"_cp, 2}, {"01", "Вторая"_cp, 3},
+    {"01", "Третья"_cp, 4},  {"02", "Четвертая"_cp, 5}};
+
+class Browse : public BrowseDesk {};
+
+// Columns 10, 20 and 5 make a window 39 wide; headings with "|" take two lines; the rule row has
+// the junctions and crosses.
+TEST_F(Browse, WindowHeadingsAndRule) {
+  makeTst(kFiveRows);
+  auto t = newTable();
+  const con::Rect r = con.windows().rect(t->window);
+  EXPECT_EQ(r.width(), 39);
+  EXPECT_EQ(r.height(), 22);
+  EXPECT_EQ(t->headingHeight, 2);
+  EXPECT_EQ(t->columns[0].startCol, 0);
+  EXPECT_EQ(t->columns[1].startCol, 11);
+  EXPECT_EQ(t->columns[2].startCol, 32);
+  // Window at row 1, column 2: heading lines on rows 2 and 3, the rule on row 4.
+  EXPECT_EQ(rowPart(2, 3, 3), "Код"_cp);
+  EXPECT_EQ(rowPart(2, 13, 1), "│"_cp);
+  EXPECT_EQ(rowPart(2, 14, 12), "Наименование"_cp);
+  EXPECT_EQ(rowPart(2, 35, 3), "Кол"_cp);
+  EXPECT_EQ(rowPart(3, 35, 2), "во"_cp);
+  EXPECT_EQ(rowPart(4, 2, 1), "╟"_cp);
+  EXPECT_EQ(rowPart(4, 3, 2), "──"_cp);
+  EXPECT_EQ(rowPart(4, 13, 1), "┼"_cp);
+  EXPECT_EQ(rowPart(4, 34, 1), "┼"_cp);
+  EXPECT_EQ(rowPart(4, 40, 1), "╢"_cp);
+  XPTKILL(t);
+  EXPECT_EQ(PWCURWIN(), 0);
+}
+
+// The scope's first row by an exact seek, its last by the successor's soft seek and one row
+// back; skipping stays inside the while block; emptiness.
+TEST_F(Browse, ScopeAndWhileRange) {
+  makeTst(kFiveRows);
+  TableSpec spec;
+  spec.scopeKey = [] { return Value("01"); };
+  auto t = newTable(std::move(spec));
+  ATABELEM = t;
+  db::WorkArea& a = ws.at("TST");
+  PTGOBOTTOM();
+  EXPECT_EQ(a.recNo(), 4);  // the third "01" row
+  PTGOTOP();
+  EXPECT_EQ(a.recNo(), 2);
+  EXPECT_FALSE(PTISEMPTY());
+
+  // With the while block the range is the three "01" rows.
+  PTFILTER([](db::WorkArea& w) { return w.get("CODE").text() == "01"; });
+  EXPECT_EQ(a.recNo(), 2);
+  EXPECT_EQ(PTSKIP(5), 2);
+  EXPECT_EQ(a.recNo(), 4);
+  EXPECT_EQ(PTSKIP(-5), -2);
+  EXPECT_EQ(a.recNo(), 2);
+  EXPECT_TRUE(bool(PTFILTER()));  // reading the block keeps it
+  EXPECT_EQ(a.recNo(), 2);
+
+  struct Case {
+    std::string scope;
+    bool whileHolds;
+    bool empty;
+  };
+  for (const Case& c : std::vector<Case>{{"01", true, false}, {"03", true, true},
+                                         {"01", false, true}}) {
+    PTTOPDATA([s = c.scope] { return Value(s); });
+    const bool holds = c.whileHolds;
+    PTFILTER([holds](db::WorkArea&) { return holds; });
+    EXPECT_EQ(PTISEMPTY(), c.empty) << c.scope << " " << holds;
+  }
+  XPTKILL(t);
+}
+
+// Typing "7" on QTY and Down: the one-cell form takes the digit, Down saves the cell (on disk)
+// and the table moves to the next row.
+TEST_F(Browse, EditCellStoresAndMoves) {
+  makeTst(kFiveRows);
+  auto t = newTable();
+  con.feed({con::K_END, '7', con::K_DOWN, con::K_ESC});
+  int edited = 0;
+  t->event = [&](int ev, TableRecord& tr) {
+    if (ev == EV_EDITED) ++edited;
+    PTEVENT_DEFAULT(ev, tr);
+  };
+  XPTRUN(t);
+  EXPECT_EQ(t->lastCommand, 2);
+  EXPECT_EQ(edited, 1);
+  EXPECT_EQ(diskField(1, "QTY").number(), 7);
+  EXPECT_EQ(ws.at("TST").recNo(), 2);
+  EXPECT_EQ(diskField(2, "QTY").number(), 2);
+  XPTKILL(t);
+}
+
+// While another process holds the row's lock the edit is refused with the message, and the
+// value stays.
+TEST_F(Browse, EditRefusedWhileAnotherProcessHoldsTheRow) {
+  makeTst(kFiveRows);
+  Signal locked, release;
+  const std::string path = tst;
+  pid_t child = spawn([&] {
+    db::Workspace other;
+    if (!other.use("TST", path, db::OpenMode::Shared)) return false;
+    other.cur().goTo(1);
+    if (!other.cur().lockRecord()) return false;
+    locked.post();
+    release.wait();
+    return true;
+  });
+  ASSERT_TRUE(locked.wait());
+  auto t = newTable();
+  bool shown = false;
+  onF12([&] { shown = screenHas("Данные захвачены другим пользователем !"_cp); });
+  int edited = 0;
+  t->event = [&](int ev, TableRecord& tr) {
+    if (ev == EV_EDITED) ++edited;
+    PTEVENT_DEFAULT(ev, tr);
+  };
+  con.feed({con::K_END, '7', con::K_F12, con::K_ENTER, con::K_ESC});
+  XPTRUN(t);
+  release.post();
+  EXPECT_EQ(waitFor(child), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(edited, 1);  // no value came back
+  EXPECT_EQ(diskField(1, "QTY").number(), 1);
+  XPTKILL(t);
+}
+
+// Two seconds without a key re-read the rows: a name changed by another process appears.
+TEST_F(Browse, IdleShowsAnotherWorkstationsChange) {
+  makeTst(kFiveRows);
+  auto t = newTable();
+  const std::string path = tst;
+  bool oldShown = false, newShown = false;
+  onF12([&] {
+    pid_t child = spawn([&] {
+      db::Workspace other;
+      if (!other.use("TST", path, db::OpenMode::Shared)) return false;
+      other.cur().goTo(1);
+      if (!other.cur().lockRecord()) return false;
+      other.cur().put("NAME", Value("Изменена"_cp));
+      other.cur().unlock();
+      return true;
+    });
+    EXPECT_EQ(waitFor(child), 0);
+    oldShown = screenHas("Нулевая"_cp);
+  });
+  onF11([&] { newShown = screenHas("Изменена"_cp) && !screenHas("Нулевая"_cp); });
+  int idles = 0;
+  t->event = [&](int ev, TableRecord& tr) {
+    if (ev == EV_IDLE) ++idles;
+    PTEVENT_DEFAULT(ev, tr);
+  };
+  con.feed(con::K_F12);
+  con.feedIdle();
+  con.feed({con::K_F11, con::K_ESC});
+  XPTRUN(t);
+  EXPECT_TRUE(oldShown);
+  EXPECT_EQ(idles, 1);
+  EXPECT_TRUE(newShown);
+  XPTKILL(t);
+}
+
+// Deleting a parent row deletes its three child rows first; the tables are listed for packing.
+TEST_F(Browse, CascadeDeletion) {
+  makeTst(kFiveRows);
+  makeTstc({{"00", 1}, {"01", 1}, {"01", 2}, {"01", 3}, {"02", 1}});
+  CascadeChild child;
+  child.alias = "TSTC";
+  child.order = 1;
+  child.key = [](db::WorkArea& parent) { return parent.get("CODE"); };
+  child.whileCond = [](db::WorkArea& c) { return c.get("CODE").text() == "01"; };
+  TableSpec spec;
+  spec.children = {child};
+  auto t = newTable(std::move(spec));
+  ATABELEM = t;
+  db::WorkArea& a = ws.at("TST");
+  a.goTo(2);
+  int deletedEvents = 0;
+  t->event = [&](int ev, TableRecord&) { deletedEvents += ev == EV_DELETED; };
+  EXPECT_TRUE(XPTDELETE());
+  EXPECT_EQ(deletedEvents, 1);
+  {
+    db::Workspace other;
+    ASSERT_TRUE(other.use("C", tstc, db::OpenMode::Shared));
+    std::vector<bool> flags;
+    for (uint32_t r = 1; r <= 5; ++r) {
+      other.cur().goTo(r);
+      flags.push_back(other.cur().deleted());
+    }
+    EXPECT_EQ(flags, (std::vector<bool>{false, true, true, true, false}));
+    ASSERT_TRUE(other.use("P", tst, db::OpenMode::Shared));
+    other.cur().goTo(2);
+    EXPECT_TRUE(other.cur().deleted());
+  }
+  EXPECT_TRUE(t->children[0].rowsDeleted);
+  PAPACKALIAS.clear();
+  XPTKILL(t);
+  EXPECT_EQ(PAPACKALIAS, (std::vector<std::string>{"TSTC", "TST"}));
+}
+
+// A child row locked elsewhere stops the deletion: false, and the parent row stays.
+TEST_F(Browse, CascadeDeletionStopsAtARefusedLock) {
+  makeTst(kFiveRows);
+  makeTstc({{"01", 1}, {"01", 2}});
+  db::Workspace other;
+  ASSERT_TRUE(other.use("C", tstc, db::OpenMode::Shared));
+  other.cur().goTo(2);
+  ASSERT_TRUE(other.cur().lockRecord());
+  CascadeChild child;
+  child.alias = "TSTC";
+  child.key = [](db::WorkArea& parent) { return parent.get("CODE"); };
+  child.whileCond = [](db::WorkArea& c) { return c.get("CODE").text() == "01"; };
+  TableSpec spec;
+  spec.children = {child};
+  auto t = newTable(std::move(spec));
+  ATABELEM = t;
+  ws.at("TST").goTo(2);
+  EXPECT_FALSE(XPTDELETE());
+  ws.at("TST").goTo(2);
+  EXPECT_FALSE(ws.at("TST").deleted());
+  other.closeAll();
+  XPTKILL(t);
+}
+
+// PTAPPEND keeps the table's other locks and locks the new row; the key queue takes 10 keys.
+TEST_F(Browse, AppendKeepsLocksAndQueueHoldsTen) {
+  makeTst(kFiveRows);
+  auto t = newTable();
+  ATABELEM = t;
+  db::WorkArea& a = ws.at("TST");
+  a.goTo(1);
+  ASSERT_TRUE(a.lockRecord());
+  int appended = 0;
+  t->event = [&](int ev, TableRecord&) { appended += ev == EV_APPENDED; };
+  ASSERT_TRUE(PTAPPEND());
+  EXPECT_EQ(appended, 1);
+  EXPECT_EQ(a.recNo(), 6);
+  EXPECT_FALSE(PTEMPTY());
+  db::Workspace other;
+  ASSERT_TRUE(other.use("X", tst, db::OpenMode::Shared));
+  EXPECT_FALSE(other.cur().lockRecord(1, false));
+  EXPECT_FALSE(other.cur().lockRecord(6, false));
+
+  t->queue.clear();
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(PTSENDKEY('a' + i));
+  EXPECT_FALSE(PTSENDKEY('z'));
+  t->queue.clear();
+  XPTKILL(t);
+}
+
+// Edge keys raise their events (with the refusal clicks); a table with no rows offers no edit.
+TEST_F(Browse, EventsAndAnEmptyRange) {
+  makeTst(kFiveRows);
+  TableSpec spec;
+  spec.scopeKey = [] { return Value("07"); };
+  auto t = newTable(std::move(spec));
+  std::vector<int> events;
+  t->event = [&](int ev, TableRecord& tr) {
+    if (ev != EV_STABLE) events.push_back(ev);
+    PTEVENT_DEFAULT(ev, tr);
+  };
+  con.feed({con::K_ENTER, '5', con::K_LEFT, con::K_ESC});
+  XPTRUN(t);
+  EXPECT_TRUE(t->empty);
+  EXPECT_EQ(events, (std::vector<int>{EV_LEFT_EDGE}));
+  EXPECT_EQ(con.tones().size(), 2u);  // the refusal: two 200 Hz clicks
+  EXPECT_EQ(con.tones()[0].hz, 200);
+  XPTKILL(t);
+
+  // A read-only table refuses the edit key (event 0).
+  TableSpec ro;
+  ro.readOnly = [] { return true; };
+  auto t2 = newTable(std::move(ro));
+  events.clear();
+  t2->event = [&](int ev, TableRecord&) {
+    if (ev != EV_STABLE) events.push_back(ev);
+  };
+  con.feed({'5', con::K_UP, con::K_ESC});
+  XPTRUN(t2);
+  EXPECT_EQ(events, (std::vector<int>{EV_REFUSED, EV_TOP}));
+  EXPECT_EQ(diskField(1, "QTY").number(), 1);
+  XPTKILL(t2);
+}
+
+// Incremental search on the name order: Latin letters as the Russian ones, no match keeps the
+// text and row with a 400 Hz tone, a full text beeps twice, Backspace shortens; shown in the
+// footer.
+TEST_F(Browse, IncrementalSearch) {
+  makeTst({{"01", "АБВГДЕ"_cp, 1}, {"02", "АБГ"_cp, 2}, {"03", "ВГД"_cp, 3}});
+  ws.at("TST").setOrder(2);
+  auto t = newTable();
+  ATABELEM = t;
+  db::WorkArea& a = ws.at("TST");
+  IncrementalSearch s;
+  s.footerColumn = 2;
+  struct Step {
+    int key;
+    std::string text;
+    long recno;
+    int tones;  // tones sounded by this key
+  };
+  const std::vector<Step> steps = {
+      {'d', "В"_cp.data(), 3, 0},          // d is В
+      {con::K_BS, "", 3, 0},
+      {'f', "А"_cp.data(), 1, 0},          // f is А
+      {',', "АБ"_cp.data(), 1, 0},         // , is Б
+      {'g', "АБП"_cp.data(), 1, 1},        // g is П: no match, 400 Hz
+      {'u', "АБГ"_cp.data(), 2, 0},        // u is Г
+  };
+  for (const Step& st : steps) {
+    con.clearTones();
+    EXPECT_TRUE(s.handle(st.key));
+    const std::string want = st.tones ? st.text.substr(0, st.text.size() - 1) : st.text;
+    EXPECT_EQ(s.text, want) << st.key;
+    EXPECT_EQ(a.recNo(), st.recno) << st.key;
+    ASSERT_EQ(int(con.tones().size()), st.tones) << st.key;
+    if (st.tones) {
+      EXPECT_EQ(con.tones()[0].hz, 400);
+    }
+  }
+  EXPECT_EQ(t->footer.substr(12, 3), "АБГ"_cp);
+  s.text = "АБВГД"_cp;
+  con.clearTones();
+  EXPECT_TRUE(s.handle('t'));
+  EXPECT_EQ(con.tones().size(), 2u);
+  EXPECT_EQ(s.text, "АБВГД"_cp);
+  // Another key clears the text and is left to the table.
+  EXPECT_FALSE(s.handle(con::K_DOWN));
+  EXPECT_EQ(s.text, "");
+  XPTKILL(t);
+}
+
+}  // namespace
+}  // namespace fw::testing

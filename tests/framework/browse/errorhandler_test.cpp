@@ -1,0 +1,217 @@
+// Tests of the run-time error handler: message texts, the silent cases, "~Создать" rebuilding a
+// missing index and repeating the open, and "~Завершить" writing "hb_err.txt" and ending with
+// exit code 1 (interactively through the exit hook, in batch mode in a child process).
+#include <fstream>
+#include <sstream>
+
+#include "framework/desktop.hpp"
+#include "platform/expr/expr.hpp"
+#include "tests/framework/browse/fixture.hpp"
+
+namespace fw::testing {
+namespace {
+
+struct Exited {
+  int code;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs in the current directory `dir` while it lives.
+class InDir {
+ public:
+  explicit InDir(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDir() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+TEST(ErrorTexts, DosCauses) {
+  struct Case {
+    int code;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {2, std::string("|'Файл не найден'"_cp)},
+      {19, std::string("|'Попытка осуществить запись на диск, защищенный от записи'"_cp)},
+      {32, std::string("|'Нарушение совместного использования'"_cp)},
+      {33, std::string("|'Нарушение защиты'"_cp)},
+      {7, "|"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DOSERRORST(c.code), c.text) << c.code;
+}
+
+TEST(ErrorTexts, Message) {
+  plat::ErrorInfo e;
+  e.genCode = plat::EG_OPEN;
+  e.osCode = 2;
+  e.subsystem = "DBFNTX";
+  e.subCode = 1003;
+  e.description = "Ошибка открытия файла"_cp;
+  e.fileName = "C:\\DAT\\TST2.ntx";
+  EXPECT_EQ(ERRORMESSA(e), std::string("Ошибка|Ошибка Ранпеp:|'Ошибка открытия файла C:\\DAT\\TST2.ntx'"
+                                       " ( Код DBFNTX/1003 )|Код ошибки DOS = 2|'Файл не найден'"_cp));
+  plat::ErrorInfo w;
+  w.severity = plat::ES_WARNING;
+  w.description = "Деление"_cp;
+  w.operation = "1/X";
+  EXPECT_EQ(ERRORMESSA(w), std::string("Предупреждение|Ошибка Ранпеp:|'Деление 1/X' ( Код ?\?\?/?\?\? )"_cp));
+}
+
+// What "~Создать" asks for: the index number from the digit before ".ntx", the directory, and
+// for a year register the entry without the year.
+TEST(ErrorTexts, CreateRequest) {
+  struct Case {
+    std::string file, dir, stem, yearEntry;
+    std::vector<int> indexes;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\DAT\\ved20252.ntx", "C:\\DAT\\", "ved2025", "ved", {2}},
+      {"/tmp/x/TST2.NTX", "/tmp/x/", "TST", "", {2}},
+      {"C:\\DAT\\OPER.DBF", "C:\\DAT\\", "OPER", "", {}},
+      {"par2024.dbf", "", "par2024", "par", {}},
+  };
+  for (const auto& c : cases) {
+    const CreateRequest r = createRequestFor(c.file);
+    EXPECT_EQ(r.directory, c.dir) << c.file;
+    EXPECT_EQ(r.stem, c.stem) << c.file;
+    EXPECT_EQ(r.yearEntry, c.yearEntry) << c.file;
+    EXPECT_EQ(r.indexes, c.indexes) << c.file;
+  }
+}
+
+class Handler : public BrowseDesk {
+ protected:
+  plat::ErrorHandler prev;
+  CreateHook prevCreate;
+  void SetUp() override {
+    BrowseDesk::SetUp();
+    prev = installErrorHandler();
+    hooks().exitProgram = [](int code) { throw Exited{code}; };
+  }
+  void TearDown() override {
+    plat::setErrorHandler(prev);
+    setCreateHook(prevCreate);
+    hooks().exitProgram = nullptr;
+    BrowseDesk::TearDown();
+  }
+};
+
+// Division by zero gives 0 and a shared open against an exclusive one only sets the network
+// flag: no message (a key wait would fail the headless console).
+TEST_F(Handler, SilentCases) {
+  auto e = plat::expr::compile("1/0");
+  EXPECT_EQ(plat::expr::eval(*e, {}).number(), 0);
+  plat::ErrorInfo z;
+  z.genCode = plat::EG_ZERODIV;
+  EXPECT_EQ(VITRAERROR(z), plat::ErrorAction::Default);
+
+  makeTable(tst, tstFields(), {{"01", "A", 1}}, {});
+  db::Workspace holder;
+  ASSERT_TRUE(holder.use("X", tst, db::OpenMode::Exclusive));
+  EXPECT_FALSE(ws.use("TST", tst, db::OpenMode::Shared));
+  EXPECT_TRUE(ws.netErr());
+  EXPECT_TRUE(con.scriptEmpty());
+  EXPECT_EQ(PWCURWIN(), 0);
+}
+
+// A missing TST2.ntx: the box offers "~Завершить", "~Повтоpить" and "~Создать" (focused);
+// Enter rebuilds the index from its description and the open succeeds.
+TEST_F(Handler, CreateRebuildsAMissingIndexAndRepeatsTheOpen) {
+  makeTst({{"01", "Б"_cp, 1}, {"02", "А"_cp, 2}});
+  ws.closeAll();
+  std::filesystem::remove(dir.path("TST2.ntx"));
+  std::vector<CreateRequest> asked;
+  const std::string tstPath = tst;
+  prevCreate = setCreateHook([&](const CreateRequest& r) {
+    asked.push_back(r);
+    db::Workspace builder;
+    if (!builder.use("B", tstPath, db::OpenMode::Exclusive)) return false;
+    builder.cur().createIndex("NAME", r.directory + r.stem + "2.ntx");
+    return true;
+  });
+  bool seen = false;
+  onF12([&] {
+    seen = true;
+    EXPECT_TRUE(screenHas("Завершить"_cp));
+    EXPECT_TRUE(screenHas("Повтоpить"_cp));
+    EXPECT_TRUE(screenHas("►Создать◄"_cp));
+    EXPECT_TRUE(screenHas("Файл не найден"_cp));
+  });
+  con.feed({con::K_F12, con::K_ENTER});
+  openTst();
+  EXPECT_TRUE(seen);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].stem, "TST");
+  EXPECT_EQ(asked[0].indexes, std::vector<int>{2});
+  ws.at("TST").setOrder(2);
+  ws.at("TST").goTop();
+  EXPECT_EQ(ws.at("TST").recNo(), 2);
+}
+
+void openFromTrace(db::Workspace& ws, const std::string& path, const std::string& index) {
+  FW_TRACE();
+  ws.use("TST", path, db::OpenMode::Shared, {index});
+}
+
+const std::string kRule = [] {
+  std::string r;
+  for (int i = 0; i < 79; ++i) r += "─"_cp;
+  return r;
+}();
+
+// "~Завершить" (Esc) writes the log in the current directory and ends with exit code 1.
+TEST_F(Handler, EndWritesTheLogAndExitsWithOne) {
+  makeTst({{"01", "A", 1}});
+  ws.closeAll();
+  std::filesystem::remove(dir.path("TST2.ntx"));
+  InDir in(dir.dir());
+  con.feed(con::K_ESC);
+  int code = -1;
+  try {
+    openFromTrace(ws, tst, dir.path("TST2.ntx"));
+  } catch (const Exited& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  const std::string log = readFile(dir.path("hb_err.txt"));
+  const std::string head(std::string_view("15.05.2025 09:00:00\r\nОшибка Ранпеp:\r\n'"_cp));
+  EXPECT_EQ(log.substr(0, head.size()), head);
+  EXPECT_NE(log.find("|"), 0u);
+  EXPECT_NE(log.find(std::string("\r\nКод ошибки DOS = 2\r\n'Файл не найден'\r\n"_cp) + kRule), std::string::npos);
+  EXPECT_NE(log.find(std::string("\r\nВызов из errorhandler -> openFromTrace("_cp)), std::string::npos)
+      << plat::text::toUtf8(log);
+  EXPECT_EQ(log.substr(log.size() - 2), "  ");
+}
+
+// In batch mode nothing waits: the message goes to the console lines, the log is written and
+// the process ends with exit code 1.
+TEST_F(Handler, BatchModeNeverWaits) {
+  makeTst({{"01", "A", 1}});
+  ws.closeAll();
+  std::filesystem::remove(dir.path("TST2.ntx"));
+  const std::string d = dir.dir(), path = tst, index = dir.path("TST2.ntx");
+  pid_t child = spawn([&] {
+    std::filesystem::current_path(d);
+    hooks().exitProgram = nullptr;  // the real end of the process
+    setBatchMode(true);
+    db::Workspace w;
+    openFromTrace(w, path, index);
+    return true;  // not reached
+  });
+  EXPECT_EQ(waitFor(child), 1);
+  const std::string log = readFile(dir.path("hb_err.txt"));
+  EXPECT_NE(log.find(kRule), std::string::npos);
+  EXPECT_NE(log.find("openFromTrace"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fw::testing
