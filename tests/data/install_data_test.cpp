@@ -526,6 +526,10 @@ TEST(Dictionary, AnEntryWhoseNameBeginsAnothersComesFirst) {
 TEST(Dictionary, FieldsHaveKnownTypesAndSoundWidths) {
   for (const Entry& e : dict().entries) {
     EXPECT_FALSE(e.fields.empty()) << e.alias << " has no fields";
+    int recordLength = 1;  // the deleted flag
+    for (const Column& c : e.fields) recordLength += c.width;
+    EXPECT_LE(recordLength, 65535) << e.alias;
+    EXPECT_LE(e.fields.size(), 1000u) << e.alias;
     std::set<std::string> names;
     for (const Column& c : e.fields) {
       SCOPED_TRACE(e.alias + "." + c.name);
@@ -668,11 +672,11 @@ TEST(Dictionary, KeysCompileAndGiveAKeyOnABlankRecord) {
 
 TEST(Dictionary, DirectoryExpressionsEvaluateToADirectory) {
   setDirectoryVariables();
-  std::set<std::string> registers = {"VED", "PAR", "EXT"};
+  const std::set<std::string> elsewhere = {"VED", "PAR", "EXT", "NATIV12", "NATIV13", "NATIV14", "NATIV15", "XNATIVE"};
   for (const Entry& e : dict().entries) {
     SCOPED_TRACE(e.alias + ": PATH '" + e.path + "'");
     if (e.path.empty()) {
-      EXPECT_TRUE(registers.count(e.alias)) << "only the year registers are created elsewhere";
+      EXPECT_TRUE(elsewhere.count(e.alias)) << "only the year registers and the templates have no directory";
       EXPECT_TRUE(e.myAlias.empty()) << "an entry without a directory is not opened at start";
       continue;
     }
@@ -687,6 +691,74 @@ TEST(Dictionary, DirectoryExpressionsEvaluateToADirectory) {
       ADD_FAILURE() << err.what();
     }
   }
+}
+
+// The register templates: the fields the receive reads, with the widths its keys and checks rely
+// on, and every field that the work copy computes with the definition the work copy gives it (a
+// template that disagreed would have the field redefined, losing the received value).
+TEST(Dictionary, TemplatesOfReceivedRegisters) {
+  struct Def {
+    const char* name;
+    char type;
+    int width;
+    int dec;
+  };
+  const Def fixed[] = {
+      {"GUID1", 'C', 32, 0},   {"GUID2", 'C', 32, 0},  {"GUID3", 'C', 32, 0},   {"COD_LPU", 'N', 4, 0},
+      {"ATTACH", 'N', 4, 0},   {"PLACE", 'N', 2, 0},   {"PURPOSE", 'C', 2, 0},  {"COD_SPEC", 'N', 4, 0},
+      {"USL_OK", 'N', 1, 0},   {"FOR_POM", 'N', 1, 0}, {"VPOLIC", 'N', 1, 0},   {"NOVOR", 'C', 2, 0},
+      {"COD_SMO", 'C', 2, 0},  {"SEX", 'N', 1, 0},     {"DATE", 'D', 8, 0},     {"DATE_BEG", 'D', 8, 0},
+      {"DATE_END", 'D', 8, 0}, {"DELETED", 'N', 1, 0}, {"COD_MKB", 'C', 7, 0},  {"IDDOCT", 'C', 12, 0},
+      {"INV", 'C', 1, 0},      {"SG", 'N', 1, 0},      {"OBR_VIS", 'N', 1, 0},  {"P_CEL", 'C', 3, 0},
+      {"OKATOG", 'C', 11, 0},  {"DOCTYPE", 'C', 2, 0}, {"LPU_REF", 'N', 4, 0},  {"KPG", 'N', 3, 0},
+      {"KSG", 'N', 3, 0},      {"LPU_TO", 'N', 4, 0},  {"UIP", 'C', 16, 0},     {"NUMBER", 'C', 16, 0},
+      {"TYP_VIPIS", 'N', 1, 0}, {"MSE", 'N', 1, 0},
+  };
+  // Computed fields of the work copy, as it defines them.
+  const Def computed[] = {
+      {"PR", 'N', 3, 0},         {"ID_GOSPIT", 'N', 6, 0},  {"MUT_FD", 'N', 1, 0},     {"CATEGORY", 'N', 1, 0},
+      {"DISP_SPEC", 'N', 4, 0},  {"DISP_TYP", 'N', 2, 0},   {"DISP_LEVEL", 'N', 1, 0}, {"GZ", 'C', 2, 0},
+      {"AGE_DISP", 'N', 5, 2},   {"DETAIL", 'N', 1, 0},     {"DISP_OPLAT", 'N', 1, 0}, {"SUMZAK", 'N', 10, 2},
+      {"SUMGOSP", 'N', 11, 2},   {"OVER_BASE", 'N', 2, 0},  {"IDC", 'N', 3, 0},        {"BED_STAT", 'N', 4, 0},
+      {"MYKPG", 'N', 3, 0},      {"MYKSG", 'N', 3, 0},      {"ID_SLUCH", 'N', 2, 0},   {"KSG_OPLAT", 'N', 1, 0},
+      {"KPG_SLUCH", 'N', 3, 0},  {"KSG_SLUCH", 'N', 3, 0},  {"KOEFF", 'N', 6, 3},      {"SUMMA", 'N', 11, 2},
+      {"SUMV2", 'N', 10, 2},     {"SUMP2", 'N', 10, 2},     {"ATTACH_NXT", 'N', 4, 0}, {"KOEF_IDS", 'C', 20, 0},
+      {"SPEC1_T", 'N', 1, 0},    {"SPEC1_V", 'N', 4, 0},    {"SPEC1_FLD", 'C', 50, 0}, {"DIAL", 'N', 1, 0},
+      {"DATE_RUL", 'D', 8, 0},   {"LPU_FROM", 'N', 4, 0},   {"LVL", 'C', 3, 0},        {"DATE_TAR", 'D', 8, 0},
+      {"DATE_TAR_D", 'D', 8, 0}, {"TAR1_D", 'D', 8, 0},     {"TAR2_D", 'D', 8, 0},     {"SIZETAR_ID", 'N', 2, 0},
+      {"CNT_VISIT", 'N', 2, 0},  {"KVAL", 'C', 1, 0},       {"SUMD1_T", 'N', 1, 0},    {"SUMD2_T", 'N', 1, 0},
+      {"SUMD1_V", 'N', 11, 2},   {"SUMD1_P", 'N', 11, 2},   {"SUMD2_V", 'N', 11, 2},   {"SUMD2_P", 'N', 11, 2},
+      {"DZP", 'N', 6, 4},        {"KOEF_PRI", 'N', 4, 2},
+  };
+  auto field = [](const Entry& e, const char* name) -> const Column* {
+    for (const Column& c : e.fields)
+      if (c.name == name) return &c;
+    return nullptr;
+  };
+  for (const char* alias : {"NATIV12", "NATIV13", "NATIV14", "NATIV15"}) {
+    const Entry* e = dict().find(alias);
+    ASSERT_NE(e, nullptr) << alias;
+    EXPECT_TRUE(e->keys.empty()) << alias << ": a template has no index";
+    for (const Def& d : fixed) {
+      const Column* c = field(*e, d.name);
+      ASSERT_NE(c, nullptr) << alias << " lacks " << d.name;
+      EXPECT_EQ(c->type, d.type) << alias << "." << d.name;
+      EXPECT_EQ(c->width, d.width) << alias << "." << d.name;
+    }
+    for (const Def& d : computed)
+      if (const Column* c = field(*e, d.name)) {
+        EXPECT_EQ(c->type, d.type) << alias << "." << d.name;
+        EXPECT_EQ(c->width, d.width) << alias << "." << d.name;
+        EXPECT_EQ(c->dec, d.dec) << alias << "." << d.name;
+      }
+  }
+  EXPECT_NE(field(*dict().find("NATIV15"), "SOC"), nullptr) << "the social status from January 2025";
+  const Entry* x = dict().find("XNATIVE");
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(field(*x, "GUID1"), nullptr);
+  EXPECT_EQ(field(*x, "GUID1")->width, 32);
+  for (const char* n : {"ONK_USL", "ONK_USL1", "ONK_USL2", "ONK_USL3", "ONK_USL4", "ONK_USL5", "ONK_USL6"})
+    EXPECT_NE(field(*x, n), nullptr) << n;
 }
 
 // ---- keys the program's seeks rely on ----------------------------------------------------------------
