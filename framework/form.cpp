@@ -31,6 +31,7 @@ struct ReadState {
   GetField* active = nullptr;
   bool skipWrite = false;
   int depth = 0;  // nesting of READMODAL
+  int batchKeys = 0;  // keys answered without a wait in this read
 };
 ReadState g;
 FormatBlock gFormat;
@@ -43,6 +44,7 @@ class ReadScope {
     g.kill = false;
     g.active = nullptr;
     g.skipWrite = false;
+    g.batchKeys = 0;
     g.depth = saved_.depth + 1;
   }
   ~ReadScope() {
@@ -93,9 +95,14 @@ void click() {
   SOUND(200, 1);
 }
 
-// The next key of a read; batch runs never wait and read Esc.
+// The next key of a read. Batch runs never wait: they read Esc, and a read that Esc does not end
+// (an Esc button that keeps the form open) is ended after a few of them.
+constexpr int kBatchKeys = 4;
 int nextKey() {
-  if (noKeyWaits()) return con::K_ESC;
+  if (noKeyWaits()) {
+    if (++g.batchKeys >= kBatchKeys) g.kill = true;
+    return con::K_ESC;
+  }
   return INKEYTRAP(0);
 }
 
@@ -138,6 +145,13 @@ void assignCurrent(GetField& f) {
     f.assign();
     g.updated = true;
   }
+}
+
+// A focused plain field whose data was changed from outside (a key block, the calculator) shows
+// the data again.
+void syncFocused(GetField& f) {
+  if (f.reader || !f.hasFocus()) return;
+  if (!(f.varGet() == f.unTransform())) f.reset();
 }
 
 void displayAll() { XREFRESH(nullptr); }
@@ -405,7 +419,10 @@ plat::Value buttonReader(int, int, const plat::Value& value, const std::string&,
                          GetField& f) {
   FormElement* e = elementOf(f);
   FormRecord* fr = currentForm();
-  if (!e || !fr) return value;
+  if (!e || !fr) {
+    if (edit) f.exitState = GetExit::Down;  // a button outside a form cannot be pressed
+    return value;
+  }
   const bool esc = fr->escButton == f.element;
   if (!edit) {
     drawFormButton(*e, esc, false);
@@ -895,17 +912,33 @@ bool PGAPPLYKEY(GetField& field, int key, bool testOnly) {
     ~Depth() { --depth; }
   } depthGuard;
 
-  // 1. A key setting, else the form's key handler.
+  // 1. A key setting, else the form's key handler. The handler is asked once per key: the
+  // block a test found is the one the following real call runs (a handler may queue keys).
+  static struct {
+    int key = 0;
+    const GetField* field = nullptr;
+    const FormRecord* form = nullptr;
+    KeyBlock block;
+  } asked;
   con::Keyboard::HotKey hk;
   if (con::hasConsole()) hk = con::console().keyboard().hotKey(key);
   KeyBlock blk;
-  if (!hk && fr && fr->keyHandler) blk = fr->keyHandler(key, field);
+  if (!hk && fr && fr->keyHandler) {
+    if (!testOnly && asked.block && asked.key == key && asked.field == &field && asked.form == fr) {
+      blk = std::move(asked.block);
+    } else {
+      blk = fr->keyHandler(key, field);
+    }
+    asked.block = {};
+    if (testOnly && blk) asked = {key, &field, fr, blk};
+  }
   if (hk || blk) {
     if (testOnly) return true;
     assignCurrent(field);
     plat::Value r;
     if (hk) hk(key);
     else r = blk("XPRUNGET", 0, field.name);
+    syncFocused(field);
     if (!r.empty() && r.isNumber() && depth < 8) PGAPPLYKEY(field, int(r.number()));
     else displayAll();
     return true;
@@ -950,6 +983,7 @@ bool PGAPPLYKEY(GetField& field, int key, bool testOnly) {
       return true;
     case 402:
       if (testOnly) return true;
+      syncFocused(field);
       displayAll();
       return true;
     case 403:

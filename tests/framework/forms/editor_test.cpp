@@ -65,5 +65,15 @@ TEST_F(Editor, DrawsWrappedLines) {
   EXPECT_EQ(fill, "\xB0");  // the area is filled with "░" while editing
 }
 
+TEST_F(Editor, OwnWindow) {
+  std::string text = "abc";
+  int rows = 0;
+  onF12([&] { rows = con.windows().rect(con.windows().current()).height(); });
+  script("F12 \"x\" F10");
+  EXPECT_EQ(PWEDITOR(3, 10, 12, 0, text, 10), "xbc       ");
+  EXPECT_EQ(rows, 10 / 11 + 3);
+  EXPECT_EQ(PWCURWIN(), win);  // its window is closed again
+}
+
 }  // namespace
 }  // namespace fw::testing

@@ -467,5 +467,118 @@ TEST_F(Form, BatchModeReadsNoKey) {
   EXPECT_EQ(a.text(), "aa");
 }
 
+
+// An immediate element writes at every change, so another element's WHEN follows at once.
+TEST_F(Form, ImmediateElementDrivesWhen) {
+  plat::Value kind(std::string(" ")), detail(std::string("dd"));
+  FormElement k = field(1, "Kind", kind);
+  k.immediate = true;
+  FormElement d = field(2, "Detail", detail);
+  d.when = Condition([&kind](GetField&) { return kind.text() == "y"; });
+  auto form = XPNEWGET({k, d});
+  std::vector<uint8_t> colours;
+  onF12([&] { colours.push_back(attrAt(2, form->elements[1].col)); });
+  // While "n" is typed the detail is disabled; "y" enables it before the kind field is left.
+  script("\"n\" F12 Left \"y\" F12 Down \"z\" F10");
+  XPRUNGET(form);
+  ASSERT_EQ(colours.size(), 2u);
+  EXPECT_EQ(colours[0], pal(10));
+  EXPECT_EQ(colours[1], pal(17));
+  EXPECT_EQ(detail.text(), "zd");
+}
+
+// The key handler's block runs with the variable's name; a block that changes the current
+// field's data is shown at once; 402 redisplays.
+TEST_F(Form, KeyHandlerBlockSeesTheVariable) {
+  plat::expr::vars().clear();
+  plat::expr::vars().declarePublic("NSUM", plat::Value(5));
+  std::string seenName;
+  KeyHandler handler = [&](int key, GetField&) -> KeyBlock {
+    if (key != con::K_F4) return {};
+    return [&](std::string_view, int, std::string_view var) {
+      seenName = std::string(var);
+      plat::expr::vars().setByName("NSUM", plat::Value(42));
+      return plat::Value(402);
+    };
+  };
+  FormElement e;
+  e.labelRow = 1;
+  e.labelCol = 1;
+  e.label = "Sum";
+  e.varName = "nSum";
+  e.picture = "999";
+  auto form = XPNEWGET({e}, 1, handler);
+  std::string shown;
+  onF12([&] { shown = at(1, form->elements[0].col, 3); });
+  script("F4 F12 F10");
+  XPRUNGET(form);
+  EXPECT_EQ(seenName, "nSum");
+  EXPECT_EQ(shown, " 42");
+  EXPECT_EQ(plat::expr::vars().getByName("NSUM").number(), 42);
+  plat::expr::vars().clear();
+}
+
+TEST_F(Form, NamedReader) {
+  int edits = 0;
+  registerFormReader("Stars", [&](int row, int col, const plat::Value& v, const std::string&,
+                                  Cargo&, bool edit, GetField& f) {
+    if (!edit) {
+      con::console().windows().write(row, col, std::string(size_t(v.number()), '*'));
+      return v;
+    }
+    ++edits;
+    const int key = con::console().keyboard().inkey(0);
+    if (key == '+') return plat::Value(v.number() + 1);
+    PGAPPLYKEY(f, key);
+    return v;
+  });
+  plat::Value n(1);
+  FormElement e;
+  e.labelRow = 1;
+  e.labelCol = 1;
+  e.label = "Stars";
+  e.kind = ElementKind::Named;
+  e.readerName = "STARS";
+  e.data = GetSet::of(n);
+  auto form = XPNEWGET({e});
+  script("\"++\" F10");
+  EXPECT_TRUE(XPRUNGET(form));
+  EXPECT_EQ(n.number(), 3);
+  EXPECT_EQ(edits, 3);
+  EXPECT_EQ(at(1, form->elements[0].col, 4), "*** ");
+}
+
+TEST_F(Form, FormatBlockAndKill) {
+  plat::Value a(std::string("aa")), b(std::string("bb"));
+  int formats = 0;
+  __SETFORMAT([&] { ++formats; });
+  KeyHandler handler = [](int key, GetField&) -> KeyBlock {
+    if (key != con::K_F5) return {};
+    return [](std::string_view, int, std::string_view) {
+      __KILLREAD();
+      return plat::Value();
+    };
+  };
+  auto form = XPNEWGET({field(1, "A", a), field(2, "B", b)}, 1, handler);
+  script("\"x\" F5");
+  XPRUNGET(form);
+  __SETFORMAT({});
+  EXPECT_EQ(formats, 1);
+  EXPECT_EQ(a.text(), "xa");  // the block's key assigned the field before it ran
+  EXPECT_TRUE(con.scriptEmpty());
+}
+
+// A batch run never waits; an Esc button that keeps the form open does not hang it.
+TEST_F(Form, BatchModeEndsEvenWithAnEscButtonThatStays) {
+  setBatchMode(true);
+  plat::Value a(std::string("aa"));
+  int pressed = 0;
+  auto form = XPNEWGET({field(1, "A", a),
+                        button(3, 1, "~Stay", [&] { ++pressed; return plat::Value(0); }, 27)});
+  XPRUNGET(form);
+  EXPECT_GE(pressed, 1);
+  EXPECT_EQ(a.text(), "aa");
+}
+
 }  // namespace
 }  // namespace fw::testing
