@@ -363,8 +363,8 @@ bool OPENFOP(const std::optional<std::string>& projectDir) {
   if (ok) return true;
   CLOSEFOP();
   twoBeeps();
-  fw::PMSG(std::string("Сообщение|Ошибка при открытии проекта !|Проверьте целостность проекта|"
-                       "см.каталог '"_cp) +
+  fw::PMSG(std::string("Сообщение|Ошибка при открытии проекта !|Проверьте целостность проекта|"_cp) +
+               std::string("см.каталог '"_cp) +
            dir + "'");
   return false;
 }
@@ -413,7 +413,7 @@ FieldList GETSFP() {
   }
   if (out.empty()) {
     threeTones();
-    fw::PMSG(std::string("Сообщение|Проект 'ALIAS'-а("_cp) + e.alias + ") пуст..." +
+    fw::PMSG(std::string("Сообщение|Проект 'ALIAS'-а("_cp) + e.alias + std::string(") пуст..."_cp) +
                  std::string("Файл не может быть создан..."_cp),
              "ошибка!"_cp);
   }
@@ -784,8 +784,8 @@ bool OPENFILES() {
     ws.close("LST");
     ws.close("NTX");
     twoBeeps();
-    fw::PMSG(std::string("Сообщение|Ошибка при открытии проекта !|Проверьте целостность проекта|"
-                         "см.каталог '"_cp) +
+    fw::PMSG(std::string("Сообщение|Ошибка при открытии проекта !|Проверьте целостность проекта|"_cp) +
+                 std::string("см.каталог '"_cp) +
              prj + "'");
     return false;
   }

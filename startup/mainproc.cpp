@@ -165,8 +165,8 @@ int startAndRun(const std::vector<std::string>& words) {
   // 16-18. The session.
   if (LAUTO) {
     con::console().writeLine(
-        std::string("  Автоматический прием файлов перс.учета в этой версии программы не "
-                    "выполняется, файл не принят: "_cp) +
+        std::string("  Автоматический прием файлов перс.учета в этой версии программы не "_cp) +
+        std::string("выполняется, файл не принят: "_cp) +
         CNAME_NAT);
     return kRunNotAvailable;
   }
