@@ -7,6 +7,8 @@
 
 #include "framework/desktop.hpp"
 #include "framework/errorhandler.hpp"
+#include "framework/form.hpp"
+#include "framework/getfield.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/services.hpp"
 #include "framework/wrap.hpp"
@@ -41,7 +43,6 @@ struct BrowseView {
 namespace {
 
 db::Workspace* gWorkspace = nullptr;
-bool gInsertMode = false;
 
 // Browse colours: positions 1..9 of the colour list are these palette entries.
 constexpr int kColourEntries[9] = {2, 10, 24, 26, 17, 25, 27, 18, 31};
@@ -257,6 +258,18 @@ void display(TableRecord& t, bool highlight) {
   BrowseView& v = *t.view;
   con::Windows& w = W();
   con::UpdateGuard g(w.screen());
+  // A table that is not current is redrawn in its own window without raising it.
+  struct Target {
+    con::Windows& w;
+    int prev;
+    Target(con::Windows& win, int n) : w(win), prev(win.current()) {
+      if (prev != n && w.isOpen(n)) w.select(n, false);
+      else prev = -1;
+    }
+    ~Target() {
+      if (prev >= 0) w.select(prev, false);
+    }
+  } target(w, t.window);
   drawHeadings(t);
   v.recnos.assign(size_t(v.rowCount), 0);
   if (!t.empty) resync(t);
@@ -274,17 +287,14 @@ void display(TableRecord& t, bool highlight) {
     a.goTo(cur);
     v.rowPos = 1;
   }
-  int i = 1;
-  for (; i <= v.rowCount; ++i) {
-    v.recnos[size_t(i - 1)] = uint32_t(a.recNo());
-    drawRow(t, i, false, highlight && i == v.rowPos);
-    if (i == v.rowCount) break;
-    if (skipRange(t, 1) == 0) {
-      ++i;
-      break;
-    }
+  int shown = 0;
+  while (shown < v.rowCount) {
+    ++shown;
+    v.recnos[size_t(shown - 1)] = uint32_t(a.recNo());
+    drawRow(t, shown, false, highlight && shown == v.rowPos);
+    if (shown == v.rowCount || skipRange(t, 1) == 0) break;
   }
-  for (++i; i <= v.rowCount; ++i) drawRow(t, i, true, false);
+  for (int i = shown + 1; i <= v.rowCount; ++i) drawRow(t, i, true, false);
   a.goTo(cur);
   if (v.colPos >= 1 && size_t(v.colPos) <= t.columns.size())
     w.setCursor(v.top + v.rowPos - 1, t.columns[size_t(v.colPos - 1)].startCol + 1);
@@ -332,125 +342,40 @@ void goBottomView(TableRecord& t) {
   t.view->rowPos = t.view->rowCount;
 }
 
-// ---- the built-in one-cell form --------------------------------------------------------------
+// ---- the one-cell form ----------------------------------------------------------------------
 
-std::string editText(const BrowseColumn& c, const Value& v) {
-  const int w = c.valueWidth > 0 ? c.valueWidth : c.width;
-  switch (c.type) {
-    case 'N':
-      return plat::padl(plat::formatNumber(v.number(), w, c.dec), w);
-    case 'D':
-      return v.date().dtoc();
-    case 'L':
-      return v.logical() ? "T" : "F";
-    default:
-      return plat::padr(v.text(), w);
-  }
-}
-
-Value parseEdit(const BrowseColumn& c, const std::string& buf) {
-  const int w = c.valueWidth > 0 ? c.valueWidth : c.width;
-  switch (c.type) {
-    case 'N': {
-      std::string s = plat::strtran(plat::alltrim(buf), ",", ".");
-      bool ok = true;
-      const double d = s.empty() ? 0.0 : plat::parseNumber(s, &ok);
-      return Value::num(ok ? d : 0.0, w, c.dec);
+// Runs a one-field form at (row, col) of the current window over the column's data block, with
+// the column's VALID and PTGETSETKEY as key handler. The value reaches the row when the field is
+// left with a key that keeps it.
+void runCellForm(int row, int col, BrowseColumn& c, db::WorkArea& a) {
+  FormElement e;
+  e.labelRow = row;
+  e.labelCol = col;
+  e.fieldRow = row;
+  e.fieldCol = col;
+  e.data = GetSet{[&c, &a] { return c.get(a); },
+                  [&c, &a](const Value& v) {
+                    if (c.set) c.set(a, v);
+                  }};
+  if (c.valid)
+    e.valid = Condition(std::function<bool(GetField&)>(
+        [&c](GetField& f) { return c.valid(f.hasFocus() ? f.unTransform() : f.varGet()); }));
+  // The form applies a block's answer as a key, which comes back through this handler: 401
+  // (save and leave) is also the code of Ctrl+Down, so the answer's echo is left to the form.
+  auto echo = std::make_shared<int>(0);
+  auto form = XPNEWGET({e}, 1, [echo](int key, GetField&) -> KeyBlock {
+    if (*echo != 0 && key == *echo) {
+      *echo = 0;
+      return {};
     }
-    case 'D':
-      return Value(plat::Date::ctod(buf));
-    case 'L': {
-      const unsigned char ch = plat::text::upperChar(static_cast<unsigned char>(buf.empty() ? 'F' : buf[0]));
-      return Value(ch == 'T' || ch == 'Y' || ch == static_cast<unsigned char>("Д"_cp[0]));
-    }
-    default:
-      return Value(buf);
-  }
-}
-
-std::optional<Value> builtinCellForm(int row, int col, int width, const BrowseColumn& c,
-                                     const Value& value, uint8_t attr) {
-  con::Windows& w = W();
-  std::string buf = editText(c, value);
-  const int len = int(buf.size());
-  int pos = 0;
-  bool first = true;
-  auto accept = [&]() -> std::optional<Value> {
-    Value v = parseEdit(c, buf);
-    if (c.valid && !c.valid(v)) return std::nullopt;
-    return v;
-  };
-  for (;;) {
-    w.write(row, col, plat::left(plat::padr(buf, width), width), attr);
-    w.setCursor(row, col + std::min(pos, width - 1));
-    const int key = INKEYTRAP(0);
-    if (key == con::K_ESC) return std::nullopt;
-    if (key == con::K_ENTER) {
-      if (auto v = accept()) return v;
-      refusalSound();
-      continue;
-    }
-    const bool printable = key >= 32 && key <= 255;
-    if (!printable) {
-      const int answer = PTGETSETKEY(key);
-      if (answer == FORM_SAVE_LEAVE) {
-        if (auto v = accept()) return v;
-        refusalSound();
-        continue;
-      }
-      if (answer != 0) continue;
-    }
-    if (printable) {
-      if (first && (c.type == 'N' || c.type == 'D')) {
-        buf = c.type == 'D' ? std::string("  .  .    ") : plat::space(len);
-      }
-      if (c.type == 'D' && pos < len && buf[size_t(pos)] == '.') ++pos;
-      if (pos < len) {
-        if (gInsertMode && c.type != 'D') {
-          buf.insert(size_t(pos), 1, char(key));
-          buf.resize(size_t(len));
-        } else {
-          buf[size_t(pos)] = char(key);
-        }
-        ++pos;
-      }
-      first = false;
-      if (pos >= len) {  // typed past the end: the field is full and is left
-        if (auto v = accept()) {
-          if (c.type == 'N') {
-            // Numbers are typed from the left and stored by value.
-          }
-          return v;
-        }
-        refusalSound();
-        pos = len - 1;
-      }
-      continue;
-    }
-    first = false;
-    switch (key) {
-      case con::K_LEFT: if (pos > 0) --pos; break;
-      case con::K_RIGHT: if (pos < len - 1) ++pos; break;
-      case con::K_HOME: pos = 0; break;
-      case con::K_END: pos = std::max(0, int(plat::rtrim(buf).size()) - (int(plat::rtrim(buf).size()) >= len ? 1 : 0)); break;
-      case con::K_BS:
-        if (pos > 0) {
-          --pos;
-          buf.erase(size_t(pos), 1);
-          buf.push_back(' ');
-        }
-        break;
-      case con::K_DEL:
-        buf.erase(size_t(pos), 1);
-        buf.push_back(' ');
-        break;
-      case con::K_INS:
-        gInsertMode = !gInsertMode;
-        break;
-      default:
-        break;
-    }
-  }
+    const int answer = PTGETSETKEY(key);
+    if (answer == 0) return {};
+    return [answer, echo](std::string_view, int, std::string_view) {
+      *echo = answer;
+      return Value(answer);
+    };
+  });
+  XPRUNGET(form, false, true);
 }
 
 // ---- editing a cell --------------------------------------------------------------------------
@@ -467,15 +392,8 @@ void editCell(TableRecord& t, int key) {
   std::optional<Value> result;
   if (!c.editor) {
     if (a.lockRecord(false)) {
-      const bool bold = t.bold ? t.bold(a) : false;
-      const uint8_t attr = cellAttr(t, c, bold, true, true);
-      std::optional<Value> v2 = browseHooks().cellForm
-                                    ? browseHooks().cellForm(row, col, c.width, c, old)
-                                    : builtinCellForm(row, col, c.width, c, old, attr);
-      if (v2 && c.set) {
-        c.set(a, *v2);
-        a.flush();
-      }
+      runCellForm(row, col, c, a);
+      a.flush();
       result = c.get ? c.get(a) : Value();
     } else {
       con::console().keyboard().clearTypeAhead();
@@ -529,8 +447,6 @@ BrowseColumn BrowseColumn::field(std::string name, int width, std::string headin
   c.heading = std::move(heading);
   c.get = [name](db::WorkArea& a) { return a.get(name); };
   c.set = [name](db::WorkArea& a, const Value& v) { a.put(name, v); };
-  c.valueWidth = width;
-  c.fieldName = name;
   return c;
 }
 
@@ -591,17 +507,6 @@ std::shared_ptr<TableRecord> XPTNEW(TableSpec spec) {
   for (auto& c : t->columns) {
     c.startCol = start;
     start += c.width + 1;
-    if (!c.fieldName.empty() && ws && ws->isOpen(t->alias)) {
-      // A field column edits with the field's own type, width and decimals.
-      db::WorkArea& a = ws->at(t->alias);
-      const int pos = a.fieldPos(c.fieldName);
-      if (pos > 0) {
-        const plat::expr::FieldInfo fi = a.fieldInfo(pos);
-        c.type = fi.type;
-        c.valueWidth = fi.width;
-        c.dec = fi.dec;
-      }
-    }
   }
   t->view = std::make_shared<BrowseView>();
   t->view->top = hh + 1;
@@ -763,9 +668,9 @@ bool PTAPPLYKEY(int key) {
       v.colPos = std::max(1, ncol);
       return true;
     case con::K_INS:
-      gInsertMode = !gInsertMode;
-      con::console().windows().setCursorShape(gInsertMode ? con::CursorShape::Insert
-                                                         : con::CursorShape::Normal);
+      readSettings().insert = !readSettings().insert;
+      con::console().windows().setCursorShape(readSettings().insert ? con::CursorShape::Insert
+                                                                    : con::CursorShape::Normal);
       return true;
     case con::K_ESC:
       PTCOMMAND(2);
@@ -838,7 +743,7 @@ void PTEVENT_DEFAULT(int event, TableRecord& t) {
       t.view->noteWindow = 0;
       break;
     case EV_IDLE:
-      if (t.window > 0 && PWRECORD(t.window) && PWCURWIN() == t.window) display(t, false);
+      if (t.window > 0 && PWRECORD(t.window)) display(t, false);
       break;
     default:
       break;
@@ -893,6 +798,7 @@ void PTFOOT(std::string_view text, int column, bool pad) {
 }
 
 bool PTAPPEND() {
+  FW_TRACE();
   TableRecord& t = current();
   db::WorkArea& a = t.area();
   if (!a.append(true)) return false;

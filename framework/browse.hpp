@@ -90,12 +90,6 @@ struct BrowseColumn {
   std::function<plat::Value(int row, int col, int width, const plat::Value&)> editor;
   std::function<bool(const plat::Value&)> valid;  // 6: empty: always true
   bool refreshAll = false;           // 7: redraw all rows after an edit of this column
-  // For the one-cell form: type, width and decimals of the value edited ('C' text of `width`).
-  char type = 'C';
-  int valueWidth = 0;
-  int dec = 0;
-  std::string fieldName;  // the field of a field column (type, width and decimals taken from it)
-
   // A column over the field of that name of the table's work area: shows the field's value
   // (numbers in their field width, dates as "dd.mm.yyyy") and stores the edited value into it.
   static BrowseColumn field(std::string name, int width, std::string heading);
@@ -213,12 +207,6 @@ void PTSETCOLPOS(int col);
 // ---- hooks into other areas -------------------------------------------------------------------
 
 struct BrowseHooks {
-  // The one-cell form: edits `value` at (row, col) of the current window, `width` wide, with the
-  // column's VALID and PTGETSETKEY as key handler; → the new value, nothing when left with Esc.
-  // Empty: the built-in one-line field.
-  std::function<std::optional<plat::Value>(int row, int col, int width, const BrowseColumn&,
-                                           const plat::Value&)>
-      cellForm;
   // Calculator keys: whether a key opens the calculator, its ambient mode around key waits, and
   // its capture answer for the one-cell form.
   std::function<bool(int key)> isCalcKey;

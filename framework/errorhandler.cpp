@@ -170,15 +170,6 @@ CreateRequest createRequestFor(std::string_view fileName) {
     name.pop_back();
   }
   r.stem = name;
-  // A year register: letters followed by the four digits of a year.
-  if (name.size() > 4) {
-    const std::string year = name.substr(name.size() - 4);
-    bool allDigits = true;
-    for (char c : year) allDigits = allDigits && c >= '0' && c <= '9';
-    const bool lettersBefore = plat::text::isAlpha(static_cast<unsigned char>(name[name.size() - 5]));
-    if (allDigits && lettersBefore && (year[0] == '1' || year[0] == '2'))
-      r.yearEntry = name.substr(0, name.size() - 4);
-  }
   return r;
 }
 
@@ -231,7 +222,8 @@ plat::ErrorAction VITRAERROR(plat::ErrorInfo& e) {
     retry = ++count;
   }
   const bool creating = creationRunning() && creationRunning()();
-  if (createHook() && !creating && (e.osCode == 2 || e.genCode == plat::EG_CORRUPTION)) {
+  if (createHook() && !creating && !e.fileName.empty() &&
+      (e.osCode == 2 || e.genCode == plat::EG_CORRUPTION)) {
     buttons += "|~Создать"_cp;
     create = ++count;
   }

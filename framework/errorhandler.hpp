@@ -78,13 +78,11 @@ plat::ErrorHandler installErrorHandler();
 
 // A request to create a table or index from the data dictionary: the directory (DOS or host form,
 // ending with a separator, empty for the current one), the file stem without extension
-// ("ved2025", "TST"), the dictionary entry to describe it (the stem; for a stem that ends with a
-// year, `yearEntry` is the stem without it, "ved", which the hook uses when the stem itself is no
-// entry) and the index numbers (empty: the table with all its indexes).
+// ("ved2025", "TST"; the creation maps a year register's stem to its dictionary entry) and the
+// index numbers (empty: the table with all its indexes).
 struct CreateRequest {
   std::string directory;
   std::string stem;
-  std::string yearEntry;
   std::vector<int> indexes;
 };
 // The creation hook ("~Создать"): the start-up area registers the dictionary's creation
@@ -95,7 +93,7 @@ CreateHook setCreateHook(CreateHook hook);
 void setCreationRunningHook(std::function<bool()> hook);
 
 // The request "~Создать" makes for a failing file name ("C:\DAT\ved20252.ntx" → directory
-// "C:\DAT\", stem "ved2025", year entry "ved", index 2).
+// "C:\DAT\", stem "ved2025", index 2).
 CreateRequest createRequestFor(std::string_view fileName);
 
 // Writes the run-time error log into `path` (default "hb_err.txt" in the current directory):

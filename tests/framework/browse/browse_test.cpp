@@ -79,24 +79,43 @@ TEST_F(Browse, ScopeAndWhileRange) {
   XPTKILL(t);
 }
 
-// Typing "7" on QTY and Down: the one-cell form takes the digit, Down saves the cell (on disk)
-// and the table moves to the next row.
-TEST_F(Browse, EditCellStoresAndMoves) {
-  makeTst(kFiveRows);
-  auto t = newTable();
-  con.feed({con::K_END, '7', con::K_DOWN, con::K_ESC});
-  int edited = 0;
-  t->event = [&](int ev, TableRecord& tr) {
-    if (ev == EV_EDITED) ++edited;
-    PTEVENT_DEFAULT(ev, tr);
+// Editing QTY in place: a typed digit starts the one-cell form with that digit (a number's
+// field clears on it); Down saves the cell on disk and moves the table to the next row, Enter
+// saves and stays, Esc undoes the edit and then leaves it unsaved; Enter alone starts the form.
+TEST_F(Browse, EditCell) {
+  struct Case {
+    std::vector<int> keys;  // after End (to QTY), before the Esc that leaves the table
+    double qty;
+    long recno;
+    int edited;
   };
-  XPTRUN(t);
-  EXPECT_EQ(t->lastCommand, 2);
-  EXPECT_EQ(edited, 1);
-  EXPECT_EQ(diskField(1, "QTY").number(), 7);
-  EXPECT_EQ(ws.at("TST").recNo(), 2);
-  EXPECT_EQ(diskField(2, "QTY").number(), 2);
-  XPTKILL(t);
+  const std::vector<Case> cases = {
+      {{'7', con::K_DOWN}, 7, 2, 1},
+      {{'7', con::K_ENTER}, 7, 1, 1},
+      {{'7', con::K_ESC, con::K_ESC}, 1, 1, 0},
+      {{con::K_ENTER, '4', '2', con::K_ENTER}, 42, 1, 1},
+      {{'7', con::K_CTRL_DOWN}, 7, 2, 1},
+  };
+  for (const Case& c : cases) {
+    ws.closeAll();
+    makeTst(kFiveRows);
+    auto t = newTable();
+    int edited = 0;
+    t->event = [&](int ev, TableRecord& tr) {
+      if (ev == EV_EDITED) ++edited;
+      PTEVENT_DEFAULT(ev, tr);
+    };
+    con.feed(con::K_END);
+    for (int k : c.keys) con.feed(k);
+    con.feed(con::K_ESC);
+    XPTRUN(t);
+    EXPECT_EQ(t->lastCommand, 2);
+    EXPECT_EQ(edited, c.edited) << c.keys.size();
+    EXPECT_EQ(diskField(1, "QTY").number(), c.qty) << c.keys.size();
+    EXPECT_EQ(ws.at("TST").recNo(), c.recno) << c.keys.size();
+    EXPECT_EQ(diskField(2, "QTY").number(), 2);
+    XPTKILL(t);
+  }
 }
 
 // While another process holds the row's lock the edit is refused with the message, and the

@@ -66,24 +66,24 @@ TEST(ErrorTexts, Message) {
   EXPECT_EQ(ERRORMESSA(w), std::string("Предупреждение|Ошибка Ранпеp:|'Деление 1/X' ( Код ?\?\?/?\?\? )"_cp));
 }
 
-// What "~Создать" asks for: the index number from the digit before ".ntx", the directory, and
-// for a year register the entry without the year.
+// What "~Создать" asks for: the index number from the digit before ".ntx" (a year register's
+// stem keeps its year), the directory and the stem.
 TEST(ErrorTexts, CreateRequest) {
   struct Case {
-    std::string file, dir, stem, yearEntry;
+    std::string file, dir, stem;
     std::vector<int> indexes;
   };
   const std::vector<Case> cases = {
-      {"C:\\DAT\\ved20252.ntx", "C:\\DAT\\", "ved2025", "ved", {2}},
-      {"/tmp/x/TST2.NTX", "/tmp/x/", "TST", "", {2}},
-      {"C:\\DAT\\OPER.DBF", "C:\\DAT\\", "OPER", "", {}},
-      {"par2024.dbf", "", "par2024", "par", {}},
+      {"C:\\DAT\\ved20252.ntx", "C:\\DAT\\", "ved2025", {2}},
+      {"/tmp/x/TST2.NTX", "/tmp/x/", "TST", {2}},
+      {"C:\\DAT\\OPER.DBF", "C:\\DAT\\", "OPER", {}},
+      {"par2024.dbf", "", "par2024", {}},
+      {"C:\\DAT\\TST.ntx", "C:\\DAT\\", "TST", {}},
   };
   for (const auto& c : cases) {
     const CreateRequest r = createRequestFor(c.file);
     EXPECT_EQ(r.directory, c.dir) << c.file;
     EXPECT_EQ(r.stem, c.stem) << c.file;
-    EXPECT_EQ(r.yearEntry, c.yearEntry) << c.file;
     EXPECT_EQ(r.indexes, c.indexes) << c.file;
   }
 }
