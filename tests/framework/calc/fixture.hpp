@@ -1,0 +1,79 @@
+// tests/framework/calc/fixture.hpp: a headless 25 x 80 console with a fresh interface state and a
+// scratch program directory "C:\RVMO\" for the calculator's state file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "framework/calc.hpp"
+#include "framework/state.hpp"
+#include "framework/window.hpp"
+#include "platform/console/headless.hpp"
+#include "platform/core/config.hpp"
+#include "platform/fs/dospath.hpp"
+#include "platform/text/literal.hpp"
+
+namespace calctest {
+
+class CalcTest : public ::testing::Test {
+ protected:
+  CalcTest() : scope(con) {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() /
+          ("rvmo_calc_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    plat::config::reset();
+    plat::config::setInstallDir(dir.string());
+    plat::config::setProgramDir("C:\\RVMO\\");
+    plat::fs::resetCurrentDirs();
+    fw::resetState();
+    fw::PWINIT();
+    fw::hooks() = fw::Hooks{};
+    fw::PCEXEPATH = "C:\\RVMO\\";
+    con.windows().setBoard(0, 0, fw::PNROWS - 2, fw::PNCOLS - 1);
+    fw::setCalcFieldSource({});
+    fw::INITCALC();  // no state file yet: the defaults
+  }
+  ~CalcTest() override {
+    fw::setCalcFieldSource({});
+    con.keyboard().clearHotKeys();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    fw::hooks() = fw::Hooks{};
+    plat::config::reset();
+  }
+
+  // Runs the calculator over a key script ending with the key that closes it; → CALC's answer.
+  int run(const std::string& script, bool capture = false) {
+    con.feedScript(script);
+    return fw::CALC(capture);
+  }
+  std::string rowChars(int r, int c1 = 0, int c2 = 79) {
+    std::string s;
+    for (int c = c1; c <= c2; ++c) s += char(con.screen().at(r, c).ch);
+    return s;
+  }
+  std::string stateFile() const { return (dir / "vitra.set").string(); }
+  static void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  int twoClicks() const {
+    int n = 0;
+    for (const auto& t : con.tones()) n += t.hz == 200;
+    return n;
+  }
+
+  plat::con::HeadlessConsole con;
+  plat::con::ConsoleScope scope;
+  std::filesystem::path dir;
+};
+
+}  // namespace calctest
