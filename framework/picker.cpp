@@ -36,7 +36,7 @@ bool isRoot(std::string_view dir) {
 // The absolute DOS form without a trailing "\" except at a root ("C:\").
 std::string normalDir(std::string_view dir) {
   std::string a = pfs::absolute(dir);
-  if (isRoot(a)) return pfs::addSlash(a.substr(0, 2));
+  if (isRoot(a)) return a.substr(0, 2) + "\\";
   while (a.size() > 3 && a.back() == '\\') a.pop_back();
   return a;
 }
