@@ -963,7 +963,8 @@ TEST(Demo, LookUpKeysAreUnique) {
       {"DAT/EDT.csv", 1},     {"DAT/KOEFF.csv", 1},   {"DAT/KFT.csv", 1},     {"DAT/SMOHIST.csv", 1},
       {"DAT/LPUHIST.csv", 1}, {"DAT/SPIMNS.csv", 1},  {"DAT/TARPF.csv", 1},   {"DAT/TAR_TYP.csv", 1},
       {"DAT/LICENZ.csv", 1},  {"DAT/KOEF.csv", 2},    {"DAT/EXCLIST.csv", 1}, {"DAT/DEN.csv", 1},
-      {"ECO/V002.csv", 1},    {"ECO/F014.csv", 1},    {"ECO/MKB.csv", 1},
+      {"ECO/V002.csv", 1},    {"ECO/F014.csv", 1},    {"ECO/MKB.csv", 1},     {"DAT/SUMSMO.csv", 1},
+      {"DAT/SUMSMO.csv", 2},  {"DAT/PLANY.csv", 1},   {"DAT/PLANM.csv", 1},   {"DAT/DOCTYPE.csv", 1},
   };
   for (const auto& [rel, order] : unique) {
     const DemoTable& t = demo(rel);
@@ -1007,6 +1008,8 @@ TEST(Demo, ReferencesPointAtExistingRows) {
       {"DAT/ved2025.csv", "NPPSMO", &smo, ""},     {"DAT/ved2025.csv", "NPPDOCTOR", &spec, ""},
       {"DAT/ved2025.csv", "PLACE", &places, ""},   {"DAT/par2025.csv", "NPPLPU", &lpu, ""},
       {"DAT/par2025.csv", "NPPDOCTOR", &spec, ""}, {"DAT/SMO.csv", "SMO_ASSIGN", &smo, ""},
+      {"DAT/SUMSMO.csv", "NPPLPU", &lpu, ""},      {"DAT/SUMSMO.csv", "SMOFIN", &smo, ""},
+      {"DAT/PLANY.csv", "NPPLPU", &lpu, ""},       {"DAT/PLANM.csv", "NPPLPU", &lpu, ""},
   };
   for (const Ref& r : refs)
     for (const std::string& v : column(demo(r.rel), r.field))
