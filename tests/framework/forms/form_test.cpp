@@ -580,5 +580,50 @@ TEST_F(Form, BatchModeEndsEvenWithAnEscButtonThatStays) {
   EXPECT_EQ(a.text(), "aa");
 }
 
+
+// A hot letter on a label without data jumps to it, and the form goes on to the element below
+// (a label row over an unlabelled drop-down or field).
+TEST_F(Form, HotLetterOnALabelGoesToTheNextElement) {
+  plat::Value a(std::string("aa")), b(std::string("bb"));
+  FormElement label;
+  label.labelRow = 2;
+  label.labelCol = 1;
+  label.label = std::string("~Мед.помощь, оказанная"_cp);
+  FormElement below = field(3, "", b);
+  below.labelCol = 1;
+  auto form = XPNEWGET({field(1, "A", a), label, below});
+  script("Alt+V \"x\" F10");  // "М" is on the key of the Latin V
+  XPRUNGET(form);
+  EXPECT_EQ(a.text(), "aa");
+  EXPECT_EQ(b.text(), "xb");
+}
+
+// With the scoreboard on, a value out of range is reported in a message box.
+TEST_F(Form, RangeMessageWithScoreboard) {
+  readSettings().scoreboard = true;
+  plat::Value n(0);
+  GetField f(0, 0, GetSet::of(n), "99");
+  f.setFocus();
+  f.typeChar('5');
+  std::string screen;
+  onF12([&] { screen = con.screenText(); });
+  script("F12 Esc");
+  EXPECT_FALSE(RANGECHECK(f, plat::Value(13), plat::Value(1), plat::Value(12)));
+  EXPECT_NE(screen.find("Ошибка"), std::string::npos);
+  EXPECT_NE(screen.find("Диапазон: 1 - 12"), std::string::npos);
+}
+
+TEST_F(Form, BadDateMessageWithScoreboard) {
+  readSettings().scoreboard = true;
+  plat::Value d{plat::Date{}};
+  auto form = XPNEWGET({field(1, "D", d)});
+  std::string screen;
+  onF12([&] { screen = con.screenText(); });
+  script("\"32012024\" Enter F12 Esc \"01\" F10");
+  XPRUNGET(form);
+  EXPECT_NE(screen.find("Невеpная Дата"), std::string::npos);
+  EXPECT_EQ(d.date(), plat::Date::fromYmd(2024, 1, 1));
+}
+
 }  // namespace
 }  // namespace fw::testing
