@@ -423,6 +423,19 @@ TEST_F(HelpWindow, WiredIntoStartUpAndMenus) {
   EXPECT_EQ(fw::helpContextDepth(), 0u);
 }
 
+// The file test: a missing file gives the box and two clicks; an existing one passes quietly.
+TEST_F(HelpWindow, FileTest) {
+  write("here.txt", "x");
+  EXPECT_TRUE(fw::HLPFILETEST("C:\\RVMO\\here.txt"));
+  EXPECT_EQ(clicks(), 0);
+  bool shown = false;
+  onF12([&] { shown = screen().find("Файла не найден...C:\\RVMO\\gone.txt"_cp) != std::string::npos; });
+  con.feedScript("F12 Enter");
+  EXPECT_FALSE(fw::HLPFILETEST("C:\\RVMO\\gone.txt"));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(clicks(), 2);
+}
+
 // In batch mode no help window opens and nothing is written.
 TEST_F(HelpWindow, BatchModeOpensNothing) {
   fw::setBatchMode(true);
