@@ -761,6 +761,17 @@ TEST(Dictionary, TemplatesOfReceivedRegisters) {
     EXPECT_NE(field(*x, n), nullptr) << n;
 }
 
+// The start creates a missing shared table only through its first index, so a shared table without
+// an index must be part of the installation.
+TEST(Demo, SharedTablesWithoutAnIndexAreShipped) {
+  for (const Entry& e : dict().entries) {
+    if (e.path.empty() || !e.keys.empty()) continue;
+    bool shipped = false;
+    for (const DemoTable& t : demoTables()) shipped = shipped || t.entry == &e;
+    EXPECT_TRUE(shipped) << e.alias << " has no index and no demo table";
+  }
+}
+
 // ---- keys the program's seeks rely on ----------------------------------------------------------------
 
 TEST(Keys, TerritoryOrderIsParentThenUpperCasedName) {
