@@ -309,6 +309,77 @@ TEST_F(Browse, EventsAndAnEmptyRange) {
   XPTKILL(t2);
 }
 
+// Cell colours of the window palette (4): the current row, the current cell in edit mode, a bold
+// row, a column that may not be edited (a bold row wins over it), and the current heading.
+TEST_F(Browse, CellColours) {
+  makeTst(kFiveRows);
+  TableSpec spec;
+  spec.columns = tstColumns();
+  spec.columns[1].editable = [] { return false; };
+  spec.bold = [](db::WorkArea& a) { return a.get("CODE").text() == "01"; };
+  auto t = newTable(std::move(spec));
+  struct Case {
+    int row, col, entry;
+    const char* what;
+  };
+  // Data rows from screen row 5; cells at columns 3 (CODE), 14 (NAME) and 35 (QTY).
+  const std::vector<Case> cases = {
+      {5, 3, 24, "current cell, edit mode"},
+      {5, 14, 18, "current row, column not editable"},
+      {5, 35, 17, "current row"},
+      {6, 3, 26, "bold row"},
+      {6, 14, 26, "bold row, column not editable"},
+      {10, 3, 2, "ordinary row"},  // rows past the data are blank in entry 2
+      {2, 3, 17, "current column's heading"},
+      {2, 14, 2, "other heading"},
+  };
+  bool checked = false;
+  onF12([&] {
+    checked = true;
+    for (const Case& c : cases) EXPECT_EQ(attr(c.row, c.col), paletteAttr(4, c.entry)) << c.what;
+  });
+  con.feed({con::K_F12, con::K_ESC});
+  XPTRUN(t);
+  EXPECT_TRUE(checked);
+  XPTKILL(t);
+
+  // With edit mode off the current cell has the row's colour; an empty range shows entry 31.
+  TableSpec empty;
+  empty.scopeKey = [] { return Value("09"); };
+  auto t2 = newTable(std::move(empty));
+  checked = false;
+  onF12([&] {
+    checked = true;
+    EXPECT_EQ(attr(5, 3), paletteAttr(4, 31));
+  });
+  con.feed({con::K_F12, con::K_ESC});
+  XPTRUN(t2, false, true);
+  EXPECT_TRUE(checked);
+  XPTKILL(t2);
+}
+
+// Moving: the last and first rows, a page, and the application hook seeing every event first.
+TEST_F(Browse, MovesAndTheApplicationHook) {
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < 30; ++i)
+    rows.push_back({Value(std::string(1, char('0' + i / 10)) + char('0' + i % 10)), Value("N"), Value(i)});
+  makeTst(rows);
+  auto t = newTable();
+  std::vector<int> hooked;
+  PTEVENT = [&](int ev, TableRecord*) {
+    if (ev != EV_STABLE) hooked.push_back(ev);
+  };
+  std::vector<long> at;
+  onF12([&] { at.push_back(ws.at("TST").recNo()); });
+  con.feed({con::K_CTRL_PGDN, con::K_F12, con::K_DOWN, con::K_CTRL_PGUP, con::K_F12,
+            con::K_PGDN, con::K_F12, con::K_UP, con::K_F12, con::K_ESC});
+  XPTRUN(t);
+  EXPECT_EQ(at, (std::vector<long>{30, 1, 18, 17}));
+  EXPECT_EQ(hooked, (std::vector<int>{EV_BOTTOM}));
+  EXPECT_EQ(rowPart(5, 3, 2), "16");  // Up on the first screen row scrolls the rows down
+  XPTKILL(t);
+}
+
 // Incremental search on the name order: Latin letters as the Russian ones, no match keeps the
 // text and row with a 400 Hz tone, a full text beeps twice, Backspace shortens; shown in the
 // footer.
