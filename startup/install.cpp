@@ -9,7 +9,10 @@
 #include <optional>
 #include <sstream>
 
+#include "framework/msgbox.hpp"
 #include "framework/state.hpp"
+#include "framework/window.hpp"
+#include "platform/console/line.hpp"
 #include "platform/core/config.hpp"
 #include "platform/core/error.hpp"
 #include "platform/db/workarea.hpp"
@@ -21,6 +24,8 @@
 #include "platform/text/date.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
+#include "startup/dictionary.hpp"
+#include "startup/globals.hpp"
 #include "startup/settings.hpp"
 
 namespace su::install {
@@ -379,28 +384,43 @@ void writeDictionary(const std::string& sourceDir, const std::string& targetDir)
 
 namespace {
 
-// The host directory of the project copy that TARGET/DAT/SETUP names, or nothing without one.
-std::optional<fsys::path> projectCopyDir(const fsys::path& target) {
+// The program's settings table of the installation, or nothing without one.
+std::optional<fsys::path> setupTable(const fsys::path& target) {
   std::optional<fsys::path> dat = findCaseless(target, "DAT");
   if (!dat) return std::nullopt;
-  std::optional<fsys::path> setup = findCaseless(*dat, "SETUP.dbf");
-  if (!setup) return std::nullopt;
-  std::string prj;
-  {
-    dbf::Table t;
-    t.openOrThrow(setup->string(), dbf::OpenMode::ReadOnly);
-    const int i = t.fieldIndex("PRJ");
-    if (i < 0 || t.lastRec() == 0) return std::nullopt;
+  return findCaseless(*dat, "SETUP.dbf");
+}
+
+// A text field of the first row of a table, "" when the table or the field is missing.
+std::string firstRowText(const fsys::path& table, std::string_view field) {
+  dbf::Table t;
+  t.openOrThrow(table.string(), dbf::OpenMode::ReadOnly);
+  const int i = t.fieldIndex(field);
+  std::string out;
+  if (i >= 0 && t.lastRec() > 0) {
     std::string rec;
     t.readRecord(1, rec);
-    prj = dbf::getText(t.field(i), rec);
-    t.close();
+    out = plat::rtrim(dbf::getText(t.field(i), rec));
   }
+  t.close();
+  return out;
+}
+
+// The settings of the installation: its directory, its rvmo.ini, its program directory.
+void configureFor(const fsys::path& target) {
   plat::config::reset();
   plat::config::setInstallDir(fsys::absolute(target).string());
   if (std::optional<fsys::path> ini = findCaseless(target, "rvmo.ini")) plat::config::load(ini->string());
   plat::fs::resetCurrentDirs();
   fw::PCEXEPATH = plat::fs::addSlash(plat::config::programDir());
+}
+
+// The host directory of the project copy that TARGET/DAT/SETUP names, or nothing without one.
+std::optional<fsys::path> projectCopyDir(const fsys::path& target) {
+  std::optional<fsys::path> setup = setupTable(target);
+  if (!setup) return std::nullopt;
+  const std::string prj = firstRowText(*setup, "PRJ");
+  configureFor(target);
   const std::string dos = su::FFULLPATH(prj);
   std::optional<std::string> host = plat::fs::hostPath(dos);
   if (!host) fail(setup->string(), 0, "the project directory " + plat::text::toUtf8(dos) +
@@ -408,10 +428,38 @@ std::optional<fsys::path> projectCopyDir(const fsys::path& target) {
   return fsys::path(*host);
 }
 
+// Creates every described table that is missing and builds the index files of every table from
+// the project copy, as the rebuild mode of the program does, so that the first start of the
+// installation finds them. Progress and messages go to standard output as console lines.
+void buildTables(const fsys::path& target) {
+  std::optional<fsys::path> setup = setupTable(target);
+  if (!setup) return;
+  configureFor(target);
+  plat::con::LineConsole line(stdout);
+  plat::con::ConsoleScope scope(line);
+  fw::resetState();
+  fw::PWINIT();
+  fw::PNROWS = 25;
+  fw::PNCOLS = 80;
+  fw::PCEXEPATH = plat::fs::addSlash(plat::config::programDir());
+  fw::setBatchMode(true);
+  su::resetGlobals();
+  su::CPATHDAT = su::FFULLPATH(firstRowText(*setup, "DAT"));
+  su::CPATHPRJ = su::FFULLPATH(firstRowText(*setup, "PRJ"));
+  su::CPATHECO = su::FFULLPATH(firstRowText(*setup, "ECO"));
+  su::CPATHEXP = su::FFULLPATH(firstRowText(*setup, "EXPORT"));
+  su::CPATHIMP = su::FFULLPATH(firstRowText(*setup, "IMPORT"));
+  su::CPATHDOC = fw::PCEXEPATH + "DOC\\";
+  su::CPATHTMP = fw::PCEXEPATH + "REPORT\\";
+  su::MAKEAFBP(su::CPATHPRJ);
+  su::workspace().closeAll();
+  fw::setBatchMode(false);
+}
+
 }  // namespace
 
 void apply(const std::string& target, const std::vector<std::string>& sources,
-           std::vector<std::string>* log) {
+           std::vector<std::string>* log, bool makeTables) {
   const fsys::path root(target);
   std::error_code ec;
   fsys::create_directories(root, ec);
@@ -460,6 +508,7 @@ void apply(const std::string& target, const std::vector<std::string>& sources,
       if (log) log->push_back("dictionary -> " + project->string());
     }
   }
+  if (makeTables) buildTables(root);
 }
 
 int mkinstMain(const std::vector<std::string>& args) {
@@ -470,7 +519,7 @@ int mkinstMain(const std::vector<std::string>& args) {
   }
   std::vector<std::string> log;
   try {
-    apply(args[0], std::vector<std::string>(args.begin() + 1, args.end()), &log);
+    apply(args[0], std::vector<std::string>(args.begin() + 1, args.end()), &log, true);
   } catch (const plat::Error& e) {
     for (const std::string& l : log) std::cout << l << "\n";
     std::cerr << "mkinst: " << plat::text::toUtf8(e.info().description) << "\n";

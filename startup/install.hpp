@@ -8,6 +8,9 @@
 // files, written after all sources into the program's copy (TARGET/PRJ) and into the project
 // directory that the field PRJ of TARGET/DAT/SETUP names (once when both are the same directory).
 //
+// mkinst then makes and indexes every described table from the project copy, as the rebuild
+// mode "R" does, so that the first start of the installation finds every index.
+//
 // Every table is written to a temporary name and renamed into place when complete. Any error (a
 // malformed header or row, a value that does not fit its field, a character CP866 cannot hold)
 // is a plat::Error whose description names the file and the line; nothing of that file is left.
@@ -40,9 +43,11 @@ void writeTable(const CsvTable& table, const std::string& hostPath, std::string_
 void writeDictionary(const std::string& sourceDir, const std::string& targetDir);
 
 // Applies the sources to the installation directory (host paths). Progress lines go to `log`
-// (UTF-8). Throws plat::Error on the first failure.
+// (UTF-8). With `makeTables`, and when the installation has its settings table, every described
+// table is then made and indexed from the project copy as the rebuild mode "R" does (its lines on
+// standard output), so the first start finds every index. Throws plat::Error on the first failure.
 void apply(const std::string& target, const std::vector<std::string>& sources,
-           std::vector<std::string>* log = nullptr);
+           std::vector<std::string>* log = nullptr, bool makeTables = false);
 
 // The tool's entry: arguments after the program name; returns the exit status (0 success, 1
 // failure, 2 usage), messages on standard error.
