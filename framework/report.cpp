@@ -62,8 +62,8 @@ std::string replaceBoxCodes(std::string_view line, bool fast) {
 }
 
 int ReportRecord::lineWidth() const {
-  if (composite) return lines.empty() ? 0 : int(lines.front().size());
-  return heading.empty() ? 0 : int(heading.front().size());
+  const std::vector<std::string>& v = composite ? lines : heading;
+  return v.empty() ? 0 : int(replaceBoxCodes(v.front(), true).size());
 }
 
 // ---- context --------------------------------------------------------------------------------

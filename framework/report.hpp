@@ -106,7 +106,8 @@ struct ReportRecord {
   bool composite = false;
   std::vector<std::string> lines;        // the composite's lines
 
-  // The line width: the length of the first heading line (of the first line of a composite).
+  // The line width: the printed length of the first heading line (of the first line of a
+  // composite), a BoxCode counting as the one character it stands for.
   int lineWidth() const;
 };
 

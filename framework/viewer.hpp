@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "framework/report.hpp"
+#include "framework/state.hpp"
 
 namespace fw {
 
@@ -59,7 +60,7 @@ void PDELTABL3();
 // ";", at most 19 lines, aligned "L" right, "C" centred, "R" left in 36 columns). → true when the
 // file was sent completely. `initialise` is kept for the callers; the mapped ports need none.
 bool PPRINT(std::string_view fileName, std::string_view message, std::string_view alignment = "R",
-            int port = 1, bool initialise = false);
+            int port = 1, bool initialise = PFPRNINIT);
 // Sends the bytes to the port ("lpt1".."lpt4"; 0 is "lpt1"). → false when the port is not mapped
 // or the device, file or print command failed.
 bool PNPRNTEXT(std::string_view text, int port);

@@ -22,17 +22,6 @@ class Generator : public ReportFixture {
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     return crlfLines(text);
   }
-  static ReportColumn col(std::string heading, int width, int dec = 0, bool zeros = false,
-                          bool total = false, bool drop = false) {
-    ReportColumn c;
-    c.heading = std::move(heading);
-    c.width = width;
-    c.decimals = dec;
-    c.showZeros = zeros;
-    c.total = total;
-    c.dropWhenEmpty = drop;
-    return c;
-  }
 };
 
 TEST_F(Generator, WorkedReportInBothSchemes) {
@@ -71,7 +60,7 @@ TEST_F(Generator, MarginsFrameEveryLineButTheBody) {
     EXPECT_EQ(l.substr(0, 2), "  ");
     EXPECT_EQ(l.back(), ' ');
   }
-  EXPECT_EQ(rec.heading[0], "  A    ");  // not centred, padded to the line width 5
+  EXPECT_EQ(rec.heading[0], "  A     ");  // not centred, padded to the line width 5
   const auto lines = written(rec, true);
   EXPECT_EQ(lines[lines.size() - 3], "  |  7| ");
 }
@@ -92,8 +81,14 @@ TEST_F(Generator, DroppedColumnShiftsGroupsRowsAndRatios) {
   EXPECT_EQ(rows[0][1].number(), 1);  // C moved into position 2
   // 4 columns of widths 3, 3, 3, 6: the line is 1 + 4 + 4 + 4 + 7 = 20 wide.
   EXPECT_EQ(rec.lineWidth(), 20);
-  // Totals: C = 1, D = 4, ratio 1 / 4 * 100 = 25.00.
-  EXPECT_EQ(rec.footer[1], S(" ИТОГО :  1   4  25.00 "_cp).substr(0, 20));
+  // Totals: C = 1, D = 4, ratio 1 / 4 * 100 = 25.00; the lead before C is too short for the label.
+  EXPECT_EQ(rec.footer[1], "       1   4  25.00 ");
+  std::vector<std::string> heading;
+  for (const auto& l : rec.heading) heading.push_back(replaceBoxCodes(l, true));
+  EXPECT_EQ(heading, (std::vector<std::string>{std::string(20, '-'), "| A | C |    UP    |",
+                                                "|   |   |----------|", "|   |   |    L2    |",
+                                                "|   |   |----------|", "|   |   | D |  R   |",
+                                                std::string(20, '-')}));
 }
 
 TEST_F(Generator, RatioTotalsPlainAndTimesHundred) {
@@ -122,7 +117,7 @@ TEST_F(Generator, TotalsLabelEndsBeforeTheFirstTotalColumn) {
   std::vector<ReportRow> rows = {{Value("ab"), Value("cd"), Value(3), Value(4)}};
   const auto rec = MYGENER1("", {}, {}, {col("A", 2), col("B", 2), col("C", 2, 0, false, true),
                                          col("D", 2, 0, false, true)}, rows, "");
-  EXPECT_EQ(rec.footer[1], S(" ИТОГО : 3  4 "_cp));
+  EXPECT_EQ(rec.footer[1], S("ИТОГО : 3  4 "_cp));
   // Too narrow a lead gets no label; no total column with a value: no totals line at all.
   std::vector<ReportRow> rows2 = {{Value(3)}};
   EXPECT_EQ(MYGENER1("", {}, {}, {col("C", 2, 0, false, true)}, rows2, "").footer[1], "  3 ");
@@ -131,14 +126,19 @@ TEST_F(Generator, TotalsLabelEndsBeforeTheFirstTotalColumn) {
 }
 
 TEST_F(Generator, LongTextsWrapWithIndentOrAtBars) {
-  std::vector<ReportRow> rows = {{Value("  - один два три четыре"_cp)}, {Value("аа|бб"_cp)}};
+  std::vector<ReportRow> rows = {{Value("  - один два три четыре"_cp)}, {Value("аааа|бббббб|в"_cp)}};
   const auto rec = MYGENER1("", {}, {}, {col("T", 10)}, rows, "", false);
   const auto body = reportBodyLines(rec, "|");
   ASSERT_GE(body.size(), 4u);
   EXPECT_EQ(body[0], S("|  - один  |"_cp));
   EXPECT_EQ(body[1].substr(0, 5), "|    ");
-  EXPECT_EQ(body[body.size() - 2], S("|аа        |"_cp));
-  EXPECT_EQ(body[body.size() - 1], S("|бб        |"_cp));
+  EXPECT_EQ(body[body.size() - 3], S("|аааа      |"_cp));
+  EXPECT_EQ(body[body.size() - 2], S("|бббббб    |"_cp));
+  EXPECT_EQ(body[body.size() - 1], S("|в         |"_cp));
+  // A text with a bar that fits its column is shown as it is.
+  std::vector<ReportRow> fits = {{Value("аа|бб"_cp)}};
+  EXPECT_EQ(reportBodyLines(MYGENER1("", {}, {}, {col("T", 10)}, fits, "", false), "|"),
+            (std::vector<std::string>{S("|аа|бб     |"_cp)}));
 }
 
 TEST_F(Generator, FillAndAlignmentOfTextCells) {
@@ -156,12 +156,14 @@ TEST_F(Generator, TwoLevelHeadingGroups) {
                             {col("A", 3), col("B", 3), col("C", 3), col("D", 3)}, rows, "", false);
   std::vector<std::string> lines;
   for (const auto& l : rec.heading) lines.push_back(replaceBoxCodes(l, false));
+  // The rules under the group titles end in bars; a column outside the groups shows its heading
+  // from the first row, one only in the upper group from the row below the upper title's rule.
   const std::vector<std::string> expected = {
       S("┌───┬───────────┐"_cp),
-      S("│   │   Верх    │"_cp),
-      S("│   ├───────┬───│"_cp),
-      S("│ A │  Низ  │   │"_cp),
-      S("│   ├───┬───│ D │"_cp),
+      S("│ A │   Верх    │"_cp),
+      S("│   │───────┬───│"_cp),
+      S("│   │  Низ  │ D │"_cp),
+      S("│   │───┬───│   │"_cp),
       S("│   │ B │ C │   │"_cp),
       S("├───┼───┼───┼───┤"_cp),
   };

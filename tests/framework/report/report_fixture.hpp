@@ -28,6 +28,19 @@ namespace stdfs = std::filesystem;
 
 inline std::string S(std::string_view v) { return std::string(v); }
 
+// A column description: heading, width, decimals, show zeros, total, drop when empty.
+inline ReportColumn col(std::string heading, int width, int dec = 0, bool zeros = false,
+                        bool total = false, bool drop = false) {
+  ReportColumn c;
+  c.heading = std::move(heading);
+  c.width = width;
+  c.decimals = dec;
+  c.showZeros = zeros;
+  c.total = total;
+  c.dropWhenEmpty = drop;
+  return c;
+}
+
 class ReportFixture : public ::testing::Test {
  protected:
   plat::con::HeadlessConsole con;
