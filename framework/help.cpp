@@ -58,6 +58,9 @@ std::string upperTrim(std::string_view s) { return plat::text::upper(plat::alltr
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+// A key that types a character: CP866 32..255 except 127, which is Ctrl+Backspace.
+bool typesChar(int key) { return key >= 32 && key <= 255 && key != con::K_CTRL_BS; }
+
 std::string programDirectory() {
   if (!PCEXEPATH.empty()) return plat::fs::addSlash(PCEXEPATH);
   return plat::fs::addSlash(plat::config::programDir());
@@ -152,10 +155,10 @@ int editField(int row, int col, int shown, std::string& value, int length, int p
           w.setCursorShape(oldShape);
           return key;
         }
-        if (key >= 32 && key <= 255 && int(v.size()) < length) {
+        if (typesChar(key) && int(v.size()) < length) {
           v.insert(size_t(pos), 1, char(key));
           ++pos;
-        } else if (key >= 32 && key <= 255) {
+        } else if (typesChar(key)) {
           refusalSound();
         }
         break;
@@ -477,7 +480,7 @@ class TextArea {
         col_ = 0;
         break;
       default:
-        if (key >= 32 && key <= 255) insertChar(char(key));
+        if (typesChar(key)) insertChar(char(key));
         break;
     }
     follow();
