@@ -207,7 +207,10 @@ std::optional<char> chooseDrive() {
     cur = chosen;
     const char letter = letters[size_t(chosen)];
     if (letter == pfs::currentDrive()) return letter;
-    if (pfs::driveReady(letter) && pfs::setCurrentDrive(letter)) return letter;
+    // Ready: mapped, and its root is there (an unmounted share is not).
+    if (pfs::driveReady(letter) && pfs::isDir(std::string(1, letter) + ":\\") &&
+        pfs::setCurrentDrive(letter))
+      return letter;
     refusalSound();
     PMSG(std::string("Сообщение|~Нет готовности устройства|"_cp) + letter + ":");
   }

@@ -191,6 +191,25 @@ TEST_F(Picker, DriveChoiceAndDriveRestored) {
   EXPECT_EQ(fw::PFILEMAN("*.dbf", "C:\\IMP"), "C:\\IMP\\a.dbf");
 }
 
+// A drive whose root is missing is not ready: two clicks, the note, and the choice again.
+TEST_F(Picker, DriveNotReady) {
+  touch("c/IMP/a.dbf");
+  plat::config::setDrive('F', root + "/absent");
+  bool noted = false;
+  onF12([&] {
+    noted = screen().find("Нет готовности устройства"_cp) != std::string::npos &&
+            screen().find("F:") != std::string::npos;
+  });
+  // F2, End (drive F), Enter: the note (F12 looks, Enter closes it); the choice again: Esc.
+  con.feedScript("F2 End Enter F12 Enter Esc Down Enter");
+  EXPECT_EQ(fw::PFILEMAN("*.dbf", "C:\\IMP"), "C:\\IMP\\a.dbf");
+  EXPECT_TRUE(noted);
+  int clicks = 0;
+  for (const auto& t : con.tones()) clicks += t.hz == 200;
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(plat::fs::currentDrive(), 'C');
+}
+
 TEST_F(Picker, BatchModeChoosesNothing) {
   fw::setBatchMode(true);
   EXPECT_EQ(fw::PFILEMAN("*.dbf", "C:\\"), "");
