@@ -168,6 +168,12 @@ std::string PEDITOR(int row, int column, int width, int height, std::string& tex
           const plat::Value now = field->varGet();
           if (now.isText()) text = plat::padr(now.text(), length);
           spans = wrapSpans(text, wrap);
+          if (field->exitState == GetExit::None) {  // e.g. 402: the form redrew, editing goes on
+            PSETREADER(false);  // the text is the data's again
+            p = std::min(p, length - 1);
+            draw(row, column, width, height, text, spans, true);
+            continue;
+          }
           draw(row, column, width, height, text, spans, false);
           return text;
         }

@@ -382,6 +382,8 @@ bool applyFromReader(GetField& f, int key, plat::Value& value, const plat::Value
   }
   const bool handled = PGAPPLYKEY(f, key);
   value = f.varGet();
+  // The reader goes on from the data, so an undo needs no skipped write any more.
+  if (f.exitState == GetExit::None) g.skipWrite = false;
   return handled;
 }
 
@@ -709,7 +711,7 @@ plat::Value textAreaReader(int row, int col, const plat::Value& value, const std
   const int length = cargo.editLength > 0 ? cargo.editLength : int(text.size());
   const int width = cargo.editWidth > 0 ? cargo.editWidth : 40;
   PEDITOR(row, col, width, cargo.editHeight, text, length, edit, edit ? &f : nullptr);
-  if (edit && f.exitState == GetExit::None) f.exitState = GetExit::Down;
+  if (edit && length <= 0 && f.exitState == GetExit::None) f.exitState = GetExit::Down;
   return plat::Value(text);
 }
 

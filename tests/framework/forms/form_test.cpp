@@ -625,5 +625,66 @@ TEST_F(Form, BadDateMessageWithScoreboard) {
   EXPECT_EQ(d.date(), plat::Date::fromYmd(2024, 1, 1));
 }
 
+
+// After "undo all and stay" (500) inside a special reader, later changes still reach the data.
+TEST_F(Form, ChangesAfterUndoInsideAReaderAreKept) {
+  plat::Value on(false), t(std::string("tt"));
+  FormElement sw;
+  sw.labelRow = 1;
+  sw.labelCol = 1;
+  sw.label = "Flag";
+  sw.kind = ElementKind::Switch;
+  sw.data = GetSet::of(on);
+  KeyHandler handler = [](int key, GetField&) -> KeyBlock {
+    if (key != con::K_F3) return {};
+    return [](std::string_view, int, std::string_view) { return plat::Value(500); };
+  };
+  auto form = XPNEWGET({sw, field(2, "T", t)}, 1, handler);
+  script("Space F3 Space Enter F10");
+  XPRUNGET(form);
+  EXPECT_TRUE(on.logical());
+}
+
+// 400 inside a special reader leaves with the entry values, the reader's own value not written.
+TEST_F(Form, UndoAllInsideAReaderLeavesTheEntryValue) {
+  plat::Value on(false);
+  FormElement sw;
+  sw.labelRow = 1;
+  sw.labelCol = 1;
+  sw.label = "Flag";
+  sw.kind = ElementKind::Switch;
+  sw.data = GetSet::of(on);
+  sw.immediate = true;
+  KeyHandler handler = [](int key, GetField&) -> KeyBlock {
+    if (key != con::K_F3) return {};
+    return [](std::string_view, int, std::string_view) { return plat::Value(400); };
+  };
+  auto form = XPNEWGET({sw}, 1, handler);
+  script("Space F3");
+  XPRUNGET(form);
+  EXPECT_FALSE(on.logical());
+  EXPECT_FALSE(UPDATED());
+}
+
+// A redisplay (402) inside a text area keeps editing.
+TEST_F(Form, TextAreaGoesOnAfterRedisplay) {
+  plat::Value text(std::string("abcdef"));
+  FormElement e;
+  e.labelRow = 1;
+  e.labelCol = 1;
+  e.label = "Note";
+  e.kind = ElementKind::TextArea;
+  e.data = GetSet::of(text);
+  e.cargo.editWidth = 8;
+  KeyHandler handler = [](int key, GetField&) -> KeyBlock {
+    if (key != con::K_F3) return {};
+    return [](std::string_view, int, std::string_view) { return plat::Value(402); };
+  };
+  auto form = XPNEWGET({e}, 1, handler);
+  script("\"X\" F3 \"Y\" F10");
+  XPRUNGET(form);
+  EXPECT_EQ(text.text(), "XYcdef");
+}
+
 }  // namespace
 }  // namespace fw::testing
