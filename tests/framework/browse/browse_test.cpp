@@ -118,6 +118,43 @@ TEST_F(Browse, EditCell) {
   }
 }
 
+// A column with its own editor: called with (row, column, width, value) until VALID holds; the
+// result is stored through the data block under the row's lock, and refused while another
+// workstation holds the row.
+TEST_F(Browse, OwnEditor) {
+  makeTst(kFiveRows);
+  TableSpec spec;
+  spec.columns = tstColumns();
+  std::vector<double> offered;
+  spec.columns[2].editor = [&](int row, int col, int width, const Value& v) {
+    EXPECT_EQ(row, 3);  // inner row of the first data row
+    EXPECT_EQ(col, 33);
+    EXPECT_EQ(width, 5);
+    offered.push_back(v.number());
+    return Value(v.number() + 10);
+  };
+  spec.columns[2].valid = [](const Value& v) { return v.number() >= 20; };
+  auto t = newTable(std::move(spec));
+  con.feed({con::K_END, con::K_ENTER, con::K_ESC});
+  XPTRUN(t);
+  EXPECT_EQ(offered, (std::vector<double>{1, 11}));
+  EXPECT_EQ(diskField(1, "QTY").number(), 21);
+  EXPECT_TRUE(ws.at("TST").holdsLock());  // the edit keeps the row's lock
+  ws.at("TST").unlock();
+
+  db::Workspace other;
+  ASSERT_TRUE(other.use("X", tst, db::OpenMode::Shared));
+  other.cur().goTo(1);
+  ASSERT_TRUE(other.cur().lockRecord());
+  bool shown = false;
+  onF12([&] { shown = screenHas("Данные захвачены другим пользователем !"_cp); });
+  con.feed({con::K_ENTER, con::K_F12, con::K_ENTER, con::K_ESC});
+  XPTRUN(t);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(diskField(1, "QTY").number(), 21);
+  XPTKILL(t);
+}
+
 // While another process holds the row's lock the edit is refused with the message, and the
 // value stays.
 TEST_F(Browse, EditRefusedWhileAnotherProcessHoldsTheRow) {
