@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/browse.hpp"
 #include "framework/desktop.hpp"
+#include "framework/form.hpp"
+#include "framework/getfield.hpp"
 #include "framework/services.hpp"
 #include "framework/state.hpp"
 #include "framework/window.hpp"
@@ -29,6 +32,7 @@ namespace {
 
 CalcState gState;
 bool gRunning = false;
+bool gInstalled = false;  // between INITCALC and UNLOADCALC
 CalcFieldSource gSource;
 
 constexpr int kDisplayWidth = 31;   // display line and result text
@@ -598,6 +602,32 @@ bool exportInto(const CalcField& f, const CalcState& s) {
   }
 }
 
+// The active input field of the form being read (`GETACTIVE`): a plain field, not a button or
+// another special element. While it has the focus its edit buffer is its value, and an export
+// rebuilds the buffer from the data, so the form shows the new value at once.
+std::optional<CalcField> activeField() {
+  GetField* g = GETACTIVE();
+  if (!g || g->reader || !g->block) return std::nullopt;
+  CalcField f;
+  const bool focus = g->hasFocus();
+  const plat::Value now = focus ? g->unTransform() : g->varGet();
+  f.type = focus ? g->type() : now.typeLetter();
+  f.value = now;
+  f.length = f.type == 'C' ? int(focus ? g->buffer().size() : now.text().size()) : 0;
+  f.assign = [g, now](const plat::Value& v) {
+    plat::Value put = v;
+    if (v.isNumber() && now.isNumber())
+      put = plat::Value::num(v.number(), now.numberInfo().width, now.numberInfo().dec);
+    g->varPut(put);
+    if (g->hasFocus()) g->reset();
+    READUPDATED(true);
+    return true;
+  };
+  return f;
+}
+
+std::optional<CalcField> currentField() { return gSource ? gSource() : activeField(); }
+
 }  // namespace
 
 // ---- state file ------------------------------------------------------------------------------
@@ -702,6 +732,12 @@ void INITCALC() {
   kb.setHotKey(con::K_ALT_F2, open);
   kb.setHotKey(con::K_F11, open);
   setCaptureKeys(true);
+  gInstalled = true;
+  // Browse tables: the capture keys reach the table while it waits (ambient mode), start the cell
+  // editor as key 511, and there open the calculator over the cell's one-cell form.
+  browseHooks().isCalcKey = [](int key) { return ISKEYCALCA(key); };
+  browseHooks().calcAmbient = [](bool ambient) { SETCALCAMB(!ambient); };
+  browseHooks().calcCapture = [](int) { return GETCALCAMB()(); };
 }
 
 void UNLOADCALC() {
@@ -712,6 +748,7 @@ void UNLOADCALC() {
   kb.setHotKey(con::K_ALT_F2, {});
   kb.setHotKey(con::K_F11, {});
   setCaptureKeys(false);
+  gInstalled = false;
 }
 
 bool ISKEYCALCA(int key) { return key == con::K_ALT_F3 || key == con::K_F12; }
@@ -721,7 +758,7 @@ std::function<int()> GETCALCAMB() {
 }
 
 void SETCALCAMB(bool on) {
-  if (con::hasConsole()) setCaptureKeys(on);
+  if (gInstalled && con::hasConsole()) setCaptureKeys(on);
 }
 
 bool calcRunning() { return gRunning; }
@@ -737,7 +774,7 @@ int CALC(bool capture) {
   CalcState& s = gState;
 
   std::optional<CalcField> field;
-  if (capture && gSource) field = gSource();
+  if (capture) field = currentField();
   if (field) {
     // The field's value starts a new calculation.
     double v = 0;

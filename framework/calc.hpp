@@ -18,10 +18,12 @@
 //     double holds), so binary noise never shows as digits ("0.7" never reads "0.6999...").
 //   - `CALC` answers 402 (the form's "redisplay" code) only after a value reached the field.
 //
-// The input field is reached through a registered source (`setCalcFieldSource`): the forms
-// register one that describes the active input field (`GETACTIVE`), which also covers the
-// one-cell form of a browse cell edit. Without a source, capture mode works as the plain
-// calculator and F10 only closes it.
+// The input field is the active plain field of the form being read (`GETACTIVE`, form.hpp),
+// which also covers the one-cell form of a browse cell edit; a registered source
+// (`setCalcFieldSource`) replaces it. With no active field, capture mode works as the plain
+// calculator and F10 only closes it. `INITCALC` also fills the browse tables' calculator hooks
+// (browse.hpp `browseHooks`): the capture keys reach a waiting table, which puts them back as
+// key 511 into its cell editor, whose key handler opens the calculator over the cell.
 //
 // Not thread-safe: the program has one thread.
 #pragma once
@@ -96,7 +98,7 @@ struct CalcField {
 };
 // Describes the active input field, or gives nullopt when none is active.
 using CalcFieldSource = std::function<std::optional<CalcField>()>;
-// Registers the source (empty: none); returns the previous one.
+// Registers the source (empty: the active field of the form being read); returns the previous one.
 CalcFieldSource setCalcFieldSource(CalcFieldSource source);
 
 // ---- the calculator --------------------------------------------------------------------------
@@ -112,7 +114,8 @@ void UNLOADCALC();
 bool ISKEYCALCA(int key);
 // The capture block: opens the calculator in capture mode unless it runs; → CALC's answer.
 std::function<int()> GETCALCAMB();
-// Installs (true) or removes (false) the capture keys in the keyboard's key table.
+// Installs (true) or removes (false) the capture keys in the keyboard's key table; does nothing
+// before INITCALC or after UNLOADCALC.
 void SETCALCAMB(bool on);
 // True while the calculator runs.
 bool calcRunning();

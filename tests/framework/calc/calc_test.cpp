@@ -152,19 +152,6 @@ TEST_F(CalcTest, TapePickPutsTheLineValueIntoTheDisplay) {
 
 // ---- window ------------------------------------------------------------------------------------
 
-class ScreenGrab {
- public:
-  explicit ScreenGrab(CalcTest* t, con::HeadlessConsole& c) : c_(c) {
-    (void)t;
-    c_.keyboard().setHotKey(con::K_F8, [this](int) { shots.push_back(c_.screenText()); });
-  }
-  ~ScreenGrab() { c_.keyboard().setHotKey(con::K_F8, {}); }
-  std::vector<std::string> shots;
-
- private:
-  con::HeadlessConsole& c_;
-};
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   size_t p = 0;
@@ -177,7 +164,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST_F(CalcTest, WindowCentredWithDisplayAndKeyBar) {
-  ScreenGrab grab(this, con);
+  ScreenShot grab(con);
   run("\"1/3=\" F8 Esc");
   ASSERT_EQ(grab.shots.size(), 1u);
   auto rows = lines(grab.shots[0]);
@@ -212,7 +199,7 @@ TEST_F(CalcTest, ArrowsMoveTheWindowInsideTheBoard) {
 }
 
 TEST_F(CalcTest, TapeWindowShowsTenLinesAndTheRule) {
-  ScreenGrab grab(this, con);
+  ScreenShot grab(con);
   run("F4 \"2*3=\" F8 Esc");
   ASSERT_EQ(grab.shots.size(), 1u);
   auto rows = lines(grab.shots[0]);
@@ -384,7 +371,7 @@ TEST_F(CalcTest, CaptureFromANumericFieldExportsTheResult) {
   FieldStub field;
   field.value = plat::Value(12.5);
   fw::setCalcFieldSource(field.source());
-  ScreenGrab grab(this, con);
+  ScreenShot grab(con);
   // Alt+F3 in the field's wait, "*2=", F10: the field holds 25 and the wait gets 402.
   con.clearTones();
   con.feedScript("Alt+F3 F8 \"*2=\" F10");

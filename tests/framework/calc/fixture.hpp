@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "framework/calc.hpp"
 #include "framework/state.hpp"
@@ -18,6 +19,21 @@
 #include "platform/text/literal.hpp"
 
 namespace calctest {
+
+// Takes the screen text each time F8 is pressed inside a key wait.
+class ScreenShot {
+ public:
+  explicit ScreenShot(plat::con::HeadlessConsole& c) : c_(c) {
+    c_.keyboard().setHotKey(plat::con::K_F8, [this](int) { shots.push_back(c_.screenText()); });
+  }
+  ~ScreenShot() { c_.keyboard().setHotKey(plat::con::K_F8, {}); }
+  ScreenShot(const ScreenShot&) = delete;
+  ScreenShot& operator=(const ScreenShot&) = delete;
+  std::vector<std::string> shots;
+
+ private:
+  plat::con::HeadlessConsole& c_;
+};
 
 class CalcTest : public ::testing::Test {
  protected:
@@ -48,10 +64,11 @@ class CalcTest : public ::testing::Test {
   }
 
   // Runs the calculator over a key script ending with the key that closes it; → CALC's answer.
-  int run(const std::string& script, bool capture = false) {
-    con.feedScript(script);
+  int run(const std::string& keys, bool capture = false) {
+    con.feedScript(keys);
     return fw::CALC(capture);
   }
+  void script(const std::string& keys) { con.feedScript(keys); }
   std::string rowChars(int r, int c1 = 0, int c2 = 79) {
     std::string s;
     for (int c = c1; c <= c2; ++c) s += char(con.screen().at(r, c).ch);
