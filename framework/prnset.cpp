@@ -238,11 +238,11 @@ bool COPYBAK(std::string_view fileName) {
     progress.tick();
   }
   out += codes.fileOff;
-  auto host = plat::fs::hostPath(twin);
   int code = 0;
-  if (!host || !report_detail::writeWholeFile(twin, out, &code)) {
-    if (code == 0 || code == 2 || code == 3 || code == 5 || code == 21)
-      PMSG(S("Сообщение| Файл "_cp) + twin + S(" не м.б. создан !| Ошибка DOS:"_cp) + code3(code ? code : 3));
+  bool created = false;
+  if (!report_detail::writeWholeFile(twin, out, &code, &created)) {
+    if (!created)
+      PMSG(S("Сообщение| Файл "_cp) + twin + S(" не м.б. создан !| Ошибка DOS:"_cp) + code3(code));
     else
       PMSG(S("Сообщение| Ошибка записи DOS:"_cp) + code3(code));
     return false;

@@ -111,7 +111,8 @@ void ReportProgress::tick() {
   plat::con::console().windows().write(1, 7, plat::clock().timeText());
 }
 
-bool writeWholeFile(std::string_view dosPath, std::string_view data, int* dosCode) {
+bool writeWholeFile(std::string_view dosPath, std::string_view data, int* dosCode, bool* created) {
+  if (created) *created = false;
   auto host = plat::fs::hostPath(dosPath);
   if (!host) {
     if (dosCode) *dosCode = plat::fs::lastError() ? plat::fs::lastError() : 3;
@@ -122,6 +123,7 @@ bool writeWholeFile(std::string_view dosPath, std::string_view data, int* dosCod
     if (dosCode) *dosCode = plat::dosCodeFromErrno(errno, true);
     return false;
   }
+  if (created) *created = true;
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);

@@ -28,7 +28,8 @@ class ReportProgress {
 bool canShow();
 
 // Writes `data` to a DOS path, replacing the file. False (with the DOS code in `dosCode`) when it
-// cannot be written completely.
-bool writeWholeFile(std::string_view dosPath, std::string_view data, int* dosCode = nullptr);
+// cannot be written completely; `created` tells whether the file could at least be created.
+bool writeWholeFile(std::string_view dosPath, std::string_view data, int* dosCode = nullptr,
+                    bool* created = nullptr);
 
 }  // namespace fw::report_detail

@@ -619,6 +619,24 @@ bool PPRINT(std::string_view fileName, std::string_view message, std::string_vie
   return true;
 }
 
+bool PRNSTATUSWATCH(int port, std::string_view name) {
+  using Kind = plat::config::PrinterTarget::Kind;
+  for (;;) {
+    const auto target = plat::config::printer(port <= 0 ? 1 : port);
+    std::string cause;
+    if (target.kind == Kind::None) {
+      cause = S("~Пpинтеp не подсоединен"_cp);
+    } else if (target.kind == Kind::Device) {
+      const int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0) cause = S("~Принтер не включен"_cp);
+      else ::close(fd);
+    }
+    if (cause.empty()) return true;
+    if (PMSG(S("Печать "_cp) + std::string(name) + S("|Пpеpвано|"_cp) + cause, "~Пpодолжить|~Выйти"_cp, 1, 2) != 1)
+      return false;
+  }
+}
+
 bool WINPRINTFILE(std::string_view, bool, std::string_view) {
   PMSG("Cannot Create Printer");
   return false;

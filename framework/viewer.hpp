@@ -65,6 +65,12 @@ bool PPRINT(std::string_view fileName, std::string_view message, std::string_vie
 // or the device, file or print command failed.
 bool PNPRNTEXT(std::string_view text, int port);
 
+// The printer-status watcher (no operation of the program calls it): while the port is not ready
+// it asks "Печать <name>|Пpеpвано|<cause>" with "~Пpодолжить|~Выйти"; → true when the port is
+// ready, false when the operator gave up. The causes this platform can tell: the port is not
+// mapped ("not connected"), or its device cannot be opened ("not switched on").
+bool PRNSTATUSWATCH(int port, std::string_view name);
+
 // Printing through a named system printer: there is no such printer on this platform, so both
 // show the alert "Cannot Create Printer" and answer false.
 bool WINPRINTFILE(std::string_view fileName, bool smallFont = false, std::string_view printer = {});

@@ -256,3 +256,48 @@ TEST_F(Viewer, CopyFilesReportsAFailedSave) {
 
 }  // namespace
 }  // namespace fw::testing
+
+namespace fw::testing {
+namespace {
+
+class ViewerMore : public Viewer {};
+
+TEST_F(ViewerMore, LineEndAcrossTheBlockBorderStartsALine) {
+  // The CR is byte 2047 of the file, its LF the first byte of the second block.
+  writeHost(host("TMP/B.TXT"), std::string(2047, 'a') + "\r\nsecond\r\nthird\r\n");
+  std::string seen;
+  onF12([&] { seen = con.rowText(2).substr(3, 6); });
+  con.feedScript("Down F12 Esc");
+  VIEWDOC("T", "C:\\TMP\\B.TXT", nullptr, nullptr);
+  EXPECT_EQ(seen, "second");
+}
+
+TEST_F(ViewerMore, TooWideAPlainFileAsksBeforePrinting) {
+  openTables(0, {{plat::Value(0), plat::Value(0), plat::Value(0), plat::Value(80), plat::Value(10.0),
+                  plat::Value(60), plat::Value(8), plat::Value(0.0)}});
+  writeHost(host("TMP/W.TXT"), std::string(136, 'w') + "\r\n");
+  const std::string out = host("printed.bin");
+  plat::config::setValue("printers", "lpt1", "file:" + out);
+  std::string box;
+  onF12([&] { box = con.screenText(); });
+  // F9: the question (seen at F12), "Да", finish printing with F10, leave.
+  con.feedScript("F9 F12 Enter F10 Esc");
+  VIEWDOC("T", "C:\\TMP\\W.TXT", nullptr, setprnBlock(), 2);
+  EXPECT_NE(box.find("Выход за границы области печати. Продолжить ?"), std::string::npos);
+  EXPECT_EQ(readHost(out), readHost(host("TMP/W.BAK")));
+  EXPECT_EQ(readHost(out), std::string(136, 'w') + "\r\n\x1b@");
+}
+
+TEST_F(ViewerMore, StatusWatcherAsksWhileThePortIsNotReady) {
+  plat::config::setValue("printers", "lpt4", "device:" + host("no/lp"));
+  std::string box;
+  onF12([&] { box = con.screenText(); });
+  con.feedScript("F12 Esc");
+  EXPECT_FALSE(PRNSTATUSWATCH(4, "X"));
+  EXPECT_NE(box.find("Принтер не включен"), std::string::npos);
+  writeHost(host("no/lp"), "");
+  EXPECT_TRUE(PRNSTATUSWATCH(4, "X"));
+}
+
+}  // namespace
+}  // namespace fw::testing
