@@ -3,6 +3,7 @@
 //
 //   using namespace plat::text::literals;
 //   std::string_view s = "Сообщение"_cp;     // 9 bytes: 91 AE AE A1 E9 A5 AD A8 A5
+//   const char* t = "Сообщение"_utf8;        // the UTF-8 bytes as written, for the edges
 //
 // A character that CP866 lacks, or malformed UTF-8, fails to compile. The bytes live in static
 // storage, so the view stays valid for the whole run.
@@ -67,6 +68,9 @@ template <FixedUtf8 S>
 constexpr std::string_view operator""_cp() {
   return std::string_view(Cp866Holder<S>::value.s, Cp866Holder<S>::value.len);
 }
+// "..."_utf8 marks text that is UTF-8 on purpose: what the terminal shows, host file names,
+// expected screen dumps in tests. The bytes are the source's own.
+constexpr const char* operator""_utf8(const char* s, std::size_t) { return s; }
 }  // namespace literals
 
 }  // namespace plat::text

@@ -780,7 +780,7 @@ TEST(Keys, TerritoryOrderIsParentThenUpperCasedName) {
   const DemoTable& t = demo("DAT/LPU.csv");
   bool seen = false;
   for (const Row& r : t.table.rows) {
-    if (t.table.cell(r, "NAME") != "Дальний район") continue;
+    if (t.table.cell(r, "NAME") != "Дальний район"_utf8) continue;
     seen = true;
     Record rec(lpu->fields);
     rec.setRow(t.table, r);
@@ -788,7 +788,7 @@ TEST(Keys, TerritoryOrderIsParentThenUpperCasedName) {
     EXPECT_EQ(keyOfOrder(*lpu, 2, rec), plat::padr("  27ДАЛЬНИЙ РАЙОН"_cp, 4 + nameWidth));
     EXPECT_EQ(keyOfOrder(*lpu, 1, rec), "2701");
   }
-  EXPECT_TRUE(seen) << "the demo has the district 'Дальний район' of territory 27";
+  EXPECT_TRUE(seen) << "the demo has the district 'Дальний район' of territory 27"_utf8;
 }
 
 TEST(Keys, TableDrivenKeys) {
@@ -812,10 +812,10 @@ TEST(Keys, TableDrivenKeys) {
       {"PCNT", 1, {{"TYP", "2"}, {"DAT", "20250315"}, {"COD_LPU", "1"}}, " 2202503   1"},
       {"DEN", 1, {{"TYPE_PRN", "1"}, {"SIZE_PAPER", "0"}, {"ORNT_PAPER", "1"}, {"LEN_LINE", "96"}}, "101 96"},
       {"REPORT", 1, {{"OPER_ID", "-3"}, {"MODE", "13"}, {"YEAR", "2025"}}, " -3132025"},
-      {"LICENZ", 1, {{"NPPLPU", "1"}, {"NPPDOCTOR", "1001"}, {"PURPOSE", "Ф"}, {"DTBEGIN", "20190101"}},
+      {"LICENZ", 1, {{"NPPLPU", "1"}, {"NPPDOCTOR", "1001"}, {"PURPOSE", "Ф"_utf8}, {"DTBEGIN", "20190101"}},
        std::string("   11001Ф 20190101"_cp)},
       {"PURP", 1, {{"PLACE", "10"}, {"PURPOSE", "18"}}, "1018"},
-      {"SPECIAL", 2, {{"FUNICUM", "4"}, {"NAME", "Терапевтические койки"}}, ""},
+      {"SPECIAL", 2, {{"FUNICUM", "4"}, {"NAME", "Терапевтические койки"_utf8}}, ""},
       {"SPIMNS", 1, {{"KOD_KL", "56401000000"}}, "56401000000"},
       {"KOEF", 1, {{"TYP", "1"}, {"TYP2", "0"}, {"USL_OK", "1"}, {"COD_LPU", "0"}, {"LVL", "3.0"}}, " 1 01   03.0"},
       {"LVL", 1, {{"USL_OK", "1"}, {"CATEGORY", "3"}, {"HMP", "0"}, {"COD_LPU", "2"}, {"DATEBEG", "20230101"}},
@@ -1051,14 +1051,14 @@ TEST(Demo, OperatorsCarryNoPassword) {
   for (const Row& r : t.table.rows) {
     EXPECT_EQ(t.table.cell(r, "PASS"), "") << "operator " << t.table.cell(r, "NPP") << " is shipped with a password";
     if (t.table.cell(r, "NPP") == "0") {
-      EXPECT_EQ(t.table.cell(r, "NAME"), "Автомат");
+      EXPECT_EQ(t.table.cell(r, "NAME"), "Автомат"_utf8);
       EXPECT_EQ(t.table.cell(r, "PREDIT"), "1");
       automat = true;
     } else if (t.table.cell(r, "NPP")[0] != '-') {
       person = true;
     }
   }
-  EXPECT_TRUE(automat) << "operator 0 'Автомат'";
+  EXPECT_TRUE(automat) << "operator 0 'Автомат'"_utf8;
   EXPECT_TRUE(person) << "an operator who logs in";
 }
 

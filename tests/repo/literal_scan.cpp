@@ -81,7 +81,8 @@ std::vector<int> uncheckedLiteralLines(std::string_view s) {
       bool high = false;
       for (size_t k = bodyBegin; k < bodyEnd && k < n; ++k)
         if (static_cast<unsigned char>(s[k]) >= 0x80) high = true;
-      if (narrow && high && identAt(s, after) != "_cp") out.push_back(startLine);
+      if (narrow && high && identAt(s, after) != "_cp" && identAt(s, after) != "_utf8")
+        out.push_back(startLine);
       advance(after);
     } else {
       ++i;

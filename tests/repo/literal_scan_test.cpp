@@ -18,6 +18,7 @@ TEST(LiteralScan, FindsUtf8LiteralsWithoutTheSuffix) {
       {"auto s = \"\xD0\x81\";", {1}},
       {"auto s = \"\xD0\x81\"_cp;", {}},
       {"auto s = \"\xD0\x81\"_cpx;", {1}},
+      {"auto s = \"\xD0\x81\"_utf8;", {}},
       {"auto s = u8\"\xD0\x81\";", {}},
       {"auto s = L\"\xD0\x81\";", {}},
       {"auto s = U\"\xD0\x81\";", {}},
@@ -66,6 +67,6 @@ TEST(LiteralScan, SourcesUseCp866Literals) {
   for (const auto& [file, line] : found) list += "\n  " + file + ":" + std::to_string(line);
   EXPECT_GT(files, 0u);
   EXPECT_TRUE(found.empty()) << "narrow literals with non-ASCII bytes need the _cp suffix "
-                                "(or u8 for UTF-8 at the edges):"
+                                "(or _utf8 / u8 for UTF-8 text at the edges):"
                              << list;
 }
