@@ -247,7 +247,7 @@ void resync(TableRecord& t) {
   db::WorkArea& a = t.area();
   if (inRange(t, a)) return;
   if (a.eof()) goBottomRange(t);
-  else skipRange(t, 1), (void)0;
+  else a.skip(1);  // the row after one that left the range (deleted, or changed elsewhere)
   if (!inRange(t, a)) goBottomRange(t);
   if (!inRange(t, a)) goTopRange(t);
   if (!inRange(t, a)) t.empty = true;
@@ -418,7 +418,6 @@ void editCell(TableRecord& t, int key) {
     }
   }
   if (!result || !sameValue(*result, old)) raise(t, EV_EDITED);
-  (void)c.refreshAll;  // every display re-reads all rows
 }
 
 }  // namespace
@@ -547,7 +546,6 @@ std::shared_ptr<TableRecord> XPTRUN(const std::shared_ptr<TableRecord>& tp, bool
   t.exit = false;
   t.queue.push_front(K_BROWSE_START);
   t.editMode = !noEdit;
-  for (const auto& c : t.columns) (void)c;
   t.empty = isEmpty(t);
   if (!t.empty && !inRange(t, t.area())) {
     goTopRange(t);
@@ -578,6 +576,8 @@ std::shared_ptr<TableRecord> XPTRUN(const std::shared_ptr<TableRecord>& tp, bool
     if (!t.queue.empty()) {
       key = t.queue.front();
       t.queue.pop_front();
+    } else if (noKeyWaits()) {
+      key = con::K_ESC;  // a batch run never waits: the table is left as with Esc
     } else {
       if (browseHooks().calcAmbient) browseHooks().calcAmbient(true);
       key = INKEYTRAP(2.0);

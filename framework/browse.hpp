@@ -89,7 +89,8 @@ struct BrowseColumn {
   // 5: own editor (row, column, width, value) → new value; empty: a one-cell form.
   std::function<plat::Value(int row, int col, int width, const plat::Value&)> editor;
   std::function<bool(const plat::Value&)> valid;  // 6: empty: always true
-  bool refreshAll = false;           // 7: redraw all rows after an edit of this column
+  bool refreshAll = false;           // 7: redraw all rows after an edit (every display re-reads
+                                     //    all rows, so the current row's redraw covers it too)
   // A column over the field of that name of the table's work area: shows the field's value
   // (numbers in their field width, dates as "dd.mm.yyyy") and stores the edited value into it.
   static BrowseColumn field(std::string name, int width, std::string heading);

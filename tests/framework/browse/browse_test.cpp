@@ -417,6 +417,17 @@ TEST_F(Browse, MovesAndTheApplicationHook) {
   XPTKILL(t);
 }
 
+// A batch run never waits for a key: the table is left as with Esc.
+TEST_F(Browse, BatchModeLeavesWithoutWaiting) {
+  makeTst(kFiveRows);
+  auto t = newTable();
+  setBatchMode(true);
+  XPTRUN(t);
+  EXPECT_EQ(t->lastCommand, 2);
+  setBatchMode(false);
+  XPTKILL(t);
+}
+
 // Incremental search on the name order: Latin letters as the Russian ones, no match keeps the
 // text and row with a 400 Hz tone, a full text beeps twice, Backspace shortens; shown in the
 // footer.

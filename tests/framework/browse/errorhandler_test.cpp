@@ -105,6 +105,18 @@ class Handler : public BrowseDesk {
   }
 };
 
+// The start-up's hook installs VITRAERROR as the platform's handler.
+TEST_F(Handler, InstalledByTheStartUpHook) {
+  plat::setErrorHandler(nullptr);
+  ASSERT_TRUE(bool(hooks().installErrorHandler));
+  hooks().installErrorHandler();
+  ASSERT_TRUE(bool(plat::errorHandler()));
+  plat::ErrorInfo e;
+  e.genCode = plat::EG_APPENDLOCK;
+  e.canDefault = true;
+  EXPECT_EQ(plat::errorHandler()(e), plat::ErrorAction::Default);
+}
+
 // Division by zero gives 0 and a shared open against an exclusive one only sets the network
 // flag: no message (a key wait would fail the headless console).
 TEST_F(Handler, SilentCases) {
