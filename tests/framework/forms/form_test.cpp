@@ -686,5 +686,57 @@ TEST_F(Form, TextAreaGoesOnAfterRedisplay) {
   EXPECT_EQ(text.text(), "XYcdef");
 }
 
+
+// Which keys are the form's business (asked without acting), as the special readers ask.
+TEST_F(Form, KeyModelTestOnly) {
+  plat::Value a(std::string("aa")), b(std::string("bb"));
+  int asked = 0;
+  KeyHandler handler = [&](int key, GetField&) -> KeyBlock {
+    ++asked;
+    if (key != con::K_F3) return {};
+    return [](std::string_view, int, std::string_view) { return plat::Value(); };
+  };
+  auto form = XPNEWGET({field(1, "A", a), field(2, kBirth, b),
+                        button(4, 1, "~Go", [] { return plat::Value(); }, con::K_F2)},
+                       1, handler);
+  AGETELEM = form;
+  AGETLIST = form->fields;
+  GetField& f = *form->fields->fields[0];
+  struct Case {
+    int key;
+    bool business;
+  };
+  const std::vector<Case> cases = {
+      {con::K_UP, true},       {con::K_DOWN, true},      {con::K_ENTER, true},
+      {con::K_ESC, true},      {con::K_PGDN, true},      {con::K_F10, true},
+      {401, true},             {402, true},              {400, true},
+      {500, true},             {403, true},              {con::K_ALT_L, true},
+      {con::K_ALT_D, false},   {con::K_F2, true},        {con::K_F3, true},
+      {'a', false},            {con::K_HOME, false},     {con::K_LEFT, false},
+      {con::K_INS, false},     {con::K_BS, false},       {con::K_F4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(PGAPPLYKEY(f, c.key, true), c.business);
+    EXPECT_EQ(f.exitState, GetExit::None);  // nothing acted
+  }
+  EXPECT_EQ(a.text(), "aa");
+  AGETELEM.reset();
+  AGETLIST.reset();
+}
+
+TEST_F(Form, InsertKeyTogglesWithClick) {
+  plat::Value a(std::string("abc"));
+  auto form = XPNEWGET({field(1, "A", a)});
+  con.clearTones();
+  script("Ins \"X\" F10");
+  XPRUNGET(form);
+  EXPECT_EQ(a.text(), "Xab");
+  EXPECT_TRUE(READINSERT());
+  std::vector<int> hz;
+  for (const auto& t : con.tones()) hz.push_back(t.hz);
+  EXPECT_EQ(hz, (std::vector<int>{50, 400, 200}));
+}
+
 }  // namespace
 }  // namespace fw::testing
