@@ -39,6 +39,22 @@ TEST_F(Browse, WindowHeadingsAndRule) {
   EXPECT_EQ(PWCURWIN(), 0);
 }
 
+// Headings: a hyphenated line carries its "-"; a heading that fits stays on one line.
+TEST_F(Browse, HeadingWrap) {
+  makeTst(kFiveRows);
+  TableSpec spec;
+  spec.columns = {BrowseColumn::field("NAME", 8, std::string("Наименование"_cp)),
+                  BrowseColumn::field("NAME", 35, std::string("          Наименование"_cp))};
+  auto t = newTable(std::move(spec));
+  EXPECT_EQ(t->headingHeight, 2);
+  EXPECT_EQ(con.windows().rect(t->window).width(), 1 + 9 + 36);
+  EXPECT_EQ(rowPart(2, 3, 8), "Наимено-"_cp);
+  EXPECT_EQ(rowPart(3, 3, 8), "вание   "_cp);
+  EXPECT_EQ(rowPart(2, 12, 23), "          Наименование "_cp);
+  EXPECT_EQ(rowPart(3, 12, 5), "     ");
+  XPTKILL(t);
+}
+
 // The scope's first row by an exact seek, its last by the successor's soft seek and one row
 // back; skipping stays inside the while block; emptiness.
 TEST_F(Browse, ScopeAndWhileRange) {
