@@ -769,8 +769,17 @@ void MAKEAFBP(const std::string& projectDir) {
 bool createFromDictionary(const std::string& dosDir, std::string_view name,
                           const std::vector<int>& indexList) {
   const std::string stem = plat::fs::stem(name);
-  return MAKEOFBP(std::nullopt, entryNameForStem(stem), plat::fs::addSlash(dosDir) + stem,
-                  indexList, true);
+  const std::string target = plat::fs::addSlash(dosDir) + stem;
+  // The table stays open afterwards only when it was open: a failed open that the error handler
+  // repeats must not find it held here.
+  bool wasOpen = false;
+  try {
+    const std::string host = db::Workspace::resolve(target, "DBF");
+    for (const std::string& alias : workspace().aliases())
+      if (db::WorkArea* a = workspace().find(alias); a && a->table().hostPath() == host) wasOpen = true;
+  } catch (const plat::Error&) {
+  }
+  return MAKEOFBP(std::nullopt, entryNameForStem(stem), target, indexList, wasOpen);
 }
 
 // ---- opening at start ------------------------------------------------------------------------------

@@ -113,8 +113,9 @@ bool SHOWPROGRESS();
 bool SHOWPROGRESS(unsigned long done, unsigned long total);
 
 // The create action of the run-time error handler: creates the table `dosDir` + `name` (or, with
-// index numbers 1..9, only those indexes of it) from the program's copy, leaving it open when it
-// was open. A name that is a year register ("ved2025", "PAR2024", "ext2019") is created from the
+// index numbers 1..9, only those indexes of it) from the program's copy, leaving it open (with
+// every index of the entry attached) when it was open, closed otherwise, so that the repeated
+// operation opens it itself. A name that is a year register ("ved2025", "PAR2024", "ext2019") is created from the
 // entries VED, PAR and EXT. True when the work ran.
 bool createFromDictionary(const std::string& dosDir, std::string_view name,
                           const std::vector<int>& indexList);

@@ -2,6 +2,7 @@
 #include "startup/mainproc.hpp"
 
 #include "framework/desktop.hpp"
+#include "framework/errorhandler.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/state.hpp"
 #include "platform/console/console.hpp"
@@ -203,7 +204,15 @@ void MAIN_(const std::vector<std::string>& words) {
   if (LAUTO && status != kRunOk) fw::PABORT(status);
 }
 
-void registerMain() { fw::registerMain("Main_", MAIN_); }
+void registerMain() {
+  fw::registerMain("Main_", MAIN_);
+  // "~Создать" of the run-time error handler creates the table or index from the dictionary; it is
+  // not offered while a creation runs.
+  fw::setCreateHook([](const fw::CreateRequest& r) {
+    return createFromDictionary(r.directory, r.stem, r.indexes);
+  });
+  fw::setCreationRunningHook([] { return ISCREATINPROCESS(); });
+}
 
 void showHelp() {
   if (gHelp) gHelp();

@@ -34,7 +34,8 @@ int runMain(const std::vector<std::string>& words);
 // with its status (PABORT); otherwise it returns and the framework ends normally.
 void MAIN_(const std::vector<std::string>& words);
 
-// Registers MAIN_ as "Main_" with the framework.
+// Registers MAIN_ as "Main_" with the framework, and the dictionary's creation as the run-time
+// error handler's create action.
 void registerMain();
 
 // The help block given to XPMAIN; the help area installs what it shows with `setHelpFunction`.

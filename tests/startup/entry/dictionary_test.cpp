@@ -3,6 +3,7 @@
 #include "startup/dictionary.hpp"
 
 #include "platform/db/verify.hpp"
+#include "framework/errorhandler.hpp"
 #include "platform/db/workarea.hpp"
 #include "startup/mainproc.hpp"
 #include "tests/startup/entry/fixture.hpp"
@@ -265,16 +266,38 @@ TEST_F(Dict, CreateActionForYearRegisters) {
 
   ASSERT_TRUE(su::createFromDictionary("C:\\RVMO\\DAT\\", "ved2025", {}));
   EXPECT_TRUE(fsys::exists(at("DAT/ved2025.dbf")));
-  // Kept open under the entry's name.
-  ASSERT_TRUE(su::workspace().isOpen("VED"));
-  EXPECT_EQ(su::workspace().at("VED").orderCount(), 2);
-  su::workspace().closeAll();
+  EXPECT_FALSE(su::workspace().isOpen("VED"));  // it was not open before
   expectIndexSound("DAT/ved2025.dbf", "DAT/ved20251.ntx");
   fsys::remove(at("DAT/ved20252.ntx"));
 
   ASSERT_TRUE(su::workspace().use("VED", "C:\\RVMO\\DAT\\ved2025", plat::db::OpenMode::Shared,
                                   {"C:\\RVMO\\DAT\\ved20251"}));
   ASSERT_TRUE(su::createFromDictionary("C:\\RVMO\\DAT\\", "VED2025", {2}));
+  expectIndexSound("DAT/ved2025.dbf", "DAT/ved20252.ntx");
+  ASSERT_TRUE(su::workspace().isOpen("VED"));
+  EXPECT_EQ(su::workspace().at("VED").orderCount(), 2);
+  EXPECT_TRUE(su::workspace().at("VED").shared());
+}
+
+// "~Создать" of the run-time error handler rebuilds a missing index of a year register through
+// the dictionary, and the failed open is repeated and succeeds.
+TEST_F(Dict, ErrorHandlerCreatesMissingYearRegisterIndex) {
+  dictionary("PRJ", {{1, "VED", "", "", {"NPPLPU:N:4", "MONTH:N:2"}, {"STR(NPPLPU,4)", "STR(MONTH,2)"}}});
+  ASSERT_TRUE(su::createFromDictionary("C:\\RVMO\\DAT\\", "ved2025", {}));
+  su::workspace().closeAll();
+  fsys::remove(caseless("DAT/ved20252.ntx"));
+  su::registerMain();
+  plat::ErrorHandler prev = fw::installErrorHandler();
+  captureOnF12();
+  con.feed({con::K_F12, con::K_ENTER});  // "~Создать" is preselected
+  bool opened = false;
+  EXPECT_NO_THROW(opened = su::workspace().use(
+                      "VED", "C:\\RVMO\\DAT\\ved2025", plat::db::OpenMode::Shared,
+                      {"C:\\RVMO\\DAT\\ved20251.NTX", "C:\\RVMO\\DAT\\ved20252.NTX"}));
+  plat::setErrorHandler(prev);
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(contains(captured[0], "Создать"_cp)) << plat::text::toUtf8(captured[0]);
   expectIndexSound("DAT/ved2025.dbf", "DAT/ved20252.ntx");
   ASSERT_TRUE(su::workspace().isOpen("VED"));
   EXPECT_EQ(su::workspace().at("VED").orderCount(), 2);
