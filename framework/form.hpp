@@ -29,6 +29,11 @@
 //   - `READMODAL` without a tag is the standard reader: no form, no hot keys, no wrap-around
 //     (Enter on the last field leaves; Up on the first stays unless `readSettings().exitAtEnds`).
 //
+// Placement: a switch or radio group stands at its label (a switch's label moves 4 columns to the
+// right); a button's label is its caption and the button stands there unless a field column is
+// given; other fields go to their given or relative position, else one column after the longest
+// label end among the labelled elements with data and no column of their own.
+//
 // Not thread-safe: one program thread.
 #pragma once
 

@@ -1,6 +1,9 @@
 // Tests of forms: placement, hot letters, movement, buttons and result codes, the special
 // readers, the undo copy and nesting.
+#include <span>
 #include <vector>
+
+#include "platform/expr/expr.hpp"
 
 #include "platform/expr/varstore.hpp"
 #include "tests/framework/forms/fixture.hpp"
@@ -736,6 +739,29 @@ TEST_F(Form, InsertKeyTogglesWithClick) {
   std::vector<int> hz;
   for (const auto& t : con.tones()) hz.push_back(t.hz);
   EXPECT_EQ(hz, (std::vector<int>{50, 400, 200}));
+}
+
+
+// WHEN and button actions given as names of registered functions.
+TEST_F(Form, NamedConditionsAndActions) {
+  int whenCalls = 0;
+  plat::expr::registerFunction("FORMTEST_OFF", 1, 1, [&](std::span<const plat::Value> args) {
+    ++whenCalls;
+    return plat::Value(args[0].number() != 2);  // element 2 is never active
+  });
+  plat::expr::registerFunction("FORMTEST_SAVE", 0, 0,
+                               [](std::span<const plat::Value>) { return plat::Value(401); });
+  plat::Value a(std::string("aa")), b(std::string("bb"));
+  FormElement e2 = field(2, "B", b);
+  e2.when = Condition::named("FormTest_Off");
+  FormElement save = button(4, 1, "~Save", {}, con::K_F2);
+  save.cargo.action = Action::named("formtest_save");
+  auto form = XPNEWGET({field(1, "A", a), e2, save});
+  script("Down Up \"x\" F2");  // Down skips B to the button; Up skips B back to A
+  XPRUNGET(form);
+  EXPECT_EQ(a.text(), "xa");
+  EXPECT_EQ(b.text(), "bb");
+  EXPECT_GT(whenCalls, 0);
 }
 
 }  // namespace
