@@ -64,6 +64,9 @@ struct Table::Impl {
   // Read-ahead of an exclusive table: bytes of the file from raStart.
   std::string ra;
   uint64_t raStart = 0;
+  // Record read last; the read-ahead is filled only when reads go forward record by record, so a
+  // seek that lands on one random record reads that record alone.
+  uint32_t lastRead = 0;
 
   lock::Range modeRange() const { return mode == OpenMode::Exclusive ? kModeWrite : kModeRead; }
 
@@ -284,7 +287,13 @@ void Table::readRecord(uint32_t recno, std::string& buf) {
     p.readAt(buf.data(), rl, at);
     return;
   }
+  const bool sequential = recno == p.lastRead + 1;
+  p.lastRead = recno;
   if (p.ra.empty() || at < p.raStart || at + rl > p.raStart + p.ra.size()) {
+    if (!sequential) {
+      p.readAt(buf.data(), rl, at);
+      return;
+    }
     // Fill the read-ahead from this record up to the last record.
     uint64_t end = p.recordPos(p.lastRec) + rl;
     size_t want = rl > kReadAhead ? rl : kReadAhead;
