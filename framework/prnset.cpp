@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "framework/desktop.hpp"
+#include "framework/form.hpp"
 #include "framework/menu.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/report_internal.hpp"
@@ -254,32 +255,63 @@ bool COPYBAK(std::string_view fileName) {
 
 namespace {
 
-struct DialogField {
-  std::string label;                  // with "~" before the hot letter
-  std::vector<std::string> choices;   // a drop-down; empty: the margin number
-  int width = 0;
-  int* value = nullptr;               // index into choices, or the number
-};
+// A drop-down element at `row` with its label and list.
+FormElement dropDown(int row, std::string label, plat::Value& var, int width,
+                     std::vector<plat::Value> values, std::vector<std::string> texts,
+                     bool immediate = false) {
+  FormElement e;
+  e.labelRow = row;
+  e.labelCol = 1;
+  e.label = std::move(label);
+  e.kind = ElementKind::DropDown;
+  e.immediate = immediate;
+  e.data = GetSet::of(var);
+  e.cargo.list = DropList{width, std::move(values), std::move(texts), {}};
+  return e;
+}
 
 }  // namespace
 
 void printSettingsDialog(PrintDialogValues& v, bool withReport) {
   if (noKeyWaits()) return;
-  namespace con = plat::con;
-  int fast = v.fast ? 0 : 1, paging = v.paging ? 0 : 1, sparse = v.sparse ? 0 : 1;
-  std::vector<DialogField> fields = {
-      {S("~Тип принтера        "_cp), {"EPSON...", "HP...", "HP1220C", "STAR..."}, 9, &v.printerType},
-      {S("~Размер бумаги       "_cp), {S("А4"_cp), S("А3"_cp)}, 4, &v.paperSize},
-      {S("~Ориентация листа    "_cp), {S("Книжная"_cp), S("Альбомная"_cp)}, 9, &v.orientation},
-      {S("~Отступ слева        "_cp), {}, 2, &v.leftMargin},
-  };
+  Value type(v.printerType), size(v.paperSize), orient(v.orientation), margin(v.leftMargin);
+  Value fast(v.fast), paging(v.paging), sparse(v.sparse);
+  std::vector<FormElement> elements;
+  elements.push_back(dropDown(1, S("~Тип принтера        "_cp), type, 9,
+                              {Value(0), Value(1), Value(2), Value(3)},
+                              {"EPSON...", "HP...", "HP1220C", "STAR..."}, true));
+  elements.push_back(dropDown(2, S("~Размер бумаги       "_cp), size, 4, {Value(0), Value(1)},
+                              {S("А4"_cp), S("А3"_cp)}));
+  elements.push_back(dropDown(3, S("~Ориентация листа    "_cp), orient, 9, {Value(0), Value(1)},
+                              {S("Книжная"_cp), S("Альбомная"_cp)}));
+  FormElement m;
+  m.labelRow = 4;
+  m.labelCol = 1;
+  m.label = S("~Отступ слева        "_cp);
+  m.data = GetSet::of(margin);
+  m.picture = "99";
+  elements.push_back(m);
   if (withReport) {
-    fields.push_back({S("~Схема печати        "_cp), {S("Быстрая"_cp), S("Красивая"_cp)}, 9, &fast});
-    fields.push_back({S("~Делить на страницы  "_cp), {S("Да"_cp), S("Нет"_cp)}, 3, &paging});
-    fields.push_back({S("~Разредить таблицу   "_cp), {S("Да"_cp), S("Нет"_cp)}, 3, &sparse});
+    elements.push_back(dropDown(5, S("~Схема печати        "_cp), fast, 9, {Value(true), Value(false)},
+                                {S("Быстрая"_cp), S("Красивая"_cp)}));
+    elements.push_back(dropDown(6, S("~Делить на страницы  "_cp), paging, 3, {Value(true), Value(false)},
+                                {S("Да"_cp), S("Нет"_cp)}));
+    elements.push_back(dropDown(7, S("~Разредить таблицу   "_cp), sparse, 3, {Value(true), Value(false)},
+                                {S("Да"_cp), S("Нет"_cp)}));
   }
-  const int ruleRow = int(fields.size()) + 1, buttonRow = ruleRow + 1;
-  const std::string button = S("Вы~xод"_cp);
+  FormElement rule;
+  rule.labelRow = 8;
+  rule.labelCol = 0;
+  rule.label = plat::replicate("─"_cp, 38);
+  elements.push_back(rule);
+  FormElement exit;
+  const std::string caption = S("Вы~xод"_cp);
+  exit.labelRow = 9;
+  exit.labelCol = (34 - int(stripTilde(caption).size())) / 2 + 1;
+  exit.label = caption;
+  exit.kind = ElementKind::Button;
+  exit.cargo.action = Action([] { return Value(401); });
+  elements.push_back(exit);
 
   WindowRecord r;
   r.height = 14;
@@ -293,83 +325,21 @@ void printSettingsDialog(PrintDialogValues& v, bool withReport) {
     PRESTSTAT(oldStatus);
     return;
   }
-  auto& w = con::console().windows();
-  const uint8_t normal = paletteAttr(4, 2), focus = paletteAttr(4, 3);
-  std::vector<std::string> captions;
-  for (const auto& f : fields) captions.push_back(f.label);
-  captions.push_back(button);
-  const auto hot = hotKeysOf(captions);
-  int cur = 0;  // field index; fields.size() is the button
-  std::vector<std::string> margins(fields.size());
-  auto text = [&](size_t i) {
-    const auto& f = fields[i];
-    if (f.choices.empty()) return plat::formatNumber(*f.value, 2, 0);
-    const int k = std::clamp(*f.value, 0, int(f.choices.size()) - 1);
-    return plat::padr(f.choices[size_t(k)], f.width);
-  };
-  auto draw = [&] {
-    for (size_t i = 0; i < fields.size(); ++i) {
-      const std::string label = stripTilde(fields[i].label);
-      w.write(int(i) + 1, 1, label, normal);
-      w.write(int(i) + 1, 1 + int(label.size()), text(i), int(i) == cur ? focus : normal);
+  struct Close {
+    plat::con::Image status;
+    ~Close() {
+      XPWCLOSE();
+      PRESTSTAT(status);
     }
-    w.write(ruleRow, 0, plat::replicate("─"_cp, 38), normal);
-    const std::string b = stripTilde(button);
-    w.write(buttonRow, (34 - int(b.size())) / 2 + 1, b, cur == int(fields.size()) ? focus : normal);
-  };
-  bool typing = false;
-  for (;;) {
-    draw();
-    const int key = con::console().keyboard().inkey(0);
-    const int n = int(fields.size());
-    if (key == con::K_ESC) break;
-    if (key == con::K_F10 || key == 23 || key == con::K_CTRL_DOWN) break;
-    bool alt = false;
-    const int hk = findHotKey(hot, key, &alt);
-    if (hk >= 0 && (alt || cur == n || !fields[size_t(cur)].choices.empty() || !plat::text::isDigit((unsigned char)key))) {
-      if (hk == n && !alt) break;  // the exit button
-      cur = hk;
-      typing = false;
-      continue;
-    }
-    if (key == con::K_UP || key == con::K_SH_TAB) {
-      cur = (cur + n) % (n + 1);
-      typing = false;
-    } else if (key == con::K_DOWN || key == con::K_TAB) {
-      cur = (cur + 1) % (n + 1);
-      typing = false;
-    } else if (cur == n) {
-      if (key == con::K_ENTER || key == ' ') break;
-    } else if (!fields[size_t(cur)].choices.empty()) {
-      if (key == con::K_ENTER || key == ' ') {
-        const auto& f = fields[size_t(cur)];
-        std::vector<MenuItem> items;
-        for (size_t k = 0; k < f.choices.size(); ++k) items.push_back(MenuItem::value(f.choices[k], int(k) + 1));
-        const con::Rect rect = w.rect(w.current());
-        const int label = int(stripTilde(f.label).size());
-        const int got = PMENU(rect.top + 1 + cur + 1, rect.left + 1 + 1 + label, items, *f.value + 1);
-        if (got > 0) *fields[size_t(cur)].value = got - 1;
-        cur = (cur + 1) % (n + 1);
-      }
-    } else {  // the margin, picture "99"
-      int& m = *fields[size_t(cur)].value;
-      if (plat::text::isDigit((unsigned char)key)) {
-        m = typing ? (m * 10 + (key - '0')) % 100 : key - '0';
-        typing = true;
-      } else if (key == con::K_BS) {
-        m /= 10;
-        typing = true;
-      } else if (key == con::K_ENTER) {
-        cur = (cur + 1) % (n + 1);
-        typing = false;
-      }
-    }
-  }
-  XPWCLOSE();
-  PRESTSTAT(oldStatus);
-  v.fast = fast == 0;
-  v.paging = paging == 0;
-  v.sparse = sparse == 0;
+  } close{oldStatus};
+  XPRUNGET(XPNEWGET(std::move(elements)));
+  v.printerType = int(type.number());
+  v.paperSize = int(size.number());
+  v.orientation = int(orient.number());
+  v.leftMargin = std::clamp(int(margin.number()), 0, 99);
+  v.fast = fast.logical();
+  v.paging = paging.logical();
+  v.sparse = sparse.logical();
 }
 
 // ---- SETPRN ---------------------------------------------------------------------------------

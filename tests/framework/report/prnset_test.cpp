@@ -48,6 +48,7 @@ TEST(PrintCodes, EveryPrinterTypeAndSetting) {
 
 class PrintSettings : public TablesFixture {
  protected:
+  std::function<void()> onF12;
   ReportRecord smallReport(int rows = 2, int width = 6) {
     std::vector<ReportRow> data;
     for (int i = 1; i <= rows; ++i) data.push_back({Value(i), Value(i * 1.5)});
@@ -223,9 +224,9 @@ TEST_F(PrintSettings, DialogChangesAreStoredAndRewriteTheReport) {
   openTables(0, usualDensities());
   bool prhiline = false;
   const auto rec = smallReport();
-  // Down three times to the margin, type 3, Enter; then the scheme ("Красивая" in form 2): Enter
-  // opens its list, Up Enter picks "Быстрая"; F10 leaves.
-  con.feedScript("Down Down Down 3 Enter Enter Up Enter F10");
+  // Down three times to the margin, type 3, Enter; then the scheme ("Красивая" in form 2): Space
+  // turns to the next value, "Быстрая"; F10 leaves.
+  con.feedScript("Down Down Down 3 Enter Space F10");
   ASSERT_TRUE(SETPRN(2, "C:\\TMP\\D.TXT", &rec, true, 0, prhiline));
   auto& frm = ws.at("FRM");
   ASSERT_TRUE(frm.seek(Value(2)));
@@ -235,6 +236,29 @@ TEST_F(PrintSettings, DialogChangesAreStoredAndRewriteTheReport) {
   EXPECT_EQ(text.substr(0, 3), E + "l" + char(3));
   EXPECT_EQ(text.find("┌"_cp), std::string::npos);
   EXPECT_NE(text.find("|  1   |"), std::string::npos);
+}
+
+TEST_F(PrintSettings, DialogLayoutAndTheTooWideQuestion) {
+  openTables(0, usualDensities());
+  bool prhiline = false;
+  // A report 150 wide: no density row of type 0 fits it.
+  std::vector<ReportRow> rows = {{Value(1)}};
+  const auto wide = MYGENER1("", {}, {}, {col("A", 148)}, rows, "");
+  std::vector<std::string> screens;
+  onF12 = [&] { screens.push_back(con.screenText()); };
+  con.keyboard().setHotKey(plat::con::K_F12, [&](int) { onF12(); });
+  // The form (seen), F10; the question (seen), "Нет": the form again, F10; the question, "Да".
+  con.feedScript("F12 F10 F12 Right Enter F10 Enter");
+  // Nothing was changed in the form, so nothing is rewritten; "Да" cleared the flag.
+  EXPECT_FALSE(SETPRN(2, "C:\\TMP\\WIDE.TXT", &wide, true, 0, prhiline));
+  EXPECT_FALSE(prhiline);
+  ASSERT_EQ(screens.size(), 2u);
+  for (const char* text : {"Настройки печати", "Тип принтера", "EPSON...", "Размер бумаги", "А4",
+                           "Ориентация листа", "Книжная", "Отступ слева", "Схема печати", "Красивая",
+                           "Делить на страницы", "Разредить таблицу", "Выxод"})
+    EXPECT_NE(screens[0].find(text), std::string::npos) << text;
+  EXPECT_NE(screens[1].find("Выход за границы области печати. Продолжить ?"), std::string::npos);
+  EXPECT_TRUE(con.scriptEmpty());
 }
 
 }  // namespace
