@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "framework/desktop.hpp"
+#include "framework/form.hpp"
+#include "framework/getfield.hpp"
 #include "framework/menu.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/services.hpp"
@@ -31,6 +33,7 @@ namespace {
 constexpr std::string_view kSignature = "VitraHelp";
 constexpr std::string_view kCrLf = "\r\n";
 constexpr int kPalette = 5;
+constexpr int kImportNameWidth = 22;
 
 // ---- module state ------------------------------------------------------------------------------
 
@@ -112,60 +115,6 @@ bool plainName(std::string_view name) {
   return name.find_first_not_of('.') != std::string_view::npos;
 }
 
-// ---- a one-line input field --------------------------------------------------------------------
-
-// Edits `value` (at most `length` characters) in `shown` cells at (row, col) of the current
-// window; → the key that left the field (Enter, Esc, Up, Down, Tab, Shift+Tab, F10, PgUp, PgDn).
-int editField(int row, int col, int shown, std::string& value, int length, int palette) {
-  con::Windows& w = W();
-  std::string v = plat::rtrim(value);
-  if (int(v.size()) > length) v.resize(size_t(length));
-  int pos = 0, first = 0;
-  const auto oldShape = w.cursorShape();
-  w.setCursorShape(con::CursorShape::Normal);
-  for (;;) {
-    if (pos < first) first = pos;
-    if (pos >= first + shown) first = pos - shown + 1;
-    w.write(row, col, plat::padr(v.substr(std::min(v.size(), size_t(first))), shown),
-            paletteAttr(palette, 24));
-    w.setCursor(row, col + pos - first);
-    const int key = INKEYTRAP(0);
-    switch (key) {
-      case con::K_ENTER: case con::K_ESC: case con::K_UP: case con::K_DOWN: case con::K_TAB:
-      case con::K_SH_TAB: case con::K_F10: case con::K_PGUP: case con::K_PGDN:
-        value = v;
-        w.write(row, col, plat::padr(v.substr(std::min(v.size(), size_t(first))), shown),
-                paletteAttr(palette, 17));
-        w.setCursorShape(oldShape);
-        return key;
-      case con::K_LEFT: if (pos > 0) --pos; break;
-      case con::K_RIGHT: if (pos < int(v.size())) ++pos; break;
-      case con::K_HOME: pos = 0; break;
-      case con::K_END: pos = int(v.size()); break;
-      case con::K_BS:
-        if (pos > 0) v.erase(size_t(--pos), 1);
-        break;
-      case con::K_DEL:
-        if (pos < int(v.size())) v.erase(size_t(pos), 1);
-        break;
-      case con::K_CTRL_Y: v.clear(); pos = 0; break;
-      default:
-        if (con::isAlt(key)) {
-          value = v;
-          w.setCursorShape(oldShape);
-          return key;
-        }
-        if (typesChar(key) && int(v.size()) < length) {
-          v.insert(size_t(pos), 1, char(key));
-          ++pos;
-        } else if (typesChar(key)) {
-          refusalSound();
-        }
-        break;
-    }
-  }
-}
-
 // Closes the current window when the scope ends.
 struct CloseWindow {
   ~CloseWindow() { XPWCLOSE(); }
@@ -186,47 +135,32 @@ int openWindow(int palette, int height, int width, std::string title) {
 
 // ---- the topic index ---------------------------------------------------------------------------
 
-// The item editor "Pедактоp": title (61) and mark (30), saved by its button or by Esc.
+// The item editor "Pедактоp": a form of the title (61) and the mark (30) with the button that
+// saves and leaves, which is also the form's Esc button.
 void editTopic(HelpTopic& t) {
   if (openWindow(kPalette, 8, 70, std::string("Pедактоp"_cp)) < 0) return;
   CloseWindow close;
-  con::Windows& w = W();
-  auto label = [&](int row, std::string_view caption) {
-    const std::string plain = stripTilde(caption);
-    w.write(row, 0, plain, paletteAttr(kPalette, 2));
-    const int hot = hotIndex(caption);
-    if (hot >= 0) w.write(row, hot, plain.substr(size_t(hot), 1), paletteAttr(kPalette, 19));
-  };
-  const std::string titleLabel(std::string("~Пункт"_cp)), markLabel(std::string("~Метка"_cp));
-  label(0, titleLabel);
-  label(2, markLabel);
-  const int col = 6;
-  w.write(0, col, plat::padr(t.title, 61), paletteAttr(kPalette, 17));
-  w.write(2, col, plat::padr(t.mark, 30), paletteAttr(kPalette, 17));
-  const HotKey hotTitle = hotKeyOf(titleLabel), hotMark = hotKeyOf(markLabel);
-  std::string title = t.title, mark = t.mark;
-  int field = 0;  // 0 title, 1 mark, 2 button
-  const std::string okCaption(std::string("     ~Ok     "_cp));
-  const int buttonCol = std::max(0, (w.innerCols() - int(stripTilde(okCaption).size())) / 2);
-  for (;;) {
-    int key;
-    if (field == 0) key = editField(0, col, 61, title, 61, kPalette);
-    else if (field == 1) key = editField(2, col, 30, mark, 30, kPalette);
-    else {
-      PMENUBUT({Button{4, buttonCol, okCaption}}, 1, 1);
-      break;
-    }
-    if (key == con::K_ESC || key == con::K_F10) break;
-    if (con::isAlt(key)) {
-      if (key == hotTitle.alt) field = 0;
-      else if (key == hotMark.alt) field = 1;
-      continue;
-    }
-    if (key == con::K_UP || key == con::K_SH_TAB) field = field == 0 ? 2 : field - 1;
-    else field = field + 1;
-  }
-  t.title = plat::rtrim(title);
-  t.mark = plat::alltrim(mark);
+  plat::Value title(plat::padr(t.title, 61)), mark(plat::padr(t.mark, 30));
+  FormElement eTitle;
+  eTitle.labelRow = 1;
+  eTitle.labelCol = 1;
+  eTitle.label = std::string("~Пункт"_cp);
+  eTitle.data = GetSet::of(title);
+  FormElement eMark;
+  eMark.labelRow = 2;
+  eMark.labelCol = 1;
+  eMark.label = std::string("~Метка"_cp);
+  eMark.data = GetSet::of(mark);
+  FormElement ok;
+  ok.labelRow = 4;
+  ok.label = std::string("     ~Ok     "_cp);
+  ok.labelCol = std::max(0, (W().innerCols() - int(stripTilde(ok.label).size())) / 2);
+  ok.kind = ElementKind::Button;
+  ok.cargo.action = Action([] { return plat::Value(401); });
+  ok.cargo.key = con::K_ESC;
+  XPRUNGET(XPNEWGET({eTitle, eMark, ok}));
+  t.title = plat::rtrim(title.text());
+  t.mark = plat::alltrim(mark.text());
 }
 
 // The topic index window; → the chosen topic (0-based), or nothing.
@@ -509,14 +443,19 @@ void importHelp(HelpDoc& doc) {
   {
     if (openWindow(kPalette, 5, 28, std::string("Имя файла ?"_cp)) < 0) return;
     CloseWindow close;
-    for (;;) {
-      const int key = editField(1, 2, 22, name, 64, kPalette);
-      if (key == con::K_ESC) return;
-      name = plat::alltrim(name);
-      if (name.empty()) return;
-      if (plainName(name) && plat::fs::isFile(programDirectory() + name)) break;
-      refusalSound();
-    }
+    // A plain name of an existing file in the program directory, or nothing (cancel).
+    plat::Value typed(plat::space(kImportNameWidth));
+    GetField field(1, 2, GetSet::of(typed));
+    field.colorNormal = paletteAttr(kPalette, 17);
+    field.colorFocus = paletteAttr(kPalette, 24);
+    field.postBlock = [](GetField& f) {
+      const std::string n = plat::alltrim(f.unTransform().text());
+      return n.empty() || (plainName(n) && plat::fs::isFile(programDirectory() + n));
+    };
+    READMODAL(field);
+    // Esc leaves the field with whatever was last written to it: check the name again.
+    name = plat::alltrim(typed.text());
+    if (name.empty() || !plainName(name) || !plat::fs::isFile(programDirectory() + name)) return;
   }
   if (PMSG(std::string("Сообщение|Записать данные `Помощь' из|текстового файла "_cp) + name,
            std::string("~Да|~Нет"_cp)) != 1)

@@ -308,7 +308,8 @@ TEST_F(HelpWindow, EditedMarkerOpensItsTopic) {
   for (unsigned char ch : "Шаг 1"_cp) con.feed(int(ch));
   con.feed({con::K_DOWN});
   con.feedText("Step1");
-  con.feed({con::K_ESC, con::K_ESC, con::K_ESC});
+  // Down to the button, Enter saves and leaves the item; Esc leaves the index, Esc the help.
+  con.feed({con::K_DOWN, con::K_ENTER, con::K_ESC, con::K_ESC});
   fw::HLPWINDOW();
   EXPECT_TRUE(bar);
   const HelpDoc doc = stored();
@@ -393,9 +394,9 @@ TEST_F(HelpWindow, ExportAndImport) {
   onF12([&] { asked = screen().find("текстового файла new.txt"_cp) != std::string::npos; });
   con.feedScript("F4");
   con.feedText("../new.txt");
-  con.feed({con::K_ENTER, con::K_CTRL_Y});
+  con.feed({con::K_ENTER, con::K_HOME, con::K_CTRL_Y});
   con.feedText("nosuch.txt");
-  con.feed({con::K_ENTER, con::K_CTRL_Y});
+  con.feed({con::K_ENTER, con::K_HOME, con::K_CTRL_Y});
   con.feedText("new.txt");
   con.feed({con::K_ENTER, con::K_F12, con::K_ENTER});
   con.clearTones();
@@ -405,11 +406,18 @@ TEST_F(HelpWindow, ExportAndImport) {
   EXPECT_EQ(read("vitra.bak"), exported);
   EXPECT_EQ(fw::invertBytes(read("vitra.hlp")), "VitraHelp         1\r\nq 1 1 Imported\r\n   hello");
 
-  // An empty name cancels the import; the help stays as it was.
+  // An empty name cancels the import, and so does Esc after a refused name; the help stays as
+  // it was and no backup is taken.
   const std::string before = read("vitra.hlp");
+  stdfs::remove(hostFile("vitra.bak"));
   con.feedScript("F4 Enter");
   fw::HLPWINDOW();
+  con.feedScript("F4");
+  con.feedText("nosuch.txt");
+  con.feed({con::K_ENTER, con::K_ESC});
+  fw::HLPWINDOW();
   EXPECT_EQ(read("vitra.hlp"), before);
+  EXPECT_FALSE(stdfs::exists(hostFile("vitra.bak")));
 }
 
 // The start-up's "*" switch and the menus reach the help area.
