@@ -829,7 +829,15 @@ bool OPENFILES() {
     if (tableMissing || firstIndexMissing) MAKEOFBP(std::nullopt, o.name, o.path, {});
     std::vector<std::string> files;
     for (const OpenIndex& ix : o.indexes) files.push_back(o.path + ix.number + ".NTX");
-    if (!tryUse(o.alias, o.path, db::OpenMode::Shared, files)) {
+    // The run-time error handler stays in place here: a missing or damaged index other than the
+    // first is offered for creation ("~Создать"), a sharing conflict comes back as a failed open.
+    bool opened = false;
+    try {
+      opened = ws.use(o.alias, o.path, db::OpenMode::Shared, files);
+    } catch (const plat::Error&) {
+      opened = false;
+    }
+    if (!opened) {
       fw::PMSG(std::string("Сообщение|Невозможен коллективный доступ к файлу|"_cp) + o.path);
       return false;
     }

@@ -3,6 +3,7 @@
 
 #include "framework/desktop.hpp"
 #include "framework/errorhandler.hpp"
+#include "framework/help.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/state.hpp"
 #include "platform/console/console.hpp"
@@ -26,8 +27,6 @@ namespace con = plat::con;
 namespace db = plat::db;
 
 namespace {
-
-std::function<void()> gHelp;
 
 std::string word(const std::vector<std::string>& words, size_t i) {
   return i < words.size() ? words[i] : std::string();
@@ -214,11 +213,7 @@ void registerMain() {
   fw::setCreationRunningHook([] { return ISCREATINPROCESS(); });
 }
 
-void showHelp() {
-  if (gHelp) gHelp();
-}
-
-void setHelpFunction(std::function<void()> fn) { gHelp = std::move(fn); }
+void showHelp() { fw::HLPWINDOW(); }
 
 void PSTARTUP() {
   registerMain();

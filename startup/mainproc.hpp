@@ -13,7 +13,6 @@
 // message and ends the run.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,9 +37,8 @@ void MAIN_(const std::vector<std::string>& words);
 // error handler's create action.
 void registerMain();
 
-// The help block given to XPMAIN; the help area installs what it shows with `setHelpFunction`.
+// The help block given to XPMAIN: the framework's help window.
 void showHelp();
-void setHelpFunction(std::function<void()> fn);
 
 // The program entry: registers MAIN_ and calls XPMAIN("Main_", showHelp).
 void PSTARTUP();
