@@ -368,9 +368,11 @@ void runCellForm(int row, int col, BrowseColumn& c, db::WorkArea& a) {
       *echo = 0;
       return {};
     }
-    const int answer = PTGETSETKEY(key);
-    if (answer == 0) return {};
-    return [answer, echo](std::string_view, int, std::string_view) {
+    std::function<int()> block = PTGETSETKEY(key);
+    if (!block) return {};
+    return [block, echo](std::string_view, int, std::string_view) -> Value {
+      const int answer = block();
+      if (answer == 0) return Value();
       *echo = answer;
       return Value(answer);
     };
@@ -579,6 +581,7 @@ std::shared_ptr<TableRecord> XPTRUN(const std::shared_ptr<TableRecord>& tp, bool
     } else if (noKeyWaits()) {
       key = con::K_ESC;  // a batch run never waits: the table is left as with Esc
     } else {
+      // The calculator's capture keys reach the table while it waits, to start a cell edit.
       if (browseHooks().calcAmbient) browseHooks().calcAmbient(true);
       key = INKEYTRAP(2.0);
       if (browseHooks().calcAmbient) browseHooks().calcAmbient(false);
@@ -895,7 +898,7 @@ bool PTSENDKEY(int key) {
   return true;
 }
 
-int PTGETSETKEY(int key) {
+std::function<int()> PTGETSETKEY(int key) {
   switch (key) {
     case con::K_CTRL_LEFT:
     case con::K_CTRL_RIGHT:
@@ -910,15 +913,15 @@ int PTGETSETKEY(int key) {
     case con::K_CTRL_PGUP:
     case con::K_CTRL_PGDN:
       if (ATABELEM) PTSENDKEY(key);
-      return FORM_SAVE_LEAVE;
+      return [] { return FORM_SAVE_LEAVE; };
     case con::K_ENTER:
-      return FORM_SAVE_LEAVE;
+      return [] { return FORM_SAVE_LEAVE; };
     default:
       break;
   }
   const bool calc = key == K_CALC_PUTBACK || (browseHooks().isCalcKey && browseHooks().isCalcKey(key));
-  if (calc && browseHooks().calcCapture) return browseHooks().calcCapture(key);
-  return 0;
+  if (calc && browseHooks().calcCapture) return [key] { return browseHooks().calcCapture(key); };
+  return {};
 }
 
 int PTCOLPOS() { return current().view->colPos; }

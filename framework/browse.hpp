@@ -196,9 +196,10 @@ bool PTLOCK();
 bool PTBOLD();
 bool PTSENDKEY(int key);
 // The key handler of the one-cell form: for the table's movement keys and Enter it queues the key
-// for the table (not Enter) and answers FORM_SAVE_LEAVE; 511 and calculator keys give the
-// calculator's capture answer (`browseHooks().calcCapture`); other keys 0 (nothing).
-int PTGETSETKEY(int key);
+// for the table (not Enter) and answers a block returning FORM_SAVE_LEAVE, so the cell is saved
+// and the form left; 511 and the calculator's capture keys get the calculator's capture block;
+// other keys no block.
+std::function<int()> PTGETSETKEY(int key);
 
 // Current column (1-based) and row position (1-based, on the screen) of the current table.
 int PTCOLPOS();
@@ -207,11 +208,14 @@ void PTSETCOLPOS(int col);
 
 // ---- hooks into other areas -------------------------------------------------------------------
 
+// The calculator registers these when it starts (empty: no calculator keys).
 struct BrowseHooks {
-  // Calculator keys: whether a key opens the calculator, its ambient mode around key waits, and
-  // its capture answer for the one-cell form.
+  // Whether a key is one of the calculator's capture keys (they start a cell edit).
   std::function<bool(int key)> isCalcKey;
+  // Ambient mode while the table waits for a key (true: the capture keys reach the table).
   std::function<void(bool on)> calcAmbient;
+  // The capture block run for 511 and the capture keys inside the one-cell form; → its answer
+  // (402 after a value reached the cell, else 0).
   std::function<int(int key)> calcCapture;
 };
 BrowseHooks& browseHooks();
