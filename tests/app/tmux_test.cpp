@@ -60,6 +60,9 @@ std::string run(const std::vector<std::string>& argv, int* status = nullptr, boo
   return out;
 }
 
+// A UTF-8 text from a u8 literal (the pane shows UTF-8).
+std::string u8s(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+
 bool onPath(const std::string& prog) {
   const char* path = std::getenv("PATH");
   std::string p = path ? path : "/usr/bin:/bin";
@@ -145,19 +148,19 @@ TEST_F(AppTmux, DemoShowsTheDesktopAndEndsCleanly) {
                           "sleep 30";
   Session s(cmd);
   ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.waitFor("Система анализа расчетных ведомостей МО")) << s.capture();
+  ASSERT_TRUE(s.waitFor(u8s(u8"Система анализа расчетных ведомостей МО"))) << s.capture();
   std::string screen = s.capture();
   EXPECT_NE(screen.find("v.25.05"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Помощь"), std::string::npos) << screen;  // the status line's key bar
-  EXPECT_NE(screen.find("Выход"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(u8s(u8"Помощь")), std::string::npos) << screen;  // the status line's key bar
+  EXPECT_NE(screen.find(u8s(u8"Выход")), std::string::npos) << screen;
   EXPECT_EQ(s.format("#{alternate_on}"), "1");
 
   s.send("F10");
-  ASSERT_TRUE(s.waitFor("Подтвердите выход из программы ?")) << s.capture();
+  ASSERT_TRUE(s.waitFor(u8s(u8"Подтвердите выход из программы ?"))) << s.capture();
   s.send("Enter");  // "Да" is preselected
   ASSERT_TRUE(s.waitFor("rvmo exit status 0")) << s.capture();
   EXPECT_EQ(s.format("#{alternate_on}"), "0");  // the normal screen is back
-  EXPECT_EQ(s.capture().find("Система анализа"), std::string::npos) << s.capture();
+  EXPECT_EQ(s.capture().find(u8s(u8"Система анализа")), std::string::npos) << s.capture();
 }
 
 }  // namespace
