@@ -706,6 +706,7 @@ void HLPWINDOW() {
 
   // 1. The window and its key bar.
   if (openWindow(kPalette, 22, 72, std::string("Помощь"_cp)) < 0) return;
+  CloseWindow closeHelp;
   std::string keys(std::string("1 2Индекс 9Пpедыд. "_cp));
   if (edit) {
     keys += std::string("3В"_cp) + '\0' + std::string("файл 4Из"_cp) + '\0' +
@@ -777,7 +778,6 @@ void HLPWINDOW() {
   doc.text = area.text();
   if (edit) collectMarkers(doc);
   if (!writeHelpFile(doc, raw)) reportWriteFailure(helpFilePath());
-  XPWCLOSE();
 }
 
 bool HLPFILETEST(std::string_view fileName) {

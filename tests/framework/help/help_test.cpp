@@ -444,6 +444,20 @@ TEST_F(HelpWindow, FileTest) {
   EXPECT_EQ(clicks(), 2);
 }
 
+// A help file that cannot be written is reported (2000 Hz and a box naming it), never silently lost.
+TEST_F(HelpWindow, FailedWriteIsReported) {
+  stdfs::create_directories(hostFile("vitra.hlp"));  // a directory stands where the file goes
+  bool shown = false;
+  onF12([&] { shown = screen().find("файл : C:\\RVMO\\vitra.hlp"_cp) != std::string::npos; });
+  con.feedScript("Esc F12 Enter");
+  fw::HLPWINDOW();
+  EXPECT_TRUE(shown);
+  bool tone = false;
+  for (const auto& t : con.tones()) tone = tone || t.hz == 2000;
+  EXPECT_TRUE(tone);
+  EXPECT_EQ(fw::PWCURWIN(), 0);
+}
+
 // In batch mode no help window opens and nothing is written.
 TEST_F(HelpWindow, BatchModeOpensNothing) {
   fw::setBatchMode(true);
