@@ -21,8 +21,12 @@
 //   - Two seconds without a key raise event 13, whose default handling re-reads every row, so
 //     other workstations' changes appear.
 //   - The key queue holds 10 keys; further keys are dropped.
-//   - Events go to the table's event block (default `PTEVENT`, which first calls the application
-//     hook `PTEVENT` of state.hpp).
+//   - Events go to the table's event block (default `PTEVENT_DEFAULT`, which first calls the
+//     application hook `PTEVENT` of state.hpp). The grid is drawn whole after every key, so it is
+//     always stable: event 11 (or 1 and 2 at the ends) follows every display, never 12.
+//   - Every display re-reads the rows shown from the file, and a table that is not current is
+//     drawn into its own window without raising it.
+//   - A batch run never waits for a key: a table with no queued key is left as with Esc.
 //
 // The work areas come from a Workspace: the one given to `XPTNEW`, else the program's one
 // (`setBrowseWorkspace`). Blocks that read rows are given the work area they read.
