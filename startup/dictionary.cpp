@@ -294,14 +294,18 @@ bool SHOWPROGRESS(unsigned long done, unsigned long total) {
   const bool atEnd = total == 0 || done >= total;
   con::Console& c = con::console();
   if (c.interactive()) {
+    // Only a changed percentage is written again (a pass calls this for every record).
     static std::string last;
+    static int lastRow = -1;
+    con::Windows& w = c.windows();
+    const int row = w.cursorRow();
     std::string pct = atEnd ? std::string("100.00")
                             : plat::formatNumber(double(done) * 100.0 / double(total), 6, 2);
     std::string text = std::string("отсортировано... "_cp) + pct + "%";
-    if (text != last || atEnd) {
-      con::Windows& w = c.windows();
-      w.write(w.cursorRow(), 21, text);
+    if (text != last || row != lastRow || atEnd) {
+      w.write(row, 21, text);
       last = atEnd ? std::string() : text;
+      lastRow = atEnd ? -1 : row;
     }
   }
   return !atEnd;

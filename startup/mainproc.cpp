@@ -142,8 +142,8 @@ int startAndRun(const std::vector<std::string>& words) {
     plat::fs::makeDir(fw::PCEXEPATH + "REPORT");
     CPATHTMP = fw::PCEXEPATH + "REPORT\\";
   } else {
-    plat::fs::makeDir("C:\\TMP");
-    plat::fs::makeDir("C:\\TMP\\RGS2004D");
+    // The operator's local drive may be a fresh per-user directory: its root is made as well.
+    plat::fs::makeDirs("C:\\TMP\\RGS2004D");
     CPATHTMP = "C:\\TMP\\RGS2004D\\";
   }
 
