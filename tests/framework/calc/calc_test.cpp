@@ -168,17 +168,24 @@ TEST_F(CalcTest, WindowCentredWithDisplayAndKeyBar) {
   run("\"1/3=\" F8 Esc");
   ASSERT_EQ(grab.shots.size(), 1u);
   auto rows = lines(grab.shots[0]);
-  // 14 rows by 35 columns, centred on the 80 x 25 screen: rows 5..18, columns 22..56.
+  const auto& cells = grab.cells[0];
+  // 14 rows by 35 columns, centred on the board: rows 5..18, columns 22..56, framed.
   EXPECT_NE(rows[5].find("Калькулятоp"), std::string::npos);
-  EXPECT_EQ(rows[7].substr(0, 0), "");
-  // The display: row 1 of the inner area, 31 places right-aligned, ending at column 54.
-  const std::string disp = rowChars(7, 24, 54);
-  (void)disp;
-  EXPECT_NE(rows[7].find("0.33"), std::string::npos);
-  EXPECT_NE(rows[24].find("Max"), std::string::npos);
+  EXPECT_EQ(cells[5].substr(22, 1), "╔"_cp);
+  EXPECT_EQ(cells[18].substr(56, 1), "╝"_cp);
+  // The display: inner row 1, 31 places right-aligned from column 24.
+  EXPECT_EQ(cells[7].substr(24, 31), std::string(27, ' ') + "0.33");
+  // Keypad rows below it: " MR " at inner row 3, column 1; the digits 7 8 9 at row 5.
+  EXPECT_EQ(cells[9].substr(24, 4), " MR ");
+  EXPECT_EQ(cells[11].substr(40, 11), " 7   8   9 ");
+  // The key bar without the tape and without an input field.
+  EXPECT_NE(rows[24].find("4Max"), std::string::npos);
+  EXPECT_EQ(rows[24].find("Лента"), std::string::npos);
   EXPECT_EQ(rows[24].find("Экспоpт"), std::string::npos);
   EXPECT_EQ(fw::calcState().windowRow, 5);
   EXPECT_EQ(fw::calcState().windowCol, 22);
+  // The status line is given back when the calculator closes.
+  EXPECT_EQ(rowChars(24).find("4Max"), std::string::npos);
 }
 
 TEST_F(CalcTest, ArrowsMoveTheWindowInsideTheBoard) {
@@ -240,9 +247,10 @@ TEST_F(CalcTest, StateFileIs600BytesAndReloadRestoresMemoryAndPosition) {
   EXPECT_EQ(fw::calcState().windowCol, 30);
   EXPECT_EQ(fw::calcState().decimals, fw::CALC_SCIENTIFIC);
   // The window opens where it was.
-  run("Esc");
-  EXPECT_EQ(fw::PWRECORD(0), nullptr);
-  EXPECT_EQ(fw::calcState().windowRow, 9);
+  ScreenShot grab(con);
+  run("F8 Esc");
+  ASSERT_EQ(grab.cells.size(), 1u);
+  EXPECT_EQ(grab.cells[0][9].substr(30, 1), "╔"_cp);
 }
 
 TEST_F(CalcTest, StateFileThatDoesNotCheckOutGivesTheDefaults) {

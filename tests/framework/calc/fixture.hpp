@@ -24,12 +24,22 @@ namespace calctest {
 class ScreenShot {
  public:
   explicit ScreenShot(plat::con::HeadlessConsole& c) : c_(c) {
-    c_.keyboard().setHotKey(plat::con::K_F8, [this](int) { shots.push_back(c_.screenText()); });
+    c_.keyboard().setHotKey(plat::con::K_F8, [this](int) {
+      shots.push_back(c_.screenText());
+      std::vector<std::string> rows;
+      for (int r = 0; r < c_.rows(); ++r) {
+        std::string row;
+        for (int col = 0; col < c_.cols(); ++col) row += char(c_.screen().at(r, col).ch);
+        rows.push_back(row);
+      }
+      cells.push_back(rows);
+    });
   }
   ~ScreenShot() { c_.keyboard().setHotKey(plat::con::K_F8, {}); }
   ScreenShot(const ScreenShot&) = delete;
   ScreenShot& operator=(const ScreenShot&) = delete;
-  std::vector<std::string> shots;
+  std::vector<std::string> shots;                  // UTF-8 screen text per F8
+  std::vector<std::vector<std::string>> cells;     // CP866 rows per F8
 
  private:
   plat::con::HeadlessConsole& c_;
