@@ -42,6 +42,26 @@ class Shipped : public Install {
     double npp;
     std::vector<std::pair<int, std::string>> keys;
   };
+  // Every entry with a directory has its table and every index file, and each index verifies.
+  void expectEveryTableBuilt(const std::vector<Listed>& all) {
+    int tables = 0, indexes = 0;
+    for (const Listed& e : all) {
+      if (e.path.empty()) continue;
+      const std::string dos = *su::evalPath(e.path) + e.alias;
+      std::optional<std::string> host = plat::fs::hostPath(dos + ".dbf");
+      ASSERT_TRUE(host && fsys::exists(*host)) << dos;
+      ++tables;
+      for (const auto& [n, key] : e.keys) {
+        std::optional<std::string> ix = plat::fs::hostPath(dos + std::to_string(n) + ".ntx");
+        ASSERT_TRUE(ix && fsys::exists(*ix)) << dos << " index " << n << " " << key;
+        plat::ntx::CheckReport r = plat::db::verifyIndexFile(*host, *ix);
+        EXPECT_TRUE(r.ok) << dos << " index " << n;
+        ++indexes;
+      }
+    }
+    EXPECT_GT(tables, 0);
+    EXPECT_GT(indexes, 0);
+  }
   // The entries of the program's dictionary copy.
   std::vector<Listed> entries() {
     std::vector<Listed> out;
@@ -79,23 +99,19 @@ TEST_F(Shipped, RebuildOnEmptyDataTree) {
     EXPECT_EQ(dir->back(), '\\') << e.alias;
   }
   noMessages([] { su::MAKEAFBP(su::programProjectDir()); });
-  int tables = 0, indexes = 0;
-  for (const Listed& e : all) {
-    if (e.path.empty()) continue;
-    const std::string dos = *su::evalPath(e.path) + e.alias;
-    std::optional<std::string> host = plat::fs::hostPath(dos + ".dbf");
-    ASSERT_TRUE(host && fsys::exists(*host)) << dos;
-    ++tables;
-    for (const auto& [n, key] : e.keys) {
-      std::optional<std::string> ix = plat::fs::hostPath(dos + std::to_string(n) + ".ntx");
-      ASSERT_TRUE(ix && fsys::exists(*ix)) << dos << " index " << n << " " << key;
-      plat::ntx::CheckReport r = plat::db::verifyIndexFile(*host, *ix);
-      EXPECT_TRUE(r.ok) << dos << " index " << n;
-      ++indexes;
-    }
-  }
-  EXPECT_GT(tables, 0);
-  EXPECT_GT(indexes, 0);
+  expectEveryTableBuilt(all);
+}
+
+// mkinst leaves the demo installation with every described table and index built.
+TEST_F(Shipped, MkinstBuildsEveryTable) {
+  if (!fsys::exists(kData / "demo")) GTEST_SKIP() << "no data/demo";
+  ASSERT_EQ(su::install::mkinstMain({home.string(), (kData / "dictionary").string(),
+                                     (kData / "demo").string()}),
+            0);
+  plat::con::ConsoleScope back(con);
+  configure();
+  demoDirectories();
+  expectEveryTableBuilt(entries());
 }
 
 // The entries without a directory (year registers, templates) have field lists the engine accepts
