@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "framework/desktop.hpp"
+#include "platform/core/clock.hpp"
 #include "platform/expr/expr.hpp"
 #include "tests/framework/browse/fixture.hpp"
 
@@ -86,6 +87,37 @@ TEST(ErrorTexts, CreateRequest) {
     EXPECT_EQ(r.stem, c.stem) << c.file;
     EXPECT_EQ(r.indexes, c.indexes) << c.file;
   }
+}
+
+// The log lists at most 20 call levels, innermost first, then "И т.д. ...".
+void nested(int depth, const std::string& path, bool& ok) {
+  FW_TRACE();
+  if (depth > 1) return nested(depth - 1, path, ok);
+  ok = writeErrorLog(std::string("Ошибка|Часть 1||Часть 3"_cp), path);
+}
+
+TEST(ErrorLog, LevelsAndParts) {
+  ScratchDir d;
+  plat::FakeClock clk(plat::Date::fromYmd(2026, 1, 2), 3 * 3600 + 4 * 60 + 5);
+  plat::setClock(&clk);
+  bool ok = false;
+  nested(22, d.path("hb_err.txt"), ok);
+  plat::setClock(nullptr);
+  EXPECT_TRUE(ok);
+  const std::string log = readFile(d.path("hb_err.txt"));
+  std::string rule;
+  for (int i = 0; i < 79; ++i) rule += "─"_cp;
+  const std::string head = std::string("02.01.2026 03:04:05\r\nЧасть 1\r\n\r\nЧасть 3\r\n"_cp) + rule;
+  EXPECT_EQ(log.substr(0, head.size()), head);
+  size_t count = 0;
+  for (size_t p = log.find("Вызов из "_cp); p != std::string::npos; p = log.find("Вызов из "_cp, p + 1))
+    ++count;
+  EXPECT_EQ(count, 20u);
+  const std::string tail(std::string_view("\r\nИ т.д. ..."_cp));
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+  EXPECT_NE(log.find(std::string("\r\nВызов из errorhandler -> nested("_cp)), std::string::npos);
+  // A log that cannot be opened reports on the console and answers false.
+  EXPECT_FALSE(writeErrorLog("A|B", d.path("no/such/dir/hb_err.txt")));
 }
 
 class Handler : public BrowseDesk {
