@@ -12,6 +12,8 @@
 #include <cerrno>
 
 #include "framework/desktop.hpp"
+#include "framework/form.hpp"
+#include "framework/getfield.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/prnset.hpp"
 #include "framework/report_internal.hpp"
@@ -99,66 +101,18 @@ class ViewFile {
 
 // ---- small input windows (save as, go to line) --------------------------------------------------
 
-// Runs a one-field edit at (row, col) of the current window; → the text, or nothing on Esc.
-// `numeric` fields start afresh with the first key typed. `valid` may refuse a value (two clicks,
-// the field stays).
-std::optional<std::string> editField(int row, int col, std::string text, int width, bool numeric,
-                                     const std::function<bool(const std::string&)>& valid) {
-  auto& w = con::console().windows();
-  const uint8_t attr = paletteAttr(4, 3);
-  text = plat::padr(text, width);
-  int pos = 0;
-  bool fresh = true;
-  for (;;) {
-    w.write(row, col, text, attr);
-    w.setCursor(row, col + std::min(pos, width - 1));
-    const int key = con::console().keyboard().inkey(0);
-    if (key == con::K_ESC) return std::nullopt;
-    if (key == con::K_ENTER || key == con::K_TAB || key == con::K_DOWN || key == con::K_UP ||
-        key == con::K_F10 || key == con::K_PGDN || key == con::K_PGUP || key == 23) {
-      const std::string value = numeric ? plat::alltrim(text) : text;
-      if (valid && !valid(value)) {
-        refusalSound();
-        fresh = true;
-        pos = 0;
-        continue;
-      }
-      return value;
-    }
-    if (key == con::K_LEFT) pos = std::max(0, pos - 1);
-    else if (key == con::K_RIGHT) pos = std::min(width - 1, pos + 1);
-    else if (key == con::K_HOME) pos = 0;
-    else if (key == con::K_END) pos = int(plat::rtrim(text).size());
-    else if (key == con::K_BS) {
-      if (numeric) {
-        std::string t = plat::alltrim(text);
-        if (!t.empty()) t.pop_back();
-        text = plat::padr(t, width);
-        pos = int(t.size());
-      } else if (pos > 0) {
-        text.erase(size_t(pos - 1), 1);
-        text += ' ';
-        --pos;
-      }
-      fresh = false;
-    } else if (key == con::K_DEL) {
-      text.erase(size_t(pos), 1);
-      text += ' ';
-    } else if (key >= 32 && key < 256) {
-      if (numeric) {
-        if (!plat::text::isDigit((unsigned char)key)) continue;
-        std::string t = fresh ? std::string() : plat::alltrim(text);
-        if (int(t.size()) < width) t += char(key);
-        text = plat::padr(t, width);
-        pos = int(t.size());
-      } else {
-        if (fresh) fresh = false;
-        if (pos < width) text[size_t(pos)] = char(key);
-        pos = std::min(width, pos + 1);
-      }
-      fresh = false;
-    }
-  }
+// Reads one field at (row, col) of the current window with the standard reader; a value that
+// `valid` refuses keeps the field (the reader gives two clicks). → the value, or nothing when the
+// field was left by Esc.
+std::optional<plat::Value> readOne(int row, int col, plat::Value value, std::string picture,
+                                   const std::function<bool(const plat::Value&)>& valid) {
+  GetField field(row, col, GetSet::of(value), std::move(picture));
+  field.colorNormal = paletteAttr(4, 2);
+  field.colorFocus = paletteAttr(4, 3);
+  field.postBlock = [&valid](GetField& f) { return valid(f.unTransform()); };
+  READMODAL(field);
+  if (con::console().keyboard().lastKey() == con::K_ESC) return std::nullopt;
+  return value;
 }
 
 // A small centred framed window with a title; closed by the guard.
@@ -245,12 +199,12 @@ struct Viewer {
     SmallWindow sw(4, 17, S("Cохранить как"_cp));
     if (sw.n <= 0) return;
     con::console().windows().write(0, 10, ".lex", colour);
-    auto name = editField(0, 1, "report  ", 8, false, [](const std::string& v) {
-      return plainSaveName(plat::alltrim(v));
+    auto name = readOne(0, 1, plat::Value("report  "), "", [](const plat::Value& v) {
+      return plainSaveName(plat::alltrim(v.text()));
     });
     if (!name) return;
     const std::string source = report ? file : bakName(file);
-    const std::string target = reportContext().docDir + plat::alltrim(*name) + ".lex";
+    const std::string target = reportContext().docDir + plat::alltrim(name->text()) + ".lex";
     XPWCLOSE();
     sw.n = -1;
     COPYFILES(source, target);
@@ -260,12 +214,11 @@ struct Viewer {
     SmallWindow sw(4, 18, S("Перейти к строке"_cp));
     if (sw.n <= 0) return;
     const int n = count();
-    auto value = editField(0, 2, "", 10, true, [n](const std::string& v) {
-      const double x = plat::parseNumber(v);
-      return x > 0 && x < n - 19;
+    auto value = readOne(0, 2, plat::Value(0), "9999999999", [n](const plat::Value& v) {
+      return v.number() > 0 && v.number() < n - 19;
     });
     if (!value) return;
-    first = int(plat::parseNumber(*value));
+    first = int(value->number());
   }
 
   void print() {

@@ -96,7 +96,7 @@ TEST_F(Viewer, GoToLineRefusesTheLastNineteenLines) {
   int clicksAtRefusal = -1;
   con.keyboard().setHotKey(con::K_F11, [&](int) { clicksAtRefusal = clicks(); });
   onF12([&] { seen = topLine(); });
-  con.feedScript("F7 \"81\" Enter F11 \"80\" Enter F12 Esc");
+  con.feedScript("F7 \"81\" Enter F11 Home Ctrl+Y \"80\" Enter F12 Esc");
   VIEWDOC("T", "C:\\TMP\\H.TXT", nullptr, nullptr);
   EXPECT_EQ(clicksAtRefusal, 2);
   EXPECT_EQ(seen, "Line 0080");
