@@ -301,3 +301,34 @@ TEST_F(ViewerMore, StatusWatcherAsksWhileThePortIsNotReady) {
 
 }  // namespace
 }  // namespace fw::testing
+
+namespace fw::testing {
+namespace {
+
+TEST_F(ViewerMore, KeyBarNamesTheKeysTheViewerHas) {
+  writeHost(host("TMP/A.TXT"), "abc\r\n");
+  struct Case {
+    bool create, settings;
+    std::vector<std::string> shown, absent;
+  } cases[] = {
+      {false, false, {"Помощь", "Запись", "Строка", "Печать", "Выход"}, {"Создать", "Настрой"}},
+      {true, true, {"Помощь", "Создать", "Настрой", "Запись"}, {}},
+  };
+  for (const auto& c : cases) {
+    std::string status, title;
+    onF12([&] {
+      status = con.rowText(24);
+      title = con.rowText(1);
+    });
+    con.feedScript("F12 Esc");
+    CreateBlock create;
+    if (c.create) create = [] { return std::optional<ReportRecord>(); };
+    VIEWDOC("Заголовок"_cp, "C:\\TMP\\A.TXT", create, c.settings ? setprnBlock() : nullptr);
+    for (const auto& s : c.shown) EXPECT_NE(status.find(s), std::string::npos) << s;
+    for (const auto& s : c.absent) EXPECT_EQ(status.find(s), std::string::npos) << s;
+    EXPECT_NE(title.find("Заголовок"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace fw::testing
