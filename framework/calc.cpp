@@ -683,18 +683,18 @@ std::optional<CalcState> decodeCalcState(std::string_view bytes) {
   const auto row = r.number();
   const auto col = r.number();
   if (r.bad || !total || *total != double(r.consumed())) return std::nullopt;
-  // Values the calculator can work with; a file that holds others does not check out.
+  // Values the calculator can work with; a file that holds others does not check out. An empty
+  // number reads as 0; an empty or impossible window position as "centred".
   int n = 0;
-  if (!wholeIn(tapeCount, 0, 10, s.tapeCount)) return std::nullopt;
-  if (!wholeIn(pending, 0, 255, n) || (n != 0 && !isOperation(n))) return std::nullopt;
+  if (!wholeIn(tapeCount.value_or(0), 0, 10, s.tapeCount)) return std::nullopt;
+  if (!wholeIn(pending.value_or(0), 0, 255, n) || (n != 0 && !isOperation(n))) return std::nullopt;
   s.pending = n;
-  if (!wholeIn(decimals, 0, 15, n) ||
+  if (!wholeIn(decimals.value_or(0), 0, 15, n) ||
       (n != CALC_ROUBLES && n != CALC_KOPECKS && n != CALC_SCIENTIFIC))
     return std::nullopt;
   s.decimals = n;
-  if (row || col) {
-    int rr = 0, cc = 0;
-    if (!wholeIn(row, 0, 255, rr) || !wholeIn(col, 0, 255, cc)) return std::nullopt;
+  int rr = 0, cc = 0;
+  if (wholeIn(row, 0, 255, rr) && wholeIn(col, 0, 255, cc)) {
     s.windowRow = rr;
     s.windowCol = cc;
   }

@@ -287,6 +287,43 @@ TEST_F(CalcTest, StateFileThatDoesNotCheckOutGivesTheDefaults) {
   EXPECT_EQ(fw::calcState().decimals, fw::CALC_ROUBLES);
 }
 
+// Empty numbers (length byte 255) are no fault: counts and modes read as 0, the window as
+// centred.
+TEST_F(CalcTest, StateFileWithEmptyNumbers) {
+  fw::CalcState st;
+  st.memory = 3;
+  st.pending = 0;
+  st.tapeCount = 0;
+  st.decimals = fw::CALC_ROUBLES;
+  std::string b = fw::encodeCalcState(st);
+  // Rewrite the fields "tape count", "pending" and "decimals" (all 0) as empty: each 9-byte number
+  // becomes one byte 255, and the total shrinks by 24.
+  std::string zero(1, char(8));
+  zero += std::string(8, '\0');
+  const std::string memory = [] {
+    std::string m(1, char(8));
+    double three = 3;
+    m.append(reinterpret_cast<const char*>(&three), 8);
+    return m;
+  }();
+  const size_t at = b.find(memory);  // accumulator (empty) and memory follow the tape count
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(b.substr(at - 10, 9), zero);  // tape count, then the empty accumulator byte
+  std::string e = b.substr(0, at - 10) + char(255) + char(255) + memory + char(255) + char(255) +
+                  b.substr(at + 9 + 18);
+  double total;
+  std::memcpy(&total, e.data() + 1, 8);
+  total -= 24;
+  std::memcpy(e.data() + 1, &total, 8);
+  e.resize(600, ' ');
+  auto back = fw::decodeCalcState(e);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->memory, 3);
+  EXPECT_EQ(back->decimals, fw::CALC_ROUBLES);
+  EXPECT_EQ(back->tapeCount, 0);
+  EXPECT_FALSE(back->windowRow.has_value());
+}
+
 TEST_F(CalcTest, StateFileRoundTrip) {
   fw::CalcState full;
   for (int i = 0; i < 10; ++i) full.tape[size_t(i)] = {std::string(33, char('0' + i)), i * 1.5};
