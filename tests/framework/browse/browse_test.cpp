@@ -433,6 +433,50 @@ TEST_F(Browse, MovesAndTheApplicationHook) {
   XPTKILL(t);
 }
 
+// Commands from a key handler, a nested table that restores the current one, and a run "once"
+// that redraws without waiting for a key.
+TEST_F(Browse, CommandsNestingAndOnce) {
+  makeTst(kFiveRows);
+  std::shared_ptr<TableRecord> outer;
+  std::vector<long> at;
+  std::vector<int> starts;
+  TableSpec spec;
+  spec.keyHandler = [&](int key, TableRecord& t) {
+    if (key == K_BROWSE_START) starts.push_back(int(t.columns.size()));
+    if (key >= '5' && key <= '7') {
+      PTCOMMAND(key - '0');
+      at.push_back(ws.at("TST").recNo());
+      return;
+    }
+    if (key == con::K_F2) {
+      TableSpec inner;
+      inner.columns = {BrowseColumn::field("NAME", 20, "N")};
+      inner.window.top = 5;
+      inner.window.left = 45;
+      auto nested = XPTNEW(std::move(inner));
+      XPTRUN(nested);
+      EXPECT_EQ(XPTKILL(nested), 1);
+      EXPECT_EQ(ATABELEM.get(), &t);
+      return;
+    }
+    PTAPPLYKEY(key);
+  };
+  outer = newTable(std::move(spec));
+  // 6: last row; 5: up one; 7: first row; F2 a nested table left with F10; Esc.
+  con.feed({'6', '5', '7', con::K_F2, con::K_F10, con::K_ESC});
+  XPTRUN(outer);
+  EXPECT_EQ(at, (std::vector<long>{5, 4, 1}));
+  EXPECT_EQ(outer->lastCommand, 2);
+  EXPECT_EQ(ATABELEM, nullptr);
+
+  // Once: the start key reaches the handler and no key is read.
+  starts.clear();
+  XPTRUN(outer, true);
+  EXPECT_EQ(starts, std::vector<int>{3});
+  EXPECT_EQ(rowPart(5, 3, 2), "00");
+  XPTKILL(outer);
+}
+
 // A batch run never waits for a key: the table is left as with Esc.
 TEST_F(Browse, BatchModeLeavesWithoutWaiting) {
   makeTst(kFiveRows);
