@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cmath>
 #include <map>
-#include <set>
 
 #include "framework/msgbox.hpp"
 #include "framework/report_internal.hpp"
@@ -230,7 +229,6 @@ ReportRecord MYGENER1(std::string_view title, std::vector<HeadingGroup> upper,
     double total = 0;
     bool flag = false;
     int need = 0;
-    const bool isRatio = c.ratio.has_value() && c.ratio->numerator != 0;
     if (c.ratio && c.ratio->numerator != 0) {
       const int n = c.ratio->numerator, d = c.ratio->denominator;
       if (n < 1 || d < 1 || size_t(n) > p || size_t(d) > p)
@@ -286,7 +284,6 @@ ReportRecord MYGENER1(std::string_view title, std::vector<HeadingGroup> upper,
       progress.tick();
       continue;
     }
-    (void)isRatio;
     c.width = std::max(c.width, need);
     totals.push_back(total);
     hasValue.push_back(flag);
