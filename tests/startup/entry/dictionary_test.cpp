@@ -120,6 +120,24 @@ TEST_F(Dict, ExistingBakStopsTheConversion) {
   EXPECT_EQ(read("DAT/TEST1.bak").get(0, "A"), "old  ");
 }
 
+// A table that another workstation holds is skipped with the message and left as it is.
+TEST_F(Dict, TableInUseIsSkipped) {
+  table("DAT/BUSY.csv", "A:C:5\nx\n");
+  dictionary("PRJ", {{1, "BUSY", "CPATHDAT", "", {"A:C:5", "B:N:2"}, {"A"}}});
+  plat::db::Workspace other;
+  ASSERT_TRUE(other.use("B", "C:\\RVMO\\DAT\\BUSY", plat::db::OpenMode::Shared));
+  captureOnF12();
+  con.feed({con::K_F12, con::K_ENTER});
+  su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  other.closeAll();
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(contains(captured[0], " пропущен, т.к. уже используется..."_cp));
+  EXPECT_TRUE(contains(captured[0], "НЕВОЗМОЖНА ДАЛЬНЕЙШАЯ  РАБОТА !"_cp));
+  EXPECT_EQ(fieldNames("DAT/BUSY.dbf"), (std::vector<std::string>{"A:C:5:0"}));
+  EXPECT_FALSE(fsys::exists(caseless("DAT/BUSY1.ntx")));
+  EXPECT_TRUE(con.scriptEmpty());
+}
+
 // An entry without MYALIAS is created by "R" and not opened at start; one with it is opened
 // under its alias with its orders.
 TEST_F(Dict, RebuildCreatesEntriesWithoutAlias) {

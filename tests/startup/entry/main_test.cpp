@@ -48,6 +48,22 @@ TEST_F(Start, VersionStampAndTitleRow) {
   }
 }
 
+// While another workstation holds the settings table locked the stamp is left to it: the start
+// goes on and the table is not written.
+TEST_F(Start, StampLeftToTheLockHolder) {
+  basic("25.04");
+  plat::db::Workspace other;
+  ASSERT_TRUE(other.use("S", "C:\\RVMO\\DAT\\SETUP", plat::db::OpenMode::Shared));
+  ASSERT_TRUE(other.at("S").lockFile());
+  ASSERT_TRUE(su::openShared(su::kSetupAlias, su::programSetupPath()));
+  bool ok = false;
+  EXPECT_EQ(su::CHECKVER(false, plat::Value("kept"), &ok).text(), "kept");
+  EXPECT_TRUE(ok);
+  su::workspace().closeAll();
+  other.closeAll();
+  EXPECT_EQ(read("DAT/SETUP.dbf").get(0, "VER"), "25.04");
+}
+
 // Directories, switch months and settings as the start leaves them.
 TEST_F(Start, DirectoriesAndSettings) {
   basic("25.05");
