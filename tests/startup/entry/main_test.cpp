@@ -42,6 +42,9 @@ TEST_F(Start, VersionStampAndTitleRow) {
     const std::string r0 = row(0);
     EXPECT_EQ(r0.substr(20, kTitle.size()), kTitle);
     EXPECT_EQ(r0.substr(2, 7), "v." + c.expected);
+    EXPECT_EQ(con.screen().at(0, 20).attr, fw::paletteAttr(2, 1));
+    EXPECT_EQ(con.screen().at(0, 79).attr, fw::paletteAttr(2, 1));
+    EXPECT_EQ(con.screen().at(0, 2).attr, fw::paletteAttr(2, 19));
     EXPECT_EQ(read("DAT/SETUP.dbf").get(0, "VER"), plat::padr(c.expected, 5));
     EXPECT_EQ(su::CVER, c.expected);
     EXPECT_TRUE(con.scriptEmpty());
