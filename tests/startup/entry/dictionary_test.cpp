@@ -48,7 +48,16 @@ TEST_F(Dict, RebuildConvertsKeepingValuesByName) {
   deleteRecord("DAT/TEST1.dbf", 3);
   dictionary("PRJ", {{1, "TEST1", "CPATHDAT", "TEST1",
                       {"A:C:5", "B:C:4", "C:L:1", "D:C:3", "E:N:6:1"}, {"A"}}});
+  captureOnF12();
+  con.feed({con::K_F12});  // read by the pause at the end, while the window still shows
   su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(contains(captured[0], "Создание файлов по проекту"_cp));
+  EXPECT_TRUE(contains(captured[0], " TEST1 Test table"));
+  EXPECT_TRUE(contains(captured[0], "        C:\\RVMO\\DAT\\"));
+  EXPECT_TRUE(contains(captured[0], "        (dbf)     √"_cp));
+  EXPECT_TRUE(contains(captured[0], "        (ntx) # 1 √"_cp));
+  EXPECT_TRUE(contains(captured[0], "Потребовалось времени 00:00:00"_cp));
 
   EXPECT_EQ(fieldNames("DAT/TEST1.dbf"),
             (std::vector<std::string>{"A:C:5:0", "B:C:4:0", "C:L:1:0", "D:C:3:0", "E:N:6:1"}));
