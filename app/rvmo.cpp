@@ -4,7 +4,8 @@
 // The console is the ncursesw terminal when standard input and output are a terminal and the run
 // is not a batch receive (mode word "A"); otherwise the line console, which prints console lines
 // and never waits for a key. The installation directory is the executable's directory unless
-// RVMO_HOME names another (platform/core/config.hpp).
+// RVMO_HOME names another (platform/core/config.hpp); the run's current directory is the program
+// directory.
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,7 +17,9 @@
 #include "platform/console/console.hpp"
 #include "platform/console/curses.hpp"
 #include "platform/console/line.hpp"
+#include "platform/core/config.hpp"
 #include "platform/core/error.hpp"
+#include "platform/fs/dospath.hpp"
 #include "platform/text/cp866.hpp"
 #include "platform/text/strtool.hpp"
 #include "startup/mainproc.hpp"
@@ -53,6 +56,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   plat::con::setConsole(console.get());
+  // The run works in its program directory, as the files it names without a directory expect.
+  plat::fs::setCurrentDir(plat::config::programDir());
   fw::setCommandLine(args);
   try {
     su::PSTARTUP();
