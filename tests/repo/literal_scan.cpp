@@ -29,6 +29,7 @@ std::string_view identAt(std::string_view s, size_t i) {
 
 std::vector<int> uncheckedLiteralLines(std::string_view s) {
   std::vector<int> out;
+  std::vector<int> pending;  // pieces of a concatenation whose suffix is not known yet
   int line = 1;
   size_t i = 0;
   const size_t n = s.size();
@@ -81,8 +82,23 @@ std::vector<int> uncheckedLiteralLines(std::string_view s) {
       bool high = false;
       for (size_t k = bodyBegin; k < bodyEnd && k < n; ++k)
         if (static_cast<unsigned char>(s[k]) >= 0x80) high = true;
-      if (narrow && high && identAt(s, after) != "_cp" && identAt(s, after) != "_utf8")
-        out.push_back(startLine);
+      // Adjacent literals are one literal whose suffix is the last piece's: a piece without a
+      // suffix that another literal follows waits for the decision of the group's last piece.
+      const std::string_view suffix = identAt(s, after);
+      size_t next = after + suffix.size();
+      while (next < n && (s[next] == ' ' || s[next] == '\t' || s[next] == '\n' || s[next] == '\r'))
+        ++next;
+      size_t q = next;
+      while (q < n && isIdent(s[q])) ++q;
+      const std::string_view nextPrefix = s.substr(next, q - next);
+      const bool continued = suffix.empty() && q < n && s[q] == '"' &&
+                             (nextPrefix.empty() || nextPrefix == "R" || nextPrefix == "u8" ||
+                              nextPrefix == "u8R");
+      if (narrow && high) pending.push_back(startLine);
+      if (!continued) {
+        if (suffix != "_cp" && suffix != "_utf8") out.insert(out.end(), pending.begin(), pending.end());
+        pending.clear();
+      }
       advance(after);
     } else {
       ++i;

@@ -19,6 +19,8 @@ TEST(LiteralScan, FindsUtf8LiteralsWithoutTheSuffix) {
       {"auto s = \"\xD0\x81\"_cp;", {}},
       {"auto s = \"\xD0\x81\"_cpx;", {1}},
       {"auto s = \"\xD0\x81\"_utf8;", {}},
+      {"auto s = \"\xD0\x81\"\n  \"\xD0\x81\"_cp;", {}},
+      {"auto s = \"\xD0\x81\"\n  \"\xD0\x81\";", {1, 2}},
       {"auto s = u8\"\xD0\x81\";", {}},
       {"auto s = L\"\xD0\x81\";", {}},
       {"auto s = U\"\xD0\x81\";", {}},

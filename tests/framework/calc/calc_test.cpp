@@ -57,7 +57,7 @@ TEST_F(CalcTest, DisplayByModeAndOperation) {
 }
 
 TEST_F(CalcTest, ClearKeepsMemoryAndTapeButEmptiesTheRest) {
-  run("\"7\" PgUp \"5+3\" \"с\" Esc");  // Cyrillic "с" clears as well
+  run("\"7\" PgUp \"5+3\" \"с\" Esc"_utf8);  // Cyrillic "с"_utf8 clears as well
   const auto& s = fw::calcState();
   EXPECT_EQ(s.entry, "");
   EXPECT_FALSE(s.accumulator.has_value());
@@ -170,7 +170,7 @@ TEST_F(CalcTest, WindowCentredWithDisplayAndKeyBar) {
   auto rows = lines(grab.shots[0]);
   const auto& cells = grab.cells[0];
   // 14 rows by 35 columns, centred on the board: rows 5..18, columns 22..56, framed.
-  EXPECT_NE(rows[5].find("Калькулятоp"), std::string::npos);
+  EXPECT_NE(rows[5].find("Калькулятоp"_utf8), std::string::npos);
   EXPECT_EQ(cells[5].substr(22, 1), "╔"_cp);
   EXPECT_EQ(cells[18].substr(56, 1), "╝"_cp);
   // The display: inner row 1, 31 places right-aligned from column 24.
@@ -180,8 +180,8 @@ TEST_F(CalcTest, WindowCentredWithDisplayAndKeyBar) {
   EXPECT_EQ(cells[11].substr(40, 11), " 7   8   9 ");
   // The key bar without the tape and without an input field.
   EXPECT_NE(rows[24].find("4Max"), std::string::npos);
-  EXPECT_EQ(rows[24].find("Лента"), std::string::npos);
-  EXPECT_EQ(rows[24].find("Экспоpт"), std::string::npos);
+  EXPECT_EQ(rows[24].find("Лента"_utf8), std::string::npos);
+  EXPECT_EQ(rows[24].find("Экспоpт"_utf8), std::string::npos);
   EXPECT_EQ(fw::calcState().windowRow, 5);
   EXPECT_EQ(fw::calcState().windowCol, 22);
   // The status line is given back when the calculator closes.
@@ -211,14 +211,14 @@ TEST_F(CalcTest, TapeWindowShowsTenLinesAndTheRule) {
   ASSERT_EQ(grab.shots.size(), 1u);
   auto rows = lines(grab.shots[0]);
   // 24 rows: the window stands at the top of the board; the key bar offers the tape.
-  EXPECT_NE(rows[0].find("Калькулятоp"), std::string::npos);
-  EXPECT_NE(rows[24].find("Лента"), std::string::npos);
+  EXPECT_NE(rows[0].find("Калькулятоp"_utf8), std::string::npos);
+  EXPECT_NE(rows[24].find("Лента"_utf8), std::string::npos);
   // Tape line i (0..9) stands on screen row i + 1, newest last: "2*", "3=", "6.00 ", the rule.
   EXPECT_NE(rows[7].find("2*"), std::string::npos);
   EXPECT_NE(rows[8].find("3="), std::string::npos);
   EXPECT_NE(rows[9].find("6.00"), std::string::npos);
-  EXPECT_NE(rows[10].find("─────"), std::string::npos);
-  EXPECT_NE(rows[11].find("─────"), std::string::npos);  // the rule above the calculator
+  EXPECT_NE(rows[10].find("─────"_utf8), std::string::npos);
+  EXPECT_NE(rows[11].find("─────"_utf8), std::string::npos);  // the rule above the calculator
   EXPECT_NE(rows[12].find("6.00"), std::string::npos);   // the display below it
   EXPECT_NE(rows[14].find("MR"), std::string::npos);
 }
@@ -428,8 +428,8 @@ TEST_F(CalcTest, CaptureFromANumericFieldExportsTheResult) {
   ASSERT_EQ(grab.shots.size(), 1u);
   auto rows = lines(grab.shots[0]);
   EXPECT_NE(rows[7].find("12.5"), std::string::npos);
-  EXPECT_NE(grab.shots[0].find("Захват пеpеменной"), std::string::npos);
-  EXPECT_NE(rows[24].find("Экспоpт"), std::string::npos);
+  EXPECT_NE(grab.shots[0].find("Захват пеpеменной"_utf8), std::string::npos);
+  EXPECT_NE(rows[24].find("Экспоpт"_utf8), std::string::npos);
 }
 
 TEST_F(CalcTest, ExportByFieldKind) {

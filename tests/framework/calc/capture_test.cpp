@@ -43,7 +43,7 @@ class CaptureForm : public CalcTest {
 
 TEST_F(CaptureForm, AltF3InANumericFieldExportsAndTheFormShowsIt) {
   plat::Value sum = plat::Value::num(12.5, 8, 2);
-  auto form = fw::XPNEWGET({numberField(1, "Сумма", sum, "99999.99")});
+  auto form = fw::XPNEWGET({numberField(1, "Сумма"_utf8, sum, "99999.99")});
   // Alt+F3 opens the calculator with 12.5; "*2=" and F10 export 25 (2000 Hz); the form then
   // redisplays and shows it; F10 leaves the form.
   ScreenShot shot(con);
@@ -59,7 +59,7 @@ TEST_F(CaptureForm, AltF3InANumericFieldExportsAndTheFormShowsIt) {
 
 TEST_F(CaptureForm, TheEditedBufferIsTheStartingValue) {
   plat::Value sum = plat::Value::num(0, 8, 2);
-  auto form = fw::XPNEWGET({numberField(1, "Сумма", sum, "99999.99")});
+  auto form = fw::XPNEWGET({numberField(1, "Сумма"_utf8, sum, "99999.99")});
   script("\"40\" F12 \"+2=\" F10 F10");  // typed but not yet left: 40 + 2
   fw::XPRUNGET(form);
   EXPECT_EQ(sum.number(), 42);
@@ -67,7 +67,7 @@ TEST_F(CaptureForm, TheEditedBufferIsTheStartingValue) {
 
 TEST_F(CaptureForm, TextFieldGetsTheEntryRightAligned) {
   plat::Value code(std::string("     7"));
-  auto form = fw::XPNEWGET({numberField(1, "Код", code, "")});
+  auto form = fw::XPNEWGET({numberField(1, "Код"_utf8, code, "")});
   script("Alt+F3 \"*6=\" F10 F10");
   fw::XPRUNGET(form);
   EXPECT_EQ(code.text(), "42.000");  // the entry cut to the field's six places
@@ -75,7 +75,7 @@ TEST_F(CaptureForm, TextFieldGetsTheEntryRightAligned) {
 
 TEST_F(CaptureForm, EscLeavesTheFieldUnchanged) {
   plat::Value sum = plat::Value::num(12.5, 8, 2);
-  auto form = fw::XPNEWGET({numberField(1, "Сумма", sum, "99999.99")});
+  auto form = fw::XPNEWGET({numberField(1, "Сумма"_utf8, sum, "99999.99")});
   con.clearTones();
   script("Alt+F3 \"*2=\" Esc F10");
   fw::XPRUNGET(form);

@@ -253,11 +253,11 @@ TEST_F(PrintSettings, DialogLayoutAndTheTooWideQuestion) {
   EXPECT_FALSE(SETPRN(2, "C:\\TMP\\WIDE.TXT", &wide, true, 0, prhiline));
   EXPECT_FALSE(prhiline);
   ASSERT_EQ(screens.size(), 2u);
-  for (const char* text : {"Настройки печати", "Тип принтера", "EPSON...", "Размер бумаги", "А4",
-                           "Ориентация листа", "Книжная", "Отступ слева", "Схема печати", "Красивая",
-                           "Делить на страницы", "Разредить таблицу", "Выxод"})
+  for (const char* text : {"Настройки печати"_utf8, "Тип принтера"_utf8, "EPSON...", "Размер бумаги"_utf8, "А4"_utf8,
+                           "Ориентация листа"_utf8, "Книжная"_utf8, "Отступ слева"_utf8, "Схема печати"_utf8, "Красивая"_utf8,
+                           "Делить на страницы"_utf8, "Разредить таблицу"_utf8, "Выxод"_utf8})
     EXPECT_NE(screens[0].find(text), std::string::npos) << text;
-  EXPECT_NE(screens[1].find("Выход за границы области печати. Продолжить ?"), std::string::npos);
+  EXPECT_NE(screens[1].find("Выход за границы области печати. Продолжить ?"_utf8), std::string::npos);
   EXPECT_TRUE(con.scriptEmpty());
 }
 

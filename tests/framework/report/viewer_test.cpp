@@ -170,7 +170,7 @@ TEST_F(Viewer, FailedPrintSaysSoAndAnswersFalse) {
     con.feedScript("F12 Enter");
     con.clearTones();
     EXPECT_FALSE(PPRINT("C:\\TMP\\A.TXT", "msg", "R", 3));
-    EXPECT_NE(box.find("Ошибка печати файла 'C:\\TMP\\A.TXT' в LPT3"), std::string::npos);
+    EXPECT_NE(box.find("Ошибка печати файла 'C:\\TMP\\A.TXT' в LPT3"_utf8), std::string::npos);
     ASSERT_FALSE(con.tones().empty());
     EXPECT_EQ(con.tones().front().hz, 2000);
   }
@@ -179,7 +179,7 @@ TEST_F(Viewer, FailedPrintSaysSoAndAnswersFalse) {
   onF12([&] { box = con.screenText(); });
   con.feedScript("F12 Enter");
   EXPECT_FALSE(PPRINT("C:\\TMP\\none.txt", "msg"));
-  EXPECT_NE(box.find("Не могу откpыть файл 'C:\\TMP\\NONE.TXT'"), std::string::npos);
+  EXPECT_NE(box.find("Не могу откpыть файл 'C:\\TMP\\NONE.TXT'"_utf8), std::string::npos);
 }
 
 TEST_F(Viewer, BatchModeWritesTheFileAndReadsNoKey) {
@@ -196,7 +196,7 @@ TEST_F(Viewer, MissingDocumentWithoutAReportOrCreateBlock) {
   onF12([&] { box = con.screenText(); });
   con.feedScript("F12 Enter");
   VIEWDOC("T", "C:\\TMP\\NONE.TXT", nullptr, setprnBlock());
-  EXPECT_NE(box.find("Нет документа для просмотра !"), std::string::npos);
+  EXPECT_NE(box.find("Нет документа для просмотра !"_utf8), std::string::npos);
   EXPECT_EQ(clicks(), 2);
 }
 
@@ -283,7 +283,7 @@ TEST_F(ViewerMore, TooWideAPlainFileAsksBeforePrinting) {
   // F9: the question (seen at F12), "Да", finish printing with F10, leave.
   con.feedScript("F9 F12 Enter F10 Esc");
   VIEWDOC("T", "C:\\TMP\\W.TXT", nullptr, setprnBlock(), 2);
-  EXPECT_NE(box.find("Выход за границы области печати. Продолжить ?"), std::string::npos);
+  EXPECT_NE(box.find("Выход за границы области печати. Продолжить ?"_utf8), std::string::npos);
   EXPECT_EQ(readHost(out), readHost(host("TMP/W.BAK")));
   EXPECT_EQ(readHost(out), std::string(136, 'w') + "\r\n\x1b@");
 }
@@ -294,7 +294,7 @@ TEST_F(ViewerMore, StatusWatcherAsksWhileThePortIsNotReady) {
   onF12([&] { box = con.screenText(); });
   con.feedScript("F12 Esc");
   EXPECT_FALSE(PRNSTATUSWATCH(4, "X"));
-  EXPECT_NE(box.find("Принтер не включен"), std::string::npos);
+  EXPECT_NE(box.find("Принтер не включен"_utf8), std::string::npos);
   writeHost(host("no/lp"), "");
   EXPECT_TRUE(PRNSTATUSWATCH(4, "X"));
 }
@@ -311,8 +311,8 @@ TEST_F(ViewerMore, KeyBarNamesTheKeysTheViewerHas) {
     bool create, settings;
     std::vector<std::string> shown, absent;
   } cases[] = {
-      {false, false, {"Помощь", "Запись", "Строка", "Печать", "Выход"}, {"Создать", "Настрой"}},
-      {true, true, {"Помощь", "Создать", "Настрой", "Запись"}, {}},
+      {false, false, {"Помощь"_utf8, "Запись"_utf8, "Строка"_utf8, "Печать"_utf8, "Выход"_utf8}, {"Создать"_utf8, "Настрой"_utf8}},
+      {true, true, {"Помощь"_utf8, "Создать"_utf8, "Настрой"_utf8, "Запись"_utf8}, {}},
   };
   for (const auto& c : cases) {
     std::string status, title;
@@ -326,7 +326,7 @@ TEST_F(ViewerMore, KeyBarNamesTheKeysTheViewerHas) {
     VIEWDOC("Заголовок"_cp, "C:\\TMP\\A.TXT", create, c.settings ? setprnBlock() : nullptr);
     for (const auto& s : c.shown) EXPECT_NE(status.find(s), std::string::npos) << s;
     for (const auto& s : c.absent) EXPECT_EQ(status.find(s), std::string::npos) << s;
-    EXPECT_NE(title.find("Заголовок"), std::string::npos);
+    EXPECT_NE(title.find("Заголовок"_utf8), std::string::npos);
   }
 }
 
