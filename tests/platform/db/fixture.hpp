@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,28 +12,17 @@
 #include "platform/db/workarea.hpp"
 #include "platform/db/workspace.hpp"
 #include "platform/dbf/header.hpp"
+#include "tests/support/tempdir.hpp"
 
 namespace dbtest {
 
 using plat::Date;
 using plat::Value;
 
-class TempDir {
+// A scratch directory named "dbtest.XXXXXX".
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "dbtest.XXXXXX").string();
-    char* p = mkdtemp(t.data());
-    if (!p) std::abort();
-    dir_ = p;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
- private:
-  std::string dir_;
+  TempDir() : testsupport::TempDir("dbtest") {}
 };
 
 inline Date d(int y, int m, int dd) { return Date::fromYmd(y, m, dd); }

@@ -1,28 +1,14 @@
 // tests/platform/ntx/tmpdir.hpp: a scratch directory per test, removed afterwards.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include "tests/support/tempdir.hpp"
 
 namespace ntxtest {
 
-class TempDir {
+// A scratch directory named "ntxtest.XXXXXX".
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "ntxtest.XXXXXX").string();
-    char* p = mkdtemp(t.data());
-    if (!p) std::abort();
-    dir_ = p;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
- private:
-  std::string dir_;
+  TempDir() : testsupport::TempDir("ntxtest") {}
 };
 
 }  // namespace ntxtest
