@@ -31,10 +31,10 @@ TEST_F(Menu, Layout) {
     const con::Rect r = w.rect(w.current());
     const int longest = int(std::string("~1.Прием файла перс.учета МО"_cp).size());
     EXPECT_EQ(r, (con::Rect{2, 3, 2 + 5, 3 + longest + 3}));
-    EXPECT_EQ(rowPart(3, 4, 4), " 1.П"_cp);
+    EXPECT_EQ(chars(3, 4, 4), " 1.П"_cp);
     EXPECT_EQ(attr(3, 5), pal(2, 17));        // current: the whole row
-    EXPECT_EQ(rowPart(4, 4, 3), "\xC4\xC4\xC4");  // separator
-    EXPECT_EQ(rowPart(5, 5, 6), "Печать"_cp);
+    EXPECT_EQ(chars(4, 4, 3), "\xC4\xC4\xC4");  // separator
+    EXPECT_EQ(chars(5, 5, 6), "Печать"_cp);
     EXPECT_EQ(attr(5, 6), pal(2, 10));        // disabled
     EXPECT_EQ(attr(5, 5), pal(2, 19));        // its hot letter
     EXPECT_EQ(attr(6, 5), pal(2, 19));
@@ -197,8 +197,8 @@ TEST_F(Menu, ActionScreenAndPalette) {
   int menuWindow = 0;
   onF12([&] {
     menuWindow = PWCURWIN();
-    EXPECT_EQ(rowPart(0, 0, 3), "\xB1\xB1\xB1");
-    EXPECT_EQ(rowPart(3, 4, 4), " Act");
+    EXPECT_EQ(chars(0, 0, 3), "\xB1\xB1\xB1");
+    EXPECT_EQ(chars(3, 4, 4), " Act");
     EXPECT_EQ(attr(3, 5), pal(3, 17));
     EXPECT_EQ(attr(4, 6), pal(3, 2));
     EXPECT_EQ(attr(2, 3), pal(2, 1));
@@ -214,7 +214,7 @@ TEST_F(Menu, ActionScreenAndPalette) {
 TEST_F(Menu, MenuBarActionSeesTheSavedDesktop) {
   std::string seen;
   int refreshed = 0;
-  std::vector<MenuItem> bar = {MenuItem::run("~Look", [&] { seen = rowPart(24, 0, 4); }),
+  std::vector<MenuItem> bar = {MenuItem::run("~Look", [&] { seen = chars(24, 0, 4); }),
                                MenuItem::value("~Quit", 1)};
   auto& w = con.windows();
   w.write(24, 0, "Init", 0x07);
@@ -229,7 +229,7 @@ TEST_F(Menu, MenuBarActionSeesTheSavedDesktop) {
   EXPECT_EQ(PMENULINE(0, 0, 80, bar, 1, 0, 2, [&] { ++refreshed; }), 1);
   // ... but the action ran over the desktop as the bar found it, and the line came back after.
   EXPECT_EQ(seen, "Init");
-  EXPECT_EQ(rowPart(24, 0, 4), "Late");
+  EXPECT_EQ(chars(24, 0, 4), "Late");
   EXPECT_EQ(refreshed, 1);
 }
 

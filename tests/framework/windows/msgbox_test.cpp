@@ -25,21 +25,21 @@ TEST_F(MsgBox, ExitQuestionLayout) {
     const con::Rect r = w.rect(w.current());
     EXPECT_EQ(r, (con::Rect{9, 20, 15, 59}));
     // Title centred over the whole top row in entry 3 (display class 1).
-    EXPECT_EQ(rowPart(9, 20, 40), "                 Запрос                 "_cp);
+    EXPECT_EQ(chars(9, 20, 40), "                 Запрос                 "_cp);
     EXPECT_EQ(attr(9, 20), pal(3, 3));
     EXPECT_EQ(attr(9, 59), pal(3, 3));
-    EXPECT_EQ(rowPart(15, 20, 1), "╚"_cp);
-    EXPECT_EQ(rowPart(15, 59, 1), "╝"_cp);
-    EXPECT_EQ(rowPart(11, 21, 3), "   ");
-    EXPECT_EQ(rowPart(11, 24, 32), "Подтвердите выход из программы ?"_cp);
+    EXPECT_EQ(chars(15, 20, 1), "╚"_cp);
+    EXPECT_EQ(chars(15, 59, 1), "╝"_cp);
+    EXPECT_EQ(chars(11, 21, 3), "   ");
+    EXPECT_EQ(chars(11, 24, 32), "Подтвердите выход из программы ?"_cp);
     EXPECT_EQ(attr(11, 24), pal(3, 2));
-    EXPECT_EQ(rowPart(13, 33, 5), " Нет "_cp);
+    EXPECT_EQ(chars(13, 33, 5), " Нет "_cp);
     EXPECT_EQ(attr(13, 33), pal(3, 21));  // the Esc button of this box
     EXPECT_EQ(attr(13, 34), pal(3, 22));  // hot letter
-    EXPECT_EQ(rowPart(13, 38, 1), "▄"_cp);
-    EXPECT_EQ(rowPart(14, 34, 5), "▀▀▀▀▀"_cp);
+    EXPECT_EQ(chars(13, 38, 1), "▄"_cp);
+    EXPECT_EQ(chars(14, 34, 5), "▀▀▀▀▀"_cp);
     EXPECT_EQ(attr(14, 34), pal(3, 23));
-    EXPECT_EQ(rowPart(13, 41, 5), "►Да ◄"_cp);
+    EXPECT_EQ(chars(13, 41, 5), "►Да ◄"_cp);
     EXPECT_EQ(attr(13, 41), pal(3, 24));
     EXPECT_EQ(attr(13, 43), pal(3, 24));
     // Shadow: two columns right and one row below, characters kept.
@@ -47,13 +47,13 @@ TEST_F(MsgBox, ExitQuestionLayout) {
     EXPECT_EQ(attr(16, 61), con::kShadowAttr);
     EXPECT_EQ(attr(10, 60), con::kShadowAttr);
     EXPECT_EQ(attr(9, 60), 0x07);
-    EXPECT_EQ(rowPart(16, 22, 1), "▒"_cp);
+    EXPECT_EQ(chars(16, 22, 1), "▒"_cp);
   });
   con.feed({con::K_F12, con::K_ESC});
   EXPECT_EQ(PMSG(kExitText, kExitButtons, 2, 1), 1);
   EXPECT_TRUE(seen);
   EXPECT_EQ(PWCURWIN(), 0);
-  EXPECT_EQ(rowPart(13, 41, 5), "▒▒▒▒▒"_cp);  // the box is gone
+  EXPECT_EQ(chars(13, 41, 5), "▒▒▒▒▒"_cp);  // the box is gone
 }
 
 // Which button each key sequence presses.
@@ -102,7 +102,7 @@ TEST_F(MsgBox, SingleOkButton) {
     auto& w = con.windows();
     // The line is 39 long, so the box is 41 wide; the button at INT(41 / 2 - 4) = 16.
     EXPECT_EQ(w.rect(w.current()), (con::Rect{9, 19, 15, 59}));
-    EXPECT_EQ(rowPart(13, 36, 6), "► Ok ◄"_cp);
+    EXPECT_EQ(chars(13, 36, 6), "► Ok ◄"_cp);
   });
   con.feed({con::K_F12, 'z'});
   const double before = con.clock().monotonic();
@@ -126,9 +126,9 @@ TEST_F(MsgBox, LayoutRules) {
     EXPECT_EQ(r.width(), width);
     ASSERT_EQ((width - 2 - stripped) / 2, 1);
     EXPECT_EQ(attr(r.top + 1, r.left + 1 + 1), pal(3, 10));  // "В"_cp of Важно, highlighted
-    EXPECT_EQ(rowPart(r.top + 1, r.left + 2, 5), "Важно"_cp);
+    EXPECT_EQ(chars(r.top + 1, r.left + 2, 5), "Важно"_cp);
     EXPECT_EQ(attr(r.top + 1, r.left + 8), pal(3, 2));
-    EXPECT_EQ(rowPart(r.top + 2, r.left + 1 + (width - 2 - 3) / 2, 3), "abc");
+    EXPECT_EQ(chars(r.top + 2, r.left + 1 + (width - 2 - 3) / 2, 3), "abc");
   });
   con.feed({con::K_F12, con::K_ENTER});
   EXPECT_EQ(PMSG(" |" + kLong + "|abc", "~Да|~Нет"_cp), 1);
@@ -158,7 +158,7 @@ TEST_F(MsgBox, WaitNoteStaysOpen) {
   EXPECT_EQ(r.height(), 4);
   EXPECT_EQ(r.width(), 40);
   EXPECT_EQ(r.top, 10);
-  EXPECT_EQ(rowPart(r.top + 2, r.left + 1 + (38 - 14) / 2, 14), "  Минуточку..."_cp);
+  EXPECT_EQ(chars(r.top + 2, r.left + 1 + (38 - 14) / 2, 14), "  Минуточку..."_cp);
   EXPECT_EQ(XPWCLOSE(), 0);
 }
 
@@ -171,11 +171,11 @@ TEST_F(MsgBox, PreviousWindowDimmedWhileOpen) {
   r.left = 1;
   r.frame = true;
   ASSERT_GT(XPWOPEN(r), 0);
-  EXPECT_EQ(rowPart(1, 1, 1), "╔"_cp);
-  onF12([&] { EXPECT_EQ(rowPart(1, 1, 1), "┌"_cp); });
+  EXPECT_EQ(chars(1, 1, 1), "╔"_cp);
+  onF12([&] { EXPECT_EQ(chars(1, 1, 1), "┌"_cp); });
   con.feed({con::K_F12, con::K_ENTER});
   PMSG("Сообщение|Текст"_cp);
-  EXPECT_EQ(rowPart(1, 1, 1), "╔"_cp);
+  EXPECT_EQ(chars(1, 1, 1), "╔"_cp);
 }
 
 // Batch runs never wait: the message becomes console lines and the answer is the Esc button

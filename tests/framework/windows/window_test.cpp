@@ -27,7 +27,7 @@ class Windows : public Desk {
   }
   // One character per cell: '.' W/N, 's' the shadow attribute, 'a' active frame or text of
   // palette 4, 'i' inactive frame, 't' active title, 'k' inactive title, '?' anything else.
-  std::string attrMap() const {
+  std::string attrMap() {
     std::string out;
     for (int r = 0; r < 25; ++r) {
       for (int c = 0; c < 80; ++c) {
@@ -98,7 +98,7 @@ TEST_F(Windows, MovedOntoTheBoard) {
   EXPECT_EQ(XPWOPEN(big), -1);
   EXPECT_EQ(PWCURWIN(), n);
   EXPECT_FALSE(PWRECORD()->inactive);
-  EXPECT_EQ(rowPart(16, 60, 1), "╔"_cp);
+  EXPECT_EQ(chars(16, 60, 1), "╔"_cp);
 }
 
 // Title alignment: "L" pads on the left (flush right), "R" on the right, "C" centres; in display
@@ -116,10 +116,10 @@ TEST_F(Windows, TitleAlignment) {
     WindowRecord r = framed(2, 10, 6, 40, std::string("Сообщение"_cp));
     r.titleAlign = k.align;
     ASSERT_GT(XPWOPEN(r), 0);
-    EXPECT_EQ(rowPart(2, k.column, 9), "Сообщение"_cp);
+    EXPECT_EQ(chars(2, k.column, 9), "Сообщение"_cp);
     EXPECT_EQ(attr(2, k.column), pal(4, 3));
     if (k.dispClass == 1) EXPECT_EQ(attr(2, 10), pal(4, 3));
-    else EXPECT_EQ(rowPart(2, 10, 1), "╔"_cp);
+    else EXPECT_EQ(chars(2, 10, 1), "╔"_cp);
     XPWCLOSE();
   }
 }
@@ -131,14 +131,14 @@ TEST_F(Windows, FooterAndMargins) {
   r.footerAlign = "R";
   const int n = XPWOPEN(r);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(rowPart(10, 5, 1), "F");
+  EXPECT_EQ(chars(10, 5, 1), "F");
   EXPECT_EQ(attr(10, 5), pal(4, 4));
   EXPECT_EQ(con.windows().margins(n), (con::Margins{1, 1, 1, 1}));
   con.windows().write(0, 0, "x");
-  EXPECT_EQ(rowPart(4, 6, 1), "x");
+  EXPECT_EQ(chars(4, 6, 1), "x");
   PWFORMAT(2, 3, 1, 1);
   con.windows().write(0, 0, "y");
-  EXPECT_EQ(rowPart(5, 8, 1), "y");
+  EXPECT_EQ(chars(5, 8, 1), "y");
   PWSOFTFORMAT(1, 1, 2, 1);  // only raises
   EXPECT_EQ(con.windows().margins(n), (con::Margins{2, 3, 2, 1}));
   PWOBJFORMAT(3, 0, 0, 0);  // stored, not applied
@@ -151,7 +151,7 @@ TEST_F(Windows, FooterAndMargins) {
   // A redraw keeps the margins in force and the cursor where it was.
   con.windows().setCursor(1, 2);
   PWSETOBJECT(3, std::string("New"));
-  EXPECT_EQ(rowPart(10, 5, 3), "New");
+  EXPECT_EQ(chars(10, 5, 3), "New");
   EXPECT_EQ(con.windows().margins(n), (con::Margins{3, 3, 2, 1}));
   EXPECT_EQ(con.windows().cursorRow(), 1);
   EXPECT_EQ(con.windows().cursorCol(), 2);
@@ -199,21 +199,21 @@ TEST_F(Windows, InactiveRedraw) {
   WindowRecord keep = framed(12, 40, 5, 20);
   keep.dimPrevious = false;
   XPWOPEN(keep);
-  EXPECT_EQ(rowPart(8, 1, 1), "╚"_cp);
+  EXPECT_EQ(chars(8, 1, 1), "╚"_cp);
   XPWCLOSE();
   XPWOPEN(framed(12, 40, 5, 20));
-  EXPECT_EQ(rowPart(8, 1, 1), "└"_cp);
+  EXPECT_EQ(chars(8, 1, 1), "└"_cp);
   EXPECT_EQ(attr(8, 1), pal(4, 9));
   EXPECT_EQ(attr(1, 1), pal(4, 11));
   EXPECT_TRUE(PWRECORD(a)->inactive);
   XPWCLOSE();
-  EXPECT_EQ(rowPart(8, 1, 1), "╚"_cp);
+  EXPECT_EQ(chars(8, 1, 1), "╚"_cp);
   EXPECT_FALSE(PWRECORD(a)->inactive);
   // The all-inactive flag draws every window inactive.
   EXPECT_FALSE(PWALLKILLE(true));
   PWRECORD()->needsRedraw = true;
   PWDISPLAY(false);
-  EXPECT_EQ(rowPart(8, 1, 1), "└"_cp);
+  EXPECT_EQ(chars(8, 1, 1), "└"_cp);
   EXPECT_TRUE(PWALLKILLE(false));
 }
 
@@ -231,7 +231,7 @@ TEST_F(Windows, StatusLineRestored) {
   w.write(24, 0, "third", 0x70);
   w.select(PWCURWIN(), false);
   XPWCLOSE();
-  EXPECT_EQ(rowPart(24, 0, 5), "other");
+  EXPECT_EQ(chars(24, 0, 5), "other");
 }
 
 // Scroll bars: the thumb lies between the arrows in proportion; a position beyond the total puts
@@ -251,24 +251,24 @@ TEST_F(Windows, ScrollBarThumb) {
                         Case{0, 0, 1}, Case{-3, 10, 1}}) {
     SCOPED_TRACE(k.position);
     ScrollBar b = PSCROLL(0, 5, 10, true, k.position, k.total);
-    EXPECT_EQ(rowPart(0, 5, 1), "\x1E");
-    EXPECT_EQ(rowPart(9, 5, 1), "\x1F");
+    EXPECT_EQ(chars(0, 5, 1), "\x1E");
+    EXPECT_EQ(chars(9, 5, 1), "\x1F");
     for (int row = 1; row <= 8; ++row)
-      EXPECT_EQ(rowPart(row, 5, 1), row == k.thumb ? "\xDB" : "\xB0") << row;
+      EXPECT_EQ(chars(row, 5, 1), row == k.thumb ? "\xDB" : "\xB0") << row;
     EXPECT_EQ(b.total, std::max(k.total, k.position));
   }
   // Horizontal, display class 1: arrows at the start and end - 1, track start + 2 .. end - 3.
   PNDISPCLASS = 1;
   ScrollBar h = PSCROLL(15, 0, 12, false, 99, 10);
-  EXPECT_EQ(rowPart(15, 0, 12).substr(0, 1), "\x11");
-  EXPECT_EQ(rowPart(15, 10, 1), "\x10");
-  EXPECT_EQ(rowPart(15, 2, 6), "\xB0\xB0\xB0\xB0\xB0\xB0");
-  EXPECT_EQ(rowPart(15, 8, 2), "\xDB ");  // thumb on the last track cell (end - 3 = 8)
+  EXPECT_EQ(chars(15, 0, 12).substr(0, 1), "\x11");
+  EXPECT_EQ(chars(15, 10, 1), "\x10");
+  EXPECT_EQ(chars(15, 2, 6), "\xB0\xB0\xB0\xB0\xB0\xB0");
+  EXPECT_EQ(chars(15, 8, 2), "\xDB ");  // thumb on the last track cell (end - 3 = 8)
   EXPECT_EQ(h.total, 99);
   // Other classes: arrows at both ends, track between.
   PNDISPCLASS = 4;
   PSCROLL(17, 0, 12, false, 99, 10);
-  EXPECT_EQ(rowPart(17, 0, 12), "\x11\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xDB\x10");
+  EXPECT_EQ(chars(17, 0, 12), "\x11\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xDB\x10");
   // The colours are entries 6 (arrows) and 5 (track), inactive 14 and 13.
   EXPECT_EQ(attr(17, 0), pal(4, 6));
   EXPECT_EQ(attr(17, 1), pal(4, 5));
@@ -286,12 +286,12 @@ TEST_F(Windows, Decorations) {
   EXPECT_EQ(PWOBJECT(4, 1, 1, 1, 10), 4);
   EXPECT_EQ(con.windows().margins(n).right, 2);
   // Bar rows 1..10 of the window at column 28: arrows 3 and 12 absolute, track 4..11.
-  EXPECT_EQ(rowPart(3, 30, 1), "\x1E");
-  EXPECT_EQ(rowPart(12, 30, 1), "\x1F");
+  EXPECT_EQ(chars(3, 30, 1), "\x1E");
+  EXPECT_EQ(chars(12, 30, 1), "\x1F");
   PWSETOBJECT(4, 10);
-  EXPECT_EQ(rowPart(11, 30, 1), "\xDB");
+  EXPECT_EQ(chars(11, 30, 1), "\xDB");
   EXPECT_EQ(PWOBJECT(5, 2, 2, 1, 1), 5);
-  EXPECT_EQ(rowPart(13, 4, 1), "\x11");
+  EXPECT_EQ(chars(13, 4, 1), "\x11");
 
   std::vector<std::pair<bool, bool>> calls;  // (inactive, firstDraw)
   const int u = PWOBJECT(
@@ -306,7 +306,7 @@ TEST_F(Windows, Decorations) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_TRUE(calls[0].second);
   EXPECT_FALSE(calls[1].second);
-  EXPECT_EQ(rowPart(7, 7, 1), "V");
+  EXPECT_EQ(chars(7, 7, 1), "V");
   EXPECT_EQ(PWRECORD()->decorations[5].state.number(), 2);
   EXPECT_EQ(PWOBJECT(9), 0);
   XPWCLOSE();
@@ -326,8 +326,8 @@ TEST_F(Windows, SaveAndRestoreThroughTheDesktop) {
   PWRESTSCR(img);
   EXPECT_EQ(PWCURWIN(), n);
   EXPECT_EQ(w.current(), n);
-  EXPECT_EQ(rowPart(0, 0, 5), "\xB1\xB1\xB1\xB1\xB1");
-  EXPECT_EQ(rowPart(0, 5, 1), "\xC9");
+  EXPECT_EQ(chars(0, 0, 5), "\xB1\xB1\xB1\xB1\xB1");
+  EXPECT_EQ(chars(0, 5, 1), "\xC9");
 }
 
 // Three overlapping windows with shadows: writing into the middle one after selecting it leaves
@@ -342,14 +342,14 @@ TEST_F(Windows, ThreeOverlappingWindows) {
   EXPECT_EQ(PWSELECT(b), c);
   // b comes back active; c stays on top and is drawn inactive (b asks for the previous dimmed).
   con.windows().write(4, 0, std::string(40, '#'));
-  EXPECT_EQ(rowPart(10, 38, 1), "\xB3");  // c's left frame, inactive, over b's row
+  EXPECT_EQ(chars(10, 38, 1), "\xB3");  // c's left frame, inactive, over b's row
   const std::string golden = readFile(std::string(RVMO_SOURCE_DIR) +
                                       "/tests/framework/windows/three_windows.txt");
   EXPECT_EQ(con.screenText() + attrMap(), golden);
   // Back to c, then closing it gives the focus to b, the nearest window still open.
   PWSELECT(c);
   EXPECT_EQ(XPWCLOSE(), b);
-  EXPECT_EQ(rowPart(6, 20, 1), "\xBA");  // b active again: double frame
+  EXPECT_EQ(chars(6, 20, 1), "\xBA");  // b active again: double frame
 }
 
 }  // namespace
