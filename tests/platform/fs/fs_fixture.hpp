@@ -13,6 +13,7 @@
 
 #include "platform/core/config.hpp"
 #include "platform/fs/dospath.hpp"
+#include "tests/support/install.hpp"
 
 namespace fstest {
 
@@ -22,24 +23,9 @@ namespace stdfs = std::filesystem;
 class FsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/rvmo_fs_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    stdfs::create_directories(root + "/inst");
-    stdfs::create_directories(root + "/c");
-    plat::config::reset();
-    plat::config::setInstallDir(root + "/inst");
-    plat::config::setDrive('C', root + "/c");
-    plat::config::setProgramDir("C:\\RVMO\\");
-    plat::fs::resetCurrentDirs();
+    ASSERT_NO_FATAL_FAILURE(testsupport::makeScratchInstall(root, "rvmo_fs"));
   }
-  void TearDown() override {
-    if (::chdir("/") != 0) {}
-    std::error_code ec;
-    stdfs::remove_all(root, ec);
-    plat::config::reset();
-    plat::fs::resetCurrentDirs();
-  }
+  void TearDown() override { testsupport::removeScratchInstall(root); }
 
   static void writeHost(const std::string& path, const std::string& data) {
     stdfs::create_directories(stdfs::path(path).parent_path());
