@@ -14,27 +14,20 @@
 #include "platform/console/headless.hpp"
 #include "platform/text/cp866.hpp"
 #include "platform/text/literal.hpp"
+#include "tests/support/headless.hpp"
 
 namespace fw::testing {
 
 using namespace plat::text::literals;
 
-class FormDesk : public ::testing::Test {
+class FormDesk : public testsupport::HeadlessDesk {
  protected:
-  plat::con::HeadlessConsole con;
-  plat::con::ConsoleScope scope{con};
   int win = 0;
 
   void SetUp() override {
-    resetState();
-    PNDISPCLASS = 1;
-    PFEGAVGA = true;
-    PWINIT();
-    setBatchMode(false);
+    resetInterface();
+    openDesktop();
     readSettings() = ReadSettings{};
-    auto& w = con.windows();
-    w.fill(0, 0, 23, 79, 177, 0x07);
-    w.setBoard(0, 0, 23, 79);
     WindowRecord r;
     r.top = 2;
     r.left = 5;
@@ -53,17 +46,9 @@ class FormDesk : public ::testing::Test {
   int top() { return con.windows().rect(win).top + con.windows().margins(win).top; }
   int left() { return con.windows().rect(win).left + con.windows().margins(win).left; }
   // CP866 characters of the composed screen at window-relative (r, c), n cells.
-  std::string at(int r, int c, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += char(con.screen().at(top() + r, left() + c + i).ch);
-    return s;
-  }
-  uint8_t attrAt(int r, int c) { return con.screen().at(top() + r, left() + c).attr; }
+  std::string at(int r, int c, int n) { return chars(top() + r, left() + c, n); }
+  uint8_t attrAt(int r, int c) { return attr(top() + r, left() + c); }
   uint8_t pal(int entry) { return paletteAttr(4, entry); }
-  // Runs `fn` when F12 arrives inside a key wait (the key is swallowed).
-  void onF12(std::function<void()> fn) {
-    con.keyboard().setHotKey(plat::con::K_F12, [fn](int) { fn(); });
-  }
   void script(std::string_view s) { con.feedScript(s); }
 };
 
