@@ -23,6 +23,8 @@
 #include "platform/fs/dospath.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
+#include "tests/support/headless.hpp"
+#include "tests/support/install.hpp"
 
 namespace helptest {
 namespace {
@@ -124,42 +126,22 @@ TEST(HelpMarkers, FindPlaceCollect) {
 // Window 22 x 72 centred: top row 1, left column 4; the text from row 2, column 5.
 constexpr int kTextRow = 2, kTextCol = 5;
 
-class HelpWindow : public ::testing::Test {
+class HelpWindow : public testsupport::HeadlessDesk {
  protected:
-  con::HeadlessConsole con;
-  con::ConsoleScope scope{con};
   std::string root;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/rvmo_help_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    stdfs::create_directories(root + "/inst");
-    stdfs::create_directories(root + "/c");
-    plat::config::reset();
-    plat::config::setInstallDir(root + "/inst");
-    plat::config::setDrive('C', root + "/c");
-    plat::config::setProgramDir("C:\\RVMO\\");
-    plat::fs::resetCurrentDirs();
-    fw::resetState();
+    ASSERT_NO_FATAL_FAILURE(testsupport::makeScratchInstall(root, "rvmo_help"));
+    resetInterface();
     fw::resetHelp();
-    fw::PNDISPCLASS = 1;
-    fw::PFEGAVGA = true;
     fw::PCEXEPATH = "C:\\RVMO\\";
     fw::PBHELP = [] { fw::HLPWINDOW(); };
-    fw::PWINIT();
-    fw::setBatchMode(false);
-    auto& w = con.windows();
-    w.fill(0, 0, 23, 79, 177, 0x07);
-    w.setBoard(0, 0, 23, 79);
+    openDesktop();
     con.keyboard().setHotKey(con::K_F1, [](int) { fw::HELP(); });
   }
   void TearDown() override {
     fw::resetHelp();
-    std::error_code ec;
-    stdfs::remove_all(root, ec);
-    plat::config::reset();
-    plat::fs::resetCurrentDirs();
+    testsupport::removeScratchInstall(root);
   }
 
   std::string hostFile(const std::string& name) const { return root + "/inst/" + name; }
@@ -175,19 +157,6 @@ class HelpWindow : public ::testing::Test {
   HelpDoc stored() const { return fw::parseHelp(fw::invertBytes(read("vitra.hlp"))); }
   void store(const HelpDoc& doc) const { write("vitra.hlp", fw::invertBytes(fw::formatHelp(doc))); }
 
-  std::string chars(int r, int c, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += char(con.screen().at(r, c + i).ch);
-    return s;
-  }
-  std::string screen() {
-    std::string s;
-    for (int r = 0; r < 25; ++r) s += chars(r, 0, 80) + "\n";
-    return s;
-  }
-  void onF12(std::function<void()> fn) {
-    con.keyboard().setHotKey(con::K_F12, [fn](int) { fn(); });
-  }
   int clicks() const {
     int n = 0;
     for (const auto& t : const_cast<con::HeadlessConsole&>(con).tones()) n += t.hz == 200;
