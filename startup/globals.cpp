@@ -1,6 +1,8 @@
 // startup/globals.cpp: the program-wide variables, their initial values and the run's workspace.
 #include "startup/globals.hpp"
 
+#include "framework/report.hpp"
+
 #include "framework/state.hpp"
 #include "platform/expr/varstore.hpp"
 #include "platform/text/literal.hpp"
@@ -98,6 +100,11 @@ void publishDirectories() {
   put("CPATHDOC", CPATHDOC);
   put("CPATHTMP", CPATHTMP);
   put("PCEXEPATH", fw::PCEXEPATH);
+  // Reports write their files and work tables in the run's directories, and read the print
+  // settings through the run's work areas.
+  fw::reportContext().workspace = &workspace();
+  fw::reportContext().tempDir = CPATHTMP;
+  fw::reportContext().docDir = CPATHDOC;
 }
 
 plat::db::Workspace& workspace() {

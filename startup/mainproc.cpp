@@ -1,6 +1,8 @@
 // startup/mainproc.cpp: MAIN_ and the order of the start, the title row and the end of the run.
 #include "startup/mainproc.hpp"
 
+#include "framework/browse.hpp"
+#include "framework/calc.hpp"
 #include "framework/desktop.hpp"
 #include "framework/errorhandler.hpp"
 #include "framework/help.hpp"
@@ -211,6 +213,11 @@ void registerMain() {
     return createFromDictionary(r.directory, r.stem, r.indexes);
   });
   fw::setCreationRunningHook([] { return ISCREATINPROCESS(); });
+  // The framework's start-up installs the error handler and loads the calculator through its
+  // hooks; browse tables work on the run's work areas.
+  fw::hooks().installErrorHandler = [] { fw::installErrorHandler(); };
+  fw::installCalculatorHooks();
+  fw::setBrowseWorkspace(&workspace());
 }
 
 void showHelp() { fw::HLPWINDOW(); }
