@@ -28,7 +28,7 @@ TEST_F(DesktopTest, KeyBarLabelsAndColours) {
   ASSERT_EQ(want.size(), 80u);
   EXPECT_EQ(rowChars(24), want);
   const uint8_t digit = parseColor("+W/N"), label = parseColor("*N/W");
-  for (int c = 0; c < 80; ++c) EXPECT_EQ(attrAt(24, c), c % 8 == 0 ? digit : label) << c;
+  for (int c = 0; c < 80; ++c) EXPECT_EQ(attr(24, c), c % 8 == 0 ? digit : label) << c;
 }
 
 TEST_F(DesktopTest, KeyBarLaterLabelWinsAndOtherTokensAreIgnored) {
@@ -46,10 +46,10 @@ TEST_F(DesktopTest, FreeTextAlignmentAndHighlight) {
   EXPECT_EQ(rowChars(24, 29, 50), cp("Выберите год кл. ENTER"_cp));
   EXPECT_EQ(rowChars(24, 0, 28), std::string(29, ' '));
   const uint8_t normal = parseColor("*N/W"), high = parseColor("*R/W");
-  EXPECT_EQ(attrAt(24, 29), normal);
-  EXPECT_EQ(attrAt(24, 45), normal);
-  for (int c = 46; c <= 50; ++c) EXPECT_EQ(attrAt(24, c), high) << c;
-  EXPECT_EQ(attrAt(24, 51), normal);
+  EXPECT_EQ(attr(24, 29), normal);
+  EXPECT_EQ(attr(24, 45), normal);
+  for (int c = 46; c <= 50; ++c) EXPECT_EQ(attr(24, c), high) << c;
+  EXPECT_EQ(attr(24, 51), normal);
 
   struct Case {
     std::string text;
@@ -67,8 +67,8 @@ TEST_F(DesktopTest, FreeTextAlignmentAndHighlight) {
     EXPECT_EQ(rowChars(24, k.col, k.col + int(k.shown.size()) - 1), k.shown) << k.text;
   }
   // A text that begins with "~" starts in the highlight colour.
-  EXPECT_EQ(attrAt(24, 0), high);
-  EXPECT_EQ(attrAt(24, 2), normal);
+  EXPECT_EQ(attr(24, 0), high);
+  EXPECT_EQ(attr(24, 2), normal);
 }
 
 TEST_F(DesktopTest, StatusLineImageRoundTripAndWindowKept) {
@@ -94,7 +94,7 @@ TEST_F(DesktopTest, ScreenSayWritesTheDesktopAndKeepsTheWindow) {
   w.setCursor(1, 4);
   fw::PSCREENSAY(0, 2, "AB", "+W/B");
   EXPECT_EQ(rowChars(0, 2, 3), "AB");
-  EXPECT_EQ(attrAt(0, 2), 0x1F);
+  EXPECT_EQ(attr(0, 2), 0x1F);
   EXPECT_EQ(w.current(), n);
   EXPECT_EQ(w.cursorRow(), 1);
   EXPECT_EQ(w.cursorCol(), 4);
@@ -185,7 +185,7 @@ TEST_F(DesktopTest, PaletteFileReplacesOrKeepsBuiltinWithAlert) {
     fw::resetState();
     ASSERT_TRUE(fw::saveArrayHost(paletteList(sizes), host("vitra.pal")));
     std::string shown;
-    con.keyboard().setHotKey(plat::con::K_F12, [&](int) { shown = screenChars(); });
+    con.keyboard().setHotKey(plat::con::K_F12, [&](int) { shown = screen(); });
     con.feed({plat::con::K_F12, plat::con::K_ENTER});
     EXPECT_FALSE(fw::loadPaletteFile());
     EXPECT_NE(shown.find("PMAIN"), std::string::npos);
@@ -369,16 +369,16 @@ TEST_F(DesktopTest, HelpGroupShowsTheSwitchScreenWithoutMain) {
     fw::setCommandLine({"A", group});
     fw::XPMAIN("MAIN_", [] {});
     EXPECT_EQ(calls.count, 0) << group;
-    std::string screen = screenChars();
-    EXPECT_NE(screen.find(cp("Паpаметpы командной стpоки библиотеки"_cp)), std::string::npos);
-    EXPECT_NE(screen.find(cp("Паpаметpы, пpедназначенные для библиотеки необходимо заключить в {}"_cp)),
+    std::string text = screen();
+    EXPECT_NE(text.find(cp("Паpаметpы командной стpоки библиотеки"_cp)), std::string::npos);
+    EXPECT_NE(text.find(cp("Паpаметpы, пpедназначенные для библиотеки необходимо заключить в {}"_cp)),
               std::string::npos);
-    EXPECT_NE(screen.find(cp("√ 0"_cp)), std::string::npos);
-    EXPECT_NE(screen.find(cp("√ 6"_cp)), std::string::npos);
+    EXPECT_NE(text.find(cp("√ 0"_cp)), std::string::npos);
+    EXPECT_NE(text.find(cp("√ 6"_cp)), std::string::npos);
   }
   // "E" given with "?" is marked.
-  EXPECT_NE(screenChars().find(cp("√ E"_cp)), std::string::npos);
-  EXPECT_EQ(screenChars().find(cp("√ A"_cp)), std::string::npos);
+  EXPECT_NE(screen().find(cp("√ E"_cp)), std::string::npos);
+  EXPECT_EQ(screen().find(cp("√ A"_cp)), std::string::npos);
 }
 
 TEST_F(DesktopTest, WriteBackGroupPatchesTheProgramFileAndShowsHelp) {
@@ -390,13 +390,13 @@ TEST_F(DesktopTest, WriteBackGroupPatchesTheProgramFileAndShowsHelp) {
   EXPECT_EQ(calls.count, 0);
   std::string after = readBytes(host("RVMO"));
   EXPECT_NE(after.find("@qzSwitch@05CP69"), std::string::npos);
-  EXPECT_NE(screenChars().find(cp("√ C"_cp)), std::string::npos);
+  EXPECT_NE(screen().find(cp("√ C"_cp)), std::string::npos);
 
   // A program file without the block: the error is shown, a key awaited, then the help screen.
   writeBytes(host("RVMO"), std::string(100, 'x'));
   fw::setCommandLine({"{X}"});
   std::string shown;
-  con.keyboard().setHotKey(plat::con::K_F12, [&](int) { shown = screenChars(); });
+  con.keyboard().setHotKey(plat::con::K_F12, [&](int) { shown = screen(); });
   con.feed({plat::con::K_F12, ' '});
   con.clearTones();
   fw::XPMAIN("Main_", [] {});
@@ -539,7 +539,7 @@ TEST_F(DesktopTest, HelpEditSwitchAsksForThePassword) {
   EXPECT_EQ(edits, 1);
   // The right password (any case), echoed as "X".
   std::string shown;
-  con.keyboard().setHotKey(plat::con::K_F12, [&](int) { shown = screenChars(); });
+  con.keyboard().setHotKey(plat::con::K_F12, [&](int) { shown = screen(); });
   con.feedText("SeCret");
   con.feed({plat::con::K_F12, plat::con::K_ENTER});
   con.clearTones();

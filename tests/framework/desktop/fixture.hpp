@@ -17,6 +17,7 @@
 #include "platform/core/config.hpp"
 #include "platform/fs/dospath.hpp"
 #include "platform/text/literal.hpp"
+#include "tests/support/headless.hpp"
 
 namespace fwtest {
 
@@ -25,9 +26,9 @@ struct Exited {
   int code;
 };
 
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public testsupport::HeadlessDesk {
  protected:
-  DesktopTest() : scope(con) {
+  DesktopTest() {
     std::random_device rd;
     dir = std::filesystem::temp_directory_path() /
           ("rvmo_desktop_" + std::to_string(rd()) + std::to_string(rd()));
@@ -49,18 +50,8 @@ class DesktopTest : public ::testing::Test {
     plat::config::reset();
   }
 
-  // The characters of a screen row (CP866), or of part of it.
-  std::string rowChars(int r, int c1 = 0, int c2 = 79) {
-    std::string s;
-    for (int c = c1; c <= c2; ++c) s += char(con.screen().at(r, c).ch);
-    return s;
-  }
-  uint8_t attrAt(int r, int c) { return con.screen().at(r, c).attr; }
-  std::string screenChars() {
-    std::string s;
-    for (int r = 0; r < 25; ++r) s += rowChars(r) + "\n";
-    return s;
-  }
+  // The characters of a screen row (CP866), or of its columns c1..c2.
+  std::string rowChars(int r, int c1 = 0, int c2 = 79) { return chars(r, c1, c2 - c1 + 1); }
   std::string host(const std::string& name) const { return (dir / name).string(); }
   static void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -70,8 +61,6 @@ class DesktopTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  plat::con::HeadlessConsole con;
-  plat::con::ConsoleScope scope;
   std::filesystem::path dir;
 };
 

@@ -29,16 +29,16 @@ TEST_F(DesktopTest, ProgressLineQuarterInClassOne) {
   fw::ProgressLine line = fw::PRUNLINE(3, 2, 36, 200);
   EXPECT_EQ(line.percentOffset, 17);
   EXPECT_EQ(rowChars(3, 2, 37), std::string(36, char(176)));
-  EXPECT_EQ(attrAt(3, 2), empty);
+  EXPECT_EQ(attr(3, 2), empty);
 
   fw::PSETRUNLINE(line, 50);
   EXPECT_EQ(line.filled, 9);
   EXPECT_EQ(rowChars(3, 2, 10), std::string(9, ' '));
-  for (int c = 2; c <= 10; ++c) EXPECT_EQ(attrAt(3, c), filled) << c;
+  for (int c = 2; c <= 10; ++c) EXPECT_EQ(attr(3, c), filled) << c;
   EXPECT_EQ(rowChars(3, 11, 17), std::string(7, char(176)));
-  EXPECT_EQ(attrAt(3, 11), empty);
+  EXPECT_EQ(attr(3, 11), empty);
   EXPECT_EQ(rowChars(3, 18, 21), " 25%");  // the cells from the offset - 1
-  for (int c = 18; c <= 21; ++c) EXPECT_EQ(attrAt(3, c), todo) << c;
+  for (int c = 18; c <= 21; ++c) EXPECT_EQ(attr(3, c), todo) << c;
   EXPECT_EQ(rowChars(3, 22, 37), std::string(16, char(176)));
   EXPECT_EQ(w.cursorRow(), 7);
   EXPECT_EQ(w.cursorCol(), 7);
@@ -46,7 +46,7 @@ TEST_F(DesktopTest, ProgressLineQuarterInClassOne) {
   // The line alone completes it: every cell filled, the percentage kept in the filled colour.
   fw::PSETRUNLINE(line);
   EXPECT_EQ(rowChars(3, 2, 37), std::string(16, ' ') + "100%" + std::string(16, ' '));
-  for (int c = 2; c <= 37; ++c) EXPECT_EQ(attrAt(3, c), filled) << c;
+  for (int c = 2; c <= 37; ++c) EXPECT_EQ(attr(3, c), filled) << c;
 
   // Reset: drawn empty again.
   fw::PZERORUNLINE(line, 10);
@@ -220,7 +220,7 @@ TEST_F(DesktopTest, FreeNumberOfATableKeepsItsState) {
   ws.cur().createIndex("NPP", host("ONE1.NTX"));
   ws.cur().setOrder(1);
   std::string shown;
-  con.keyboard().setHotKey(plat::con::K_F12, [&](int) { shown = screenChars(); });
+  con.keyboard().setHotKey(plat::con::K_F12, [&](int) { shown = screen(); });
   con.feed({plat::con::K_F12, plat::con::K_ENTER});
   EXPECT_EQ(fw::PGETFREENPP(ws.cur(), "NPP", 1), 0);
   EXPECT_NE(shown.find(cp("Добавление невозможно - Нет свободного места!"_cp)), std::string::npos);
