@@ -13,65 +13,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/tmux.hpp"
+
 namespace {
 
-std::string decimal(long v) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
-
-// Runs a program from an argument vector; returns its standard output. `status` gets the exit
-// status (-1 when it could not run). With `output` false the output goes to /dev/null: a tmux
-// client that starts the server would otherwise pass the pipe on to the server, which keeps it
-// open for ever.
-std::string run(const std::vector<std::string>& argv, int* status = nullptr, bool output = true) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return "";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(output ? fds[1] : devnull, 1);
-    if (devnull >= 0) {
-      dup2(devnull, 0);
-      dup2(devnull, 2);
-    }
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, size_t(n));
-  }
-  close(fds[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
-
-bool onPath(const std::string& prog) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= p.size()) {
-    size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    std::string file = p.substr(start, end - start) + "/" + prog;
-    if (access(file.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
+using testsupport::decimal;
+using testsupport::onPath;
+using testsupport::run;
 
 // A terminal type whose terminfo has the Ctrl+Right key (kRIT5), or "" when none is installed.
 std::string termWithCtrlKeys() {
@@ -86,11 +34,11 @@ std::string termWithCtrlKeys() {
 const std::string kKeyecho = std::string(RVMO_BINARY_DIR) + "/platform/console/keyecho";
 
 // One private tmux server with one session running keyecho; the server is killed at the end.
-class Session {
+class Session : public testsupport::TmuxSession {
  public:
   Session(const std::string& term, int width, int height, bool viaShell = false)
-      : socket_("rvmo-console-test-" + decimal(getpid()) + "-" + decimal(++count_)) {
-    std::vector<std::string> cmd = {"tmux", "-L", socket_, "-f", "/dev/null", "start-server", ";",
+      : TmuxSession("rvmo-console-test-" + decimal(getpid()) + "-" + decimal(++count_), {"-J"}) {
+    std::vector<std::string> cmd = {"-f", "/dev/null", "start-server", ";",
                                     "set-option", "-g", "remain-on-exit", "on", ";",
                                     "new-session", "-d", "-s", "t", "-x", decimal(width),
                                     "-y", decimal(height)};
@@ -103,58 +51,15 @@ class Session {
       for (std::string a : {std::string("env"), "TERM=" + term, std::string("LANG=C.UTF-8"), kKeyecho})
         cmd.push_back(a);
     }
-    run(cmd, &status_, false);
+    launch(cmd);
   }
-  ~Session() { run({"tmux", "-L", socket_, "kill-server"}, nullptr, false); }
 
-  bool started() const { return status_ == 0; }
-  std::string captureWithColours() {
-    return run({"tmux", "-L", socket_, "capture-pane", "-p", "-e", "-t", "t"});
-  }
+  std::string captureWithColours() { return tmux({"capture-pane", "-p", "-e", "-t", "t"}); }
   void resize(int width, int height) {
-    run({"tmux", "-L", socket_, "resize-window", "-t", "t", "-x", decimal(width), "-y", decimal(height)},
-        nullptr, false);
-  }
-  std::string capture() { return run({"tmux", "-L", socket_, "capture-pane", "-p", "-J", "-t", "t"}); }
-  std::string format(const std::string& f) {
-    std::string s = run({"tmux", "-L", socket_, "display-message", "-p", "-t", "t", f});
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-  }
-  void send(const std::string& key) {
-    run({"tmux", "-L", socket_, "send-keys", "-t", "t", key}, nullptr, false);
-  }
-
-  // Polls the screen until `text` shows (at most 5 s).
-  bool waitFor(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-      if (capture().find(text) != std::string::npos) return true;
-      usleep(50 * 1000);
-    }
-    return false;
-  }
-  // Polls the screen until a line ends with `text` (capture-pane drops trailing blanks).
-  bool waitForLineEnd(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-      std::string screen = capture();
-      size_t start = 0;
-      while (start < screen.size()) {
-        size_t end = screen.find('\n', start);
-        if (end == std::string::npos) end = screen.size();
-        std::string line = screen.substr(start, end - start);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
-          return true;
-        start = end + 1;
-      }
-      usleep(50 * 1000);
-    }
-    return false;
+    tmux({"resize-window", "-t", "t", "-x", decimal(width), "-y", decimal(height)}, nullptr, false);
   }
 
  private:
-  std::string socket_;
-  int status_ = -1;
   static inline int count_ = 0;
 };
 
