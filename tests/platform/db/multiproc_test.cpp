@@ -22,49 +22,16 @@
 
 #include "fixture.hpp"
 #include "platform/db/verify.hpp"
+#include "tests/support/process.hpp"
 
 using namespace plat::db;
 using plat::Value;
 
 namespace {
 
-// Runs `body` in a child process; returns its pid. The child exits 0 unless body returns false.
-template <class F>
-pid_t spawn(F body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    bool ok = false;
-    try {
-      ok = body();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "child: %s\n", e.what());
-    }
-    std::fflush(stderr);
-    _exit(ok ? 0 : 1);
-  }
-  return pid;
-}
-
-int waitFor(pid_t pid) {
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-}
-
-// A pipe used as a one-byte signal between parent and child.
-struct Signal {
-  int fd[2];
-  Signal() { EXPECT_EQ(pipe(fd), 0); }
-  ~Signal() {
-    close(fd[0]);
-    close(fd[1]);
-  }
-  void post() { EXPECT_EQ(write(fd[1], "x", 1), 1); }
-  bool wait() {
-    char c;
-    return read(fd[0], &c, 1) == 1;
-  }
-};
+using testsupport::Signal;
+using testsupport::spawn;
+using testsupport::waitFor;
 
 class HandlerScope {
  public:
