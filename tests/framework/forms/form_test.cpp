@@ -612,8 +612,8 @@ TEST_F(Form, RangeMessageWithScoreboard) {
   onF12([&] { screen = con.screenText(); });
   script("F12 Esc");
   EXPECT_FALSE(RANGECHECK(f, plat::Value(13), plat::Value(1), plat::Value(12)));
-  EXPECT_NE(screen.find("Ошибка"), std::string::npos);
-  EXPECT_NE(screen.find("Диапазон: 1 - 12"), std::string::npos);
+  EXPECT_NE(screen.find("Ошибка"_utf8), std::string::npos);
+  EXPECT_NE(screen.find("Диапазон: 1 - 12"_utf8), std::string::npos);
 }
 
 TEST_F(Form, BadDateMessageWithScoreboard) {
@@ -624,7 +624,7 @@ TEST_F(Form, BadDateMessageWithScoreboard) {
   onF12([&] { screen = con.screenText(); });
   script("\"32012024\" Enter F12 Esc \"01\" F10");
   XPRUNGET(form);
-  EXPECT_NE(screen.find("Невеpная Дата"), std::string::npos);
+  EXPECT_NE(screen.find("Невеpная Дата"_utf8), std::string::npos);
   EXPECT_EQ(d.date(), plat::Date::fromYmd(2024, 1, 1));
 }
 

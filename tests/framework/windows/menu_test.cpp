@@ -58,7 +58,7 @@ TEST_F(Menu, Keys) {
       {"1 runs the item, the menu stays open", {'1', con::K_ESC}, 0, 1},
       {"Alt+1 only moves the bar", {con::K_DOWN, con::K_DOWN, con::K_ALT_1, con::K_ESC}, 0, 0},
       {"Enter on the first item runs it", {con::K_ENTER, con::K_F10}, 0, 1},
-      {"the hot letter of Выход in Latin (D)", {'d'}, 9, 0},
+      {"the hot letter of Выход in Latin (D)"_utf8, {'d'}, 9, 0},
       {"Down skips the separator; disabled Enter does nothing", {con::K_DOWN, con::K_ENTER,
                                                                   con::K_DOWN, con::K_ENTER}, 9, 0},
       {"Up wraps to the last", {con::K_UP, con::K_ENTER}, 9, 0},

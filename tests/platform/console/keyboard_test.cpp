@@ -115,7 +115,7 @@ TEST(ConsoleKeyboard, TypeAheadOrderPeekAndLastKey) {
 
 TEST(ConsoleKeyboard, ScriptTokens) {
   HeadlessConsole con;
-  con.feedScript(R"(F2 Alt+L Ctrl+PgDn "Ввод" idle Enter -1000 Alt+ч Esc)");
+  con.feedScript(R"(F2 Alt+L Ctrl+PgDn "Ввод" idle Enter -1000 Alt+ч Esc)"_utf8);
   Keyboard& kb = con.keyboard();
   std::vector<int> got;
   for (int i = 0; i < 11; ++i) got.push_back(kb.inkey(1));
@@ -174,7 +174,7 @@ TEST(ConsoleLine, LinesGoOutAsUtf8AndToTheLogAsCp866) {
   char buf[256] = {};
   size_t n = std::fread(buf, 1, sizeof buf - 1, out);
   std::fclose(out);
-  EXPECT_EQ(std::string(buf, n), "Итого: 5 счетов\n");
+  EXPECT_EQ(std::string(buf, n), "Итого: 5 счетов\n"_utf8);
   EXPECT_EQ(log, std::string("Итого: "_cp) + std::string("5 счетов"_cp) + "\r\n");
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/text/literal.hpp"
 #include "tests/support/tmux.hpp"
 
 namespace {
@@ -81,14 +82,14 @@ TEST_F(ConsoleTmux, KeysAreDecodedAndBoxCharactersShow) {
   Session s(term_, 80, 25, true);
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.waitFor("Keys:")) << s.capture();
-  const char* keys[] = {"F2", "M-x", "M-ч", "C-Right", "Д"};
+  const char* keys[] = {"F2", "M-x", "M-ч"_utf8, "C-Right", "Д"_utf8};
   const char* shown[] = {"-1", "-1 301", "-1 301 301", "-1 301 301 2", "-1 301 301 2 132"};
   for (size_t i = 0; i < std::size(keys); ++i) {
     s.send(keys[i]);
     ASSERT_TRUE(s.waitForLineEnd(shown[i])) << keys[i] << "\n" << s.capture();
   }
   std::string screen = s.capture();
-  EXPECT_NE(screen.find("╔═╗║"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("╔═╗║"_utf8), std::string::npos) << screen;
   s.send("Escape");
   ASSERT_TRUE(s.waitFor("exit status 0")) << s.capture();
   EXPECT_EQ(s.format("#{alternate_on}"), "0");  // the terminal was given back
@@ -108,8 +109,8 @@ TEST_F(ConsoleTmux, FunctionCursorAndAltKeys) {
       {"C-Down", "401"},  {"C-Home", "29"},   {"C-End", "23"},    {"C-PPage", "31"},
       {"C-NPage", "30"},  {"BSpace", "8"},    {"Tab", "9"},       {"BTab", "271"},
       {"Enter", "13"},    {"C-t", "20"},      {"C-y", "25"},      {"M-Q", "272"},
-      {"M-1", "376"},     {"M-l", "294"},     {"M-д", "294"},     {"ж", "166"},
-      {"Ё", "240"},       {"a", "97"},
+      {"M-1", "376"},     {"M-l", "294"},     {"M-д"_utf8, "294"},     {"ж"_utf8, "166"},
+      {"Ё"_utf8, "240"},       {"a", "97"},
   };
   Session s(term_, 80, 25, true);
   ASSERT_TRUE(s.started());
@@ -165,7 +166,7 @@ TEST_F(ConsoleTmux, ColoursOnSixteenAndEightColourTerminals) {
   struct Case {
     std::string term;
     const char* sgr;
-  } cases[] = {{term_, "\033[97m\033[44m╔═╗║"}, {"xterm", "\033[1m\033[37m\033[44m╔═╗║"}};
+  } cases[] = {{term_, "\033[97m\033[44m╔═╗║"_utf8}, {"xterm", "\033[1m\033[37m\033[44m╔═╗║"_utf8}};
   for (const Case& c : cases) {
     Session s(c.term, 80, 25, true);
     ASSERT_TRUE(s.started());
@@ -183,7 +184,7 @@ TEST_F(ConsoleTmux, ShrunkTerminalShowsANoticeUntilItIsLargeEnough) {
   EXPECT_TRUE(s.waitFor("terminal too small: 80x25 needed, 60x20 now")) << s.capture();
   s.send("F2");  // keys still count while the notice shows
   s.resize(90, 30);
-  EXPECT_TRUE(s.waitFor("╔═╗║")) << s.capture();
+  EXPECT_TRUE(s.waitFor("╔═╗║"_utf8)) << s.capture();
   EXPECT_TRUE(s.waitForLineEnd("-1")) << s.capture();
   EXPECT_EQ(s.capture().find("too small"), std::string::npos);
 }

@@ -70,7 +70,7 @@ const char* const kScreenWritten = R"(▒▒▒▒▒▒▒▒▒▒▒▒▒▒
 ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
 ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
                                                                                 
-)";
+)"_utf8;
 
 // Attributes of that screen: . W/N, s the shadow (8), a b c the windows, X the new text.
 const char* const kAttrWritten = R"(................................................................................
@@ -126,7 +126,7 @@ const char* const kScreenClosed = R"(▒▒▒▒▒▒▒▒▒▒▒▒▒▒�
 ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
 ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
                                                                                 
-)";
+)"_utf8;
 
 // Attributes after the close.
 const char* const kAttrClosed = R"(................................................................................
@@ -403,7 +403,7 @@ TEST(ConsoleWindows, CursorShapeAndPerWindowCursors) {
 TEST(ConsoleWindows, GlyphsInTheScreenDump) {
   HeadlessConsole con;
   con.windows().write(0, 0, std::string("\x10\x11\x18\x19\x1e\x1f", 6) + std::string(1, '\0') + std::string("╔═╗║√Ёё"_cp), 0x07);
-  std::string shown = "►◄↑↓▲▼ ╔═╗║√Ёё ";  // byte 0 as a blank
+  std::string shown = "►◄↑↓▲▼ ╔═╗║√Ёё "_utf8;  // byte 0 as a blank
   EXPECT_EQ(con.rowText(0).substr(0, shown.size()), shown);
 }
 
