@@ -859,9 +859,10 @@ bool XPTDELETE(std::string_view alias) {
   if (alias.empty() || plat::text::upper(alias) == plat::text::upper(t.alias)) {
     db::WorkArea& a = t.area();
     if (a.eof()) return false;
+    // The row's lock comes first: a row held by another workstation keeps its child rows too.
+    if (!a.lockRecord(false)) return false;
     for (auto& child : t.children)
       if (!deleteChildRows(t, child)) return false;
-    if (!a.lockRecord(false)) return false;
     a.deleteRecord();
     a.flush();
     t.empty = isEmpty(t);

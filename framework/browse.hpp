@@ -16,8 +16,9 @@
 //   - Every change happens under a record lock: a cell edit locks the row (other locks of the
 //     table released) and keeps the lock; a refused lock shows "Данные захвачены другим
 //     пользователем !" and changes nothing. `PTAPPEND` keeps the table's other locks.
-//   - Deleting a row with `XPTDELETE` first deletes the rows of its cascade children; a refused
-//     lock stops it and answers false.
+//   - Deleting a row with `XPTDELETE` locks the row, then deletes the rows of its cascade
+//     children and the row itself; a refused lock stops it and answers false (a row held by
+//     another workstation keeps all its child rows).
 //   - Two seconds without a key raise event 13, whose default handling re-reads every row, so
 //     other workstations' changes appear.
 //   - The key queue holds 10 keys; further keys are dropped.

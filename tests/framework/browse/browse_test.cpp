@@ -302,6 +302,46 @@ TEST_F(Browse, CascadeDeletionStopsAtARefusedLock) {
   XPTKILL(t);
 }
 
+// A parent row that another workstation holds is not deleted, and neither are its child rows:
+// the children are not touched before the parent's lock is taken.
+TEST_F(Browse, CascadeDeletionKeepsTheChildrenWhenTheParentIsHeld) {
+  makeTst(kFiveRows);
+  makeTstc({{"01", 1}, {"01", 2}, {"01", 3}});
+  db::Workspace other;
+  ASSERT_TRUE(other.use("P", tst, db::OpenMode::Shared));
+  other.cur().goTo(2);
+  ASSERT_TRUE(other.cur().lockRecord());
+  CascadeChild child;
+  child.alias = "TSTC";
+  child.order = 1;
+  child.key = [](db::WorkArea& parent) { return parent.get("CODE"); };
+  child.whileCond = [](db::WorkArea& c) { return c.get("CODE").text() == "01"; };
+  TableSpec spec;
+  spec.children = {child};
+  auto t = newTable(std::move(spec));
+  ATABELEM = t;
+  ws.at("TST").goTo(2);
+  int deletedEvents = 0;
+  t->event = [&](int ev, TableRecord&) { deletedEvents += ev == EV_DELETED; };
+  EXPECT_FALSE(XPTDELETE());
+  EXPECT_EQ(deletedEvents, 0);
+  EXPECT_FALSE(t->children[0].rowsDeleted);
+  EXPECT_FALSE(t->rowsDeleted);
+  {
+    db::Workspace reader;
+    ASSERT_TRUE(reader.use("C", tstc, db::OpenMode::Shared));
+    for (uint32_t r = 1; r <= 3; ++r) {
+      reader.cur().goTo(r);
+      EXPECT_FALSE(reader.cur().deleted()) << r;
+    }
+    ASSERT_TRUE(reader.use("X", tst, db::OpenMode::Shared));
+    reader.cur().goTo(2);
+    EXPECT_FALSE(reader.cur().deleted());
+  }
+  other.closeAll();
+  XPTKILL(t);
+}
+
 // PTAPPEND keeps the table's other locks and locks the new row; the key queue takes 10 keys.
 TEST_F(Browse, AppendKeepsLocksAndQueueHoldsTen) {
   makeTst(kFiveRows);
