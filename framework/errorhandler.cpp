@@ -231,6 +231,18 @@ plat::ErrorAction VITRAERROR(plat::ErrorInfo& e) {
   if (!con::hasConsole()) {
     for (const auto& part : parts(message)) consoleLine(part);
   } else {
+    // The error may come while screen output is buffered (a table drawing its rows): the box
+    // must reach the terminal, so the buffering is ended while it waits and resumed after it.
+    struct Unbuffered {
+      con::Screen& s;
+      int depth;
+      explicit Unbuffered(con::Screen& screen) : s(screen), depth(screen.updateDepth()) {
+        for (int i = 0; i < depth; ++i) s.endUpdate();
+      }
+      ~Unbuffered() {
+        for (int i = 0; i < depth; ++i) s.beginUpdate();
+      }
+    } unbuffered(con::console().screen());
     // In batch mode the box becomes console lines and answers "~Завершить".
     answer = PMSG(message, buttons, count, 1, 3, 1);
   }

@@ -14,7 +14,8 @@
 //     Esc. "~Повтоpить" answers Retry. "~Создать" rebuilds the missing or damaged table or index
 //     from the data dictionary through the creation hook and answers Retry, so the operation is
 //     repeated. "~Завершить" clears the screen, writes the run-time error log and ends the program
-//     with exit code 1;
+//     with exit code 1. The box is shown on the terminal also when the error comes while screen
+//     output is buffered; the buffering is resumed at the same depth when the handler returns;
 //   - in batch mode (or without a terminal) nothing waits for a key: the message goes to the
 //     console lines, the log is written and the program ends with exit code 1.
 //

@@ -201,6 +201,33 @@ TEST_F(Handler, CreateRebuildsAMissingIndexAndRepeatsTheOpen) {
   EXPECT_EQ(ws.at("TST").recNo(), 2);
 }
 
+// An error met while screen output is buffered (a browse drawing its rows) shows its box on the
+// terminal: the buffering is ended while the box waits and resumed at the same depth after it.
+TEST_F(Handler, TheBoxIsShownWhileOutputIsBuffered) {
+  plat::ErrorInfo e;
+  e.genCode = plat::EG_READ;
+  e.osCode = 30;
+  e.description = "Ошибка чтения"_cp;
+  e.fileName = "C:\\DAT\\TST.DBF";
+  e.canRetry = true;
+  con::Screen& s = con.screen();
+  s.beginUpdate();
+  s.beginUpdate();
+  int depthSeen = -1;
+  bool boxSeen = false;
+  onF12([&] {
+    depthSeen = s.updateDepth();
+    boxSeen = screenHas("►Повтоpить◄"_cp);
+  });
+  con.feed({con::K_F12, con::K_ENTER});
+  EXPECT_EQ(VITRAERROR(e), plat::ErrorAction::Retry);
+  EXPECT_EQ(depthSeen, 0);
+  EXPECT_TRUE(boxSeen);
+  EXPECT_EQ(s.updateDepth(), 2);
+  s.endUpdate();
+  s.endUpdate();
+}
+
 void openFromTrace(db::Workspace& ws, const std::string& path, const std::string& index) {
   FW_TRACE();
   ws.use("TST", path, db::OpenMode::Shared, {index});
