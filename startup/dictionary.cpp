@@ -251,6 +251,23 @@ std::string withDbf(std::string_view name) {
   return n;
 }
 
+// Puts the text of a converted number or date into a text field. A value longer than the field
+// would lose characters: that is an error naming the table and field, so the conversion is undone
+// as when a number no longer fits a numeric field.
+void putConvertedText(const plat::dbf::Field& df, std::string& dst, const std::string& text,
+                      std::string_view table) {
+  if (plat::rtrim(text).size() > size_t(df.width)) {
+    plat::ErrorInfo e;
+    e.genCode = plat::EG_DATAWIDTH;
+    e.subsystem = "DBFNTX";
+    e.description = "value too long for field " + df.name;
+    e.operation = std::string(table) + "->" + df.name;
+    e.fileName = std::string(table);
+    throw plat::Error(e);
+  }
+  plat::dbf::putText(df, dst, text, table);
+}
+
 // Converts one field of a source row into the destination row by the pair of types.
 void convertField(const plat::dbf::Field& sf, std::string_view src, const plat::dbf::Field& df,
                   std::string& dst, std::string_view table) {
@@ -271,11 +288,13 @@ void convertField(const plat::dbf::Field& sf, std::string_view src, const plat::
     dbf::putDate(df, dst, plat::Date::ctod(plat::alltrim(dbf::getText(sf, src, table))), table);
   } else if (s == 'N' && d == 'C') {
     const double v = dbf::getNumber(sf, src, table);
-    dbf::putText(df, dst, plat::alltrim(plat::formatNumber(v, sf.width, sf.dec)), table);
+    putConvertedText(df, dst, plat::alltrim(plat::formatNumber(v, sf.width, sf.dec)), table);
   } else if (s == 'N' && d == 'L') {
     dbf::putLogical(df, dst, dbf::getNumber(sf, src, table) != 0, table);
   } else if (s == 'D' && d == 'C') {
-    dbf::putText(df, dst, dbf::getDate(sf, src, table).dtoc(), table);
+    const plat::Date date = dbf::getDate(sf, src, table);
+    if (date.empty()) dbf::putText(df, dst, date.dtoc(), table);
+    else putConvertedText(df, dst, date.dtoc(), table);
   } else if (s == 'L' && d == 'N') {
     dbf::putNumber(df, dst, dbf::getLogical(sf, src, table) ? 1 : 0, table);
   }
@@ -428,6 +447,16 @@ FieldList GETSFP() {
 
 namespace {
 
+// Removes the index files of the current LST entry on the table `dir` + `name`.
+void removeEntryIndexes(const std::string& dir, std::string_view name) {
+  if (!workspace().isOpen("LST") || !workspace().isOpen("NTX")) return;
+  const std::string pathNoExt = dir + plat::fs::stem(dir + withDbf(name));
+  for (const auto& ix : entryIndexes(currentEntry().npp)) {
+    const std::string f = pathNoExt + indexNumberText(ix.first) + ".ntx";
+    if (plat::fs::exists(f)) plat::fs::removeFile(f);
+  }
+}
+
 // MAKEDBP with its outcome: true when the table exists afterwards with the described structure.
 bool makeTable(const std::string& dir, std::string_view name, const FieldList& fields,
                bool keepOpen, std::string_view keepAlias) {
@@ -467,14 +496,19 @@ bool makeTable(const std::string& dir, std::string_view name, const FieldList& f
     waitKey(0);
     return false;
   }
+  // The stored structure is compared with the description as the table engine creates it (a
+  // date or logical field described without a width has its fixed width), so a table made from
+  // the description counts as equal to it.
+  plat::dbf::Structure described = structure;
+  plat::dbf::prepareFields(described, file);
   bool equal;
   {
     db::WorkArea& a = workspace().at(alias);
     const plat::dbf::Structure& stored = a.table().fields();
-    equal = stored.size() == structure.size();
+    equal = stored.size() == described.size();
     for (size_t i = 0; equal && i < stored.size(); ++i) {
       const plat::dbf::Field& f = stored[i];
-      const plat::dbf::Field& g = structure[i];
+      const plat::dbf::Field& g = described[i];
       equal = plat::text::upper(f.name) == g.name && f.type == g.type && f.width == g.width &&
               f.dec == g.dec;
     }
@@ -485,6 +519,10 @@ bool makeTable(const std::string& dir, std::string_view name, const FieldList& f
   }
   workspace().close(alias);
   const bool converted = CONVERT(file, fields);
+  // The index files of the table as it was point at its old record numbers: none of them may
+  // outlive the conversion, so an index that is not built again afterwards is missing (and made
+  // when next needed) instead of silently wrong.
+  if (converted) removeEntryIndexes(dir, name);
   if (keepOpen) tryUse(alias, file, db::OpenMode::Exclusive);
   return converted;
 }

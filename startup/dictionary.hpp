@@ -20,6 +20,9 @@
 //   - `CONVERT` never loses rows: the table is renamed aside to ".bak" (never over an existing
 //     ".bak"), the new table is filled from it, and the ".bak" is deleted only after every live row
 //     was copied and counted; on any failure the new file is removed and the original put back;
+//     a number or date that would lose characters in a narrower text field is such a failure;
+//   - no index file of a converted table survives the conversion: an index not built again
+//     afterwards is missing, never left pointing at the old rows;
 //   - a key expression that does not compile or evaluate is reported and that index is not built;
 //   - every failure other than the shared open at start is reported and the file concerned
 //     skipped; the run goes on;

@@ -117,6 +117,69 @@ TEST_F(Dict, ConversionThatLosesAValueIsUndone) {
   EXPECT_FALSE(fsys::exists(at("DAT/NARROW.bak")));
 }
 
+// A number or a date that would lose characters in its new, narrower text field: the conversion
+// is refused and the table stays as it was; a text field wide enough takes them whole.
+TEST_F(Dict, ConversionToNarrowTextIsUndone) {
+  table("DAT/NUMS.csv", "A:N:5,D:D\n12345,20250131\n1,\n");
+  for (const std::vector<std::string>& fields :
+       {std::vector<std::string>{"A:C:3", "D:D:8"}, std::vector<std::string>{"A:N:5", "D:C:8"}}) {
+    SCOPED_TRACE(fields[0] + " " + fields[1]);
+    dictionary("PRJ", {{1, "NUMS", "CPATHDAT", "", fields, {}}});
+    captured.clear();
+    captureOnF12();
+    con.feed({con::K_F12, con::K_ENTER});
+    su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_TRUE(contains(captured[0], "Невозможно модифицировать файл"_cp));
+    EXPECT_EQ(fieldNames("DAT/NUMS.dbf"), (std::vector<std::string>{"A:N:5:0", "D:D:8:0"}));
+    Rows r = read("DAT/NUMS.dbf");
+    ASSERT_EQ(r.records.size(), 2u);
+    EXPECT_EQ(r.get(0, "A"), "12345");
+    EXPECT_EQ(r.get(0, "D"), "20250131");
+    EXPECT_FALSE(fsys::exists(at("DAT/NUMS.bak")));
+  }
+  dictionary("PRJ", {{1, "NUMS", "CPATHDAT", "", {"A:C:5", "D:C:10"}, {}}});
+  su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  Rows r = read("DAT/NUMS.dbf");
+  ASSERT_EQ(r.records.size(), 2u);
+  EXPECT_EQ(r.get(0, "A"), "12345");
+  EXPECT_EQ(r.get(0, "D"), "31.01.2025");
+  EXPECT_EQ(r.get(1, "A"), "1    ");
+}
+
+// A converted table keeps no index file of its old rows: an index whose key no longer builds
+// after the conversion is missing afterwards, not left pointing at the old record numbers.
+TEST_F(Dict, ConversionLeavesNoStaleIndex) {
+  table("DAT/TEST1.csv", "A:C:5\na\nb\nc\n");
+  dictionary("PRJ", {{1, "TEST1", "CPATHDAT", "", {"A:C:5"}, {"A", "A"}}});
+  su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  expectIndexSound("DAT/TEST1.dbf", "DAT/TEST11.ntx");
+  expectIndexSound("DAT/TEST1.dbf", "DAT/TEST12.ntx");
+  deleteRecord("DAT/TEST1.dbf", 1);
+  // Index 1 now has a key that cannot be built on the new structure; index 2 is built again.
+  dictionary("PRJ", {{1, "TEST1", "CPATHDAT", "", {"A:C:5", "B:N:3"}, {"A+B", "A"}}});
+  captureOnF12();
+  con.feed({con::K_F12, con::K_ENTER});
+  su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(contains(captured[0], "Некорректное выpажение"_cp));
+  EXPECT_EQ(read("DAT/TEST1.dbf").records.size(), 2u);
+  EXPECT_FALSE(fsys::exists(caseless("DAT/TEST11.ntx")));
+  expectIndexSound("DAT/TEST1.dbf", "DAT/TEST12.ntx");
+}
+
+// A date or logical field described without a width has its fixed width: a table made from that
+// description is equal to it, and a rebuild leaves it alone (its deleted rows stay).
+TEST_F(Dict, FixedWidthsCompareEqual) {
+  dictionary("PRJ", {{1, "DATES", "CPATHDAT", "", {"A:C:5", "DT:D:0", "F:L:0"}, {}}});
+  su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  EXPECT_EQ(fieldNames("DAT/DATES.dbf"), (std::vector<std::string>{"A:C:5:0", "DT:D:8:0", "F:L:1:0"}));
+  table("DAT/DATES.csv", "A:C:5,DT:D,F:L\nx,20250101,T\ny,,F\n");
+  deleteRecord("DAT/DATES.dbf", 2);
+  su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  EXPECT_EQ(read("DAT/DATES.dbf").records.size(), 2u);
+}
+
 // A ".bak" already there (left by an earlier run) is never overwritten: the table stays.
 TEST_F(Dict, ExistingBakStopsTheConversion) {
   table("DAT/TEST1.csv", "A:C:5\na\n");
