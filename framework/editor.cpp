@@ -117,12 +117,11 @@ std::string PEDITOR(int row, int column, int width, int height, std::string& tex
         int q = p - 1;
         while (q >= 0 && stops.find(text[size_t(q)]) == std::string_view::npos) --q;
         const int from = q + 1;
-        if (from < p) {
-          text.erase(size_t(from), size_t(p - from));
-          text += std::string(size_t(p - from), ' ');
-          p = from;
-          changed = true;
-        }
+        if (from >= p) continue;  // nothing to delete; the key is not a character to type
+        text.erase(size_t(from), size_t(p - from));
+        text += std::string(size_t(p - from), ' ');
+        p = from;
+        changed = true;
         break;
       }
       default:

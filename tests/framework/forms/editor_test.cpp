@@ -25,6 +25,12 @@ TEST_F(Editor, Keys) {
       {"Backspace deletes before the cursor", "abcdef", false, "Right Right BS Enter", "acdef "},
       {"Ctrl+Backspace back to the last stop character", "ab,cd ef", false,
        "End Ctrl+Backspace F10", "ab,cd f "},
+      // With nothing to delete, Ctrl+Backspace leaves the text alone: its key code (127) is
+      // never typed into the text.
+      {"Ctrl+Backspace at the start changes nothing", "abcdef", false, "Ctrl+Backspace F10",
+       "abcdef"},
+      {"Ctrl+Backspace right after a stop character changes nothing", "ab cd", true,
+       "Right Right Right Ctrl+Backspace F10", "ab cd"},
       {"Esc after a change puts the text back", "abcdef", false, "\"zz\" Esc \"q\" Enter",
        "qbcdef"},
       {"Esc without a change leaves", "abcdef", false, "Esc", "abcdef"},
