@@ -272,6 +272,12 @@ void display(TableRecord& t, bool highlight) {
   } target(w, t.window);
   drawHeadings(t);
   v.recnos.assign(size_t(v.rowCount), 0);
+  // A range that had no row may have got one from another workstation.
+  if (t.empty && !isEmpty(t)) {
+    t.empty = false;
+    goTopRange(t);
+    v.rowPos = 1;
+  }
   if (!t.empty) resync(t);
   if (t.empty) {
     for (int i = 1; i <= v.rowCount; ++i) drawRow(t, i, true, false);

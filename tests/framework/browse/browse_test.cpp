@@ -240,6 +240,39 @@ TEST_F(Browse, IdleShowsAnotherWorkstationsChange) {
   XPTKILL(t);
 }
 
+// A table whose range had no row shows the row another workstation adds to it after the idle
+// re-read, and the row can then be edited.
+TEST_F(Browse, IdleShowsARowAddedToAnEmptyRange) {
+  makeTst(kFiveRows);
+  TableSpec spec;
+  spec.scopeKey = [] { return Value("07"); };
+  auto t = newTable(std::move(spec));
+  const std::string path = tst, ntx1 = dir.path("TST1.ntx"), ntx2 = dir.path("TST2.ntx");
+  bool shownAfter = false;
+  onF12([&] {
+    pid_t child = spawn([&] {
+      db::Workspace other;
+      if (!other.use("TST", path, db::OpenMode::Shared, {ntx1, ntx2})) return false;
+      if (!other.cur().append()) return false;
+      other.cur().put("CODE", Value("07"));
+      other.cur().put("NAME", Value("Добавлена"_cp));
+      other.cur().put("QTY", Value(9));
+      other.cur().unlock();
+      return true;
+    });
+    EXPECT_EQ(waitFor(child), 0);
+  });
+  onF11([&] { shownAfter = screenHas("Добавлена"_cp); });
+  con.feed(con::K_F12);
+  con.feedIdle();
+  con.feed({con::K_F11, con::K_END, '3', con::K_ENTER, con::K_ESC});
+  XPTRUN(t);
+  EXPECT_TRUE(shownAfter);
+  EXPECT_FALSE(t->empty);
+  EXPECT_EQ(diskField(6, "QTY").number(), 3);
+  XPTKILL(t);
+}
+
 // Deleting a parent row deletes its three child rows first; the tables are listed for packing.
 TEST_F(Browse, CascadeDeletion) {
   makeTst(kFiveRows);
