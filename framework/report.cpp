@@ -249,6 +249,11 @@ ReportRecord MYGENER1(std::string_view title, std::vector<HeadingGroup> upper,
         const Value& own = row[p];
         if (own.isText()) need = std::max(need, int(plat::alltrim(own.text()).size()));
       }
+      // The totals line shows the ratio of the totals even when no single row had both values;
+      // the column must hold it then as well.
+      const double numTotal = totals[size_t(n - 1)], denTotal = totals[size_t(d - 1)];
+      if (denTotal != 0 && (c.showZeros || numTotal != 0))
+        need = std::max(need, int(numText(totalRatio, c.decimals).size()));
     } else if (!c.ratio) {
       for (const auto& row : rows) {
         const Value& v = row[p];

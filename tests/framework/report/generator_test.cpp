@@ -113,6 +113,21 @@ TEST_F(Generator, RatioTotalsPlainAndTimesHundred) {
   EXPECT_EQ(rec.footer[1].substr(11, 5), "     ");
 }
 
+TEST_F(Generator, RatioColumnWidensToItsTotalWhenNoRowHasBothValues) {
+  // One row has only the numerator, the other only the denominator: no row ratio, yet the
+  // totals line shows 5 / 10 * 100 = 50.0, which must fit the column (not "**").
+  std::vector<ReportColumn> cols = {col("N", 2, 0, false, true), col("D", 2, 0, false, true), col("R", 2, 1)};
+  cols[2].ratio = RatioRef{1, 2, false};
+  std::vector<ReportRow> rows = {{Value(5), Value(0), Value()}, {Value(0), Value(10), Value()}};
+  const auto rec = MYGENER1("", {}, {}, cols, rows, "");
+  EXPECT_EQ(rec.lineWidth(), 12);
+  ASSERT_EQ(rec.footer.size(), 2u);
+  EXPECT_EQ(rec.footer[1], "  5 10 50.0 ");
+  // A ratio whose numerator total is 0 is left blank and asks for no room.
+  std::vector<ReportRow> none = {{Value(0), Value(10), Value()}};
+  EXPECT_EQ(MYGENER1("", {}, {}, cols, none, "").lineWidth(), 10);
+}
+
 TEST_F(Generator, TotalsLabelEndsBeforeTheFirstTotalColumn) {
   std::vector<ReportRow> rows = {{Value("ab"), Value("cd"), Value(3), Value(4)}};
   const auto rec = MYGENER1("", {}, {}, {col("A", 2), col("B", 2), col("C", 2, 0, false, true),
