@@ -201,6 +201,47 @@ TEST_F(Handler, CreateRebuildsAMissingIndexAndRepeatsTheOpen) {
   EXPECT_EQ(ws.at("TST").recNo(), 2);
 }
 
+// A missing table offers "~Создать" (focused) unless a creation is already under way; then the
+// last button is "~Повтоpить".
+TEST_F(Handler, NoCreateWhileACreationRuns) {
+  plat::ErrorInfo e;
+  e.genCode = plat::EG_OPEN;
+  e.osCode = 2;
+  e.description = "Ошибка открытия файла"_cp;
+  e.fileName = "C:\\DAT\\OPER.DBF";
+  e.canRetry = true;
+  std::vector<CreateRequest> asked;
+  prevCreate = setCreateHook([&](const CreateRequest& r) {
+    asked.push_back(r);
+    return true;
+  });
+  bool creating = false;
+  setCreationRunningHook([&] { return creating; });
+  struct Seen {
+    bool create = false, createFocused = false, retry = false;
+  };
+  for (bool running : {false, true}) {
+    creating = running;
+    Seen seen;
+    onF12([&] {
+      seen.create = screenHas("Создать"_cp);
+      seen.createFocused = screenHas("►Создать◄"_cp);
+      seen.retry = screenHas("Повтоpить"_cp);
+    });
+    con.feed({con::K_F12, con::K_ENTER});
+    EXPECT_EQ(VITRAERROR(e), plat::ErrorAction::Retry) << running;
+    EXPECT_TRUE(seen.retry) << running;
+    EXPECT_EQ(seen.create, !running);
+    EXPECT_EQ(seen.createFocused, !running);
+    EXPECT_EQ(PWCURWIN(), 0);
+  }
+  setCreationRunningHook(nullptr);
+  ASSERT_EQ(asked.size(), 1u);  // only the first box's Enter created
+  EXPECT_EQ(asked[0].directory, "C:\\DAT\\");
+  EXPECT_EQ(asked[0].stem, "OPER");
+  EXPECT_TRUE(asked[0].indexes.empty());
+}
+
 // An error met while screen output is buffered (a browse drawing its rows) shows its box on the
 // terminal: the buffering is ended while the box waits and resumed at the same depth after it.
 TEST_F(Handler, TheBoxIsShownWhileOutputIsBuffered) {
