@@ -12,7 +12,8 @@
 //     row of a scope is found by a soft seek of the key's successor and one row back. Moving never
 //     leaves the range; past its last row the area stands at EOF.
 //   - A table counts as empty when its range has no row: the scope key is not found, or the first
-//     row of the range fails the while block. An empty table offers nothing to edit.
+//     row of the range fails the while block. An empty table offers nothing to edit. Every
+//     display looks again, so rows that another workstation adds to an empty range are shown.
 //   - Every change happens under a record lock: a cell edit locks the row (other locks of the
 //     table released) and keeps the lock; a refused lock shows "Данные захвачены другим
 //     пользователем !" and changes nothing. `PTAPPEND` keeps the table's other locks.
