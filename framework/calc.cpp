@@ -82,6 +82,17 @@ std::string plainText(double v) {
 
 double valueOf(std::string_view entry) { return plat::parseNumber(entry); }
 
+// The value the entry stands for. A result still shown as it came out is the accumulator itself:
+// its text holds only 15 significant digits, and going on from the text would lose the rest
+// (1 / 3 * 3 would come out 0.99).
+double entryValue(const CalcState& s) {
+  if (s.resultShown && s.accumulator) {
+    const auto text = resultText(*s.accumulator);
+    if (text && *text == s.entry) return *s.accumulator;
+  }
+  return valueOf(s.entry);
+}
+
 // Digits grouped by three from the right with "'".
 std::string grouped(const std::string& digits) {
   std::string out;
@@ -128,7 +139,7 @@ std::string displayOf(const std::string& entryText, bool result, int decimals) {
 
 void refreshDisplay(CalcState& s) {
   s.displayText = displayOf(s.entry, s.resultShown, s.decimals);
-  s.displayValue = valueOf(s.entry);
+  s.displayValue = entryValue(s);
   s.entryFull = int(s.displayText.size()) >= kFullDisplay;
 }
 
@@ -161,7 +172,7 @@ std::string rule(int n) {
 
 // Applies an operation key; false when the result overflowed the display (two clicks follow).
 bool applyOperation(CalcState& s, int key) {
-  const double e = valueOf(s.entry);
+  const double e = entryValue(s);
   std::optional<double> next = s.accumulator;
   if (s.pending == 0) next = e;
   else if (key == '=' || !s.resultShown) next = combine(s.pending, s.accumulator.value_or(0), e);
@@ -184,7 +195,7 @@ bool applyOperation(CalcState& s, int key) {
 // A digit, ".", a recalled value: after a result a new number starts.
 void startNumber(CalcState& s) {
   if (!s.resultShown) return;
-  s.accumulator = valueOf(s.entry);
+  s.accumulator = entryValue(s);
   s.entry.clear();
   s.resultShown = false;
   s.entryFull = false;
@@ -587,7 +598,7 @@ bool exportInto(const CalcField& f, const CalcState& s) {
   if (!f.assign) return false;
   plat::Value v;
   if (f.type == 'N') {
-    v = plat::Value(valueOf(s.entry));
+    v = plat::Value(entryValue(s));
   } else if (f.type == 'C') {
     std::string e = s.entry.empty() ? std::string("0") : s.entry;
     const size_t len = size_t(f.length > 0 ? f.length : int(e.size()));
@@ -821,14 +832,14 @@ int CALC(bool capture) {
       startNumber(s);
       s.entry = plainText(s.memory);
     } else if (key == con::K_HOME) {
-      s.memory -= valueOf(s.entry);
+      s.memory -= entryValue(s);
     } else if (key == con::K_PGUP) {
-      s.memory += valueOf(s.entry);
+      s.memory += entryValue(s);
     } else if (key == con::K_DEL) {
       s.memory = 0;
     } else if (key == con::K_PGDN) {
       if (s.resultShown) {
-        const double v = valueOf(s.entry);
+        const double v = entryValue(s);
         startNumber(s);
         s.entry = plainText(-v);
       } else if (!s.entry.empty() && s.entry[0] == '-') {

@@ -47,6 +47,9 @@ TEST_F(CalcTest, DisplayByModeAndOperation) {
       {"F5 \"-\" \"3=\"", "-3"},
       {"Space \"1/4=\"", "0.25"},                         // kopecks -> scientific
       {"Space Space \"1/4=\"", "0"},                      // -> roubles
+      {"\"1/3=*3=\"", "1.00"},                           // a result goes on at full precision
+      {"F7 \"2/3=*3=\"", "2"},
+      {"\"10/3=*3=\"", "10.00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
