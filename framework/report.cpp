@@ -290,6 +290,10 @@ ReportRecord MYGENER1(std::string_view title, std::vector<HeadingGroup> upper,
       continue;
     }
     c.width = std::max(c.width, need);
+    // Sums of amounts that cancel leave a binary residue (0.10 + 0.20 - 0.30); a total that
+    // rounds to zero at the column's decimals is zero, as a cell would be, so it is left blank
+    // and never becomes the denominator of a ratio.
+    if (reportRound(total, c.decimals) == 0) total = 0;
     totals.push_back(total);
     hasValue.push_back(flag);
     ++p;

@@ -128,6 +128,21 @@ TEST_F(Generator, RatioColumnWidensToItsTotalWhenNoRowHasBothValues) {
   EXPECT_EQ(MYGENER1("", {}, {}, cols, none, "").lineWidth(), 10);
 }
 
+TEST_F(Generator, TotalThatCancelsOutIsZeroAndNoRatioDenominator) {
+  // 0.10 + 0.20 - 0.30 leaves a binary residue of about 5.6e-17 in the sum of column D. Its
+  // total is blank, and the ratio N / D of the totals is blank too, instead of 1 / 5.6e-17.
+  std::vector<ReportColumn> cols = {col("N", 4, 2, false, true), col("D", 5, 2, false, true), col("R", 6, 2)};
+  cols[2].ratio = RatioRef{1, 2, false};
+  std::vector<ReportRow> rows = {{Value(1.0), Value(0.1), Value()},
+                                 {Value(0.0), Value(0.2), Value()},
+                                 {Value(0.0), Value(-0.3), Value()}};
+  const auto rec = MYGENER1("", {}, {}, cols, rows, "");
+  // R is as wide as its row ratio 1 / 0.1 * 100 = 1000.00.
+  EXPECT_EQ(rec.lineWidth(), 20);
+  ASSERT_EQ(rec.footer.size(), 2u);
+  EXPECT_EQ(rec.footer[1], " 1.00" + std::string(15, ' '));
+}
+
 TEST_F(Generator, TotalsLabelEndsBeforeTheFirstTotalColumn) {
   std::vector<ReportRow> rows = {{Value("ab"), Value("cd"), Value(3), Value(4)}};
   const auto rec = MYGENER1("", {}, {}, {col("A", 2), col("B", 2), col("C", 2, 0, false, true),
