@@ -151,6 +151,11 @@ void editTopic(HelpTopic& t) {
   eMark.labelCol = 1;
   eMark.label = std::string("~Метка"_cp);
   eMark.data = GetSet::of(mark);
+  // An index line is split at its blanks: a mark with a blank inside would read back as another
+  // mark, row, offset and title.
+  eMark.valid = Condition(std::function<bool(GetField&)>([](GetField& f) {
+    return plat::alltrim(f.unTransform().text()).find(' ') == std::string::npos;
+  }));
   FormElement ok;
   ok.labelRow = 4;
   ok.label = std::string("     ~Ok     "_cp);

@@ -331,6 +331,27 @@ TEST_F(HelpWindow, DeleteTopics) {
   EXPECT_EQ(clicks(), 2);
 }
 
+// An index line splits at its blanks, so a mark cannot hold one: the item editor keeps the mark
+// field until the blank is gone, and the stored index reads back as it was written.
+TEST_F(HelpWindow, MarkWithABlankIsRefused) {
+  fw::HLPISEDIT(true);
+  HelpDoc doc;
+  doc.topics = {HelpTopic{"Title", "", 1, 0}};
+  doc.text = "some text";
+  store(doc);
+  con.clearTones();
+  con.feedScript("F2 F4 Down");
+  con.feedText("a b");
+  con.feedScript("Down Home Ctrl+Y");
+  con.feedText("ab");
+  con.feedScript("Down Enter Esc Esc");
+  fw::HLPWINDOW();
+  ASSERT_EQ(stored().topics.size(), 1u);
+  EXPECT_EQ(stored().topics[0], (HelpTopic{"Title", "ab", 1, 0}));
+  EXPECT_EQ(stored().text, "some text");
+  EXPECT_GE(clicks(), 2);
+}
+
 // F2 appends "добавлен", Ins inserts "вставлен" before the current item.
 TEST_F(HelpWindow, AddAndInsertTopics) {
   fw::HLPISEDIT(true);
