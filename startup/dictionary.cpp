@@ -34,6 +34,17 @@ std::vector<OpenEntry> AOPENFILES;
 
 namespace {
 
+// Problems reported by the messages of this file since the program started; the installation tool
+// reads it to fail when a table or index could not be made.
+int gProblems = 0;
+
+// Shows a message about a file that could not be opened, created, restructured or indexed, and
+// counts it.
+int problemMessage(std::string_view text, std::string_view buttons = {}) {
+  ++gProblems;
+  return fw::PMSG(text, buttons);
+}
+
 // Work-area alias of a table while it is created or indexed and not kept open.
 constexpr std::string_view kWorkAlias = "_MAKEDBP";
 
@@ -386,7 +397,7 @@ bool OPENFOP(const std::optional<std::string>& projectDir) {
   if (ok) return true;
   CLOSEFOP();
   twoBeeps();
-  fw::PMSG(std::string("Сообщение|Ошибка при открытии проекта !|Проверьте целостность проекта|"_cp) +
+  problemMessage(std::string("Сообщение|Ошибка при открытии проекта !|Проверьте целостность проекта|"_cp) +
                std::string("см.каталог '"_cp) +
            dir + "'");
   return false;
@@ -396,7 +407,7 @@ bool FINDAIP(std::string_view name) {
   db::Workspace& ws = workspace();
   if (!ws.isOpen("LST")) {
     threeTones();
-    fw::PMSG("Сообщение|Для поиска 'ALIAS' не открыт проект !"_cp, "ошибка!"_cp);
+    problemMessage("Сообщение|Для поиска 'ALIAS' не открыт проект !"_cp, "ошибка!"_cp);
     return false;
   }
   db::Workspace::SelectGuard keep(ws);
@@ -407,7 +418,7 @@ bool FINDAIP(std::string_view name) {
     if (plat::textEq(plat::text::upper(textField(l, "ALIAS")), sought)) return true;
   }
   threeTones();
-  fw::PMSG(std::string("Сообщение|Указанный 'ALIAS'("_cp) + std::string(name) + ")|" +
+  problemMessage(std::string("Сообщение|Указанный 'ALIAS'("_cp) + std::string(name) + ")|" +
                std::string("ненайден в проекте !|"_cp) +
                std::string("Файл не может быть создан..."_cp),
            "ошибка!"_cp);
@@ -436,7 +447,7 @@ FieldList GETSFP() {
   }
   if (out.empty()) {
     threeTones();
-    fw::PMSG(std::string("Сообщение|Проект 'ALIAS'-а("_cp) + e.alias + std::string(") пуст..."_cp) +
+    problemMessage(std::string("Сообщение|Проект 'ALIAS'-а("_cp) + e.alias + std::string(") пуст..."_cp) +
                  std::string("Файл не может быть создан..."_cp),
              "ошибка!"_cp);
   }
@@ -470,7 +481,7 @@ bool makeTable(const std::string& dir, std::string_view name, const FieldList& f
   } catch (const plat::Error& e) {
     threeTones();
     qqout(" Не создан!"_cp, 26);
-    fw::PMSG(std::string("Сообщение|"_cp) + file + "|" + e.info().description + "|" +
+    problemMessage(std::string("Сообщение|"_cp) + file + "|" + e.info().description + "|" +
                  std::string("Файл не может быть создан..."_cp),
              "ошибка!"_cp);
     return false;
@@ -481,7 +492,7 @@ bool makeTable(const std::string& dir, std::string_view name, const FieldList& f
     } catch (const plat::Error& e) {
       threeTones();
       qqout(" Не создан!"_cp, 26);
-      fw::PMSG(std::string("Сообщение|"_cp) + file + "|" + e.info().description + "|" +
+      problemMessage(std::string("Сообщение|"_cp) + file + "|" + e.info().description + "|" +
                    std::string("Файл не может быть создан..."_cp),
                "ошибка!"_cp);
       return false;
@@ -547,13 +558,13 @@ bool CONVERT(const std::string& file, const FieldList& fields) {
   if (fs::exists(bak)) {
     // A ".bak" may be the only copy left by an earlier conversion: it is never overwritten.
     threeTones();
-    fw::PMSG(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file + "|" +
+    problemMessage(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file + "|" +
              std::string("существует файл "_cp) + bak);
     return false;
   }
   if (!fs::renameFile(file, bak)) {
     if (fs::lastError() == 5)
-      fw::PMSG(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file +
+      problemMessage(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file +
                std::string("|т.к. используется другим пользователем !"_cp));
     return false;
   }
@@ -598,7 +609,7 @@ bool CONVERT(const std::string& file, const FieldList& fields) {
     fs::removeFile(file);
     fs::renameFile(bak, file);
     threeTones();
-    fw::PMSG(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file + "|" +
+    problemMessage(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file + "|" +
              e.info().description);
     return false;
   }
@@ -616,7 +627,7 @@ void MAKEIBP(const std::string& pathNoExt, int n) {
   const std::string two = plat::padl(std::to_string(n), 2);
   if (!nt.seekKey(entryKey(nt, e.npp) + two)) {
     twoBeeps();
-    fw::PMSG(std::string("Сообщение|Отсутствует описание индекса N~"_cp) + two);
+    problemMessage(std::string("Сообщение|Отсутствует описание индекса N~"_cp) + two);
     return;
   }
   const std::string key = plat::alltrim(textField(nt, "INDEXKEY"));
@@ -630,7 +641,7 @@ void MAKEIBP(const std::string& pathNoExt, int n) {
     SHOWPROGRESS(1, 1);
   } catch (const plat::Error&) {
     fw::SOUND(2000, 2);
-    fw::PMSG(std::string("Ошибка|Некорректное выpажение |"_cp) + plat::padc("'" + key + "'", 40) +
+    problemMessage(std::string("Ошибка|Некорректное выpажение |"_cp) + plat::padc("'" + key + "'", 40) +
                  "|" + std::string("в индексе |'"_cp) + indexFile + ".ntx.'|",
              "~Закончить"_cp);
     qqout(" Не создан!"_cp, 26);
@@ -808,6 +819,8 @@ void MAKEAFBP(const std::string& projectDir) {
   else ws.selectNone();
 }
 
+int dictionaryProblems() { return gProblems; }
+
 bool createFromDictionary(const std::string& dosDir, std::string_view name,
                           const std::vector<int>& indexList) {
   const std::string stem = plat::fs::stem(name);
@@ -835,7 +848,7 @@ bool OPENFILES() {
     ws.close("LST");
     ws.close("NTX");
     twoBeeps();
-    fw::PMSG(std::string("Сообщение|Ошибка при открытии проекта !|Проверьте целостность проекта|"_cp) +
+    problemMessage(std::string("Сообщение|Ошибка при открытии проекта !|Проверьте целостность проекта|"_cp) +
                  std::string("см.каталог '"_cp) +
              prj + "'");
     return false;
@@ -849,7 +862,7 @@ bool OPENFILES() {
       if (plat::alltrim(path).empty() || e.myAlias.empty() || e.alias.empty()) continue;
       std::optional<std::string> dir = evalPath(path);
       if (!dir) {
-        fw::PMSG(std::string("Ошибка|Некорректное выpажение |'"_cp) + plat::alltrim(path) + "'|" +
+        problemMessage(std::string("Ошибка|Некорректное выpажение |'"_cp) + plat::alltrim(path) + "'|" +
                  std::string("в описании файла '"_cp) + e.alias + "'");
         continue;
       }
@@ -880,7 +893,7 @@ bool OPENFILES() {
       opened = false;
     }
     if (!opened) {
-      fw::PMSG(std::string("Сообщение|Невозможен коллективный доступ к файлу|"_cp) + o.path);
+      problemMessage(std::string("Сообщение|Невозможен коллективный доступ к файлу|"_cp) + o.path);
       return false;
     }
   }

@@ -76,6 +76,9 @@ bool OPENFILES();
 // Creates or restructures every described file of the dictionary in `projectDir` and rebuilds all
 // its indexes (the rebuild mode "R").
 void MAKEAFBP(const std::string& projectDir);
+// How many problems (a file not opened, created, restructured or indexed) the dictionary functions
+// have reported by their messages since the program started.
+int dictionaryProblems();
 
 // Creates or restructures one file and builds its indexes, or with a non-empty list of index
 // numbers only those indexes. `projectDir` absent: the program's copy. `targetPath` (without

@@ -451,9 +451,14 @@ void buildTables(const fsys::path& target) {
   su::CPATHIMP = su::FFULLPATH(firstRowText(*setup, "IMPORT"));
   su::CPATHDOC = fw::PCEXEPATH + "DOC\\";
   su::CPATHTMP = fw::PCEXEPATH + "REPORT\\";
+  const int before = su::dictionaryProblems();
   su::MAKEAFBP(su::CPATHPRJ);
   su::workspace().closeAll();
   fw::setBatchMode(false);
+  const int problems = su::dictionaryProblems() - before;
+  if (problems > 0)
+    fail(target.string(), 0,
+         std::to_string(problems) + " table(s) or index(es) of the dictionary could not be made");
 }
 
 }  // namespace

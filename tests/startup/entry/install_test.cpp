@@ -124,5 +124,22 @@ TEST_F(Mkinst, FailureNamesTheFile) {
   EXPECT_EQ(su::install::mkinstMain({target().string(), src("missing").string()}), 1);
 }
 
+// A table whose index key does not compile is reported, and mkinst ends with a failure instead of
+// saying nothing: the installation would otherwise lack that index.
+TEST_F(Mkinst, DictionaryProblemFailsTheRun) {
+  write(src("dict/list.csv"), "NPP:N:4,ALIAS:C:12,TEXT:C:60,PATH:C:60,MYALIAS:C:10\n"
+                              "1,A,first,CPATHDAT,A\n");
+  write(src("dict/Struct.csv"), "NPPLIST:N:4,NAME:C:10,TYPE:C:1,LENGTH:N:5,DEC:N:2,TEXT:C:40\n"
+                                "1,X,C,5,0,x\n");
+  write(src("dict/Ntx.csv"), "NPPLIST:N:4,NPP:N:2,INDEXKEY:C:250\n1,1,\"NOSUCHFUNC(X)\"\n");
+  write(src("demo/DAT/SETUP.csv"), "DAT:C:20,PRJ:C:20,VER:C:5\nDAT,,25.04\n");
+  EXPECT_EQ(su::install::mkinstMain({target().string(), src("dict").string(), src("demo").string()}),
+            1);
+  // The same sources with a key that compiles make the installation.
+  write(src("dict/Ntx.csv"), "NPPLIST:N:4,NPP:N:2,INDEXKEY:C:250\n1,1,X\n");
+  EXPECT_EQ(su::install::mkinstMain({target().string(), src("dict").string(), src("demo").string()}),
+            0);
+}
+
 }  // namespace
 }  // namespace sutest
