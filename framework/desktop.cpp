@@ -159,7 +159,17 @@ void setCommandLine(std::vector<std::string> args) { gArgs = std::move(args); }
 // ---- status line -----------------------------------------------------------------------------
 
 plat::con::Image PSTAT() {
-  return con::console().windows().save(PNROWS - 1, 0, PNROWS - 1, PNCOLS - 1);
+  // The desktop's own cells: a shadow that a window on the last board rows casts over the line
+  // is not part of it, or putting the line back would leave the shadow there for good.
+  const int row = PNROWS - 1;
+  con::Image img;
+  img.r1 = img.r2 = row;
+  img.c1 = 0;
+  img.c2 = PNCOLS - 1;
+  onDesktop([&](con::Windows& w) {
+    for (int c = 0; c < PNCOLS; ++c) img.cells.push_back(w.cell(row, c));
+  });
+  return img;
 }
 
 plat::con::Image PSTAT(std::string_view text) {

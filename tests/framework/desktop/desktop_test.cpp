@@ -88,6 +88,27 @@ TEST_F(DesktopTest, StatusLineImageRoundTripAndWindowKept) {
   EXPECT_EQ(w.current(), n);
 }
 
+// A window on the last rows of the board casts its shadow over the status line; the line that
+// PSTAT gives back is the desktop's own, so putting it back leaves no shadow behind once the
+// window is gone.
+TEST_F(DesktopTest, StatusLineImageLeavesShadowsOut) {
+  fw::PSTAT("5Печать"_cp);
+  const plat::con::Image clean = fw::PSTAT();
+  auto& w = con.windows();
+  w.setShadow(plat::con::kShadowAttr);
+  const int n = w.open(20, 10, 23, 40);
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(attr(24, 20), plat::con::kShadowAttr);  // the shadow lies on the status row
+  EXPECT_EQ(fw::PSTAT().bytes(), clean.bytes());
+  const plat::con::Image old = fw::PSTAT("Другое"_cp, -1);
+  EXPECT_EQ(old.bytes(), clean.bytes());
+  fw::PRESTSTAT(old);
+  w.close(n);
+  EXPECT_EQ(fw::PSTAT().bytes(), clean.bytes());
+  EXPECT_EQ(attr(24, 24), fw::paletteAttr(1, 2));  // the digit of F4 ...
+  EXPECT_EQ(attr(24, 25), fw::paletteAttr(1, 3));  // ... and its label, no shadow left
+}
+
 TEST_F(DesktopTest, ScreenSayWritesTheDesktopAndKeepsTheWindow) {
   auto& w = con.windows();
   int n = w.open(5, 10, 10, 40);
