@@ -602,6 +602,8 @@ bool exportInto(const CalcField& f, const CalcState& s) {
   } else if (f.type == 'C') {
     std::string e = s.entry.empty() ? std::string("0") : s.entry;
     const size_t len = size_t(f.length > 0 ? f.length : int(e.size()));
+    // Decimals that do not fit are cut; a whole part that does not fit is no export at all.
+    if (std::min(e.find('.'), e.size()) > len) return false;
     v = plat::Value(e.size() >= len ? e.substr(0, len) : std::string(len - e.size(), ' ') + e);
   } else {
     return false;

@@ -451,6 +451,13 @@ TEST_F(CalcTest, ExportByFieldKind) {
       {"text by its value", plat::Value("  1.5"), 'C', 6, false, "\"*2=\" F10", 402,
        plat::Value("3.0000"), 2000},
       {"text short", plat::Value("8"), 'C', 4, false, "F10", 402, plat::Value("   8"), 2000},
+      // A text too short for the whole part of the number refuses it rather than cut digits off.
+      {"text too short for the whole part", plat::Value("   7"), 'C', 4, false, "\"*10000=\" F10",
+       0, plat::Value("   7"), 400},
+      {"text too short for a typed number", plat::Value("  "), 'C', 2, false, "\"12\" PgDn F10", 0,
+       plat::Value("  "), 400},
+      {"text that holds the whole part", plat::Value("   7"), 'C', 4, false, "\"*100=\" F10", 402,
+       plat::Value("700."), 2000},
       {"refused", plat::Value(3.0), 'N', 0, true, "\"+4=\" F10", 0, plat::Value(3.0), 400},
       {"date field", plat::Value(true), 'L', 0, false, "\"5\" F10", 0, plat::Value(true), 400},
       {"Esc", plat::Value(3.0), 'N', 0, false, "\"+4=\" Esc", 0, plat::Value(3.0), 0},
