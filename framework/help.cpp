@@ -580,14 +580,14 @@ std::string formatHelp(const HelpDoc& doc, bool plain) {
 }
 
 int findMarker(std::string_view text, std::string_view mark) {
+  // Only a whole marker counts: "Ё1" inside "Ё10" is topic 10's, and taking it would move that
+  // topic's place to topic 1 when the help closes.
   const std::string m = markerOf(mark);
-  size_t first = std::string_view::npos;
   for (size_t p = text.find(m); p != std::string_view::npos; p = text.find(m, p + 1)) {
-    if (first == std::string_view::npos) first = p;
     const size_t after = p + m.size();
     if (after >= text.size() || text[after] == ' ' || isLineEnd(text[after])) return int(p) + 1;
   }
-  return first == std::string_view::npos ? 0 : int(first) + 1;
+  return 0;
 }
 
 int lineOfPosition(std::string_view text, int position) {

@@ -83,9 +83,8 @@ HelpDoc parseHelp(std::string_view content);
 // Index and text → decoded content; `plain` writes every offset as "0" (export and backup).
 std::string formatHelp(const HelpDoc& doc, bool plain = false);
 
-// 1-based position of the marker "Ё" + mark in the text, 0 when absent. A marker followed by a
-// blank, a line end or the end of the text wins over one that only begins with it ("Ё1" is not
-// taken from "Ё10" while "Ё1" itself is there).
+// 1-based position of the marker "Ё" + mark in the text, 0 when absent. A marker is followed by a
+// blank, a line end or the end of the text: "Ё1" is never taken from "Ё10".
 int findMarker(std::string_view text, std::string_view mark);
 // Line (1 = first) of a 1-based position in the text.
 int lineOfPosition(std::string_view text, int position);

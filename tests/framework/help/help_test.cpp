@@ -121,6 +121,22 @@ TEST(HelpMarkers, FindPlaceCollect) {
   EXPECT_EQ(doc.text, "x " + m + "10 y\r\n" + m + "1 z");
 }
 
+// A marker is a whole word: with only "Ё10" in the text, the topic "1" has no marker, and closing
+// leaves topic "10" its own place instead of handing it to "1".
+TEST(HelpMarkers, PrefixOfAnotherMarkerIsNotAMarker) {
+  const std::string m = kNoMark;
+  const std::string text = "x " + m + "10 y";
+  EXPECT_EQ(fw::findMarker(text, "1"), 0);
+  EXPECT_EQ(fw::findMarker(text, "10"), 3);
+  HelpDoc doc;
+  doc.topics = {HelpTopic{"one", "1", 1, 0}, HelpTopic{"ten", "10", 1, 0}};
+  doc.text = text;
+  fw::collectMarkers(doc);
+  EXPECT_EQ(doc.text, "x     y");
+  EXPECT_EQ(doc.topics[0], (HelpTopic{"one", "1", 1, 0}));
+  EXPECT_EQ(doc.topics[1], (HelpTopic{"ten", "10", 1, 3}));
+}
+
 // ---- the help window -----------------------------------------------------------------------------
 
 // Window 22 x 72 centred: top row 1, left column 4; the text from row 2, column 5.
