@@ -347,8 +347,12 @@ bool readLine(std::FILE* f, std::string& line) {
   return true;
 }
 
-plat::Array readList(std::FILE* f) {
+// Lists nest at most this deep: a damaged or hostile file cannot exhaust the stack.
+constexpr int kMaxListDepth = 256;
+
+plat::Array readList(std::FILE* f, int depth = 0) {
   plat::Array out;
+  if (depth > kMaxListDepth) return out;
   unsigned char b[2];
   if (std::fread(b, 1, 2, f) != 2) return out;
   int count = int16_t(uint16_t(b[0] | (b[1] << 8)));
@@ -362,7 +366,7 @@ plat::Array readList(std::FILE* f) {
     if (line.empty()) continue;
     std::string rest = line.substr(1);
     switch (line[0]) {
-      case 'A': out.push_back(plat::Value::array(readList(f))); break;
+      case 'A': out.push_back(plat::Value::array(readList(f, depth + 1))); break;
       case 'C': out.emplace_back(rest); break;
       case 'D': out.emplace_back(plat::Date::ctod(rest)); break;
       case 'L': out.emplace_back(rest == "T"); break;

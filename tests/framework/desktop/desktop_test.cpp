@@ -269,6 +269,16 @@ TEST_F(DesktopTest, ArrayFileReadingRules) {
   EXPECT_FALSE(fw::PSAVEARRAY(Value::array({Value(1)}), "C:\\RVMO\\NODIR\\X.ARR"));
 }
 
+// A damaged file of lists nested a million deep reads without exhausting the stack.
+TEST_F(DesktopTest, ArrayFileNestedTooDeepDoesNotCrash) {
+  std::string bytes;
+  for (int i = 0; i < 1000000; ++i) bytes += std::string("\x01\x00", 2) + "A\r\n";
+  writeBytes(host("DEEP.ARR"), bytes);
+  Value v = fw::PLOADARRAY("C:\\RVMO\\DEEP.ARR");
+  ASSERT_TRUE(v.isArray());
+  EXPECT_EQ(v.items().size(), 1u);
+}
+
 TEST_F(DesktopTest, ScreenCharactersOnly) {
   EXPECT_EQ(fw::NSCRSYMBONLY("0123456789ABCDEFa1b2c3"), "0123456789ABCDEFabc");
   EXPECT_EQ(fw::NSCRSYMBONLY("a1b2c3", 0), "abc");
