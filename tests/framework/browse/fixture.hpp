@@ -5,12 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +21,8 @@
 #include "platform/db/workspace.hpp"
 #include "platform/text/cp866.hpp"
 #include "platform/text/literal.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/tempdir.hpp"
 
 namespace fw::testing {
 
@@ -34,23 +31,10 @@ using plat::Value;
 namespace con = plat::con;
 namespace db = plat::db;
 
-class ScratchDir {
+// The scratch directory of one test ("browsetest.XXXXXX" under the temporary directory).
+class ScratchDir : public testsupport::TempDir {
  public:
-  ScratchDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "browsetest.XXXXXX").string();
-    char* p = mkdtemp(t.data());
-    if (!p) std::abort();
-    dir_ = p;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
+  ScratchDir() : testsupport::TempDir("browsetest") {}
 };
 
 // A table of rows (values by field position), built exclusively, with its indexes.
@@ -70,44 +54,10 @@ inline void makeTable(const std::string& path, plat::dbf::Structure fields,
   ws.closeAll();
 }
 
-// Runs `body` in a child process; returns its pid. The child exits 0 when body returns true.
-template <class F>
-pid_t spawn(F body) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    bool ok = false;
-    try {
-      ok = body();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "child: %s\n", e.what());
-    }
-    std::fflush(stderr);
-    _exit(ok ? 0 : 1);
-  }
-  return pid;
-}
-
-inline int waitFor(pid_t pid) {
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-}
-
-// A pipe used as a one-byte signal between two processes.
-struct Signal {
-  int fd[2];
-  Signal() { EXPECT_EQ(pipe(fd), 0); }
-  ~Signal() {
-    close(fd[0]);
-    close(fd[1]);
-  }
-  void post() { EXPECT_EQ(write(fd[1], "x", 1), 1); }
-  bool wait() {
-    char c;
-    return read(fd[0], &c, 1) == 1;
-  }
-};
+// Code run in a second process.
+using testsupport::Signal;
+using testsupport::spawn;
+using testsupport::waitFor;
 
 // The desktop as the start-up leaves it, the fixture tables and a workspace with TST open shared.
 class BrowseDesk : public ::testing::Test {
