@@ -3,8 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,10 +14,9 @@
 #include "framework/state.hpp"
 #include "framework/window.hpp"
 #include "platform/console/headless.hpp"
-#include "platform/core/config.hpp"
 #include "platform/db/workspace.hpp"
-#include "platform/fs/dospath.hpp"
 #include "platform/text/literal.hpp"
+#include "tests/support/install.hpp"
 
 namespace fw::testing {
 
@@ -49,17 +46,9 @@ class ReportFixture : public ::testing::Test {
   std::string root;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/rvmo_report_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    stdfs::create_directories(root + "/inst");
+    ASSERT_NO_FATAL_FAILURE(testsupport::makeScratchInstall(root, "rvmo_report"));
     stdfs::create_directories(root + "/c/TMP");
     stdfs::create_directories(root + "/c/DOC");
-    plat::config::reset();
-    plat::config::setInstallDir(root + "/inst");
-    plat::config::setDrive('C', root + "/c");
-    plat::config::setProgramDir("C:\\RVMO\\");
-    plat::fs::resetCurrentDirs();
 
     resetState();
     PNDISPCLASS = 1;
@@ -79,11 +68,7 @@ class ReportFixture : public ::testing::Test {
     ws.closeAll();
     reportContext() = ReportContext{};
     setBatchMode(false);
-    if (::chdir("/") != 0) {}
-    std::error_code ec;
-    stdfs::remove_all(root, ec);
-    plat::config::reset();
-    plat::fs::resetCurrentDirs();
+    testsupport::removeScratchInstall(root);
   }
 
   std::string host(const std::string& rel) const { return root + "/c/" + rel; }
