@@ -62,22 +62,11 @@ class CreationFlag {
   bool prev_;
 };
 
-// The run-time error handler stays out of the dictionary's own opens: their failures have
-// messages of their own.
-class NoHandler {
- public:
-  NoHandler() : prev_(plat::setErrorHandler(nullptr)) {}
-  ~NoHandler() { plat::setErrorHandler(prev_); }
-  NoHandler(const NoHandler&) = delete;
-  NoHandler& operator=(const NoHandler&) = delete;
-
- private:
-  plat::ErrorHandler prev_;
-};
-
+// The dictionary's own opens stay out of the run-time error handler: their failures have messages
+// of their own.
 bool tryUse(std::string_view alias, const std::string& path, db::OpenMode mode,
             const std::vector<std::string>& indexes = {}) {
-  NoHandler guard;
+  NoErrorHandler guard;
   try {
     return workspace().use(alias, path, mode, indexes);
   } catch (const plat::Error&) {
@@ -468,6 +457,16 @@ void removeEntryIndexes(const std::string& dir, std::string_view name) {
   }
 }
 
+// Reports the table `file` that could not be created for the reason `e`: three tones,
+// " Не создан!" on the progress line and a message.
+void notCreated(const std::string& file, const plat::Error& e) {
+  threeTones();
+  qqout(" Не создан!"_cp, 26);
+  problemMessage(std::string("Сообщение|"_cp) + file + "|" + e.info().description + "|" +
+                     std::string("Файл не может быть создан..."_cp),
+                 "ошибка!"_cp);
+}
+
 // MAKEDBP with its outcome: true when the table exists afterwards with the described structure.
 bool makeTable(const std::string& dir, std::string_view name, const FieldList& fields,
                bool keepOpen, std::string_view keepAlias) {
@@ -479,22 +478,14 @@ bool makeTable(const std::string& dir, std::string_view name, const FieldList& f
     plat::dbf::Structure check = structure;
     plat::dbf::prepareFields(check, file);
   } catch (const plat::Error& e) {
-    threeTones();
-    qqout(" Не создан!"_cp, 26);
-    problemMessage(std::string("Сообщение|"_cp) + file + "|" + e.info().description + "|" +
-                 std::string("Файл не может быть создан..."_cp),
-             "ошибка!"_cp);
+    notCreated(file, e);
     return false;
   }
   if (!plat::fs::exists(file)) {
     try {
       db::Workspace::createTable(file, structure);
     } catch (const plat::Error& e) {
-      threeTones();
-      qqout(" Не создан!"_cp, 26);
-      problemMessage(std::string("Сообщение|"_cp) + file + "|" + e.info().description + "|" +
-                   std::string("Файл не может быть создан..."_cp),
-               "ошибка!"_cp);
+      notCreated(file, e);
       return false;
     }
     return true;

@@ -11,12 +11,15 @@
 // before any such expression is evaluated.
 //
 // `workspace()` is the program's one set of work areas: every table the run opens lives there.
+// While a `NoErrorHandler` lives, the run-time error handler stays out of the start-up's own opens
+// of its tables, whose failures have messages of their own.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/core/error.hpp"
 #include "platform/core/value.hpp"
 #include "platform/db/workspace.hpp"
 
@@ -79,5 +82,17 @@ void publishDirectories();
 
 // The run's work areas.
 plat::db::Workspace& workspace();
+
+// Removes the installed run-time error handler for its lifetime and puts it back at the end.
+class NoErrorHandler {
+ public:
+  NoErrorHandler() : prev_(plat::setErrorHandler(nullptr)) {}
+  ~NoErrorHandler() { plat::setErrorHandler(prev_); }
+  NoErrorHandler(const NoErrorHandler&) = delete;
+  NoErrorHandler& operator=(const NoErrorHandler&) = delete;
+
+ private:
+  plat::ErrorHandler prev_;
+};
 
 }  // namespace su

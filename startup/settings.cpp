@@ -48,21 +48,10 @@ std::string localSetupPath(bool elsewhere) {
 
 namespace {
 
-// Removes the installed run-time error handler while the start-up opens its settings tables:
-// their failures have messages of their own.
-class NoHandler {
- public:
-  NoHandler() : prev_(plat::setErrorHandler(nullptr)) {}
-  ~NoHandler() { plat::setErrorHandler(prev_); }
-  NoHandler(const NoHandler&) = delete;
-  NoHandler& operator=(const NoHandler&) = delete;
-
- private:
-  plat::ErrorHandler prev_;
-};
-
+// The start-up's opens of its settings tables stay out of the run-time error handler: their
+// failures have messages of their own.
 bool openWithRetry(std::string_view alias, const std::string& dosPath, db::OpenMode mode) {
-  NoHandler guard;
+  NoErrorHandler guard;
   db::Workspace& ws = workspace();
   for (int attempt = 0; attempt < 10; ++attempt) {
     try {
