@@ -126,7 +126,7 @@ class Index {
                       OpenMode mode = OpenMode::Exclusive, std::string displayName = {});
   // Creates an index holding `entries` (any order; sorted here) written bottom-up, and opens it in
   // `mode`. The build itself holds the file's open-mode byte write-locked. The in-order sequence is
-  // the one that inserting the entries one by one gives. Every key must have the spec's key size.
+  // the one that inserting the entries one by one gives. Every key must have the index's key size.
   static Index build(const std::string& hostPath, const IndexSpec& spec, std::vector<Entry> entries,
                      OpenMode mode = OpenMode::Exclusive, std::string displayName = {});
   // Opens an existing index, validating the header (marker, sizes, root and free-list offsets
