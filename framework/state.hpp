@@ -104,7 +104,7 @@ void resetState();
 
 // ---- palettes --------------------------------------------------------------------------------
 
-// The colour specification of the entries of `palette` (1-based) for the current display class,
+// The colour setting of the entries of `palette` (1-based) for the current display class,
 // joined by ","; an entry number <= 0 (an empty position) or beyond the palette gives "W/N"; a
 // palette beyond the table gives "".
 std::string PGETCOLOR(int palette, const std::vector<int>& entries);

@@ -8,7 +8,7 @@
 // either case. An empty half is N; an empty (or all-blank) text is the default W/N (0x07). Blanks
 // and characters that are no colour letter are ignored.
 //
-// A colour specification joins several texts with ",": standard, enhanced, border, background,
+// A colour setting joins several texts with ",": standard, enhanced, border, background,
 // unselected. `parseColorList` gives one attribute per position; an empty position gives the
 // default of that position (W/N for the standard and the others, N/W for the enhanced one).
 #pragma once
@@ -26,9 +26,9 @@ inline constexpr uint8_t kShadowAttr = 0x08;    // dark grey on black
 
 // One colour text to its attribute byte.
 uint8_t parseColor(std::string_view text);
-// Every position of a comma-separated colour specification.
+// Every position of a comma-separated colour setting.
 std::vector<uint8_t> parseColorList(std::string_view spec);
-// Position `index` (0 = standard, 1 = enhanced ...) of a colour specification; a missing or empty
+// Position `index` (0 = standard, 1 = enhanced ...) of a colour setting; a missing or empty
 // position gives its default.
 uint8_t colorAt(std::string_view spec, int index);
 // Colour text of an attribute ("+W/B" for 0x1F, "*N/W" for 0xF0, "*+W/N" for 0x8F).
