@@ -48,4 +48,24 @@ inline void removeScratchInstall(const std::string& root) {
   plat::fs::resetCurrentDirs();
 }
 
+// A scratch program directory and nothing else: no drive map, the program directory C:\RVMO\ is
+// the returned host directory "<tmp>/<prefix>_<random>", the settings and current directories
+// start afresh. A fatal failure when it cannot be made.
+inline std::filesystem::path makeScratchProgramDir(const std::string& prefix) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+  if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "cannot make " << tmpl;
+  plat::config::reset();
+  plat::config::setInstallDir(tmpl);
+  plat::config::setProgramDir("C:\\RVMO\\");
+  plat::fs::resetCurrentDirs();
+  return tmpl;
+}
+
+// Removes a scratch program directory and resets the settings.
+inline void removeScratchProgramDir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  plat::config::reset();
+}
+
 }  // namespace testsupport

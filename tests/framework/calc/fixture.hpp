@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/core/config.hpp"
 #include "platform/fs/dospath.hpp"
 #include "platform/text/literal.hpp"
+#include "tests/support/install.hpp"
 
 namespace calctest {
 
@@ -48,14 +48,7 @@ class ScreenShot {
 class CalcTest : public ::testing::Test {
  protected:
   CalcTest() : scope(con) {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() /
-          ("rvmo_calc_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    plat::config::reset();
-    plat::config::setInstallDir(dir.string());
-    plat::config::setProgramDir("C:\\RVMO\\");
-    plat::fs::resetCurrentDirs();
+    dir = testsupport::makeScratchProgramDir("rvmo_calc");
     fw::resetState();
     fw::PWINIT();
     fw::hooks() = fw::Hooks{};
@@ -67,10 +60,8 @@ class CalcTest : public ::testing::Test {
   ~CalcTest() override {
     fw::setCalcFieldSource({});
     con.keyboard().clearHotKeys();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     fw::hooks() = fw::Hooks{};
-    plat::config::reset();
+    testsupport::removeScratchProgramDir(dir);
   }
 
   // Runs the calculator over a key script ending with the key that closes it; → CALC's answer.

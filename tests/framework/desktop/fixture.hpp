@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "framework/desktop.hpp"
@@ -17,6 +16,7 @@
 #include "platform/core/config.hpp"
 #include "platform/fs/dospath.hpp"
 #include "platform/text/literal.hpp"
+#include "tests/support/install.hpp"
 #include "tests/support/headless.hpp"
 
 namespace fwtest {
@@ -29,14 +29,7 @@ struct Exited {
 class DesktopTest : public testsupport::HeadlessDesk {
  protected:
   DesktopTest() {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() /
-          ("rvmo_desktop_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    plat::config::reset();
-    plat::config::setInstallDir(dir.string());
-    plat::config::setProgramDir("C:\\RVMO\\");
-    plat::fs::resetCurrentDirs();
+    dir = testsupport::makeScratchProgramDir("rvmo_desktop");
     fw::resetState();
     fw::PWINIT();
     fw::hooks() = fw::Hooks{};
@@ -44,10 +37,8 @@ class DesktopTest : public testsupport::HeadlessDesk {
     fw::setCommandLine({});
   }
   ~DesktopTest() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     fw::hooks() = fw::Hooks{};
-    plat::config::reset();
+    testsupport::removeScratchProgramDir(dir);
   }
 
   // The characters of a screen row (CP866), or of its columns c1..c2.
