@@ -334,25 +334,13 @@ void GetField::clearIfFirst() {
     if (editable(i)) buffer_[size_t(i)] = ' ';
 }
 
-void GetField::overStrike(unsigned char ch) {
-  if (!focus_ || typeOut_) return;
-  if (type_ == 'N' && (ch == '.' || ch == ',')) {
-    toDecPos();
-    return;
-  }
-  unsigned char c = ch;
-  if (!accepts(pos_, c)) return;
-  clearIfFirst();
-  buffer_[size_t(pos_)] = char(c);
-  changed_ = true;
-  int next = pos_ + 1;
-  while (next < int(buffer_.size()) && !editable(next)) ++next;
-  if (next >= int(buffer_.size())) typeOut_ = true;
-  else pos_ = next;
-  display();
-}
+void GetField::overStrike(unsigned char ch) { typeAt(ch, false); }
 
-void GetField::insert(unsigned char ch) {
+void GetField::insert(unsigned char ch) { typeAt(ch, true); }
+
+// A typed character at the cursor: overwriting it, or shifting the rest of the editable run right
+// first; then the cursor moves to the next editable position, or the field is typed full.
+void GetField::typeAt(unsigned char ch, bool shift) {
   if (!focus_ || typeOut_) return;
   if (type_ == 'N' && (ch == '.' || ch == ',')) {
     toDecPos();
@@ -361,8 +349,10 @@ void GetField::insert(unsigned char ch) {
   unsigned char c = ch;
   if (!accepts(pos_, c)) return;
   clearIfFirst();
-  const int end = runEnd(pos_);
-  for (int j = end; j > pos_; --j) buffer_[size_t(j)] = buffer_[size_t(j - 1)];
+  if (shift) {
+    const int end = runEnd(pos_);
+    for (int j = end; j > pos_; --j) buffer_[size_t(j)] = buffer_[size_t(j - 1)];
+  }
   buffer_[size_t(pos_)] = char(c);
   changed_ = true;
   int next = pos_ + 1;

@@ -155,6 +155,7 @@ class GetField {
   bool accepts(int i, unsigned char& ch) const;
   void placeCursor();
   void clearIfFirst();
+  void typeAt(unsigned char ch, bool shift);
 
   char type_ = 'C';
   std::string funcs_;     // picture functions (upper-cased)
