@@ -3,9 +3,6 @@
 #include "framework/viewer.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,12 +21,12 @@
 #include "platform/core/config.hpp"
 #include "platform/fs/dospath.hpp"
 #include "platform/fs/files.hpp"
+#include "platform/proc/run.hpp"
 #include "platform/text/cp866.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 
-extern char** environ;
 
 namespace fw {
 
@@ -461,35 +458,9 @@ bool writeAll(int fd, std::string_view data) {
 
 // Runs the print command with the bytes on its standard input; true on exit code 0.
 bool printThroughCommand(const std::vector<std::string>& argv, std::string_view data) {
-  if (argv.empty()) return false;
-  int pipefd[2];
-  if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, pipefd[0], 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(pipefd[0]);
-  if (rc != 0) {
-    ::close(pipefd[1]);
-    return false;
-  }
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &old);
-  const bool wrote = writeAll(pipefd[1], data);
-  ::close(pipefd[1]);
-  ::sigaction(SIGPIPE, &old, nullptr);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-  return wrote && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  plat::proc::RunOptions o;
+  o.input = &data;
+  return !argv.empty() && plat::proc::run(argv, o) == 0;
 }
 
 std::string rule(size_t n) { return plat::replicate("─"_cp, int(n)); }

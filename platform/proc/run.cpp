@@ -3,6 +3,7 @@
 #include "platform/proc/run.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,6 +41,68 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
+// SIGPIPE ignored while it lives: a child that stops reading its input makes a write fail with
+// EPIPE instead of ending this program.
+struct IgnoreSigpipe {
+  struct sigaction old {};
+  IgnoreSigpipe() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &old);
+  }
+  ~IgnoreSigpipe() { ::sigaction(SIGPIPE, &old, nullptr); }
+  IgnoreSigpipe(const IgnoreSigpipe&) = delete;
+  IgnoreSigpipe& operator=(const IgnoreSigpipe&) = delete;
+};
+
+// Feeds `input` to inFd and reads outFd to its end, whichever is ready, so that neither pipe can
+// fill up; either descriptor may be -1. Both are closed on return. → false when not every input
+// byte was taken.
+bool pump(int& inFd, int& outFd, std::string_view input, std::string* output) {
+  size_t done = 0;
+  if (inFd >= 0 && input.empty()) closeFd(inFd);
+  if (inFd >= 0) ::fcntl(inFd, F_SETFL, ::fcntl(inFd, F_GETFL) | O_NONBLOCK);
+  bool inputOk = true;
+  char buf[65536];
+  while (inFd >= 0 || outFd >= 0) {
+    pollfd fds[2];
+    int n = 0;
+    if (inFd >= 0) fds[n++] = pollfd{inFd, POLLOUT, 0};
+    if (outFd >= 0) fds[n++] = pollfd{outFd, POLLIN, 0};
+    if (::poll(fds, nfds_t(n), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int k = 0; k < n; ++k) {
+      if (!fds[k].revents) continue;
+      if (fds[k].fd == inFd) {
+        const ssize_t w = ::write(inFd, input.data() + done, input.size() - done);
+        if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (w <= 0) {
+          inputOk = false;
+          closeFd(inFd);
+          continue;
+        }
+        done += size_t(w);
+        if (done == input.size()) closeFd(inFd);
+      } else {
+        const ssize_t r = ::read(outFd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+          closeFd(outFd);
+          continue;
+        }
+        if (output) output->append(buf, size_t(r));
+      }
+    }
+  }
+  if (inFd >= 0 || outFd >= 0) inputOk = false;  // poll failed
+  closeFd(inFd);
+  closeFd(outFd);
+  return inputOk && done == input.size();
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& argv, const RunOptions& options) {
@@ -60,10 +123,20 @@ int run(const std::vector<std::string>& argv, const RunOptions& options) {
   posix_spawnattr_setsigdefault(&s.attr, &defaults);
   posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+  int inFd[2] = {-1, -1};
+  if (options.input) {
+    if (::pipe2(inFd, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_adddup2(&s.actions, inFd[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   int pipeFd[2] = {-1, -1};
   if (!options.visible) {
-    if (::pipe2(pipeFd, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(pipeFd, O_CLOEXEC) != 0) {
+      closeFd(inFd[0]);
+      closeFd(inFd[1]);
+      return -1;
+    }
     posix_spawn_file_actions_adddup2(&s.actions, pipeFd[1], 1);
     if (options.stderrLog.empty())
       posix_spawn_file_actions_addopen(&s.actions, 2, "/dev/null", O_WRONLY, 0);
@@ -79,27 +152,23 @@ int run(const std::vector<std::string>& argv, const RunOptions& options) {
                ? posix_spawnp(&pid, args[0], &s.actions, &s.attr, args.data(), environ)
                : posix_spawn(&pid, args[0], &s.actions, &s.attr, args.data(), environ);
   closeFd(pipeFd[1]);
+  closeFd(inFd[0]);
   if (rc != 0) {
     closeFd(pipeFd[0]);
+    closeFd(inFd[1]);
     return -1;
   }
-  if (pipeFd[0] >= 0) {
-    char buf[65536];
-    for (;;) {
-      ssize_t n = ::read(pipeFd[0], buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      if (n == 0) break;
-      if (options.output) options.output->append(buf, size_t(n));
-    }
-    closeFd(pipeFd[0]);
+  bool inputTaken = true;
+  {
+    IgnoreSigpipe quiet;
+    inputTaken = pump(inFd[1], pipeFd[0], options.input ? *options.input : std::string_view(),
+                      options.output);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
+  if (!inputTaken) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;

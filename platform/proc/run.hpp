@@ -2,11 +2,13 @@
 //
 // `run` starts a program with posix_spawn: argv[0] is the program (a path, or a name looked up in
 // PATH), every further element arrives at the child as one argument exactly as given, whatever
-// blanks, quotes or shell characters it holds. Standard input is /dev/null. A hidden run reads the
+// blanks, quotes or shell characters it holds. Standard input is /dev/null, or the bytes the caller
+// gives, written while the output is read so that neither pipe can fill up. A hidden run reads the
 // child's standard output to its end (kept when the caller asks for it, else discarded), so a
 // chatty child never blocks on a full pipe, and sends its standard error to the run log file or to
 // /dev/null; a visible run lets the child use the terminal. `run` waits for the child and answers
-// its exit code, 128 + the signal that ended it, or -1 when it could not be started.
+// its exit code, 128 + the signal that ended it, or -1 when it could not be started or did not
+// take all of the bytes given for its standard input.
 //
 // The program's own command-line entry (`runCommandLine`) takes a Windows-style command line,
 // splits it by the Windows argument rules (quotes and backslashes), looks the program's name up
@@ -29,6 +31,8 @@ struct RunOptions {
   bool visible = false;
   // Hidden runs: host file that the child's standard error is appended to; empty: /dev/null.
   std::string stderrLog;
+  // Bytes for the child's standard input (null: /dev/null). The view must outlive the call.
+  const std::string_view* input = nullptr;
 };
 
 // Runs argv (UTF-8, as the host takes it) and waits; see above. An empty argv is -1.

@@ -85,6 +85,27 @@ TEST(Run, StandardInputWorkingDirectoryAndErrorLog) {
   stdfs::remove_all(dir);
 }
 
+// Bytes given for standard input arrive whole while the output is read at the same time: a child
+// that echoes 4 MB never blocks on either pipe. A child that stops reading its input is -1.
+TEST(Run, GivenInputIsFedWhileTheOutputIsRead) {
+  std::string data(4 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + i / 4096);
+  std::string_view in(data);
+  std::string out;
+  RunOptions o;
+  o.output = &out;
+  o.input = &in;
+  EXPECT_EQ(run({"/bin/cat"}, o), 0);
+  EXPECT_EQ(out, data);
+  std::string_view empty;
+  o.input = &empty;
+  out.clear();
+  EXPECT_EQ(run({"/bin/cat"}, o), 0);
+  EXPECT_EQ(out, "");
+  o.input = &in;
+  EXPECT_EQ(run({"/bin/true"}, o), -1);
+}
+
 TEST(SplitCommandLine, WindowsRules) {
   struct Case {
     const char* line;
