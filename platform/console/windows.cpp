@@ -19,6 +19,16 @@ bool inShadow(const Rect& r, int row, int col) {
   return row == r.bottom + 1 && col >= r.left + 2 && col <= r.right + 2;
 }
 
+// Clips the rectangle r1..r2 x c1..c2 to rows 0..rows-1 and columns 0..cols-1; false when nothing
+// is left of it.
+bool clipRect(int& r1, int& c1, int& r2, int& c2, int rows, int cols) {
+  r1 = std::max(r1, 0);
+  c1 = std::max(c1, 0);
+  r2 = std::min(r2, rows - 1);
+  c2 = std::min(c2, cols - 1);
+  return r1 <= r2 && c1 <= c2;
+}
+
 }  // namespace
 
 Windows::Windows(Screen& screen) : screen_(screen), wins_(kMaxWindows + 1) {
@@ -59,11 +69,7 @@ Cell* Windows::cellAt(Win& w, int r, int c) {
 }
 
 void Windows::compose(int r1, int c1, int r2, int c2) {
-  r1 = std::max(r1, 0);
-  c1 = std::max(c1, 0);
-  r2 = std::min(r2, rows() - 1);
-  c2 = std::min(c2, cols() - 1);
-  if (r1 > r2 || c1 > c2) return;
+  if (!clipRect(r1, c1, r2, c2, rows(), cols())) return;
   UpdateGuard g(screen_);
   std::vector<Cell> line(size_t(c2 - c1 + 1));
   const Win& d = wins_[0];
@@ -243,11 +249,7 @@ void Windows::newLine() {
 void Windows::fill(int r1, int c1, int r2, int c2, uint8_t ch, uint8_t attr) {
   Win& w = cur();
   Rect in = inner(w);
-  r1 = std::max(r1, 0);
-  c1 = std::max(c1, 0);
-  r2 = std::min(r2, in.height() - 1);
-  c2 = std::min(c2, in.width() - 1);
-  if (r1 > r2 || c1 > c2) return;
+  if (!clipRect(r1, c1, r2, c2, in.height(), in.width())) return;
   for (int r = r1; r <= r2; ++r)
     for (int c = c1; c <= c2; ++c) *cellAt(w, in.top + r, in.left + c) = Cell{ch, attr};
   compose(in.top + r1, in.left + c1, in.top + r2, in.left + c2);
@@ -265,11 +267,7 @@ void Windows::clear() { clear(cur().color); }
 void Windows::scroll(int r1, int c1, int r2, int c2, int n, uint8_t attr) {
   Win& w = cur();
   Rect in = inner(w);
-  r1 = std::max(r1, 0);
-  c1 = std::max(c1, 0);
-  r2 = std::min(r2, in.height() - 1);
-  c2 = std::min(c2, in.width() - 1);
-  if (r1 > r2 || c1 > c2) return;
+  if (!clipRect(r1, c1, r2, c2, in.height(), in.width())) return;
   int h = r2 - r1 + 1;
   if (n == 0 || n >= h || n <= -h) {
     fill(r1, c1, r2, c2, ' ', attr);
@@ -312,14 +310,11 @@ void Windows::setColor(uint8_t attr) { cur().color = attr; }
 uint8_t Windows::color() const { return cur().color; }
 
 Image Windows::save(int r1, int c1, int r2, int c2) const {
-  r1 = std::max(r1, 0);
-  c1 = std::max(c1, 0);
-  r2 = std::min(r2, rows() - 1);
-  c2 = std::min(c2, cols() - 1);
+  const bool any = clipRect(r1, c1, r2, c2, rows(), cols());
   Image img;
   img.r1 = r1;
   img.c1 = c1;
-  if (r1 > r2 || c1 > c2) {
+  if (!any) {
     img.r2 = r1 - 1;
     img.c2 = c1 - 1;
     return img;
