@@ -203,9 +203,7 @@ std::string PWEDITOR(int top, int left, int width, int height, std::string& text
   if (top >= 0) rec.top = top;
   if (left >= 0) rec.left = left;
   if (XPWOPEN(rec) < 0) return text;
-  struct Closer {
-    ~Closer() { XPWCLOSE(); }
-  } closer;
+  CloseCurrentWindow closer;
   return PEDITOR(0, 0, width - 2, height - 2, text, length, true, nullptr);
 }
 

@@ -115,10 +115,6 @@ bool plainName(std::string_view name) {
   return name.find_first_not_of('.') != std::string_view::npos;
 }
 
-// Closes the current window when the scope ends.
-struct CloseWindow {
-  ~CloseWindow() { XPWCLOSE(); }
-};
 
 int openWindow(int palette, int height, int width, std::string title) {
   WindowRecord r;
@@ -139,7 +135,7 @@ int openWindow(int palette, int height, int width, std::string title) {
 // saves and leaves, which is also the form's Esc button.
 void editTopic(HelpTopic& t) {
   if (openWindow(kPalette, 8, 70, std::string("Pедактоp"_cp)) < 0) return;
-  CloseWindow close;
+  CloseCurrentWindow close;
   plat::Value title(plat::padr(t.title, 61)), mark(plat::padr(t.mark, 30));
   FormElement eTitle;
   eTitle.labelRow = 1;
@@ -173,7 +169,7 @@ std::optional<size_t> topicIndex(HelpDoc& doc, bool edit) {
   HelpState& s = S();
   if (doc.topics.empty()) doc.topics.push_back(unchosenTopic());
   if (openWindow(kPalette, 20, 66, std::string("Индекс"_cp)) < 0) return std::nullopt;
-  CloseWindow close;
+  CloseCurrentWindow close;
   if (edit) {
     PWOBJECT(3, std::string("  Индекс : `"_cp) + HLPGETMARK() + "'", "R");
     PSTAT(std::string("1 2Добавить 3Удалить 4Pедакт"_cp));
@@ -447,7 +443,7 @@ void importHelp(HelpDoc& doc) {
   std::string name;
   {
     if (openWindow(kPalette, 5, 28, std::string("Имя файла ?"_cp)) < 0) return;
-    CloseWindow close;
+    CloseCurrentWindow close;
     // A plain name of an existing file in the program directory, or nothing (cancel).
     plat::Value typed(plat::space(kImportNameWidth));
     GetField field(1, 2, GetSet::of(typed));
@@ -711,7 +707,7 @@ void HLPWINDOW() {
 
   // 1. The window and its key bar.
   if (openWindow(kPalette, 22, 72, std::string("Помощь"_cp)) < 0) return;
-  CloseWindow closeHelp;
+  CloseCurrentWindow closeHelp;
   std::string keys(std::string("1 2Индекс 9Пpедыд. "_cp));
   if (edit) {
     keys += std::string("3В"_cp) + '\0' + std::string("файл 4Из"_cp) + '\0' +

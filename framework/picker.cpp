@@ -157,9 +157,7 @@ std::optional<char> chooseDrive() {
   r.mode = 5;
   r.dimPrevious = true;
   if (XPWOPEN(r) < 0) return std::nullopt;
-  struct Close {
-    ~Close() { XPWCLOSE(); }
-  } closeBox;
+  CloseCurrentWindow closeBox;
   con::Windows& w = W();
   const int start = std::max(0, (w.innerCols() - 3 * n) / 2);
   int cur = 0;
@@ -289,9 +287,7 @@ std::string PFILEMAN(std::string_view mask, std::string_view startDir) {
   r.mode = 5;
   r.dimPrevious = true;
   if (XPWOPEN(r) < 0) return "";
-  struct Close {
-    ~Close() { XPWCLOSE(); }
-  } closeWindow;
+  CloseCurrentWindow closeWindow;
   PWOBJECT(4, 0, 0, 1, 1);
   PSTAT(std::string("Выбери файл (используй ~"_cp) + char(24) + "~,~" + char(25) +
             std::string("~,~ENTER~, ~F2~- устройства)"_cp),

@@ -114,6 +114,13 @@ int XPWOPEN(const WindowRecord& record);
 // Closes the current window; → the window current afterwards (0 = desktop). Does nothing and
 // returns 0 when the desktop is current.
 int XPWCLOSE();
+// Closes the current window when the scope ends: the guard of a window opened just before it.
+struct CloseCurrentWindow {
+  CloseCurrentWindow() = default;
+  CloseCurrentWindow(const CloseCurrentWindow&) = delete;
+  CloseCurrentWindow& operator=(const CloseCurrentWindow&) = delete;
+  ~CloseCurrentWindow() { XPWCLOSE(); }
+};
 // Makes window n (0 = desktop) current; `keep` true leaves the previous window drawn active even
 // when n asks for it to be dimmed. → the previously current window. An unknown or closed number
 // changes nothing.
