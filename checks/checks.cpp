@@ -1,0 +1,1 @@
+// checks/checks.cpp: anchor of the checks library (its families add their sources).

@@ -1,0 +1,1 @@
+// payment/payment.cpp: anchor of the payment library (its families add their sources).

@@ -1,0 +1,4 @@
+# Coefficients, permitted tariff codes, sums to withhold and plans.
+target_sources(startup PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/koef.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editors.cpp)

@@ -1,0 +1,32 @@
+// startup/koef.hpp: the coefficient look-up of the receive and the reports, and the mapping of the
+// coefficient screen's column codes to tariff-coefficient keys.
+//
+// `GETKOEF` multiplies an MO's territorial coefficients (`KOEFF`, climbing from the MO to its
+// territories while a needed value is 1) with its tariff coefficients (`KFT`, the MO's own row or
+// MO 0's); mode 0 gives the product, any other mode the three factors. `FPLACPURP` gives the
+// `KFT` key of a column code in a month.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/value.hpp"
+
+namespace su {
+
+// {place, purpose, parameter text, type of care} of a column code in a month (YYYYMM).
+struct PlacePurpose {
+  int place = 0;
+  std::string purpose;
+  std::string param;
+  int type = 0;
+};
+PlacePurpose FPLACPURP(int code, std::string_view yearMonth);
+
+// MO code, month of the working year, place, purpose, mode, parameter text, type of care
+// (the Part's always-absent fifth argument is left out). Mode 0: a number, the product;
+// otherwise an array {territorial, tariff, reanimation}.
+plat::Value GETKOEF(int mo, int month, int place = 1, std::string_view purpose = {}, int mode = 0,
+                    std::string_view param = {}, int careType = 0);
+
+}  // namespace su
