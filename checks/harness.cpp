@@ -311,6 +311,7 @@ void count(CheckEnv& env, bool rejected) {
   int del = r.inum("DELETED");
   if (del == 3) ++deleted[0];
   if (del == 5) ++deleted[1];
+  if (!isBuilt("FVISIT_NXT")) env.skipNotBuilt("FVISIT_NXT");
   Value next = env.call("FVISIT_NXT", {2});
   plat::Date d = next.isDate() && !next.date().empty() ? next.date() : r.date("DATE_VIPIS");
   std::string month = yearMonth(d);

@@ -22,7 +22,7 @@ const std::vector<StepName>& orderOfSteps() {
       {2, "RULE_SPECIALITY"}, {2, "RULE_MTR_CODES"}, {2, "RULE_HEADER"},
       {3, "RULE_BELONGING"},
       {4, "RULE_BED_CHAIN"}, {4, "RULE_LOOKUP_DATE"}, {4, "RULE_PERIOD"}, {4, "RULE_LEVEL"},
-      {4, "PDEFLVL"},
+      {4, "PDEFLVL"}, {4, "FVIPISKA"}, {4, "FVISIT_NXT"}, {4, "FPR_NOV"},
       {5, "RULE_DISP_SETUP"}, {5, "PDEFDISP"}, {5, "PCHSG"},
       {6, "RULE_KSG_NOTE"}, {6, "PMEDUS_ID7"}, {6, "PMEDUS_ID1"}, {6, "PMEDUS_ID4"},
       {6, "PMEDUS_ID5"}, {6, "PMEDUS_ID6"}, {6, "PCHVID_VME"},
