@@ -35,6 +35,7 @@
 #include "platform/db/workspace.hpp"
 #include "platform/text/date.hpp"
 #include "reception/state.hpp"
+#include "startup/insurers.hpp"
 
 namespace chk {
 
@@ -89,6 +90,7 @@ struct ReceiveTotals {
   plat::Value licenceFindings = plat::Value::array();  // filled by CHLICENZ
   int lastExecutorMo = -1;                             // kind 2: last COD_LPU seen for its levels
   plat::Value lastExecutorLevels;
+  su::FinanceCache AFINANS;  // financing contracts found during this receive
 };
 
 // ---- per-record context -------------------------------------------------------------------------

@@ -114,6 +114,7 @@ class CheckBench {
     path_ = dir_.path("src" + std::to_string(++generation_) + ".dbf");
     plat::dbf::create(path_, fields_);
     ws_.use("SRC", path_, plat::db::OpenMode::Exclusive);
+    ws_.select("SRC");
     auto& src = ws_.at("SRC");
     for (const auto& r : records) {
       src.append();
@@ -132,6 +133,23 @@ class CheckBench {
   void goTo(long n) {
     ws_.at("SRC").goTo(uint32_t(n));
     writer.recno = n;
+  }
+
+  // A reference table in the bench's workspace under `alias`, with these rows and one index.
+  void table(const std::string& alias, plat::dbf::Structure fields,
+             const std::vector<FieldValues>& rows, const std::string& key) {
+    ws_.close(alias);
+    std::string path = dir_.path(alias + ".dbf");
+    plat::dbf::create(path, std::move(fields));
+    ws_.use(alias, path, plat::db::OpenMode::Exclusive);
+    auto& t = ws_.at(alias);
+    for (const auto& r : rows) {
+      t.append();
+      for (const auto& [name, v] : r) t.put(name, v);
+    }
+    t.flush();
+    t.createIndex(key, dir_.path(alias + ".ntx"));
+    if (ws_.isOpen("SRC")) ws_.select("SRC");
   }
 
   plat::db::Workspace& ws() { return ws_; }

@@ -1,0 +1,4 @@
+# The receive itself: the record set-up, the insurer checks of a record and the receive driver.
+target_sources(reception PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/insurer.cpp)
+rvmo_check_family(reception insurer)
