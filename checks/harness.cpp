@@ -262,13 +262,6 @@ void deriveFlags(CheckEnv& env) {
 
 // ---- the record tail ---------------------------------------------------------------------------------
 
-std::string_view list2Heading() {
-  return "Прием возможен! Но данные требуют дополнит.проверки периода лечения, и(или) даты рождения, и(или) паспортных данных!"_cp;
-}
-std::string_view list3Heading() {
-  return "Это не ошибки, а служебная информация! Корректировка полей не влияет на прием файла."_cp;
-}
-
 bool recordTail(CheckEnv& env) {
   auto& w = env.writer;
   auto& t = env.totals;
@@ -281,12 +274,10 @@ bool recordTail(CheckEnv& env) {
     }
   }
   if (!rc::CERRVARNING.empty()) {
-    if (!w.written(2) && !w.writeList(2, std::string(list2Heading()))) return false;
     if (!w.writeList(2, header + rc::CERRVARNING)) return false;
   }
   if (!rc::CERREDIT.empty()) {
     ++t.NKOLEDIT;
-    if (!w.written(3) && !w.writeList(3, std::string(list3Heading()))) return false;
     if (!w.writeList(3, header + rc::CERREDIT)) return false;
   }
   return true;

@@ -185,8 +185,8 @@ class Record {
 class ErrorWriter {
  public:
   virtual ~ErrorWriter() = default;
-  // Appends text to list n (1 rejected, 2 incorrect data, 3 corrections) followed by CR LF;
-  // false when the write failed.
+  // Appends one block to list n (1 rejected, 2 incorrect data, 3 corrections) followed by CR LF,
+  // lists 2 and 3 with their heading line before their first block; false when the write failed.
   virtual bool writeList(int n, const std::string& text) = 0;
   // Writes one MEK row per entry for the current record and returns the list lines (FMEK).
   virtual std::string mek(const std::vector<ErrEntry>& entries) = 0;
@@ -287,9 +287,5 @@ void deriveFlags(CheckEnv& env);
 bool recordTail(CheckEnv& env);
 // The foreign record's direct write to list 1 (its header and the FMEK lines, no NBRAK).
 bool writeForeign(CheckEnv& env);
-
-// The heading lines of lists 2 and 3, written once per receive before their first block.
-std::string_view list2Heading();
-std::string_view list3Heading();
 
 }  // namespace chk
