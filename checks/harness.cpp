@@ -12,6 +12,7 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
+#include "reception/errtable.hpp"
 
 namespace chk {
 
@@ -208,6 +209,18 @@ std::string FERRHMP(CheckEnv& env) {
 }
 
 // ---- per-record reset and flags ------------------------------------------------------------------
+
+void publishReceiveState(const ReceiveContext& rcx) {
+  rc::CYEARMONTH = rcx.CYEARMONTH;
+  rc::NVID = rcx.NVID;
+  rc::LMTR = rcx.LMTR;
+  rc::LFILE_MO = rcx.LFILE_MO;
+  rc::LFILE_KORR = rcx.LFILE_KORR;
+  rc::CREDSTR = rcx.CREDSTR;
+  rc::DDATE_END = rcx.lastDay;
+  rc::CFLD_SANK = rcx.CFLD_SANK;
+  rc::CFLD_S_TIP = rcx.CFLD_S_TIP;
+}
 
 void resetRecord(CheckEnv& env) {
   env.rx = RecordContext{};

@@ -276,6 +276,10 @@ void PCALOK(CheckEnv& env, const std::optional<std::string>& mode);
 // logicals ".T."/".F.".
 std::string showValue(const plat::Value& v);
 
+// Copies the per-receive values that the shared check functions read from the receive state
+// (reception/state.hpp, reception/errtable.hpp) there, so both sides see one set of values.
+void publishReceiveState(const ReceiveContext& rcx);
+
 // Resets the per-record context and outputs for the next record (step 1 without the calls).
 void resetRecord(CheckEnv& env);
 // Sets the flags of the speciality's parameter text (CPARAM_EX) for the current record, with the

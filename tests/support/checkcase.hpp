@@ -127,6 +127,7 @@ class CheckBench {
     }
     src.flush();
     src.goTo(1);
+    chk::publishReceiveState(rcx);
     rec_ = std::make_unique<chk::Record>(src);
     env_ = std::make_unique<chk::CheckEnv>(
         chk::CheckEnv{rcx, totals, rx, *rec_, ws_, writer, &trace, nullptr});

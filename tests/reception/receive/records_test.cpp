@@ -7,7 +7,9 @@
 #include "checks/person.hpp"
 #include "checks/policy.hpp"
 #include "platform/text/literal.hpp"
+#include "checks/order.hpp"
 #include "reception/insurer.hpp"
+#include "reception/setup.hpp"
 #include "tests/support/checkcase.hpp"
 
 using namespace plat::text::literals;
@@ -171,4 +173,118 @@ TEST(PolicyChecks, CaseTable) {
   CheckBench b;
   referenceTables(b);
   for (const auto& c : cases) b.runCase(c);
+}
+
+namespace {
+
+// A period row {month, used, kind, care condition, kind of care, above-base, rule month, 0}.
+Value period(const char* month, int kind = 0, int uslOk = 0) {
+  return Value::array({Value(month), Value(false), Value(kind), Value(uslOk), Value(0), Value(9),
+                       Value(""), Value(0)});
+}
+auto periods(std::vector<Value> rows, const char* month = "202503") {
+  return [rows, month](chk::ReceiveContext& r) {
+    r.CYEARMONTH = month;
+    r.workingYear = std::string(month).substr(0, 4);
+    r.periods = Value::array(rows);
+    r.mo = 1;
+    r.NVID = 1;
+    int y = std::stoi(std::string(month).substr(0, 4)), m = std::stoi(std::string(month).substr(4));
+    r.firstDay = Date::fromYmd(y, m, 1);
+    r.lastDay = r.firstDay.eom();
+  };
+}
+void periodSteps(chk::CheckEnv& e) {
+  rcp::RULE_LOOKUP_DATE(e);
+  rcp::RULE_PERIOD(e);
+}
+
+}  // namespace
+
+TEST(RecordSetUp, CaseTable) {
+  const std::vector<CheckCase> cases = {
+      {"a case after the receive month", periods({period("202503"), period("202502")}),
+       {{"USL_OK", 3}, {"DATE_VIPIS", Date::fromYmd(2025, 4, 2)}}, {}, nullptr, periodSteps,
+       {{295, "", ""}}, "", "", {}},
+      {"an earlier month the table does not list",
+       periods({period("202503"), period("202502")}),
+       {{"USL_OK", 3}, {"DATE_VIPIS", Date::fromYmd(2025, 1, 20)}}, {}, nullptr, periodSteps,
+       {{591, "", ""}}, "", "", {}},
+      {"an earlier month with the receive month alone", periods({period("202503")}),
+       {{"USL_OK", 3}, {"DATE_VIPIS", Date::fromYmd(2025, 1, 20)}}, {}, nullptr, periodSteps,
+       {{295, "", ""}}, "", "", {}},
+      {"a late case admissible only for day care", periods({period("202503"), period("202502", 0, 2)}),
+       {{"USL_OK", 1}, {"DATE_VIPIS", Date::fromYmd(2025, 2, 20)}}, {}, nullptr,
+       [](chk::CheckEnv& e) {
+         periodSteps(e);
+         EXPECT_TRUE(e.rx.periodValid);
+       },
+       {{741, cp("КС"_cp), ""}}, "", "", {}},
+      {"an interrupted visit with the next visit on 10.06.2022",
+       periods({period("202206"), period("202205")}, "202206"),
+       {{"USL_OK", 3}, {"OBR_VIS", 0}, {"DATE_VIPIS", Date::fromYmd(2022, 5, 20)},
+        {"VISIT_NXT", Date::fromYmd(2022, 6, 10)}},
+       {}, nullptr,
+       [](chk::CheckEnv& e) {
+         periodSteps(e);
+         EXPECT_EQ(e.rx.CYM2, "202206");
+         EXPECT_EQ(e.rx.caseMonth, "202205");
+         EXPECT_EQ(e.rx.DDATE_END, Date::fromYmd(2022, 5, 20));
+         EXPECT_TRUE(e.rx.periodValid);
+       },
+       {}, "", "", {}},
+      {"a foreign record with an invalid sex", periods({period("202503")}),
+       {{"COD_LPU", 7}, {"SEX", 5}}, {}, nullptr,
+       [](chk::CheckEnv& e) {
+         rcp::RULE_HEADER(e);
+         rcp::RULE_BELONGING(e);
+         EXPECT_TRUE(e.rx.foreign);
+       },
+       {{2, "(SEX='5')", ""}, {203, "(Cod_Lpu=   7)", ""}}, "", "", {}},
+      {"a non-fund-holder submitting type 10", periods({period("202503")}),
+       {{"COD_LPU", 1}, {"DISP_TYP", 10}}, {}, nullptr,
+       [](chk::CheckEnv& e) { rcp::RULE_EXAM_RIGHTS(e); }, {{2055, "", ""}}, "", "", {}},
+      {"type 1 without rights", periods({period("202503")}), {{"COD_LPU", 1}, {"DISP_TYP", 1}},
+       {}, nullptr, [](chk::CheckEnv& e) { rcp::RULE_EXAM_RIGHTS(e); }, {{449, "", ""}}, "", "",
+       {}},
+  };
+  CheckBench b;
+  referenceTables(b);
+  b.table("LPU", {{"NPP", 'N', 4, 0}, {"MASTER", 'L', 1, 0}}, {{{"NPP", 1}, {"MASTER", false}}},
+          "STR(NPP,4)");
+  for (const auto& c : cases) b.runCase(c);
+}
+
+TEST(RecordSetUp, ExaminationRightsExceptionsHoldFromTheirMonth) {
+  CheckBench b;
+  b.table("EXCLIST",
+          {{"LIST", 'C', 10, 0}, {"CODE", 'N', 6, 0}, {"VALUE", 'C', 20, 0},
+           {"DATE_BEG", 'D', 8, 0}, {"DATE_END", 'D', 8, 0}, {"COMMENT", 'C', 60, 0}},
+          {{{"LIST", "EXAMRIGHT"}, {"CODE", 63}, {"VALUE", "1,9"},
+            {"DATE_BEG", Date::fromYmd(2024, 5, 1)}}},
+          "LIST+STR(CODE,6)+DTOS(DATE_BEG)");
+  b.table("LPU", {{"NPP", 'N', 4, 0}, {"MASTER", 'L', 1, 0}}, {{{"NPP", 63}, {"MASTER", false}}},
+          "STR(NPP,4)");
+  for (auto [month, expect] : {std::pair{"202405", 0}, std::pair{"202404", 449}}) {
+    b.runCase({month, [m = month](chk::ReceiveContext& r) { r.CYEARMONTH = m; r.mo = 63; },
+               {{"COD_LPU", 63}, {"DISP_TYP", 9}}, {}, nullptr,
+               [](chk::CheckEnv& e) { rcp::RULE_EXAM_RIGHTS(e); },
+               expect ? std::vector<rc::ErrEntry>{{expect, "", ""}} : std::vector<rc::ErrEntry>{},
+               "", "", {}});
+  }
+}
+
+TEST(RecordSetUp, AForeignRecordGoesToListOneUncountedAndNothingElseRuns) {
+  CheckBench b;
+  b.rcx.mo = 1;
+  b.rcx.NVID = 1;
+  b.rcx.CYEARMONTH = "202503";
+  auto& e = b.load({{{"COD_LPU", 7}, {"SEX", 5}, {"GUID1", "G1"}, {"FAMILY", "A"}}});
+  ASSERT_TRUE(chk::runRecordSteps(e));
+  EXPECT_EQ(b.trace.back(), "RULE_BELONGING");
+  ASSERT_EQ(b.writer.lists[0].size(), 1u);
+  EXPECT_EQ(b.writer.lists[0][0].substr(0, 10), "#     1 G1");
+  EXPECT_EQ(b.writer.mekRows.size(), 2u);
+  EXPECT_EQ(b.totals.NBRAK, 0);
+  EXPECT_EQ(b.totals.foreign, 1);
 }
