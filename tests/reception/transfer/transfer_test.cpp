@@ -10,7 +10,7 @@
 #include "platform/db/verify.hpp"
 #include "platform/fs/files.hpp"
 #include "reception/transfer.hpp"
-#include "tests/reception/fixture.hpp"
+#include "tests/reception/receive_fixture.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
