@@ -4,4 +4,5 @@ target_sources(reception_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/checkfn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/classifiers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/moattr.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/moattr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/period.cpp)
