@@ -34,6 +34,10 @@ extern bool LSUM_DOP, LTAR1_S, LTAR2_S;
 // `VED`) and its orders for the kind of care `NVID`, opened exclusively as `LDAT`; the current
 // work area stays selected. The register of the kind must be open.
 void PCRLDAT();
+// Adds the current `SRC` record into the row of its group key in `LDAT` (a new row gets the key
+// fields, the insurer's name and its financing codes); leaves `LDAT` on its first order. `SRC`
+// must have its sums-phase orders (SRC4, SRC1), `LPU` stand on the MO and `DOC` be open.
+void PWRLDAT();
 
 // Transferred totals {paid sum, 0, paid sum with extras}.
 struct TransferTotals {
