@@ -144,6 +144,23 @@ TEST_F(Transfer, HospitalReplacesOnlyItsPlacesAndTheFilterHolds) {
   h.unlock();
 }
 
+TEST_F(Transfer, ExportElsewhereMovesBothWorkCopies) {
+  registers("VED", {});
+  ldat({row(1, 5, 57, 10)});
+  makeTable("N0010124.DBF", {{"A", 'C', 1, 0}}, {{{"A", std::string("x")}}});
+  makeTable("XN0010124.DBF", {{"A", 'C', 1, 0}}, {{{"A", std::string("y")}}});
+  auto totals = rc::FPRIEMDATA(1, 0);
+  ASSERT_TRUE(totals);
+  ASSERT_TRUE(rc::PWRHDR("C:\\RVMO\\N0010124.DBF", 1, *totals));
+  EXPECT_FALSE(std::filesystem::exists(at("N0010124.DBF")));
+  EXPECT_FALSE(std::filesystem::exists(at("XN0010124.DBF")));
+  EXPECT_TRUE(std::filesystem::exists(at("EXP/N0010124.DBF")));
+  EXPECT_TRUE(std::filesystem::exists(at("EXP/XN0010124.DBF")));
+  auto& h = su::workspace().at("HDR");
+  h.goTo(1);
+  EXPECT_EQ(int(h.get("SIZENAT").number()), int(std::filesystem::file_size(at("EXP/N0010124.DBF"))));
+}
+
 TEST_F(Transfer, ParaclinicReplacesEveryRowOfTheMonth) {
   month("202401", 3);
   registers("PAR", {row(1, 0, 57, 1), row(1, 0, 36, 2), row(2, 0, 57, 3)});
