@@ -98,16 +98,19 @@ bool soundTable(const std::string& dosPath) {
   }
 }
 
-bool openChecked(const std::string& file, std::string_view alias, bool& sound) {
-  sound = soundTable(file);
-  if (!sound) return false;
+// Opens a table exclusively without the run-time error box; false when it cannot be opened.
+bool openQuietly(std::string_view alias, const std::string& file) {
   su::NoErrorHandler quiet;
   try {
     return su::workspace().use(alias, file, db::OpenMode::Exclusive);
   } catch (const plat::Error&) {
-    sound = false;
     return false;
   }
+}
+
+bool openChecked(const std::string& file, std::string_view alias, bool& sound) {
+  sound = soundTable(file);
+  return sound && openQuietly(alias, file);
 }
 
 bool missingTolerated(const std::string& name, const std::string& ym) {
@@ -255,6 +258,13 @@ void deleteFailure(const std::string& path) {
 
 void repeatReceive() {
   ui::say(std::string("  Повторите прием !"_cp), std::string("Сообщение| Повторите прием !"_cp));
+}
+
+// Opens a work copy exclusively; false after "Повторите прием !".
+bool openWorkCopy(std::string_view alias, const std::string& path) {
+  if (openQuietly(alias, path)) return true;
+  repeatReceive();
+  return false;
 }
 
 // Removes `path` when it exists; false after the delete-failure message.
@@ -643,19 +653,7 @@ std::string FCRNATIVE(const std::string& file, const KindOfCare& kind, RunLog& l
     if (moved || LMTR) plat::fs::removeFile(source);
   }
 
-  {
-    su::NoErrorHandler quiet;
-    bool opened = false;
-    try {
-      opened = su::workspace().use(kSrcAlias, workPath, db::OpenMode::Exclusive);
-    } catch (const plat::Error&) {
-      opened = false;
-    }
-    if (!opened) {
-      repeatReceive();
-      return {};
-    }
-  }
+  if (!openWorkCopy(kSrcAlias, workPath)) return {};
 
   // 5. Preparation.
   preparationPass();
@@ -684,17 +682,7 @@ std::string FCRNATX(const std::string& file, const KindOfCare& kind, RunLog& log
       return {};
     }
   }
-  su::NoErrorHandler quiet;
-  bool opened = false;
-  try {
-    opened = su::workspace().use(kXsrcAlias, target, db::OpenMode::Exclusive);
-  } catch (const plat::Error&) {
-    opened = false;
-  }
-  if (!opened) {
-    repeatReceive();
-    return {};
-  }
+  if (!openWorkCopy(kXsrcAlias, target)) return {};
   return target;
 }
 

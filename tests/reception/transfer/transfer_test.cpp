@@ -94,6 +94,13 @@ class Transfer : public rctest::Receive {
                  std::to_string(int(a.get("VISIT").number())));
     return r;
   }
+  // A child process's tables: the MO, the registers and the summary table of the receive.
+  void childTables() {
+    fw::setBatchMode(true);
+    EXPECT_TRUE(su::workspace().use("LPU", "C:\\RVMO\\LPU.DBF", db::OpenMode::Shared));
+    reopen();
+    EXPECT_TRUE(su::workspace().use("LDAT", "C:\\RVMO\\TMP\\LOADDAT.DBF", db::OpenMode::Exclusive));
+  }
   uint32_t hdrRows() { return su::workspace().at("HDR").lastRec(); }
   bool indexesSound(const std::string& reg = "VED") {
     auto& a = su::workspace().at(reg);
@@ -210,10 +217,7 @@ TEST_F(Transfer, AFailingAppendLeavesTheOldMonthAndNoLogRow) {
   const auto size = std::filesystem::file_size(at("DAT/VED2024.DBF"));
   su::workspace().closeAll();
   pid_t pid = testsupport::spawn([&] {
-    fw::setBatchMode(true);
-    EXPECT_TRUE(su::workspace().use("LPU", "C:\\RVMO\\LPU.DBF", db::OpenMode::Shared));
-    reopen();
-    EXPECT_TRUE(su::workspace().use("LDAT", "C:\\RVMO\\TMP\\LOADDAT.DBF", db::OpenMode::Exclusive));
+    childTables();
     signal(SIGXFSZ, SIG_IGN);
     rlimit lim{rlim_t(size + 3000), rlim_t(size + 3000)};
     setrlimit(RLIMIT_FSIZE, &lim);
@@ -322,10 +326,7 @@ TEST_P(TransferCrash, KilledTransferLeavesTheOldOrTheNewMonth) {
   const std::multiset<std::string> after = {"1/57/5", "5/30/20", "5/30/21", "5/30/22", "5/30/23"};
   su::workspace().closeAll();
   pid_t pid = testsupport::spawn([&] {
-    fw::setBatchMode(true);
-    EXPECT_TRUE(su::workspace().use("LPU", "C:\\RVMO\\LPU.DBF", db::OpenMode::Shared));
-    reopen();
-    EXPECT_TRUE(su::workspace().use("LDAT", "C:\\RVMO\\TMP\\LOADDAT.DBF", db::OpenMode::Exclusive));
+    childTables();
     gKillAt = stepName;
     gKillCount = nth;
     rc::setTransferObserver(killer);
