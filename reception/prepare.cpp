@@ -275,6 +275,22 @@ bool removeExisting(const std::string& path) {
   return false;
 }
 
+// Makes `file` the work copy `target` as it is: renamed when it lies in the target directory
+// `dir` under another name (an existing target deleted first), else copied; false after the
+// message.
+bool placeAsIs(const std::string& file, const std::string& target, const std::string& dir,
+               const std::string& title) {
+  if (plat::text::upper(file) == target) return true;
+  if (plat::text::upper(dirName(file)) == dir) {
+    if (!removeExisting(target)) return false;
+    if (plat::fs::renameFile(file, target)) return true;
+  } else if (COPYF(file, target, title)) {
+    return true;
+  }
+  repeatReceive();
+  return false;
+}
+
 // Field-by-position copy of every row of `source` into the new table `target` with `fields`;
 // true when every row was appended and the counts agree.
 bool rebuildInto(const std::string& source, const std::string& target,
@@ -608,22 +624,10 @@ std::string FCRNATIVE(const std::string& file, const KindOfCare& kind, RunLog& l
   const std::string workPath = plat::text::upper(t + workFileName(workLetter, mo, kindOfFile, insurer));
   const std::string keptPath = plat::text::upper(t + workFileName(keptLetter, mo, kindOfFile, insurer));
   const std::string fileUp = plat::text::upper(file);
-  const bool inTarget = plat::text::upper(dirName(file)) == t;
 
   if (complete) {
     // 3. The file as it is becomes the work copy.
-    if (inTarget) {
-      if (fileUp != workPath) {
-        if (!removeExisting(workPath)) return {};
-        if (!plat::fs::renameFile(file, workPath)) {
-          repeatReceive();
-          return {};
-        }
-      }
-    } else if (!COPYF(file, workPath, std::string("Прием Native.dbf"_cp))) {
-      repeatReceive();
-      return {};
-    }
+    if (!placeAsIs(file, workPath, t, std::string("Прием Native.dbf"_cp))) return {};
   } else {
     // 4. A new table with the completed structure, filled row by row.
     std::string source = file;
@@ -669,19 +673,7 @@ std::string FCRNATX(const std::string& file, const KindOfCare& kind, RunLog& log
   const int mo = currentMo();
   const std::string t = plat::text::upper(targetDir(file, mode));
   const std::string target = plat::text::upper(t + "X" + workFileName(kind.work, mo, 1, 0));
-  const std::string fileUp = plat::text::upper(file);
-  if (fileUp != target) {
-    if (plat::text::upper(dirName(file)) == t) {
-      if (!removeExisting(target)) return {};
-      if (!plat::fs::renameFile(file, target)) {
-        repeatReceive();
-        return {};
-      }
-    } else if (!COPYF(file, target, std::string("Прием XNative.dbf"_cp))) {
-      repeatReceive();
-      return {};
-    }
-  }
+  if (!placeAsIs(file, target, t, std::string("Прием XNative.dbf"_cp))) return {};
   if (!openWorkCopy(kXsrcAlias, target)) return {};
   return target;
 }
