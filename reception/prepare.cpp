@@ -281,8 +281,9 @@ bool removeExisting(const std::string& path) {
 bool placeAsIs(const std::string& file, const std::string& target, const std::string& dir,
                const std::string& title) {
   if (plat::text::upper(file) == target) return true;
+  // A work copy another workstation holds is never replaced: its delete fails first.
+  if (!removeExisting(target)) return false;
   if (plat::text::upper(dirName(file)) == dir) {
-    if (!removeExisting(target)) return false;
     if (plat::fs::renameFile(file, target)) return true;
   } else if (COPYF(file, target, title)) {
     return true;
@@ -640,6 +641,8 @@ std::string FCRNATIVE(const std::string& file, const KindOfCare& kind, RunLog& l
       }
       source = keptPath;
       moved = true;
+    } else if (!removeExisting(workPath)) {
+      return {};  // held by another workstation
     }
     bool ok = false;
     try {

@@ -407,8 +407,27 @@ TEST_F(Prepare, HeldWorkCopyCannotBeReplacedFromElsewhere) {
   rc::RunLog log;
   ASSERT_FALSE(rc::FCRNATIVE("C:\\RVMO\\IN\\N0012406.DBF", rc::kindOfCare(1), log, 1, 0, "").empty());
   rc::closeWorkCopies();
+  const std::string held = bytesOf(at("N0012406.DBF"));
   pid_t pid = testsupport::spawn([] { return !plat::fs::removeFile("C:\\RVMO\\N0012406.DBF"); });
   EXPECT_EQ(testsupport::waitFor(pid), 0);
+  // Another workstation receiving the same MO and month from the program directory: its delete of
+  // the held work copy fails with the delete-failure message, nothing is made.
+  makeTable("N0012406_2.DBF", rc::readTemplate("NATIV14"), {record(7)});
+  makeTable("IN/N0012406.DBF", rc::readTemplate("NATIV14"), {record(8)});
+  pid = testsupport::spawn([this] {
+    captured.clear();
+    captureOnF12();
+    con.feed({con::K_F12, con::K_ENTER});
+    su::workspace().closeAll();
+    EXPECT_TRUE(su::workspace().use("LPU", "C:\\RVMO\\LPU.DBF", plat::db::OpenMode::Shared));
+    rc::RunLog log;
+    if (!rc::FCRNATIVE("C:\\RVMO\\N0012406_2.DBF", rc::kindOfCare(1), log, 1, 0, "").empty())
+      return false;
+    return captured.size() == 1 && has(captured[0], "Невозможно удалить файла"_utf8) &&
+           has(captured[0], "Код ошибки"_utf8);
+  });
+  EXPECT_EQ(testsupport::waitFor(pid), 0);
+  EXPECT_EQ(bytesOf(at("N0012406.DBF")), held);
   rc::releaseWorkCopies();
   pid = testsupport::spawn([] { return plat::fs::removeFile("C:\\RVMO\\N0012406.DBF"); });
   EXPECT_EQ(testsupport::waitFor(pid), 0);

@@ -201,12 +201,21 @@ TEST_F(Transfer, KindTwoNeverLoadsCareDoneBeforeAndReplacesOnlyThePayersRows) {
   v.setOrder(0);
   for (v.goTop(); !v.eof(); v.skip()) visits.insert(int(v.get("VISIT").number()));
   EXPECT_EQ(visits, (std::multiset<int>{2, 8}));
-  // Accepted again: the attached rows are replaced; a row without attachment would stay (as the
-  // fund's system does: the deletion walks the attachment order).
+  // Accepted again: the attached rows are replaced, but a summary row without attachment (care
+  // that is not fund-holder care) is loaded a second time: the deletion walks the attachment
+  // order, as the fund's system does.
+  auto& l = su::workspace().at("LDAT");
+  l.append();
+  for (const auto& [k, val] : row(7, 1, 57, 6))
+    if (l.fieldPos(k) > 0) l.put(k, val);
+  l.put("MONTH", Value(3));
+  l.put("SMOFIN", Value(std::string("57_0_99")));
+  l.flush();
+  ASSERT_TRUE(rc::FPRIEMDATA(2, 57));
   ASSERT_TRUE(rc::FPRIEMDATA(2, 57));
   visits.clear();
   for (v.goTop(); !v.eof(); v.skip()) visits.insert(int(v.get("VISIT").number()));
-  EXPECT_EQ(visits, (std::multiset<int>{2, 8}));
+  EXPECT_EQ(visits, (std::multiset<int>{2, 6, 6, 8}));
 }
 
 TEST_F(Transfer, AFailingAppendLeavesTheOldMonthAndNoLogRow) {
