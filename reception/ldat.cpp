@@ -9,6 +9,7 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/checkfn.hpp"
+#include "reception/errtable.hpp"
 #include "reception/state.hpp"
 #include "reception/transfer.hpp"
 #include "startup/globals.hpp"
@@ -83,7 +84,7 @@ bool contains(const std::string& s, std::string_view part) { return s.find(part)
 
 }  // namespace
 
-void PCRLDAT() {
+bool PCRLDAT() {
   db::Workspace& ws = su::workspace();
   db::Workspace::SelectGuard keep(ws);
   const bool par = NVID == 3;
@@ -93,8 +94,17 @@ void PCRLDAT() {
   for (auto& f : fields) f.offset = 0;
   ws.close("LDAT");
   const std::string path = su::CPATHTMP + "LOADDAT.DBF";
-  db::Workspace::createTable(path, fields);
-  ws.use("LDAT", path, db::OpenMode::Exclusive);
+  try {
+    db::Workspace::createTable(path, fields);
+    su::NoErrorHandler quiet;
+    if (!ws.use("LDAT", path, db::OpenMode::Exclusive)) {
+      reportCreateFailure(path, 32);
+      return false;
+    }
+  } catch (const plat::Error& e) {
+    reportCreateFailure(path, e.info().osCode);
+    return false;
+  }
   db::WorkArea& l = ws.at("LDAT");
   struct Key {
     const char* file;
@@ -127,6 +137,7 @@ void PCRLDAT() {
   l.setOrder(1);
   gFinance = su::FinanceCache{};
   LSUM_DOP = LTAR1_S = LTAR2_S = false;
+  return true;
 }
 
 void PWRLDAT() {

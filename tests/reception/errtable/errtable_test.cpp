@@ -128,3 +128,22 @@ TEST_F(ErrTable, ListHeadingsComeOnceBeforeTheFirstBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ErrTable, AnErrorTableAnotherRunHoldsIsReportedNotAnErrorBox) {
+  ASSERT_TRUE(rc::PCREATEMEK());
+  plat::db::Workspace other;
+  su::workspace().close("MEK");
+  ASSERT_TRUE(other.use("M", at("TMP/MEK.DBF").string(), plat::db::OpenMode::Exclusive));
+  captured.clear();
+  captureOnF12();
+  con.feed({plat::con::K_F12, plat::con::K_ENTER});
+  EXPECT_FALSE(rc::PCREATEMEK());
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(sutest::contains(captured[0], plat::text::fromUtf8("при создании файла C:\\RVMO\\TMP\\MEK.DBF"_utf8)))
+      << u(captured[0]);
+  EXPECT_FALSE(su::workspace().isOpen("MEK"));
+}
+
+}  // namespace
