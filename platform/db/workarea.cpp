@@ -6,16 +6,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <exception>
 
 #include "platform/db/internal.hpp"
 #include "platform/db/workspace.hpp"
 #include "platform/dbf/fields.hpp"
+#include "platform/fs/files.hpp"
 #include "platform/text/cp866.hpp"
+#include "platform/text/literal.hpp"
 
 namespace plat::db {
 
 using detail::fail;
+using namespace plat::text::literals;
 
 namespace detail {
 Value RecordView::fieldGet(int pos) const {
@@ -31,6 +36,16 @@ ntx::OpenMode indexMode(dbf::OpenMode m) {
     case dbf::OpenMode::ReadOnly: return ntx::OpenMode::ReadOnly;
     default: return ntx::OpenMode::Shared;
   }
+}
+
+// The temporary name an index is built under: its host path with the extension "$nt".
+std::string indexTempName(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  const size_t dot = hostPath.rfind('.');
+  const size_t cut = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                         ? dot
+                         : hostPath.size();
+  return hostPath.substr(0, cut) + ".$nt";
 }
 
 bool startsWith(std::string_view s, std::string_view prefix) {
@@ -241,8 +256,38 @@ std::unique_ptr<Order> WorkArea::buildOrder(std::string_view keyExpr, const std:
   }
   if (progress && n == 0) progress(0, 0);
   ntx::IndexSpec spec{o->text, o->keySize, o->keyDec, o->type};
-  o->index = std::make_unique<ntx::Index>(ntx::Index::build(
-      hostPath, spec, std::move(entries), indexMode(table_.mode()), display));
+  // The index is built under a temporary name beside it and renamed into place when complete, so
+  // that a run ended at any moment leaves the old index or the new one, never a part of one. An
+  // index that another open holds is refused as the build over it would be.
+  if (fs::hostFileInUse(hostPath)) {
+    ErrorInfo e;
+    e.genCode = EG_CREATE;
+    e.osCode = 32;
+    e.description = "Невозможен коллективный доступ к файлу"_cp;
+    e.fileName = display;
+    e.canRetry = true;
+    e.canDefault = true;
+    throw Error(std::move(e));
+  }
+  const std::string temp = indexTempName(hostPath);
+  try {
+    o->index = std::make_unique<ntx::Index>(ntx::Index::build(
+        temp, spec, std::move(entries), indexMode(table_.mode()), display));
+  } catch (...) {
+    std::remove(temp.c_str());
+    throw;
+  }
+  if (std::rename(temp.c_str(), hostPath.c_str()) != 0) {
+    const int err = errno;
+    o->index.reset();
+    std::remove(temp.c_str());
+    ErrorInfo e;
+    e.genCode = EG_CREATE;
+    e.osCode = dosCodeFromErrno(err, true);
+    e.description = "Ошибка создания файла"_cp;
+    e.fileName = display;
+    throw Error(std::move(e));
+  }
   o->cursor = std::make_unique<ntx::Cursor>(*o->index);
   return o;
 }
