@@ -952,7 +952,17 @@ bool OPENFILES() {
     if (!tableStateWhole(withDbf(o.path))) return false;
     const bool tableMissing = !plat::fs::exists(withDbf(o.path));
     const bool firstIndexMissing = !o.indexes.empty() && !plat::fs::exists(o.path + "1.ntx");
-    if (tableMissing || firstIndexMissing) MAKEOFBP(std::nullopt, o.name, o.path, {});
+    if (tableMissing || firstIndexMissing) {
+      MAKEOFBP(std::nullopt, o.name, o.path, {});
+    } else {
+      // Another index missing (a run ended while it rebuilt the indexes): those are built from
+      // the program's copy as the run-time error handler's "~Создать" would, without asking, so
+      // that a start without a terminal gets the table whole as well.
+      std::vector<int> missing;
+      for (const OpenIndex& ix : o.indexes)
+        if (!plat::fs::exists(o.path + ix.number + ".ntx")) missing.push_back(std::stoi(ix.number));
+      if (!missing.empty()) MAKEOFBP(std::nullopt, o.name, o.path, missing);
+    }
     std::vector<std::string> files;
     for (const OpenIndex& ix : o.indexes) files.push_back(o.path + ix.number + ".NTX");
     // The run-time error handler stays in place here: a missing or damaged index other than the
