@@ -369,6 +369,14 @@ void WorkArea::reindex(const Progress& progress) {
 
 // ---- record buffer -----------------------------------------------------------------------------
 
+void WorkArea::loadEntry(const Order& o) {
+  const uint32_t r = o.cursor->recno();
+  if (r == 0 || (r > table_.lastRec() && r > table_.refreshLastRec()))
+    fail(EG_CORRUPTION, o.display, std::string("Индекс поврежден"_cp),
+         "entry names record " + std::to_string(r) + " past the end of the table");
+  load(r);
+}
+
 void WorkArea::load(uint32_t recno) {
   table_.readRecord(recno, p_->rec);
   p_->orig = p_->rec;
@@ -546,7 +554,7 @@ void WorkArea::goTop() {
     Order& o = *p_->orders[order_ - 1];
     auto scope = o.index->lockRead();
     for (bool on = o.cursor->first(); on; on = o.cursor->next()) {
-      load(o.cursor->recno());
+      loadEntry(o);
       p_->cursorValid = true;
       if (visible()) return;
     }
@@ -567,7 +575,7 @@ void WorkArea::goBottom() {
     Order& o = *p_->orders[order_ - 1];
     auto scope = o.index->lockRead();
     for (bool on = o.cursor->last(); on; on = o.cursor->prev()) {
-      load(o.cursor->recno());
+      loadEntry(o);
       p_->cursorValid = true;
       if (visible()) return;
     }
@@ -648,7 +656,7 @@ long WorkArea::skip(long n) {
         return moved;
       }
       stepped = false;
-      load(o.cursor->recno());
+      loadEntry(o);
       if (visible()) ++moved;
     }
     return moved;
@@ -661,7 +669,7 @@ long WorkArea::skip(long n) {
     ensureCursor();
   while (moved < -n) {
     if (!o.cursor->prev()) break;
-    load(o.cursor->recno());
+    loadEntry(o);
     if (visible()) {
       ++moved;
       good = p.recno;
@@ -720,7 +728,7 @@ bool WorkArea::seekText(std::string_view sought, bool soft, bool last) {
   if (last && o.cursor->seek(sought, false, true)) {
     // From the last entry of the key backwards to a visible one.
     do {
-      load(o.cursor->recno());
+      loadEntry(o);
       p.cursorValid = true;
       if (!startsWith(o.cursor->key(), sought)) break;
       if (visible()) {
@@ -731,7 +739,7 @@ bool WorkArea::seekText(std::string_view sought, bool soft, bool last) {
   }
   o.cursor->seek(sought, true, false);
   while (o.cursor->onEntry()) {
-    load(o.cursor->recno());
+    loadEntry(o);
     p.cursorValid = true;
     if (visible()) break;
     o.cursor->next();
