@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/dbf/table.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/tmux.hpp"
 
 namespace {
@@ -131,31 +132,13 @@ std::vector<std::string> rowDigest(const fsys::path& table) {
 // Starts a program with the installation `home`; its output goes to `log`.
 pid_t start(const std::vector<std::string>& argv, const fsys::path& home, const fsys::path& user,
             const fsys::path& log) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    setenv("RVMO_HOME", home.c_str(), 1);
-    setenv("HOME", user.c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
+  return testsupport::startProgram(argv, {{"RVMO_HOME", home.string()}, {"HOME", user.string()}},
+                                   log.string());
 }
 
 // Exit code, or 128 + the signal; -1 while still running when `block` is false.
 int reap(pid_t pid, bool block) {
-  int st = 0;
-  if (waitpid(pid, &st, block ? 0 : WNOHANG) == 0) return -1;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return block ? testsupport::waitFor(pid) : testsupport::pollChild(pid);
 }
 
 // A moment of the restructure at which the child is killed.
