@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <deque>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/core/clock.hpp"
@@ -253,7 +255,10 @@ class CursesKeyboard : public Keyboard {
     wtimeout(stdscr, millis(seconds));
     wint_t wc = 0;
     int r = wget_wch(stdscr, &wc);
-    if (r == ERR) return 0;
+    if (r == ERR) {
+      if (terminalLost()) hangUp();
+      return 0;
+    }
     if (r == KEY_CODE_YES) return keyCode(int(wc));
     if (wc != 27) return character(wc);
     // Esc, or Alt as an Esc prefix: the next key arrives at once.
@@ -273,6 +278,27 @@ class CursesKeyboard : public Keyboard {
     // Not an Alt key: Esc, and the other key after it.
     if (ch != 0) pending_.push_back(ch);
     return K_ESC;
+  }
+
+  // After a read that gave nothing: true when the terminal is gone (the other side closed: end
+  // of file or an I/O error, with or without a SIGHUP), not merely silent until the timeout.
+  static bool terminalLost() {
+    struct pollfd p{};
+    p.fd = STDIN_FILENO;
+    p.events = POLLIN;
+    int n;
+    do n = ::poll(&p, 1, 0);
+    while (n < 0 && errno == EINTR);
+    return n < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  // A lost terminal is a hang-up: the terminal state is given back as far as it can be and the
+  // run ends as by SIGHUP, which closes every file and releases every lock of the process.
+  [[noreturn]] static void hangUp() {
+    restoreTerminal();
+    std::signal(SIGHUP, SIG_DFL);
+    std::raise(SIGHUP);
+    std::_Exit(129);
   }
 
   int character(wint_t wc) {
