@@ -64,7 +64,7 @@ TEST(LostTerminal, ClosedPseudoTerminalEndsTheRun) {
   }
   // Read the screen until the title row shows, then close the terminal's other side.
   std::string screen;
-  const std::string title = "Система анализа";
+  const std::string title(reinterpret_cast<const char*>(u8"Система анализа"));
   const auto until = Clock::now() + std::chrono::seconds(20);
   while (screen.find(title) == std::string::npos && Clock::now() < until) {
     struct pollfd p {master, POLLIN, 0};
