@@ -46,7 +46,9 @@ TEST_F(Leftover, OriginalMovedAsideIsPutBack) {
     EXPECT_EQ(read("DAT/TEST1.dbf").records.size(), 3u);
     EXPECT_FALSE(fsys::exists(at("DAT/TEST1.bak")));
     EXPECT_FALSE(fsys::exists(at("DAT/TEST1.$DB")));
-    if (withTemp) EXPECT_TRUE(contains(captured.at(1), "C:\\RVMO\\DAT\\TEST1.$DB"));
+    if (withTemp) {
+      EXPECT_TRUE(contains(captured.at(1), "C:\\RVMO\\DAT\\TEST1.$DB"));
+    }
     captured.clear();
     fsys::remove(at("DAT/TEST1.dbf"));
     fsys::remove(at("DAT/TEST11.ntx"));
