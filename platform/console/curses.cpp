@@ -121,6 +121,8 @@ class CursesScreen : public MemoryScreen {
     werase(stdscr);
     present(0, rows() - 1, true);
   }
+  // True while the terminal is smaller than the screen (the notice shows).
+  bool tooSmall() const { return tooSmall_; }
 
  protected:
   void present(int first, int last, bool all) override {
@@ -259,6 +261,9 @@ class CursesKeyboard : public Keyboard {
       if (terminalLost()) hangUp();
       return 0;
     }
+    // While the notice of a too small terminal shows, keys are not acted on: the user cannot see
+    // what they would do. Only the change of size counts.
+    if (screen_.tooSmall() && !(r == KEY_CODE_YES && wc == KEY_RESIZE)) return 0;
     if (r == KEY_CODE_YES) return keyCode(int(wc));
     if (wc != 27) return character(wc);
     // Esc, or Alt as an Esc prefix: the next key arrives at once.
@@ -404,6 +409,17 @@ CursesConsole::CursesConsole(CursesOptions opt) {
     g_screen = nullptr;
     g_instance = false;
   };
+  // A terminal that cannot place the cursor ("dumb") cannot show the screen: refused like an
+  // unknown one.
+  {
+    char* cup = tigetstr(const_cast<char*>("cup"));
+    if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+      undo();
+      const char* t = std::getenv("TERM");
+      fail(std::string("unknown terminal type ") + (t ? t : "(TERM not set)") +
+           ": it cannot place the cursor");
+    }
+  }
   int h = 0, w = 0;
   getmaxyx(stdscr, h, w);
   if (h < opt.rows || w < opt.cols) {

@@ -95,5 +95,21 @@ TEST_F(Leftover, BakBesideTheTableStopsTheStart) {
   }
 }
 
+// A refused restructure (a value would not fit): "R" shows no "√" for the table, which stays as
+// it was, and its indexes are built again all the same.
+TEST_F(Leftover, RefusedRestructureShowsNoTickAndRebuildsTheIndexes) {
+  table("DAT/NARROW.csv", "A:C:2,B:N:5\nx,12345\ny,1\n");
+  dictionary("PRJ", {{1, "NARROW", "CPATHDAT", "", {"A:C:2", "B:N:3"}, {"A"}}});
+  captureOnF12();
+  con.feed({con::K_F12, con::K_ENTER});
+  su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(contains(captured[0], "Невозможно модифицировать файл"_cp));
+  EXPECT_TRUE(contains(captured[0], "(dbf)"));
+  EXPECT_FALSE(contains(captured[0], "(dbf)    √"_cp)) << captured[0];
+  EXPECT_EQ(read("DAT/NARROW.dbf").records.size(), 2u);
+  EXPECT_TRUE(fsys::exists(at("DAT/NARROW1.ntx")) || fsys::exists(at("DAT/NARROW1.NTX")));
+}
+
 }  // namespace
 }  // namespace sutest
