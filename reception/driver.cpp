@@ -33,6 +33,7 @@
 #include "startup/batch.hpp"
 #include "startup/globals.hpp"
 #include "startup/lookups.hpp"
+#include "startup/standins.hpp"
 
 namespace rc {
 
@@ -662,6 +663,11 @@ bool LOADDATA(const std::string& file, const std::optional<std::string>& mode, i
 }
 
 void registerReceive() {
+  su::setLoadData([](const std::string& file, const Value& mode, int kind, int insurer) {
+    std::optional<std::string> m;
+    if (mode.isText()) m = mode.text();
+    return LOADDATA(file, m, kind, insurer);
+  });
   su::setBatchReceiveHook([](const std::string& file, const std::string& mode) {
     LOADDATA(file, mode);
     return exitStatusOf(lastReceiveOutcome());
