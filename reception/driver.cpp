@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 
@@ -25,6 +26,8 @@
 #include "platform/text/strtool.hpp"
 #include "reception/checkfn.hpp"
 #include "reception/errtable.hpp"
+#include "reception/moattr.hpp"
+#include "reception/period.hpp"
 #include "reception/prepare.hpp"
 #include "reception/recvui.hpp"
 #include "reception/setup.hpp"
@@ -101,6 +104,7 @@ struct Receive {
   std::string workPath;
   long records = 0;
   long passCounts[4] = {0, 0, 0, 0};
+  std::vector<PeriodRow> periods;
 
   void logLine(const std::string& line) {
     if (batch && log.handle >= 0) FWRERRFILE(log.name, log.handle, line);
@@ -180,7 +184,7 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
     ter = su::SEEKTER(r.rcx.mo);
   } catch (const std::logic_error&) {
   }
-  std::string line2 = r.rcx.moName + "(" + ter + "), " + rcp::monthName(su::NSETMONTH) + " " +
+  std::string line2 = r.rcx.moName + "(" + ter + "), " + NTOCMONTH(su::NSETMONTH) + " " +
                       su::CSETYEAR + S(" год "_cp);
   h.push_back(line2);
   std::string rule;
@@ -222,6 +226,14 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
     if (t.foreign) h.push_back(count(S("не соответствуют ЛПУ"_cp), t.foreign));
     long earlier = r.records - t.NOK - t.NBRAK - t.foreign;
     if (earlier > 0) h.push_back(count(S("     ранее удаленные"_cp), earlier));
+    if (r.kindOfFile == 1 && r.periods.size() > 1) {
+      // the used flags the record loop set
+      std::vector<PeriodRow> rows = r.periods;
+      if (r.rcx.periods.isArray())
+        for (size_t i = 0; i < rows.size() && i < r.rcx.periods.items().size(); ++i)
+          rows[i].used = r.rcx.periods.items()[i].items()[rcp::kPeriodUsed].logical();
+      for (auto& l : periodProtocolLines(rows)) h.push_back(l);
+    }
     auto ref = [&](int n) {
       std::string name = plat::text::upper(r.writer.lists[size_t(n)].name);
       if (r.batch && name.rfind(plat::text::upper(su::CPATHTMP), 0) == 0)
@@ -244,6 +256,7 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
                   S(" записей была корректировка полей"_cp));
       h.push_back(ref(2));
     }
+    if (r.rcx.NVID <= 2) PPRINTKOEF(h);
   } else if (variant == 1) {
     h.push_back(count(S("Всего записей подано"_cp), t.ADELETED[0] + t.ABRAKDELETED[0]));
     h.push_back(count(S("      из них принято"_cp), t.ADELETED[0]));
@@ -388,6 +401,11 @@ bool run(Receive& r) {
                S("Сообщение|"_cp) + reason + S("|Прием данных "_cp) + r.kind.text +
                    S(" невозможен."_cp));
       refused = true;
+    } else if (rcx.NVID == 4 && DEFSKOR_MP(rcx.mo, rcx.CYEARMONTH) != 2) {
+      std::string reason = rcx.moName + S("(код "_cp) + str(rcx.mo, 4) +
+                           S(") не оказывает скорую мед.помощь в системе ОМС."_cp);
+      r.refuse(reason, r.impossible(), S("Сообщение|"_cp) + reason + "|" + r.impossible());
+      refused = true;
     }
   }
   // 6: the month's template (a missing one refuses)
@@ -486,12 +504,42 @@ bool run(Receive& r) {
     ui::say("  " + describe(e), S("Сообщение|"_cp) + describe(e));
     return false;
   }
+  // 14: the period table, and for kind 1 the level rows and coefficient sets per rule month
+  r.periods = FPERIOD2(r.kindOfFile);
+  {
+    plat::Array rows;
+    for (const auto& p : r.periods)
+      rows.push_back(Value::array({Value(p.month), Value(p.used), Value(p.kind), Value(p.uslOk),
+                                   Value(p.vidpom), Value(p.overBase), Value(p.ruleMonth),
+                                   Value(p.last)}));
+    rcx.periods = Value::array(std::move(rows));
+  }
+  AKOEFF.clear();
+  if (r.kindOfFile == 1) {
+    plat::Array sets;
+    std::vector<std::string> seen;
+    for (const auto& p : r.periods) {
+      std::string m = p.ruleMonth.empty() ? p.month : p.ruleMonth;
+      if (std::find(seen.begin(), seen.end(), m) != seen.end()) continue;
+      seen.push_back(m);
+      auto levels = DEFCATEGORY(rcx.mo, m);
+      plat::Array lv;
+      for (const auto& l : levels)
+        lv.push_back(Value::array({Value(l.level), Value(l.lvl), Value(l.uslOk), Value(l.hmp),
+                                   Value(l.podr)}));
+      sets.push_back(Value::array({Value(m), Value::array(std::move(lv))}));
+      AKOEFF.push_back(DEFKOEF16(rcx.mo, rcx.NVID, m, levels));
+    }
+    rcx.ACATEGORY = Value::array(std::move(sets));
+  }
   // 17: the work orders and the counters
   ws.select("SRC");
   PINDEXSRC();
   auto& work = ws.at("SRC");
   rcx.CFLD_SANK = r.mode && *r.mode == "1" && work.fieldPos("SANK2") > 0 ? "SANK2" : "SANK";
   rcx.CFLD_S_TIP = rcx.CFLD_SANK == "SANK2" ? "S_TIP2" : "S_TIP";
+  rcx.LMASTER = DEFMASTER(rcx.mo, rcx.CYEARMONTH, rcx.NVID);
+  rcx.moAgeGroup = DEFLPU_AGE(rcx.mo, rcx.CYEARMONTH);
   publishReceiveState(rcx);
   chk::clearSkipped();
   // 18: the record loop
