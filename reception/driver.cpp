@@ -275,7 +275,7 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
 }
 
 // The default builder: the header lines as the ReceiveProtocolFile, shown interactively; false
-// only when the summary table as a whole is empty (when it is filled at all).
+// only when the summary table as a whole is empty.
 bool defaultBuilder(const ProtocolVariant& v) {
   std::string text;
   for (const auto& l : v.header) text += l + "\r\n";
@@ -283,7 +283,6 @@ bool defaultBuilder(const ProtocolVariant& v) {
   if (!fw::batchMode())
     fw::VIEWDOC(S("Протокол приема данных "_cp) + v.file, v.file, {}, fw::setprnBlock(), 2);
   auto* ldat = su::workspace().find("LDAT");
-  if (!chk::isBuilt("PWRLDAT")) return true;  // the summary rows are not written yet: no verdict
   return ldat && ldat->lastRec() > 0;
 }
 
@@ -489,21 +488,12 @@ bool run(Receive& r) {
   for (auto& l : r.writer.lists) {
     l.handle = createText(l.name);
     if (l.handle < 0) {
-      std::string code = errCode();
-      ui::say(S("  Код ошибки "_cp) + code + S(" при создании файла "_cp) + l.name +
-                  S(". Отмена приема"_cp),
-              S("Сообщение|Код ошибки "_cp) + code + S(" при создании файла "_cp) + l.name);
+      reportCreateFailure(l.name, plat::dosCodeFromErrno(errno, true));
       return false;
     }
   }
-  // 14, 15: the summary table, the period table, the error table (a failed create aborts)
-  try {
-    PCRLDAT();
-    PCREATEMEK();
-  } catch (const plat::Error& e) {
-    ui::say("  " + describe(e), S("Сообщение|"_cp) + describe(e));
-    return false;
-  }
+  // 14, 15: the summary table and the error table (a failed create is reported and aborts)
+  if (!PCRLDAT() || !PCREATEMEK()) return false;
   // 14: the period table, and for kind 1 the level rows and coefficient sets per rule month
   r.periods = FPERIOD2(r.kindOfFile);
   {
@@ -608,8 +598,25 @@ bool run(Receive& r) {
     if (rcx.NVID == 1) env.call("PSUMZAK2");
     if (rcx.NVID <= 2) env.call("PSUMZAK");
   }
-  // 21: the summary rows (through PWRLDAT once it is there)
-  for (work.goTop(); !work.eof(); work.skip()) env.call("PWRLDAT");
+  // 21: the summary rows: a record without error rows, or whose first row (the lowest flag) is
+  // care over the volume (4) or removed earlier (7)
+  {
+    ui::PassWindow win(S("Сохранение данных"_cp), uint32_t(r.records));
+    uint32_t done = 0;
+    for (work.goTop(); !work.eof(); work.skip()) {
+      bool add = true;
+      if (mek) {
+        plat::db::PositionGuard g(*mek);
+        mek->setOrder(1);
+        if (mek->seekKey(str(double(work.recNo()), 6))) {
+          int flag = int(mek->get("PRIZN").number());
+          add = flag == 4 || flag == 7;
+        }
+      }
+      if (add) PWRLDAT();
+      win.step(++done);
+    }
+  }
   // the run log says which steps were not run, before any verdict
   std::string notBuilt = chk::notBuiltText();
   if (!notBuilt.empty()) {

@@ -182,6 +182,21 @@ class Batch : public ::testing::Test {
     t.put("NAME", Value("BATCH" + std::to_string(-code)));
     ws.closeAll();
   }
+  // The rows of a table of DAT that satisfy `pick`.
+  template <class F>
+  int rows(const std::string& file, F pick) {
+    fsys::path path;
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+      if (plat::text::upper(e.path().filename().string()) == plat::text::upper(file)) path = e.path();
+    if (path.empty()) return -1;
+    plat::db::Workspace ws;
+    ws.use("T", path.string(), plat::db::OpenMode::ReadOnly);
+    auto& t = ws.at("T");
+    int n = 0;
+    for (t.goTop(); !t.eof(); t.skip()) n += pick(t) ? 1 : 0;
+    ws.closeAll();
+    return n;
+  }
   std::string registers() {
     return readAll(home_ / "DAT" / "ved2025.dbf") + readAll(home_ / "DAT" / "par2025.dbf");
   }
@@ -285,6 +300,17 @@ TEST_F(Batch, APassedFileInModeOneIsAccepted) {
   std::string log = batchLog();
   EXPECT_TRUE(has(log, u8(u8"  Файл прошел проверку"))) << log;
   EXPECT_TRUE(has(log, u8(u8"  Файл принят"))) << log;
+  EXPECT_TRUE(fsys::exists(home_ / "REPORT" / "OK"));
+  // the MO's January rows are in VED2025 and the receive log counts the three records
+  EXPECT_GT(rows("ved2025.dbf", [](plat::db::WorkArea& t) {
+              return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1;
+            }),
+            0);
+  EXPECT_EQ(rows("hdr.dbf", [](plat::db::WorkArea& t) {
+              return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1 &&
+                     t.get("OKREC").number() == 3;
+            }),
+            1);
 }
 
 TEST_F(Batch, TwoRunsAtOnceRunOneAfterTheOther) {
