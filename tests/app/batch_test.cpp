@@ -257,6 +257,25 @@ TEST_F(Batch, RefusalsBeforeTheRecordsAreInTheRunLog) {
   EXPECT_EQ(rvmo({"A", "N0012501"}), 2);
   EXPECT_TRUE(has(report("N001.TXT"), u8(u8"не соответствуют указанной в названии файла МО (2-4 символы)")))
       << report("N001.TXT");
+  // MO 2 left the register on 15.03.2025: its financing ended with February
+  {
+    plat::db::Workspace ws;
+    fsys::path lpu;
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+      if (plat::text::upper(e.path().filename().string()) == "LPU.DBF") lpu = e.path();
+    ws.use("L", lpu.string(), plat::db::OpenMode::Exclusive);
+    auto& t = ws.at("L");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (t.get("NPP").number() == 2) t.put("DATE_END", Value(Date::fromYmd(2025, 3, 15)));
+    ws.closeAll();
+  }
+  Row mo2 = visit(1);
+  for (auto& [f, v] : mo2)
+    if (f == "COD_LPU") v = Value(2);
+  registerFile("N0022503", {mo2});
+  EXPECT_EQ(rvmo({"A", "N0022503"}), 2);
+  EXPECT_TRUE(has(report("N002.TXT"), u8(u8"больше не финансируется в системе ОМС. Дата исключения из справочника 15.03.2025, дата прекращения финансирования по ОМС 28.02.2025.")))
+      << report("N002.TXT");
   registerFile("N0012501", {visit(1)}, false);
   fsys::remove(home_ / "IMPORT" / "XN0012501.DBF");
   EXPECT_EQ(rvmo({"A", "N0012501"}), 2);
@@ -311,6 +330,28 @@ TEST_F(Batch, APassedFileInModeOneIsAccepted) {
                      t.get("OKREC").number() == 3;
             }),
             1);
+}
+
+TEST_F(Batch, AParaclinicFileGoesIntoPar) {
+  std::vector<Row> recs;
+  for (int i = 1; i <= 2; ++i) {
+    Row r = visit(i);
+    for (auto& [f, v] : r) {
+      if (f == "PLACE") v = Value(10);
+      if (f == "PURPOSE") v = Value("18");
+      if (f == "COD_SPEC") v = Value(1801);
+    }
+    recs.push_back(r);
+  }
+  registerFile("C0012501", recs);
+  const std::string ved = readAll(home_ / "DAT" / "ved2025.dbf");
+  EXPECT_EQ(rvmo({"A", "C0012501", "1"}), 0) << batchLog();
+  EXPECT_TRUE(has(batchLog(), u8(u8"  Файл принят"))) << batchLog();
+  EXPECT_GT(rows("par2025.dbf", [](plat::db::WorkArea& t) {
+              return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1;
+            }),
+            0);
+  EXPECT_EQ(readAll(home_ / "DAT" / "ved2025.dbf"), ved);
 }
 
 TEST_F(Batch, TwoRunsAtOnceRunOneAfterTheOther) {
