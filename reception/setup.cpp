@@ -86,7 +86,6 @@ void periodEnd(CheckEnv& e) {
 
 }  // namespace
 
-
 void RULE_SPECIALITY(CheckEnv& e) {
   auto& x = e.rx;
   auto& r = e.rec;

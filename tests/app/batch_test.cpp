@@ -44,27 +44,8 @@ std::string u8(const char8_t* s) { return std::string(reinterpret_cast<const cha
 
 using Row = testsupport::FieldValues;
 
-// The fields of a dictionary entry (its list number in Struct.csv).
 plat::dbf::Structure entryFields(const std::string& npp) {
-  plat::dbf::Structure s;
-  std::ifstream in(std::string(RVMO_SOURCE_DIR) + "/data/dictionary/Struct.csv");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> c;
-    std::string cur;
-    for (char ch : line) {
-      if (ch == ',') {
-        c.push_back(cur);
-        cur.clear();
-        if (c.size() == 5) break;
-      } else {
-        cur += ch;
-      }
-    }
-    if (c.size() < 5 || c[0] != npp) continue;
-    s.push_back(plat::dbf::Field{c[1], c[2][0], std::stoi(c[3]), std::stoi(c[4])});
-  }
-  return s;
+  return testsupport::dictionaryFields(npp);
 }
 
 class Batch : public ::testing::Test {
