@@ -106,11 +106,10 @@ std::string titleFor(std::string_view alias, const std::string& key, std::string
 }
 
 void setTitle(fw::TableRecord& t, const std::string& title) {
-  if (fw::WindowRecord* w = fw::PWRECORD(t.window)) {
-    w->title = title;
-    fw::PWSELECT(t.window);
-    fw::PWDISPLAY();
-  }
+  if (!fw::PWRECORD(t.window)) return;
+  const int prev = fw::PWSELECT(t.window, true);
+  fw::PWSETOBJECT(2, Value(title));
+  if (prev != t.window) fw::PWSELECT(prev, true);
 }
 
 // Writes into the one-row window over row 0 and comes back to the current window.
@@ -233,8 +232,15 @@ int runTable(bool visits) {
   fw::PTGOTOP();
   fw::ATABELEM = outer;
   fw::XPTRUN(t, false, true);
-  ws().select(visits ? "PAR" : "VED");
-  return t->lastCommand;
+  const int command = t->lastCommand;
+  // A nested table closes its window when it is left, so the table it ran in shows again.
+  const bool nested = visits != (gScreen->ntab == 1);
+  if (nested) {
+    fw::XPTKILL(t);
+    t.reset();
+    ws().select(visits ? "PAR" : "VED");
+  }
+  return command;
 }
 
 // Leaves the running table without leaving the one it runs nested in.
