@@ -6,11 +6,14 @@
 // version, rebuilds every dictionary file in the mode "R", shows the title row, opens every table
 // of the data dictionary and then runs the work of the session.
 //
-// This build has no operator login, working-year loop or batch receive yet: an interactive run
-// waits on the desktop until Esc or F10 and the confirmed exit question, a run that cannot wait for
-// a key ends after the start, and a batch run ("A") ends after the start with a console line saying
-// that the receive is not available and a non-zero exit status. Every failure at start shows its
-// message and ends the run.
+// An interactive run logs the operator in (`CHOPER`, login.hpp): leaving the login ends the run;
+// after it the temporary directory becomes the operator's own ("C:\TMP\RGS2004D\" + the code in
+// two digits + "\", with "TABL3"), and at the end of the run the operator's code is written as
+// `USER` into the local settings copy. This build has no working-year loop or batch receive yet:
+// after the login the run waits on the desktop until Esc or F10 and the confirmed exit question,
+// a run that cannot wait for a key ends after the start, and a batch run ("A") ends after the
+// start with a console line saying that the receive is not available and a non-zero exit status.
+// Every failure at start shows its message and ends the run.
 #pragma once
 
 #include <string>
