@@ -61,6 +61,18 @@ class AppTmux : public ::testing::Test {
     std::error_code ec;
     if (!dir_.empty()) fsys::remove_all(dir_, ec);
   }
+  // A demo installation made by mkinst with the program copied in, and the shell command that
+  // runs it and then shows its exit status; "" when mkinst failed.
+  std::string demoCommand() {
+    const std::string src(RVMO_SOURCE_DIR), bin(RVMO_BINARY_DIR);
+    const fsys::path home = dir_ / "home";
+    int st = -1;
+    run({bin + "/mkinst", home.string(), src + "/data/dictionary", src + "/data/demo"}, &st, false);
+    if (st != 0) return "";
+    fsys::copy_file(bin + "/rvmo", home / "rvmo");
+    return "cd " + shellQuote(home.string()) + " && env HOME=" + shellQuote((dir_ / "user").string()) +
+           " TERM=xterm-256color LANG=C.UTF-8 ./rvmo; echo \"rvmo exit status $?\"; sleep 30";
+  }
   fsys::path dir_;
 };
 
@@ -114,16 +126,8 @@ TEST_F(AppTmux, DemoLogsInShowsTheDesktopAndEndsCleanly) {
 // MO 101 of "Дальний район" and its register screen with rows; Esc up to the exit question, whose
 // "Да" ends the run and gives the terminal back.
 TEST_F(AppTmux, DemoWalksDownToARegisterScreen) {
-  const std::string src(RVMO_SOURCE_DIR), bin(RVMO_BINARY_DIR);
-  const fsys::path home = dir_ / "home";
-  int st = -1;
-  run({bin + "/mkinst", home.string(), src + "/data/dictionary", src + "/data/demo"}, &st, false);
-  ASSERT_EQ(st, 0) << "mkinst failed";
-  fsys::copy_file(bin + "/rvmo", home / "rvmo");
-  const std::string cmd = "cd " + shellQuote(home.string()) + " && env HOME=" +
-                          shellQuote((dir_ / "user").string()) +
-                          " TERM=xterm-256color LANG=C.UTF-8 ./rvmo; echo \"rvmo exit status $?\"; "
-                          "sleep 30";
+  const std::string cmd = demoCommand();
+  ASSERT_FALSE(cmd.empty()) << "mkinst failed";
   Session s(cmd);
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.waitFor(u8s(u8"Выбор оператора"))) << s.capture();
