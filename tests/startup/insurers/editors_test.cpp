@@ -88,6 +88,29 @@ TEST_F(DemoEditors, ContractOverlapTest) {
   EXPECT_TRUE(contains(captured[1], "оконч. финансирования : год 2023 месяц 12"_cp));
 }
 
+// The contract editor: F2 appends a row of the working year and month (kept when it overlaps
+// nothing), F3 deletes the current row.
+TEST_F(DemoEditors, ContractEditorAppendsAndDeletes) {
+  su::CFILEYEAR = "2025";
+  auto& f = area("FNS");
+  auto live = [&] {
+    int n = 0;
+    for (f.goTop(); !f.eof(); f.skip()) ++n;
+    return n;
+  };
+  f.setOrder(0);
+  const int before = live();
+  con.feed({con::K_ESC});
+  EXPECT_TRUE(su::EDITFNS(con::K_F2, 0));
+  EXPECT_EQ(live(), before + 1);
+  f.goBottom();
+  EXPECT_EQ(f.get("STAC").number(), 2);
+  EXPECT_EQ(f.get("YEARBEG").number(), 2025);
+  EXPECT_EQ(f.get("MONTHBEG").number(), 4);
+  EXPECT_TRUE(su::EDITFNS(con::K_F3, 0));
+  EXPECT_EQ(live(), before);
+}
+
 TEST_F(DemoEditors, InsurerPicker) {
   auto& f = area("FNS");
   f.setOrder(0);

@@ -5,6 +5,7 @@
 #include "framework/errorhandler.hpp"
 #include "startup/mainproc.hpp"
 #include "startup/registers.hpp"
+#include "startup/workyear.hpp"
 #include "tests/startup/insurers/registers_fixture.hpp"
 
 namespace sutest {
@@ -139,6 +140,26 @@ TEST_F(Registers, MissingIndexIsMadeByTheErrorHandler) {
   EXPECT_EQ(v.orderCount(), 4);
   v.setOrder(2);
   EXPECT_TRUE(v.seekKey("   1 3 11001"));
+}
+
+// The year menu: the years of the visit registers and the next one; the current year's item is
+// preselected, else the first.
+TEST_F(Registers, YearMenuItems) {
+  con.clock().set(plat::Date::fromYmd(2025, 5, 15), 10 * 3600);
+  su::YearMenu m = su::yearMenuItems();
+  using V = std::vector<std::string>;
+  auto year = [](const char* y) { return y + std::string(" год"_cp); };
+  EXPECT_EQ(m.items, V{year("2025")});
+  EXPECT_EQ(m.preselected, 1);
+  for (const char* f : {"ved2024.dbf", "VED2023.DBF", "ved20231.ntx", "vedx.dbf", "par2022.dbf"})
+    write(at("DAT") / f, "");
+  m = su::yearMenuItems();
+  EXPECT_EQ(m.items, (V{year("2023"), year("2024"), year("2025")}));
+  EXPECT_EQ(m.preselected, 1);
+  write(at("DAT") / "ved2025.dbf", "");
+  m = su::yearMenuItems();
+  EXPECT_EQ(m.items.back(), year("2026"));
+  EXPECT_EQ(m.preselected, 3);
 }
 
 // A register that cannot be opened shared: the message names the directory and stem.

@@ -95,6 +95,17 @@ TEST_F(DemoYear, YearLoopTerritoryBrowseContractsAndExit) {
   EXPECT_EQ(su::workspace().at("FNS").order(), 1);
 }
 
+// The rebuild mode makes the registers of the first year chosen only.
+TEST_F(DemoYear, RebuildModeIsForgottenAfterTheFirstYear) {
+  su::CREINDEX = "R";
+  std::vector<std::string> modes;
+  onF12([&] { modes.push_back(su::CREINDEX); });
+  keys("Enter idle idle Esc Esc F12 Esc");  // two idle steps end the pauses of the rebuild
+  EXPECT_EQ(su::runWorkingYears(), su::kRunOk);
+  EXPECT_EQ(modes, std::vector<std::string>{""});
+  EXPECT_TRUE(con.scriptEmpty());
+}
+
 TEST_F(DemoYear, KeyBarsByYearBand) {
   struct Case {
     int year;
