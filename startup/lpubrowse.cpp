@@ -146,14 +146,18 @@ void findFromBrowse(Kind kind, int parent) {
     return;
   }
   const int saveRegion = NREGION;
-  const bool saveRaion = LRAION;
+  if (kind == Kind::Territory && r.returnTo != r.open) {
+    // A district's MO: the settings of its top territory, as when the user walks down to it.
+    NREGION = r.returnTo;
+    LEXTMAIN = workingYear() < 2021 && NREGION == 27;
+    LRAION = true;
+  }
   {
     db::PositionGuard keep(a);
     gotoCode(r.open);
     openLpuRow(r.startName);
   }
   NREGION = saveRegion;
-  LRAION = saveRaion;
   if (r.returnTo) {
     // Back to the remembered row when it belongs to this browse.
     db::PositionGuard probe(a);
