@@ -6,6 +6,7 @@
 #include "startup/mainproc.hpp"
 #include "startup/registers.hpp"
 #include "startup/workyear.hpp"
+#include "startup/regscreen.hpp"
 #include "tests/startup/insurers/registers_fixture.hpp"
 
 namespace sutest {
@@ -160,6 +161,26 @@ TEST_F(Registers, YearMenuItems) {
   m = su::yearMenuItems();
   EXPECT_EQ(m.items.back(), year("2026"));
   EXPECT_EQ(m.preselected, 3);
+}
+
+// The investigation name of a paraclinic row before 2020: with the speciality for purpose 18
+// before March 2010, else with the condition's short name.
+TEST_F(Registers, InvestigationNameBefore2020) {
+  referenceTables();
+  open("RSRCH", "RSRCH_ID:C:10,NAME:C:100\nA01,Анализ крови\n"_utf8, {"RSRCH_ID"});
+  open("CNDPTAR", "RSRCH_ID:C:10,COND_ID:N:3:0,SHORTNAME:C:30\nA01,2,амб.\n"_utf8,
+       {"RSRCH_ID+STR(COND_ID,3)"});
+  su::CFILEYEAR = "2009";
+  ASSERT_TRUE(su::openYearRegisters());
+  addRow("PAR", {{"NPPLPU", 1}, {"MONTH", 3}, {"PURPOSE", "18"}, {"NPPSMO", 57}, {"NPPDOCTOR", 1002},
+                 {"RSRCH_ID", "A01"}, {"COND_ID", 2}, {"TYPED", 1}});
+  auto& p = su::workspace().at("PAR");
+  p.goTop();
+  su::NSETMONTH = 2;
+  EXPECT_EQ(su::SEEKRSRCH(), "Анализ крови/ Педиатрия(д)"_cp);
+  su::NSETMONTH = 3;
+  su::CFILEYEAR = "2010";
+  EXPECT_EQ(su::SEEKRSRCH(), "Анализ крови(амб.)"_cp);
 }
 
 // A register that cannot be opened shared: the message names the directory and stem.
