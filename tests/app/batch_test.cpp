@@ -26,6 +26,7 @@
 #include "platform/text/date.hpp"
 #include "platform/text/literal.hpp"
 #include "tests/support/checkcase.hpp"
+#include "tests/support/register.hpp"
 
 namespace fsys = std::filesystem;
 using plat::Date;
@@ -108,28 +109,9 @@ class Batch : public ::testing::Test {
     }
   }
   static void write(const fsys::path& p, plat::dbf::Structure fields, const std::vector<Row>& rows) {
-    plat::dbf::create(p.string(), std::move(fields));
-    plat::db::Workspace ws;
-    ws.use("T", p.string(), plat::db::OpenMode::Exclusive);
-    auto& t = ws.at("T");
-    for (const auto& r : rows) {
-      t.append();
-      for (const auto& [f, v] : r) t.put(f, v);
-    }
-    ws.closeAll();
+    testsupport::writeTable(p.string(), std::move(fields), rows);
   }
-  // A good polyclinic visit of MO 1 in January 2025.
-  static Row visit(int n, const char* smo = "57") {
-    return {{"COD_LPU", 1}, {"PLACE", 1}, {"PURPOSE", std::string("Л "_cp)},
-            {"COD_SPEC", 1001}, {"USL_OK", 3}, {"VIDPOM", 13}, {"FOR_POM", 3},
-            {"GUID1", "GUID" + std::to_string(n)}, {"COD_SMO", smo}, {"VPOLIC", 3},
-            {"NUMBER", "5076940844123450"}, {"FAMILY", std::string("ИВАНОВ"_cp)},
-            {"NAME", std::string("ИВАН"_cp)}, {"SEX", 1}, {"DATE", Date::fromYmd(1950, 3, 5)},
-            {"NOVOR", "0 "}, {"DATE_BEG", Date::fromYmd(2025, 1, 10)},
-            {"DATE_END", Date::fromYmd(2025, 1, 10)}, {"DATE_POST", Date::fromYmd(2025, 1, 10)},
-            {"DATE_VIPIS", Date::fromYmd(2025, 1, 10)}, {"COD_MKB", "J06.9"}, {"ISHOD", 304},
-            {"RSLT", 301}, {"IDDOCT", "1"}};
-  }
+  static Row visit(int n, const char* smo = "57") { return testsupport::polyclinicVisit(n, smo); }
 
   std::string batchLog() {
     std::string all;

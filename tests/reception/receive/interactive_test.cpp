@@ -16,6 +16,7 @@
 #include "startup/workyear.hpp"
 #include "tests/startup/entry/fixture.hpp"
 #include "tests/support/checkcase.hpp"
+#include "tests/support/register.hpp"
 
 namespace {
 
@@ -41,30 +42,13 @@ class Interactive : public sutest::Install {
     configure();
     fsys::create_directories(at("IMPORT"));
     std::vector<FieldValues> rows;
-    for (int i = 1; i <= 3; ++i)
-      rows.push_back({{"COD_LPU", 1}, {"PLACE", 1}, {"PURPOSE", std::string("Л "_cp)},
-                      {"COD_SPEC", 1001}, {"USL_OK", 3}, {"GUID1", "G" + std::to_string(i)},
-                      {"COD_SMO", "57"}, {"VPOLIC", 3}, {"NUMBER", "5076940844123450"},
-                      {"SEX", 1}, {"DATE", Date::fromYmd(1950, 3, 5)},
-                      {"DATE_BEG", Date::fromYmd(2025, 1, 10)},
-                      {"DATE_END", Date::fromYmd(2025, 1, 10)},
-                      {"DATE_VIPIS", Date::fromYmd(2025, 1, 10)}});
-    write(at("IMPORT/N0012501.DBF"), testsupport::dictionaryFields("85"), rows);
+    for (int i = 1; i <= 3; ++i) rows.push_back(testsupport::polyclinicVisit(i));
+    testsupport::writeTable(at("IMPORT/N0012501.DBF").string(), testsupport::dictionaryFields("85"),
+                            rows);
     std::vector<FieldValues> x;
-    for (int i = 1; i <= 3; ++i) x.push_back({{"GUID1", "G" + std::to_string(i)}});
-    write(at("IMPORT/XN0012501.DBF"), testsupport::dictionaryFields("86"), x);
-  }
-  static void write(const fsys::path& p, plat::dbf::Structure fields,
-                    const std::vector<FieldValues>& rows) {
-    plat::dbf::create(p.string(), std::move(fields));
-    plat::db::Workspace ws;
-    ws.use("T", p.string(), plat::db::OpenMode::Exclusive);
-    auto& t = ws.at("T");
-    for (const auto& r : rows) {
-      t.append();
-      for (const auto& [f, v] : r) t.put(f, v);
-    }
-    ws.closeAll();
+    for (int i = 1; i <= 3; ++i) x.push_back({{"GUID1", "GUID" + std::to_string(i)}});
+    testsupport::writeTable(at("IMPORT/XN0012501.DBF").string(), testsupport::dictionaryFields("86"),
+                            x);
   }
   // At F8: the working year 2025 (its registers, made at their first open), January,
   // polyclinic; at F12: MO 1 and the receive of the file.
