@@ -277,7 +277,6 @@ TEST_F(Batch, APassedFileInModeZeroIsNotTransferred) {
   EXPECT_TRUE(has(protocol, u8(u8"Расчетная ведомость по поликлинике"))) << protocol;
   EXPECT_TRUE(has(protocol, u8(u8"Всего записей подано      3"))) << protocol;
   EXPECT_TRUE(has(protocol, u8(u8"      из них принято      3"))) << protocol;
-  if (getenv("RVMO_SHOW_PROTOCOL")) std::fprintf(stderr, "%s\n%s\n", protocol.c_str(), log.c_str());
   EXPECT_EQ(registers(), before);
 }
 
