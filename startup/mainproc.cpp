@@ -218,7 +218,8 @@ int runMain(const std::vector<std::string>& words) {
 
 void MAIN_(const std::vector<std::string>& words) {
   const int status = runMain(words);
-  if (LAUTO && status != kRunOk) fw::PABORT(status);
+  // A run that could not work ends with its status, interactive or not; a normal end returns.
+  if (status != kRunOk) fw::PABORT(status);
 }
 
 void registerMain() {

@@ -32,8 +32,9 @@ enum RunStatus : int {
 // number (any may be empty). Returns the exit status; tables are closed at the end.
 int runMain(const std::vector<std::string>& words);
 
-// The main function as the framework calls it. A batch run that did not end well ends the program
-// with its status (PABORT); otherwise it returns and the framework ends normally.
+// The main function as the framework calls it. A run that did not end well (interactive, without a
+// terminal or in batch mode) ends the program with its status (PABORT); otherwise it returns and
+// the framework ends normally with status 0.
 void MAIN_(const std::vector<std::string>& words);
 
 // Registers MAIN_ as "Main_" with the framework, and the dictionary's creation as the run-time
