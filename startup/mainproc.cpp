@@ -24,6 +24,7 @@
 #include "startup/login.hpp"
 #include "startup/lookups.hpp"
 #include "startup/settings.hpp"
+#include "startup/workyear.hpp"
 
 namespace su {
 
@@ -47,17 +48,6 @@ void setFrameCharacters() {
   fw::PCARRB = std::string(1, char(31));
   fw::PCVSCROLL = fw::PCHSCROLL = std::string("░"_cp);
   fw::PCVSCROLLBUTT = fw::PCHSCROLLBUTT = std::string("█"_cp);
-}
-
-// Waits on the desktop until the user leaves and confirms the exit question.
-void waitForExit() {
-  if (fw::noKeyWaits()) return;
-  con::Keyboard& kb = con::console().keyboard();
-  for (;;) {
-    const int k = kb.inkey(0);
-    if (k != con::K_ESC && k != con::K_F10) continue;
-    if (fw::PMSG("Запрос|Подтвердите выход из программы ?"_cp, "~Нет|~Да "_cp, 2, 1) == 2) return;
-  }
 }
 
 // Steps 7 to 12: the settings tables. False after a fatal message.
@@ -178,15 +168,14 @@ int startAndRun(const std::vector<std::string>& words) {
   }
   // 16-17. The operator login; the operator's own temporary directory with the work tables of
   // the report generator. Leaving the login ends the run. (A dictionary without the operators
-  // table has no one to log in: such a run only waits on the desktop.)
+  // table has no one to log in: the working year follows the start at once.)
   if (workspace().isOpen(kOperatorAlias)) {
     if (!CHOPER(NLASTUSER, dataElsewhere())) return kRunOk;
     CPATHTMP += plat::padl(std::to_string(currentOperatorCode()), 2, '0') + "\\";
     plat::fs::makeDirs(CPATHTMP + "TABL3");
     publishDirectories();
   }
-  waitForExit();
-  return kRunOk;
+  return runWorkingYears();
 }
 
 }  // namespace

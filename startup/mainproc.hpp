@@ -9,10 +9,10 @@
 // An interactive run logs the operator in (`CHOPER`, login.hpp): leaving the login ends the run;
 // after it the temporary directory becomes the operator's own ("C:\TMP\RGS2004D\" + the code in
 // two digits + "\", with "TABL3"), and at the end of the run the operator's code is written as
-// `USER` into the local settings copy. This build has no working-year loop or batch receive yet:
-// after the login the run waits on the desktop until Esc or F10 and the confirmed exit question,
-// a run that cannot wait for a key ends after the start, and a batch run ("A") ends after the
-// start with a console line saying that the receive is not available and a non-zero exit status.
+// `USER` into the local settings copy. After the login the working-year loop runs (workyear.hpp):
+// the year menu, the territory browse and the exit question. This build has no batch receive yet:
+// a batch run ("A") ends after the start with a console line saying that the receive is not
+// available and a non-zero exit status.
 // Every failure at start shows its message and ends the run.
 #pragma once
 
