@@ -13,8 +13,6 @@ namespace {
 void notAvailable() { fw::PMSG("Сообщение|Режим в этой версии программы еще не выполняется"_cp); }
 }  // namespace
 
-void VIEWKOEFTAR(int, const std::string&) { notAvailable(); }
-void VIEWKOEF(int, int, const std::string&, int) { notAvailable(); }
 void planMenu() { notAvailable(); }
 void modernisationMenu() { notAvailable(); }
 

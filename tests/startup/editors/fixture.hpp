@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "platform/db/workarea.hpp"
+#include "platform/text/numfmt.hpp"
 #include "startup/settings.hpp"
+#include "platform/fs/dospath.hpp"
 #include "tests/startup/entry/fixture.hpp"
+#include "tests/support/process.hpp"
 
 namespace sutest {
 
@@ -65,6 +68,44 @@ class Tables : public Install {
       out.push_back(line);
     }
     return out;
+  }
+
+  // The table file of a data-directory table as the host names it.
+  std::string hostOf(const std::string& file) { return *plat::fs::hostPath(su::CPATHDAT + file); }
+
+  // Another workstation holding a row lock of a table until the holder ends.
+  struct Holder {
+    pid_t pid = -1;
+    testsupport::Signal held, release;
+    ~Holder() {
+      if (pid < 0) return;
+      release.post();
+      testsupport::waitFor(pid);
+    }
+  };
+  void holdRow(Holder& h, const std::string& file, uint32_t recno) {
+    const std::string path = hostOf(file);
+    h.pid = testsupport::spawn([&h, path, recno] {
+      plat::dbf::Table t;
+      if (!t.open(path, plat::dbf::OpenMode::Shared) || !t.lockRecord(recno)) return false;
+      h.held.post();
+      h.release.wait();
+      t.close();
+      return true;
+    });
+    ASSERT_TRUE(h.held.wait());
+  }
+  // The bytes of a table file.
+  std::string bytes(const std::string& file) {
+    std::ifstream in(hostOf(file), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Runs `fn` as a batch run would: no question waits, the retries answer "Нет".
+  template <class Fn>
+  void asBatch(Fn fn) {
+    fw::setBatchMode(true);
+    fn();
+    fw::setBatchMode(false);
   }
 };
 
