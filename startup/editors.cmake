@@ -3,4 +3,5 @@ target_sources(startup PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/koef.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editcommon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/koefedit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/licenz.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editors.cpp)

@@ -50,10 +50,11 @@ class Tables : public Install {
   }
   plat::db::WorkArea& area(const std::string& alias) { return su::workspace().at(alias); }
   // The live rows of a table in file order, each as the values of the named fields joined by "|".
-  std::vector<std::string> rows(const std::string& alias, const std::vector<std::string>& names) {
+  std::vector<std::string> rows(const std::string& alias, const std::vector<std::string>& names,
+                                int order = 0) {
     plat::db::WorkArea& a = area(alias);
     plat::db::PositionGuard keep(a);
-    a.setOrder(0);
+    a.setOrder(order);
     std::vector<std::string> out;
     for (a.goTop(); !a.eof(); a.skip(1)) {
       std::string line;
@@ -61,7 +62,7 @@ class Tables : public Install {
         if (!line.empty()) line += "|";
         const plat::Value v = a.get(n);
         if (v.isNumber()) line += plat::numberToText(v.number());
-        else if (v.isDate()) line += v.date().dtoc();
+        else if (v.isDate()) line += v.date().empty() ? std::string() : v.date().dtoc();
         else if (v.isLogical()) line += v.logical() ? "T" : "F";
         else line += plat::rtrim(v.text());
       }
