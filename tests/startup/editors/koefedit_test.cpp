@@ -2,6 +2,7 @@
 // month, the report, the screen itself, and the territorial-coefficient screen.
 #include "startup/koefedit.hpp"
 
+#include "platform/core/clock.hpp"
 #include "platform/fs/files.hpp"
 #include "startup/editcommon.hpp"
 #include "startup/editors.hpp"
@@ -51,7 +52,10 @@ TEST_F(KoefEdit, SaveCreatesOnlyRowsThatDifferFromAllMos) {
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[1], "2025|3|1|5|" + K + "||0|1.15");
   EXPECT_EQ(got[2], "2025|3|1|14|||0|1.15");
-  for (const auto& stamp : rows("KFT", {"NPPOPER", "DATEZAP"})) EXPECT_NE(stamp, "0|") << stamp;
+  const auto stamps = rows("KFT", {"NPPOPER", "DATEZAP"});
+  EXPECT_EQ(stamps[0], "0|");  // the row of all MOs is not touched
+  EXPECT_EQ(stamps[1], "1|" + plat::clock().today().dtoc());
+  EXPECT_EQ(stamps[2], stamps[1]);
   EXPECT_NEAR(su::GETKOEF(1, 3, 5, K).number(), 1.15, 1e-9);
   // Saving again changes nothing.
   const std::string before = bytes("KFT.DBF");
