@@ -179,7 +179,7 @@ TEST_F(Sums, DisagreementProtocolWithARowOfAnotherMonthAndItsSending) {
   area("SUMSMO").goTo(1);
   std::vector<std::string> shown;
   onF12([&] { shown.push_back(screen()); });
-  con.feedScript("F12 Esc F12 \"Д\"");
+  con.feedScript("F12 Esc F12 \"Д\""_utf8);
   su::PFACT4SMO();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_TRUE(contains(shown[0], "Просмотр протокола разногласий"_cp));
@@ -238,7 +238,7 @@ TEST_F(Sums, CompletionFlagsTheInsurersRowsOfEveryMo) {
   sums(2, 4, 9, 2, 57, 100);     // another type
   sums(1, 4, 9, 0, 3, 100);      // another insurer
   area("SUMSMO").goTo(1);
-  con.feedScript("\"Д\"");
+  con.feedScript("\"Д\""_utf8);
   su::finishSumsEntry();
   EXPECT_EQ(rows("SUMSMO", {"PR_FINISH"}), (std::vector<std::string>{"1", "1", "0", "0", "0"}));
 }
@@ -249,8 +249,9 @@ TEST_F(Sums, ColumnsOfKindNineTypeZeroIn2025) {
   onF12([&] { shown = screen(); });
   con.feedScript("F12 Esc");
   su::viewSums(4, 9, 0);
-  for (const char* part : {"Долг", "пред.", "пер.ФД", "Снятие по", "пр.№36", "Погашен.",
-                           "задолжен.", "по ПФ", "Капитал"})
+  for (const char* part : {"Долг"_utf8, "пред."_utf8, "пер.ФД"_utf8, "Снятие по"_utf8,
+                           "пр.№36"_utf8, "Погашен."_utf8, "задолжен."_utf8, "по ПФ"_utf8,
+                           "Капитал"_utf8})
     EXPECT_TRUE(contains(shown, plat::text::fromUtf8(part))) << part << "\n" << plat::text::toUtf8(shown);
   EXPECT_FALSE(contains(shown, "Аванс"_cp));
 }
