@@ -6,4 +6,5 @@ target_sources(startup PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/licenz.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sums.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sumsfact.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plans.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editors.cpp)
