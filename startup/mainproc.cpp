@@ -22,6 +22,7 @@
 #include "startup/globals.hpp"
 #include "startup/lookups.hpp"
 #include "startup/settings.hpp"
+#include "startup/workyear.hpp"
 
 namespace su {
 
@@ -45,17 +46,6 @@ void setFrameCharacters() {
   fw::PCARRB = std::string(1, char(31));
   fw::PCVSCROLL = fw::PCHSCROLL = std::string("░"_cp);
   fw::PCVSCROLLBUTT = fw::PCHSCROLLBUTT = std::string("█"_cp);
-}
-
-// Waits on the desktop until the user leaves and confirms the exit question.
-void waitForExit() {
-  if (fw::noKeyWaits()) return;
-  con::Keyboard& kb = con::console().keyboard();
-  for (;;) {
-    const int k = kb.inkey(0);
-    if (k != con::K_ESC && k != con::K_F10) continue;
-    if (fw::PMSG("Запрос|Подтвердите выход из программы ?"_cp, "~Нет|~Да "_cp, 2, 1) == 2) return;
-  }
 }
 
 // Steps 7 to 12: the settings tables. False after a fatal message.
@@ -174,8 +164,7 @@ int startAndRun(const std::vector<std::string>& words) {
         CNAME_NAT);
     return kRunNotAvailable;
   }
-  waitForExit();
-  return kRunOk;
+  return runWorkingYears();
 }
 
 }  // namespace
