@@ -205,23 +205,6 @@ double columnTotal(const std::string& alias, const std::string& field, const std
   return sum;
 }
 
-// An insurer picker over `SMO`: the chosen code, or the current one on Esc.
-int pickInsurer(int current) {
-  db::WorkArea& smo = workspace().at("SMO");
-  db::PositionGuard keep(smo);
-  smo.setOrder(1);
-  std::vector<fw::MenuItem> items;
-  int start = 1, n = 0;
-  for (smo.goTop(); !smo.eof(); smo.skip(1)) {
-    const int code = num(smo, "NPP");
-    ++n;
-    if (code == current) start = n;
-    items.push_back(fw::MenuItem::value(str(code, 2) + " " + plat::left(plat::alltrim(smo.get("NAME").text()), 40), code + 1000));
-  }
-  const int chosen = fw::PMENU(std::nullopt, std::nullopt, items, start);
-  return chosen == 0 ? current : chosen - 1000;
-}
-
 fw::FormElement dropDown(int row, const std::string& label, plat::Value& v, int width,
                          std::vector<plat::Value> values, std::vector<std::string> texts,
                          std::vector<bool> enabled = {}) {
@@ -257,14 +240,14 @@ void runSumsForm(const std::string& alias) {
   ins.labelRow = 1;
   ins.labelCol = 2;
   ins.label = S("СМО(филиал)"_cp);
-  ins.fieldCol = 21;
+  ins.fieldCol = 20;
   ins.kind = fw::ElementKind::UserDrawn;
   ins.data = fw::GetSet::of(payer);
-  ins.cargo.display = [](int row, int col, const plat::Value& v, fw::GetField&) {
-    plat::con::console().windows().write(row, col, plat::padr(SEEKSMO(int(v.number())), 40), 0x1F);
-  };
-  ins.cargo.change = [](const plat::Value& v, fw::GetField&) {
-    return plat::Value(pickInsurer(int(v.number())));
+  ins.cargo.display = [](int, int, const plat::Value& v, fw::GetField&) { SAY_SMO(int(v.number())); };
+  // The picker starts from the insurer chosen so far.
+  ins.cargo.change = [&a, alias](const plat::Value& v, fw::GetField&) {
+    a.put("SMOFIN", v);
+    return plat::Value(GETSMO(alias));
   };
   ins.valid = fw::Condition(std::function<bool(fw::GetField&)>([&](fw::GetField&) {
     if (int(payer.number()) == 0) {
