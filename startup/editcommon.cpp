@@ -22,14 +22,6 @@ using namespace plat::text::literals;
 namespace db = plat::db;
 using S = std::string;
 
-std::string monthName(int month) {
-  static const std::vector<std::string> names = {
-      S("Январь"_cp), S("Февраль"_cp), S("Март"_cp),     S("Апрель"_cp),
-      S("Май"_cp),    S("Июнь"_cp),    S("Июль"_cp),     S("Август"_cp),
-      S("Сентябрь"_cp), S("Октябрь"_cp), S("Ноябрь"_cp), S("Декабрь"_cp)};
-  return month >= 1 && month <= 12 ? names[size_t(month - 1)] : S();
-}
-
 int monthMenu(int preselect) {
   std::vector<fw::MenuItem> items;
   for (int m = 1; m <= 12; ++m)

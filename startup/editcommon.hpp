@@ -15,11 +15,11 @@
 #include "platform/core/value.hpp"
 #include "platform/db/workarea.hpp"
 #include "platform/dbf/fields.hpp"
+#include "startup/regscreen.hpp"
 
 namespace su {
 
-// "Январь" .. "Декабрь"; "" outside 1..12.
-std::string monthName(int month);
+// Month names: `monthName` of the register screens (regscreen.hpp).
 // The month menu: twelve items "~" + month name (help id "Month"), `preselect` current. 0 on Esc.
 int monthMenu(int preselect);
 // The month before the current one (December for January).
