@@ -335,6 +335,7 @@ void PFACT4SMO() {
     const std::string tail = plat::padl(std::to_string(payer), 2, '0') +
                              plat::right(std::to_string(year), 2) +
                              plat::padl(std::to_string(month), 2, '0') + ".TXT";
+    plat::fs::makeDirs(exchangeDir());
     for (const char* prefix : {"E", "M"}) {
       const std::string name = prefix + tail;
       fw::WindowRecord w;
