@@ -170,6 +170,15 @@ bool runDialog(const std::string& title, int height, int width,
   return pressed;
 }
 
+fw::BrowseColumn monthColumn(int width) {
+  fw::BrowseColumn c;
+  c.width = width;
+  c.heading = S("Месяц"_cp);
+  c.get = [](db::WorkArea& a) { return plat::Value(monthName(int(a.get("MONTH").number()))); };
+  c.editable = [] { return false; };
+  return c;
+}
+
 fw::FormElement monthDropDown(int row, int col, const std::string& label, plat::Value& month) {
   fw::FormElement e;
   e.labelRow = row;

@@ -65,6 +65,7 @@ bool lockKeepingOthers(plat::db::WorkArea& a);
 
 }  // namespace su
 
+#include "framework/browse.hpp"
 #include "framework/form.hpp"
 
 namespace su {
@@ -73,6 +74,8 @@ namespace su {
 // `elements` with one button at its end; true when the button was pressed (false on Esc).
 bool runDialog(const std::string& title, int height, int width,
                std::vector<fw::FormElement> elements, int buttonRow, const std::string& caption);
+// The first column of a monthly grid: "Месяц", the month name of the row's `MONTH`, not editable.
+fw::BrowseColumn monthColumn(int width);
 // A drop-down of the twelve month names over `month`.
 fw::FormElement monthDropDown(int row, int col, const std::string& label, plat::Value& month);
 // A plain field over `value` with a picture.

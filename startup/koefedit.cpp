@@ -435,12 +435,7 @@ void VIEWKOEFTAR(int mo, const std::string& title) {
   fw::TableSpec spec;
   spec.alias = kTkoeff;
   spec.workspace = &ws;
-  fw::BrowseColumn month;
-  month.width = 8;
-  month.heading = S("Месяц"_cp);
-  month.get = [](db::WorkArea& a) { return plat::Value(monthName(int(a.get("MONTH").number()))); };
-  month.editable = [] { return false; };
-  spec.columns.push_back(month);
+  spec.columns.push_back(monthColumn(8));
   const std::vector<KoefColumn> cols = koefColumns(year);
   for (const KoefColumn& kc : cols) {
     fw::BrowseColumn c = fw::BrowseColumn::field(tkoeffField(kc.code), 6, kc.heading);
@@ -510,12 +505,7 @@ void VIEWKOEF(int code, int year, const std::string& title, int mode) {
   fw::TableSpec spec;
   spec.alias = "TKOEF";
   spec.workspace = &ws;
-  fw::BrowseColumn month;
-  month.width = 9;
-  month.heading = S("Месяц"_cp);
-  month.get = [](db::WorkArea& a) { return plat::Value(monthName(int(a.get("MONTH").number()))); };
-  month.editable = [] { return false; };
-  spec.columns.push_back(month);
+  spec.columns.push_back(monthColumn(9));
   auto money = [edit](const char* f, std::string h) {
     fw::BrowseColumn c = fw::BrowseColumn::field(f, 6, std::move(h));
     c.editable = [edit] { return edit; };

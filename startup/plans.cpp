@@ -269,12 +269,7 @@ void runMonthGrid(const std::string& real, const std::vector<GridColumn>& cols, 
   fw::TableSpec spec;
   spec.alias = w;
   spec.workspace = &ws;
-  fw::BrowseColumn month;
-  month.width = 10;
-  month.heading = S("Месяц"_cp);
-  month.get = [](db::WorkArea& a) { return plat::Value(monthName(int(a.get("MONTH").number()))); };
-  month.editable = [] { return false; };
-  spec.columns.push_back(month);
+  spec.columns.push_back(monthColumn(10));
   for (const GridColumn& c : cols) {
     fw::BrowseColumn b = fw::BrowseColumn::field(c.field, c.width, c.heading);
     b.get = [c](db::WorkArea& a) { return plat::Value::num(a.get(c.field).number(), c.width, c.dec); };

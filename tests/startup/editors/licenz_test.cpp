@@ -3,6 +3,7 @@
 #include "startup/licenz.hpp"
 
 #include "platform/core/clock.hpp"
+#include "platform/fs/files.hpp"
 #include "startup/editcommon.hpp"
 #include "tests/startup/editors/fixture.hpp"
 
@@ -146,6 +147,23 @@ TEST_F(Licenz, SaveWritesChangedSwitchesAndNamesHeldRows) {
   }
   EXPECT_EQ(periods(), (std::vector<std::string>{"100|01.06.2024|", "101|01.01.2024|"}));
   su::closeWorkCopy("TDOC", "TSPEC", "TSPEC1");
+}
+
+TEST_F(Licenz, MonthScreenSwitchesACodeOn) {
+  add("DOC", {{"NPP", 100}, {"NAME", std::string("Терапевт"_cp)}, {"FUNICUM", 1}});
+  add("DOC", {{"NPP", 101}, {"NAME", std::string("Хирург"_cp)}, {"FUNICUM", 1}});
+  add("DOC", {{"NPP", 400}, {"NAME", std::string("Терапевтические койки"_cp)}, {"FUNICUM", 4}});
+  lic(101, "01.01.2024", "");
+  std::string shown;
+  onF12([&] { shown = screen(); });
+  // Name order: Терапевт first; its first switch on, then the screen left.
+  con.feedScript("F12 Right Right Right Enter Up Enter Esc");
+  su::VIEWLICENZ(0, 6);
+  EXPECT_TRUE(contains(shown, "Июнь,2024,Поликлиника 1"_cp)) << plat::text::toUtf8(shown);
+  EXPECT_TRUE(contains(shown, "Хирург"_cp));
+  EXPECT_FALSE(contains(shown, "Терапевтические"_cp));  // a bed profile is not a polyclinic code
+  EXPECT_EQ(periods(), (std::vector<std::string>{"100|01.06.2024|", "101|01.01.2024|"}));
+  EXPECT_FALSE(plat::fs::exists(su::CPATHTMP + "TSPEC.DBF"));
 }
 
 }  // namespace

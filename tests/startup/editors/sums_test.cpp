@@ -256,6 +256,27 @@ TEST_F(Sums, ColumnsOfKindNineTypeZeroIn2025) {
   EXPECT_FALSE(contains(shown, "Аванс"_cp));
 }
 
+TEST_F(Sums, AddedRowIsEditedInItsFormAndAnAddedDuplicateGoes) {
+  std::vector<std::string> shown;
+  onF12([&] { shown.push_back(screen()); });
+  // F2: the new row's form; MEE (the fifth element) 250, F10 keeps it.
+  con.feedScript("F2 Down Down Down Down \"250\" Enter F12 F10 Esc");
+  su::viewSums(4, 9, 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(contains(shown[0], "Суммы на снятие"_cp)) << plat::text::toUtf8(shown[0]);
+  EXPECT_TRUE(contains(shown[0], "Снятие по пр.№36"_cp));
+  EXPECT_EQ(rows("SUMSMO", {"YEAR", "NPPLPU", "MONTH", "STAC", "TYP_STAC", "SMOFIN", "SMO", "POP",
+                            "FIN_FLOW", "MEE"}),
+            (std::vector<std::string>{"2025|1|4|9|0|3|3|2|0|250"}));
+  // The same once more: the duplicate message, and the new row is gone.
+  shown.clear();
+  con.feedScript("F2 Down Down Down Down \"100\" Enter F10 F12 Enter Esc");
+  su::viewSums(4, 9, 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(contains(shown[0], "Добавленная запись по финанс.СМО"_cp)) << plat::text::toUtf8(shown[0]);
+  EXPECT_EQ(rows("SUMSMO", {"MEE"}), (std::vector<std::string>{"250"}));
+}
+
 TEST(SumNames, KindsAndTypes) {
   using namespace plat::text::literals;
   EXPECT_EQ(su::FNAMEMP(9, 2), std::string("МП сверх БП ОМС"_cp));
