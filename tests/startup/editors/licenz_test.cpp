@@ -143,7 +143,14 @@ TEST_F(Licenz, SaveWritesChangedSwitchesAndNamesHeldRows) {
   {
     Holder h;
     holdRow(h, "LICENZ.DBF", 1);
-    asBatch([&] { su::SVLICENZ(0, june); });
+    // Ten tries, "Нет" to trying again, then the message naming the row not written.
+    std::string shown;
+    onF12([&] { shown = screen(); });
+    con.feedScript("idle idle idle idle idle idle idle idle idle idle Esc F12 Enter");
+    su::SVLICENZ(0, june);
+    EXPECT_TRUE(contains(shown, "Не сохранено: данные захвачены другим пользователем"_cp))
+        << plat::text::toUtf8(shown);
+    EXPECT_TRUE(contains(shown, " 101 Хирург"_cp));
   }
   EXPECT_EQ(periods(), (std::vector<std::string>{"100|01.06.2024|", "101|01.01.2024|"}));
   su::closeWorkCopy("TDOC", "TSPEC", "TSPEC1");
