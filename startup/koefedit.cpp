@@ -418,7 +418,7 @@ void EDITTKOEF(int key, int mo, const std::vector<int>& codes) {
     if (!runDialog(S("Коэффициенты на тариф"_cp), 7, 45,
                    {monthDropDown(1, 2, S("~Месяц  "_cp), month)}, 3, S("~Создание"_cp)))
       return;
-    PSAVEKFT(mo, codes);
+    if (mo != 0) PSAVEKFT(mo, codes);  // the screen of all MOs edits nothing
     koefReport(int(month.number()));
     return;
   }

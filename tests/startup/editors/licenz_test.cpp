@@ -100,8 +100,6 @@ TEST_F(Licenz, WhichSwitchesMayChange) {
               {"PARAM_EX", "{SPEC_TAR=1}"}});
   add("DOC", {{"NPP", 102}, {"NAME", std::string("Стоматолог"_cp)}, {"FUNICUM", 3}});
   lic(100, "15.06.2024", "");
-  auto& t = area("DOC");
-  (void)t;
   su::loadTdoc(1, 0, 6);
   auto& w = area("TDOC");
   w.setOrder(2);
@@ -121,10 +119,11 @@ TEST_F(Licenz, WhichSwitchesMayChange) {
   EXPECT_FALSE(su::FPRETDOC(true, 1, "PRIZN2", "202406"));
   // In July the period from 15.06 is on.
   su::loadTdoc(1, 0, 7);
-  w.setOrder(2);
-  ASSERT_TRUE(w.seekKey("1 100"));
-  EXPECT_TRUE(w.get("PRIZN").logical());
-  EXPECT_TRUE(w.get("PRIZN0").logical());
+  auto& july = area("TDOC");  // the work copy was made again
+  july.setOrder(2);
+  ASSERT_TRUE(july.seekKey("1 100"));
+  EXPECT_TRUE(july.get("PRIZN").logical());
+  EXPECT_TRUE(july.get("PRIZN0").logical());
   su::closeWorkCopy("TDOC", "TSPEC", "TSPEC1");
 }
 

@@ -73,5 +73,21 @@ TEST_F(Plans, OtherFinancingWritesItsOwnMoField) {
             (std::vector<std::string>{"2025|2|1|12.5"}));
 }
 
+TEST_F(Plans, YearlyCardAppendsAndDeletesItsRow) {
+  con.feedScript("\"12\" Enter Enter Enter Enter Enter");
+  su::VIEWPLANY();
+  EXPECT_EQ(rows("PLANY", {"YEAR", "NPPLPU", "VISPOL", "VISUET", "NPPOPER"}),
+            (std::vector<std::string>{"2025|1|12|0|1"}));
+  // Opened and left by the button without a change: nothing written.
+  const std::string before = bytes("PLANY.DBF");
+  con.feedScript("Enter Enter Enter Enter Enter");
+  su::VIEWPLANY();
+  EXPECT_EQ(bytes("PLANY.DBF"), before);
+  // Cleared: the row goes.
+  con.feedScript("\"0\" Enter Enter Enter Enter Enter");
+  su::VIEWPLANY();
+  EXPECT_TRUE(rows("PLANY", {"YEAR"}).empty());
+}
+
 }  // namespace
 }  // namespace sutest
