@@ -64,6 +64,29 @@ TEST_F(KoefEdit, SaveCreatesOnlyRowsThatDifferFromAllMos) {
   su::closeWorkCopy("TKOEFF", "TKOEFF", "TKOEFF1");
 }
 
+// The screen's cells of the years from 2015 are editable before October 2016 only.
+TEST_F(KoefEdit, ScreenEditOfMarchWritesTheCodeAndItsTwin) {
+  su::CSETYEAR = su::CFILEYEAR = "2016";
+  kft(2016, 3, 0, 5, K, 1.1);
+  // March, the first coefficient column ("КС без к/кур.", code 5): first MO 0's own value.
+  con.feedScript("Down Down Right \"1.1\" Enter Esc");
+  su::VIEWKOEFTAR(1, "MO 1");
+  EXPECT_EQ(rows("KFT", {"NPPLPU"}).size(), 1u);
+  con.feedScript("Down Down Right \"1.15\" Enter Esc");
+  su::VIEWKOEFTAR(1, "MO 1");
+  EXPECT_EQ(rows("KFT", {"YEAR", "MONTH", "NPPLPU", "PLACE", "PURPOSE", "PARAM_EX", "TYP_CARE",
+                         "KOEFF"}),
+            (std::vector<std::string>{"2016|3|0|5|" + K + "||0|1.1", "2016|3|1|5|" + K + "||0|1.15",
+                                      "2016|3|1|14|||0|1.15"}));
+  const std::string before = bytes("KFT.DBF");
+  // October 2016 cannot be changed; nor can anything on the screen of all MOs.
+  con.feedScript("Down Down Down Down Down Down Down Down Down Right \"1.3\" Enter Esc");
+  su::VIEWKOEFTAR(1, "MO 1");
+  con.feedScript("Down Down Right \"1.3\" Enter Esc");
+  su::VIEWKOEFTAR(0, "all");
+  EXPECT_EQ(bytes("KFT.DBF"), before);
+}
+
 TEST_F(KoefEdit, CopyReplacesTheTargetMonth) {
   kft(2024, 12, 0, 5, K, 1.2);
   kft(2024, 12, 1, 5, K, 1.3);
