@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <stdexcept>
 
 #include "checks/harness.hpp"
 #include "checks/order.hpp"
@@ -740,6 +741,11 @@ bool LOADDATA(const std::string& file, const std::optional<std::string>& mode, i
   } catch (const plat::Error& e) {
     g_outcome = ReceiveOutcome::Fatal;
     ui::say("  " + describe(e), S("Сообщение|"_cp) + describe(e));
+    result = false;
+  } catch (const std::logic_error& e) {
+    // a service the receive needs is not there in this build: the receive ends as fatal
+    g_outcome = ReceiveOutcome::Fatal;
+    ui::say(std::string("  ") + e.what(), S("Сообщение|"_cp) + e.what());
     result = false;
   }
   if (auto* a = ws.find("PLAC"); a && plac) a->restore(*plac);
