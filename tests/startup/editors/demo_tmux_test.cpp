@@ -46,7 +46,11 @@ TEST(DemoTmux, KindNineSumsOfFebruaryAndTheDisagreementProtocol) {
       }
       return s.waitFor(then, 15);
     };
-    ASSERT_TRUE(s.waitFor(u8s(u8" год"), 15)) << s.capture();
+    // The operator login: Иванова Н.П., no password, the offer of one declined.
+    ASSERT_TRUE(s.waitFor(u8s(u8"Выбор оператора"), 15)) << s.capture();
+    ASSERT_TRUE(step({"Enter"}, u8s(u8"Введите пароль"))) << s.capture();
+    ASSERT_TRUE(step({"Enter"}, u8s(u8"Предупреждаем, что при отказе от пароля"))) << s.capture();
+    ASSERT_TRUE(step({"Escape"}, u8s(u8" год"))) << s.capture();
     // 2025, the first year of the menu.
     ASSERT_TRUE(step({"Home", "Enter"}, u8s(u8"2025год"))) << s.capture();
     ASSERT_TRUE(s.waitFor(u8s(u8"г. Северогорск"), 15)) << s.capture();
