@@ -67,12 +67,12 @@ class Batch : public ::testing::Test {
   // Runs a program with the installation's environment; its exit status.
   int run(const std::vector<std::string>& argv, bool wait = true, pid_t* child = nullptr) {
     const std::string out = (dir_ / ("out" + std::to_string(++runs_))).string();
-    pid_t pid = testsupport::startInInstallation(argv, dir_.string(), home_.string(), out);
+    pid_t pid = testsupport::startInInstallation(argv, (dir_ / "user").string(), home_.string(), out);
     if (child) *child = pid;
     if (!wait) return -1;
     return status(pid);
   }
-  static int status(pid_t pid) { return testsupport::exitStatus(pid); }
+  static int status(pid_t pid) { return testsupport::waitFor(pid); }
   int rvmo(const std::vector<std::string>& words) {
     std::vector<std::string> argv{std::string(RVMO_BINARY_DIR) + "/rvmo"};
     argv.insert(argv.end(), words.begin(), words.end());

@@ -22,8 +22,8 @@ namespace fsys = std::filesystem;
 constexpr int kRecords = 100000;
 
 int runProgram(const std::vector<std::string>& argv, const fsys::path& dir, const fsys::path& home) {
-  return testsupport::exitStatus(
-      testsupport::startInInstallation(argv, dir.string(), home.string(), "/dev/null"));
+  return testsupport::waitFor(
+      testsupport::startInInstallation(argv, (dir / "user").string(), home.string()));
 }
 
 void BM_BatchReceive(benchmark::State& state) {

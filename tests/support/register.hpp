@@ -1,15 +1,10 @@
 // tests/support/register.hpp: register files for receive tests: a table written with the table
 // engine, an ordinary polyclinic visit of MO 1 in January 2025 that passes the built checks, and
-// a program run as a child process on an installation.
+// a program started as a child process on an installation.
 //
 // Link: plat_db plat_dbf plat_ntx plat_expr plat_fs plat_core plat_text.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +15,7 @@
 #include "platform/dbf/header.hpp"
 #include "platform/text/date.hpp"
 #include "platform/text/literal.hpp"
+#include "tests/support/process.hpp"
 
 namespace testsupport {
 
@@ -54,31 +50,11 @@ inline FieldRow polyclinicVisit(int n, const char* smo = "57") {
           {"ISHOD", 304}, {"RSLT", 301}, {"IDDOCT", "1"}};
 }
 
-// Starts `argv` (argv[0] a path) in `dir` with HOME `dir`/user and RVMO_HOME `home`, its standard
-// output into `out` ("/dev/null" to drop it); returns the child's pid.
-inline pid_t startInInstallation(const std::vector<std::string>& argv, const std::string& dir,
-                                 const std::string& home, const std::string& out) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!std::freopen(out.c_str(), "w", stdout)) _exit(121);
-    setenv("HOME", (dir + "/user").c_str(), 1);
-    setenv("RVMO_HOME", home.c_str(), 1);
-    setenv("LANG", "C.UTF-8", 1);
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    std::vector<char*> a;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    execv(a[0], a.data());
-    _exit(127);
-  }
-  return pid;
-}
-// The exit status of a child, or 128 + the signal that ended it.
-inline int exitStatus(pid_t pid) {
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+// Starts `argv` (argv[0] a path) on the installation `home` with HOME `user`, its output into
+// `out`; returns the child's pid (collect it with waitFor).
+inline pid_t startInInstallation(const std::vector<std::string>& argv, const std::string& user,
+                                 const std::string& home, const std::string& out = "/dev/null") {
+  return startProgram(argv, {{"HOME", user}, {"RVMO_HOME", home}, {"LANG", "C.UTF-8"}}, out);
 }
 
 }  // namespace testsupport
