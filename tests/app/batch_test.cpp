@@ -304,6 +304,31 @@ TEST_F(Batch, AParaclinicFileGoesIntoPar) {
   EXPECT_EQ(readAll(home_ / "DAT" / "ved2025.dbf"), ved);
 }
 
+TEST_F(Batch, AnOperatorWorkingElsewhereIsRefused) {
+  registerFile("N0012501", {visit(1)});
+  addOperator(-3);
+  fsys::path table;
+  for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+    if (plat::text::upper(e.path().filename().string()) == "OPER.DBF") table = e.path();
+  testsupport::Signal locked, release;
+  pid_t holder = testsupport::spawn([&] {
+    plat::db::Workspace ws;
+    if (!ws.use("O", table.string(), plat::db::OpenMode::Shared)) return false;
+    auto& t = ws.at("O");
+    for (t.goTop(); !t.eof() && t.get("NPP").number() != -3; t.skip()) {
+    }
+    bool ok = !t.eof() && t.lockRecord(false);
+    locked.post();
+    release.wait();
+    return ok;
+  });
+  ASSERT_TRUE(locked.wait());
+  EXPECT_EQ(rvmo({"A", "N0012501", "0", "3"}), 2);
+  release.post();
+  EXPECT_EQ(testsupport::waitFor(holder), 0);
+  EXPECT_TRUE(has(batchLog(), u8(u8"  Оператор с кодом -3 уже работает с программой"))) << batchLog();
+}
+
 TEST_F(Batch, TwoRunsAtOnceRunOneAfterTheOther) {
   registerFile("N0012501", {visit(1), visit(2), visit(3)});
   addOperator(-1);
