@@ -5,6 +5,7 @@
 #include "platform/db/lookup.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
+#include "reception/checkfn.hpp"
 #include "startup/globals.hpp"
 
 namespace chk {
@@ -20,57 +21,14 @@ std::string fstr(const plat::db::WorkArea& a, std::string_view name) {
   return str(a.get(pos).number(), f.width, f.dec);
 }
 
-std::string num2str(double v) {
-  if (v == 0) return "0";
-  std::string s = plat::alltrim(plat::formatNumber(v, 20, 5));
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    while (!s.empty() && s.back() == '.') s.pop_back();
-  }
-  return s;
-}
-
 std::string paramItem(std::string_view text, std::string_view key, bool* found) {
-  if (found) *found = false;
-  const std::string t = plat::rtrim(text);
-  size_t start = 0;
-  while (start <= t.size()) {
-    size_t end = t.find('}', start);
-    if (end == std::string::npos) end = t.size();
-    std::string piece = plat::ltrim(std::string_view(t).substr(start, end - start));
-    if (piece.find(key) != std::string::npos) {
-      const size_t eq = piece.find('=');
-      if (eq != std::string::npos) {
-        if (piece.substr(0, eq) == key) {
-          if (found) *found = true;
-          return piece.substr(eq + 1);
-        }
-      } else if (piece == key) {
-        if (found) *found = true;
-        return "";
-      }
-    }
-    if (end == t.size()) break;
-    start = end + 1;
-  }
-  return "";
+  const plat::Value v = rc::FVALPARAM(text, key, "}");
+  if (found) *found = !v.isNil();
+  return v.isText() ? v.text() : std::string();
 }
 
 bool inRanges(std::string_view ranges, double v) {
-  for (const std::string& item : plat::tokens(ranges, ",")) {
-    const std::string it = plat::alltrim(item);
-    if (it.empty()) continue;
-    const size_t dash = it.find('-', 1);
-    double lo, hi;
-    if (dash == std::string::npos) {
-      lo = hi = plat::parseNumber(it);
-    } else {
-      lo = plat::parseNumber(it.substr(0, dash));
-      hi = plat::parseNumber(it.substr(dash + 1));
-    }
-    if (v >= lo && v <= hi) return true;
-  }
-  return false;
+  return rc::fillHolds(rc::FFILLMAS(ranges, "N"), plat::Value(v));
 }
 
 bool inExceptionList(std::string_view list, int code, const plat::Date& date) {

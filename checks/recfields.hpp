@@ -52,15 +52,12 @@ plat::db::WorkArea* refArea(std::string_view alias);
 std::string str(double v, int width, int dec = 0);
 // STR of a numeric field at its own width and decimals (10 places for a missing field).
 std::string fstr(const plat::db::WorkArea& a, std::string_view name);
-// A number as the shortest text ("1.5", "2", "0").
-std::string num2str(double v);
 
-// The value of the parameter item `key` (with its opening brace, e.g. "{NKD") in a parameter text
-// of "{key=value}" items: the text after "=", "" for an item without "=", nullopt-like `found`
-// false when the text has no such item. Items are split at "}"; the part before "=" must equal
-// the key exactly.
+// The value of the parameter item `key` (with its opening brace, e.g. "{NKD") of a parameter text
+// (FVALPARAM with the separator "}"): the text after "=", "" for an item without "="; `found`
+// tells whether the text has the item.
 std::string paramItem(std::string_view text, std::string_view key, bool* found = nullptr);
-// True when `v` lies in one of the ranges of a range list "a-b,c,d-e" (inclusive bounds).
+// True when `v` lies in one of the ranges of a range list "a-b,c,d-e" (FFILLMAS "N").
 bool inRanges(std::string_view ranges, double v);
 
 // Membership of a code in an exception list held as data (`EXCLIST`: list name, code, validity

@@ -198,13 +198,10 @@ double FDEFKSLP_SD(std::string_view purpose, int kpg, int ksg, const plat::Date&
   return plat::text::FROUND_(1 + 0.25 * (days - n) / n, 2);
 }
 
-std::vector<plat::Value>& receiveCategories() {
-  static std::vector<plat::Value> sets;
-  return sets;
-}
-
-void PDEFLVL(plat::db::WorkArea& src, std::string_view month, int hmpFlag, int dept) {
-  for (const plat::Value& set : receiveCategories()) {
+void PDEFLVL(plat::db::WorkArea& src, const plat::Value& acategory, std::string_view month,
+             int hmpFlag, int dept) {
+  if (!acategory.isArray()) return;
+  for (const plat::Value& set : acategory.items()) {
     if (!set.isArray() || set.items().size() < 2 || set.items()[0].text() != month) continue;
     const plat::Value& rows = set.items()[1];
     if (!rows.isArray()) return;

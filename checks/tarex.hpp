@@ -11,8 +11,8 @@
 // `FSEEKTARPF` is the per-capita tariff of a type and MO valid at a date (`TARPF`, full date).
 // `FDEFKSLP_SD` is the long-stay coefficient of a KSG group with a normative stay "{NKD=n}".
 // `PDEFLVL` sets the record's level text `LVL` from the MO's level rows of the receive
-// (`receiveCategories`: per tariff month {month YYYYMM, level rows {level, LVL, USL_OK, high-tech
-// flag, department}}). Every look-up restores the order and record of the tables it moves in.
+// (`ACATEGORY`: per tariff month {month YYYYMM, level rows {level, LVL, USL_OK, high-tech flag,
+// department}}). Every look-up restores the order and record of the tables it moves in.
 #pragma once
 
 #include <string>
@@ -40,8 +40,7 @@ void PCHTAREX(plat::db::WorkArea& src, int n, const TarexInputs& in);
 double FSEEKTARPF(int type, int mo, const plat::Date& date);
 double FDEFKSLP_SD(std::string_view purpose, int kpg, int ksg, const plat::Date& date, int days);
 
-// The MO's level rows of the receive per tariff month (filled by the receive at its start).
-std::vector<plat::Value>& receiveCategories();
-void PDEFLVL(plat::db::WorkArea& src, std::string_view month, int hmpFlag, int dept);
+void PDEFLVL(plat::db::WorkArea& src, const plat::Value& acategory, std::string_view month,
+             int hmpFlag, int dept);
 
 }  // namespace chk

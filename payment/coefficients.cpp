@@ -12,6 +12,7 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/round.hpp"
 #include "platform/text/strtool.hpp"
+#include "reception/checkfn.hpp"
 #include "reception/state.hpp"
 
 using namespace plat::text::literals;
@@ -22,31 +23,6 @@ using chk::fput;
 using chk::ftext;
 
 namespace pay {
-
-KoefEntry koefEntry(const plat::Value& row) {
-  KoefEntry e;
-  if (!row.isArray()) return e;
-  const plat::Array& it = row.items();
-  auto at = [&](size_t i) { return i < it.size() ? it[i] : plat::Value(); };
-  e.value = at(0).number();
-  e.used = at(2).logical();
-  e.id = int(at(4).number());
-  e.typ = int(at(5).number());
-  e.uslOk = int(at(6).number());
-  e.lpu = int(at(7).number());
-  e.param = at(8).text();
-  e.typ2 = int(at(9).number());
-  e.lvl = at(10).text();
-  e.hmp = int(at(11).number());
-  e.dept = int(at(12).number());
-  e.begin = at(13).date();
-  e.end = at(14).date();
-  return e;
-}
-
-void markUsed(const plat::Value& row) {
-  if (row.isArray() && row.items().size() > 2) row.items()[2] = plat::Value(true);
-}
 
 namespace {
 
@@ -233,46 +209,32 @@ bool FKSLP25(const std::vector<std::string>& criteria, const plat::Date& date, i
   return false;
 }
 
-double FDEFZ_SL(std::string_view slKoef, int typ2) {
-  plat::db::WorkArea* k = chk::refArea("KOEF");
-  if (!k || k->orderCount() < 2) return 0;
-  double sum = 0;
-  plat::db::PositionGuard guard(*k);
-  k->setOrder(2);
-  for (const Stated& s : statedItems(slKoef)) {
-    if (!s.tilde || s.id.empty()) continue;
-    if (k->seekKey(chk::str(plat::parseNumber(s.id), 4)) && fint(*k, "TYP2") == typ2) sum += s.value;
-  }
-  return sum;
-}
-
 // ---- FCALKOEF ------------------------------------------------------------------------------------
 
 KoefResult FCALKOEF(const KoefArgs& a) {
   KoefResult r;
   const std::string m = ym(a.date);
   r.kslpTotal = m >= "202201" ? 0 : 1;
-  const std::vector<plat::Value>& sets = a.sets ? *a.sets : rc::AKOEFF;
-  const plat::Value* set = nullptr;
-  for (const plat::Value& s : sets)
-    if (s.isArray() && !s.items().empty() && plat::rtrim(s.items()[0].text()) == m) set = &s;
-  if (!set || set->items().size() < 2 || !set->items()[1].isArray()) return r;
-  const plat::Array& entries = set->items()[1].items();
+  std::vector<rc::KoeffSet>& sets = a.sets ? *a.sets : rc::AKOEFF;
+  rc::KoeffSet* set = nullptr;
+  for (rc::KoeffSet& s : sets)
+    if (s.month == m) set = &s;
+  if (!set) return r;
+  std::vector<rc::KoeffEntry>& entries = set->entries;
   std::vector<std::string> ids;
 
   // 1. Level coefficient.
   const KsgGroup g = seekKsgGroup(a.careType, a.ksg, a.date);
   const double groupDzp = m >= "202101" ? g.dzp : 0;
   const std::string level = plat::padr(a.level, 3);
-  const plat::Value* levelRow = nullptr;
+  rc::KoeffEntry* levelRow = nullptr;
   for (int pass = 0; pass < 2 && !levelRow; ++pass) {
     const int dept = pass == 0 ? a.dept : 0;
     if (pass == 1 && a.dept == 0) break;
-    for (const plat::Value& row : entries) {
-      const KoefEntry e = koefEntry(row);
+    for (rc::KoeffEntry& e : entries) {
       if (e.typ == 1 && e.uslOk == a.careType && plat::padr(e.lvl, 3) == level && e.hmp == a.hmp &&
-          e.dept == dept) {
-        levelRow = &row;
+          e.podr == dept) {
+        levelRow = &e;
         break;
       }
     }
@@ -289,31 +251,27 @@ KoefResult FCALKOEF(const KoefArgs& a) {
       skip = zato == 0 && !chk::inExceptionList("SKIPKLVL", a.lpu, a.date.bom());
     }
     if (!skip) {
-      const KoefEntry e = koefEntry(*levelRow);
-      r.level = e.value;
-      ids.push_back(std::to_string(e.id));
-      if (a.mode == 1) markUsed(*levelRow);
+      r.level = levelRow->value;
+      ids.push_back(std::to_string(levelRow->id));
+      if (a.mode == 1) levelRow->used = true;
     }
   }
 
   // 2. KSLP.
   const std::vector<Stated> stated = statedItems(a.slKoef);
   auto isStated = [&](int id) { return statedCount(stated, id) > 0; };
-  std::vector<const plat::Value*> kslpRows;
   if (a.ksgBed) {
-    const int age = plat::ageYears(a.birth, a.admission);
-    auto add = [&](const plat::Value& row, const KoefEntry& e, int times, bool accomp) {
+    const int age = rc::FCALAGE(a.birth, a.admission);
+    auto add = [&](rc::KoeffEntry& e, int times, bool accomp) {
       for (int i = 0; i < times; ++i) {
         r.rows.push_back({std::to_string(e.id), e.value, false, accomp});
         ids.push_back(std::to_string(e.id));
-        kslpRows.push_back(&row);
       }
-      if (a.mode == 1 && times > 0) markUsed(row);
+      if (a.mode == 1 && times > 0) e.used = true;
     };
-    for (const plat::Value& row : entries) {
-      const KoefEntry e = koefEntry(row);
+    for (rc::KoeffEntry& e : entries) {
       if (e.typ != 2 || e.uslOk != a.careType || e.typ2 == 9) continue;
-      if (e.begin > a.date || (!e.end.empty() && e.end < a.date)) continue;
+      if (e.dateBeg > a.date || (!e.dateEnd.empty() && e.dateEnd < a.date)) continue;
       const std::string& p = e.param;
       const bool stt = isStated(e.id);
       switch (e.typ2) {
@@ -321,52 +279,51 @@ KoefResult FCALKOEF(const KoefArgs& a) {
           if (m < "202312" && itemRanges(p, "{AGE", age, false) &&
               !itemRanges(p, "{-KPG", a.kpg, false) && !itemRanges(p, "{-KSG", a.ksg, false) &&
               !itemRanges(p, "{-COD_SPEC", a.spec, false) && itemRanges(p, "{COD_SPEC", a.spec, true))
-            add(row, e, 1, false);
+            add(e, 1, false);
           break;
         case 2:
           if ((m < "202312" || stt) && itemRanges(p, "{AGE", age, false) && a.bedCare != 0 &&
               !itemRanges(p, "{-KPG", a.kpg, false) && itemRanges(p, "{KPG", a.kpg, true))
-            add(row, e, 1, false);
+            add(e, 1, false);
           break;
         case 3:
         case 24:
-          if (e.lpu == a.lpu &&
+          if (e.codLpu == a.lpu &&
               (e.typ2 == 3 || (stt && a.inputs.reanDays > 0 &&
                                (m < "202303" || a.inputs.reanBedDays >= 5))))
-            add(row, e, 1, false);
+            add(e, 1, false);
           break;
         case 4:
         case 5:
-          if (itemRanges(p, "{KSG", a.ksg, false)) add(row, e, 1, false);
+          if (itemRanges(p, "{KSG", a.ksg, false)) add(e, 1, false);
           break;
         case 6:
-          if ((m < "202312" || stt) && FKSLP6(a.inputs.diagnoses, a.date, age)) add(row, e, 1, false);
+          if ((m < "202312" || stt) && FKSLP6(a.inputs.diagnoses, a.date, age)) add(e, 1, false);
           break;
         case 7:
-          add(row, e, FKSLP7(a.inputs.serviceLists, a.date), false);
+          add(e, FKSLP7(a.inputs.serviceLists, a.date), false);
           break;
         case 8:
-          add(row, e, FKSLP8(a.inputs.serviceLists, a.date), false);
+          add(e, FKSLP8(a.inputs.serviceLists, a.date), false);
           break;
         case 10:
         case 11:
         case 12:
         case 13:
           if (((e.typ2 == 13) == (m >= "201901")) && itemRanges(p, "{COD_SPEC", a.spec, false))
-            add(row, e, 1, false);
+            add(e, 1, false);
           break;
         case 14:
-          if (plat::tokens(a.secondary, ",; _").size() &&
-              a.secondary.find("R54") != std::string::npos &&
+          if (a.secondary.find("R54") != std::string::npos &&
               itemRanges(p, "{COD_SPEC", a.spec, false))
-            add(row, e, 1, false);
+            add(e, 1, false);
           break;
         case 15:
-          if (a.inputs.bedDays > 70 && !itemRanges(p, "{-KSG", a.ksg, false)) add(row, e, 1, false);
+          if (a.inputs.bedDays > 70 && !itemRanges(p, "{-KSG", a.ksg, false)) add(e, 1, false);
           break;
         case 16:
         case 17:
-          if (stt) add(row, e, 1, false);
+          if (stt) add(e, 1, false);
           break;
         case 18:
         case 19:
@@ -377,15 +334,15 @@ KoefResult FCALKOEF(const KoefArgs& a) {
           int n = FKSLP18(e.typ2, a.inputs.serviceLists, a.date);
           // The cap of the stated list is how often the id was stated.
           if (m >= "202403") n = std::min(n, statedCount(stated, e.id));
-          add(row, e, n, false);
+          add(e, n, false);
           break;
         }
         case 23: {
           const int age23 =
-              m >= "202411" ? plat::ageYears(a.birth + 1, a.admission) : age;
+              m >= "202411" ? rc::FCALAGE(a.birth + 1, a.admission) : age;
           if (stt && itemRanges(p, "{AGE", age23, false) &&
               !itemRanges(p, "{-COD_SPEC", a.spec, false))
-            add(row, e, 1, false);
+            add(e, 1, false);
           break;
         }
         case 25:
@@ -405,11 +362,11 @@ KoefResult FCALKOEF(const KoefArgs& a) {
           for (const std::string& c : a.inputs.criteria)
             if (c.compare(0, 4, "supt") == 0 && (e.typ2 == 25 || (found && inTextRanges(crit, c))))
               supt = true;
-          if (supt) add(row, e, 1, true);
+          if (supt) add(e, 1, true);
           break;
         }
         case 26:
-          if (stt && !itemRanges(p, "{-KSG", a.ksg, false)) add(row, e, 1, false);
+          if (stt && !itemRanges(p, "{-KSG", a.ksg, false)) add(e, 1, false);
           break;
         default:
           break;
@@ -441,13 +398,12 @@ KoefResult FCALKOEF(const KoefArgs& a) {
     const double sd =
         chk::FDEFKSLP_SD(a.purpose, a.kpg, a.ksg, a.date, a.inputs.bedDays);
     if (sd > 1) {
-      for (const plat::Value& row : entries) {
-        const KoefEntry e = koefEntry(row);
+      for (rc::KoeffEntry& e : entries) {
         if (e.typ == 2 && e.typ2 == 9 && e.uslOk == a.careType && e.value == sd) {
           r.rows.push_back({std::to_string(e.id), e.value, false, false});
           ids.push_back(std::to_string(e.id));
           r.kslpTotal += e.value - 1;
-          if (a.mode == 1) markUsed(row);
+          if (a.mode == 1) e.used = true;
           break;
         }
       }
@@ -461,15 +417,14 @@ KoefResult FCALKOEF(const KoefArgs& a) {
   else
     seekDiff = m < "202101" || m >= "202201";
   if (seekDiff) {
-    for (const plat::Value& row : entries) {
-      const KoefEntry e = koefEntry(row);
+    for (rc::KoeffEntry& e : entries) {
       if (e.typ != 3 || e.uslOk != a.careType) continue;
       const bool fits = a.dialService ? e.param.find("{KPG=99}") != std::string::npos
                                       : plat::isBlank(e.param);
       if (!fits) continue;
       r.diff = e.value;
       ids.push_back(std::to_string(e.id));
-      if (a.mode == 1) markUsed(row);
+      if (a.mode == 1) e.used = true;
       break;
     }
   }
@@ -497,7 +452,7 @@ bool sameAtField(plat::db::WorkArea& src, std::string_view field, double expecte
   return plat::roundHalfAway(fnum(src, field), dec) == plat::roundHalfAway(expected, dec);
 }
 
-std::string q(double v) { return "'" + chk::num2str(v) + "'"; }
+std::string q(double v) { return "'" + rc::FNUM2STR(v) + "'"; }
 
 }  // namespace
 
@@ -562,7 +517,7 @@ void PCALKOEF2(plat::db::WorkArea& src, const KoefCheckInputs& in) {
   if (r.accompValues.size() > 1) {
     std::string alts;
     for (size_t i = 0; i < r.accompValues.size(); ++i)
-      alts += (i ? "', '" : "") + chk::num2str(r.kslpTotal - r.accompSum + r.accompValues[i]);
+      alts += (i ? "', '" : "") + rc::FNUM2STR(r.kslpTotal - r.accompSum + r.accompValues[i]);
     rc::AERR.push_back({1227, "(It_Sl=" + q(itSl) + std::string(", д.б. одно из значений {'"_cp) + alts + "'})", ""});
   } else if (plat::roundHalfAway(itSl, 5) != plat::roundHalfAway(r.kslpTotal, 5)) {
     rc::AERR.push_back({1227, "(It_Sl=" + q(itSl) + std::string(", д.б. "_cp) + q(r.kslpTotal) + ")", ""});
@@ -572,7 +527,7 @@ void PCALKOEF2(plat::db::WorkArea& src, const KoefCheckInputs& in) {
     std::string others, accomp;
     int nAccomp = 0;
     for (const KslpRow& k : r.rows) {
-      const std::string it = k.id + "~" + chk::num2str(k.value);
+      const std::string it = k.id + "~" + rc::FNUM2STR(k.value);
       if (k.accompanying) {
         accomp += (nAccomp ? ", " : "") + it;
         ++nAccomp;
@@ -611,7 +566,7 @@ void PCALKOEF2(plat::db::WorkArea& src, const KoefCheckInputs& in) {
     for (const KslpRow& k : r.rows)
       if (!k.matched)
         rc::AERR.push_back({1228, std::string("не указан КСЛП с IdSl='"_cp) + k.id + std::string("' и значением Z_Sl='"_cp) +
-                                      chk::num2str(k.value) + "' " + e,
+                                      rc::FNUM2STR(k.value) + "' " + e,
                             ""});
     if (nAccomp > 1) rc::AERR.push_back({2150, e, ""});
   }

@@ -1,4 +1,4 @@
-// payment/ksgref.cpp: the speciality's parameter text and the KSG group row of a date.
+// payment/ksgref.cpp: the KSG group row of a date.
 #include "payment/ksgref.hpp"
 
 #include "checks/recfields.hpp"
@@ -6,15 +6,6 @@
 #include "platform/text/strtool.hpp"
 
 namespace pay {
-
-std::string specialityParam(int spec) {
-  plat::db::WorkArea* doc = chk::refArea("DOC");
-  if (!doc || doc->orderCount() < 1) return "";
-  plat::db::PositionGuard guard(*doc);
-  doc->setOrder(1);
-  if (!doc->seekKey(chk::str(spec, 4))) return "";
-  return plat::rtrim(chk::ftext(*doc, "PARAM_EX"));
-}
 
 KsgGroup seekKsgGroup(int careType, int ksg, const plat::Date& date) {
   KsgGroup g;

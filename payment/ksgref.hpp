@@ -1,10 +1,8 @@
-// payment/ksgref.hpp: the reference rows the tariff and sum rules read of a speciality and of a
-// KSG group.
+// payment/ksgref.hpp: the KSG group row the tariff and sum rules read.
 //
-// `specialityParam` is the right-trimmed parameter text of a speciality (`DOC`, by its code);
-// `seekKsgGroup` the KSG group row valid at a date (`KSG`, order by care type and group, date-valid
-// at the full date) with the attributes the sums and coefficients use. Both restore the order and
-// record of the table they move in and answer empty values when the table or the row is missing.
+// `seekKsgGroup` is the KSG group row valid at a date (`KSG`, order by care type and group, date-valid
+// at the full date) with the attributes the sums and coefficients use. It restores the order and
+// record of the table it moves in and answers empty values when the table or the row is missing.
 #pragma once
 
 #include <string>
@@ -12,8 +10,6 @@
 #include "platform/text/date.hpp"
 
 namespace pay {
-
-std::string specialityParam(int spec);
 
 struct KsgGroup {
   bool found = false;

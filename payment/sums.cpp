@@ -11,6 +11,7 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/round.hpp"
 #include "platform/text/strtool.hpp"
+#include "reception/checkfn.hpp"
 #include "reception/state.hpp"
 
 using namespace plat::text::literals;
@@ -52,7 +53,7 @@ bool overVolume(plat::db::WorkArea& src) { return fint(src, "DELETED") == 3; }
 
 // The speciality's parameter text holds "{DIAL".
 bool dialysisSpeciality(int spec) {
-  return specialityParam(spec).find("{DIAL") != std::string::npos;
+  return rc::FSEEKDOC(spec).find("{DIAL") != std::string::npos;
 }
 
 }  // namespace
@@ -216,8 +217,8 @@ void PCALSUMSRC(plat::db::WorkArea& src) {
       z = 0;
       if (model >= 11 && fnum(src, "IT_SL") != 0) {
         const std::string sl = ftext(src, "SL_KOEF");
-        z = FDEFZ_SL(sl, 25);
-        if (z == 0 && rc::CYEARMONTH >= "202411") z = FDEFZ_SL(sl, 27);
+        z = rc::FDEFZ_SL(sl, 25);
+        if (z == 0 && rc::CYEARMONTH >= "202411") z = rc::FDEFZ_SL(sl, 27);
         s = fnum(src, "IT_SL") - z;
       }
     }
@@ -316,7 +317,7 @@ void PCALSUMSRC(plat::db::WorkArea& src) {
 }
 
 double FSUMKSG(plat::db::WorkArea& src, const plat::Date& date, int mode, int result, int interrupt,
-               int stayType, int bedDays, int payFlag, long recno) {
+               int stayType, int bedDays, int payFlag, long recno, const plat::Value& acategory) {
   const int ksg = fint(src, "KSG");
   const double p = DEFSIZETAR(src, mode, ksg, interrupt, result, stayType, bedDays, payFlag, recno) / 100;
   if (p == 0) {
@@ -330,7 +331,7 @@ double FSUMKSG(plat::db::WorkArea& src, const plat::Date& date, int mode, int re
   const CaseInputs in = FCODMKB12(src, careType);
   const double t = FTARIFKSG2(src, stayType, date).bs;
   const KsgGroup g = seekKsgGroup(careType, ksg, date);
-  if (plat::isBlank(ftext(src, "LVL"))) chk::PDEFLVL(src, ym(date), 0, 0);
+  if (plat::isBlank(ftext(src, "LVL"))) chk::PDEFLVL(src, acategory, ym(date), 0, 0);
   KoefArgs a;
   a.mode = 2;
   a.date = date;

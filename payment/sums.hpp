@@ -24,6 +24,7 @@
 #include "platform/core/value.hpp"
 #include "platform/db/workarea.hpp"
 #include "platform/text/date.hpp"
+#include "reception/state.hpp"
 
 namespace pay {
 
@@ -52,28 +53,9 @@ CaseInputs FCOD_MKB12(plat::db::WorkArea& src, int caseNumber, int careType,
 
 // ---- coefficients ------------------------------------------------------------------------------
 
-// One entry of a coefficient set (the elements of an `AKOEFF` entry, in their order).
-struct KoefEntry {
-  double value = 0;
-  bool used = false;
-  int id = 0;
-  int typ = 0;
-  int uslOk = 0;
-  int lpu = 0;
-  std::string param;
-  int typ2 = 0;
-  std::string lvl;
-  int hmp = 0;
-  int dept = 0;
-  plat::Date begin, end;
-};
-// The entry of an `AKOEFF` row value; `markUsed` sets its used flag in place.
-KoefEntry koefEntry(const plat::Value& row);
-void markUsed(const plat::Value& row);
-
 struct KoefArgs {
   int mode = 2;                                 // 1 marks the applied rows as used
-  const std::vector<plat::Value>* sets = nullptr;  // coefficient sets; null: the receive's AKOEFF
+  std::vector<rc::KoeffSet>* sets = nullptr;  // coefficient sets; null: the receive's AKOEFF
   plat::Date date;
   int careType = 0;
   std::string purpose;
@@ -121,10 +103,6 @@ int FKSLP8(const std::vector<std::vector<std::string>>& lists, const plat::Date&
 int FKSLP18(int kind, const std::vector<std::vector<std::string>>& lists, const plat::Date& date);
 bool FKSLP25(const std::vector<std::string>& criteria, const plat::Date& date, int kind);
 
-// The sum of the stated values of those items of a KSLP list whose id has the kind `typ2` in
-// `KOEF` (its order by id).
-double FDEFZ_SL(std::string_view slKoef, int typ2);
-
 // What the coefficient check reads of the record's checks so far.
 struct KoefCheckInputs {
   bool lksg = false;       // a KSG bed
@@ -139,8 +117,9 @@ void PCALKOEF2(plat::db::WorkArea& src, const KoefCheckInputs& in);
 void PCALSUMSRC(plat::db::WorkArea& src);
 void PSUMUSLDIAL(plat::db::WorkArea& src);
 
-// The sum of the KSG bed the area stands on (mode 3 a bed of an ordinary case, 4 of a KSG case).
+// The sum of the KSG bed the area stands on (mode 3 a bed of an ordinary case, 4 of a KSG case);
+// `acategory` gives a bed without a level its level rows.
 double FSUMKSG(plat::db::WorkArea& src, const plat::Date& date, int mode, int result, int interrupt,
-               int stayType, int bedDays, int payFlag, long recno);
+               int stayType, int bedDays, int payFlag, long recno, const plat::Value& acategory);
 
 }  // namespace pay
