@@ -2,4 +2,6 @@
 # and the operator login.
 target_sources(startup PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/access.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/lookups.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/lookups.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reftables.cpp)
+target_link_libraries(startup PUBLIC PkgConfig::SODIUM)

@@ -20,6 +20,7 @@
 #include "platform/text/strtool.hpp"
 #include "startup/dictionary.hpp"
 #include "startup/globals.hpp"
+#include "startup/lookups.hpp"
 #include "startup/settings.hpp"
 
 namespace su {
@@ -99,6 +100,7 @@ bool readSettings() {
     CONKOLOG = s.fieldPos("ONKOLOG") ? s.get("ONKOLOG").text() : std::string();
     LSETVIDKOEF = fieldLogical(s, "VIDKOEF");
     CVER = fieldText(s, "VER");
+    setHomeRegion(fieldText(s, "REGION"));
   }
   ws.close(kSetupAlias);
   if (!openShared(kSetupAlias, local)) {
