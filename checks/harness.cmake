@@ -3,3 +3,4 @@
 target_sources(checks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/harness.cpp
   ${CMAKE_CURRENT_LIST_DIR}/order.cpp)
+

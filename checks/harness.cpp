@@ -12,6 +12,7 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
+#include "reception/errtable.hpp"
 
 namespace chk {
 
@@ -209,6 +210,18 @@ std::string FERRHMP(CheckEnv& env) {
 
 // ---- per-record reset and flags ------------------------------------------------------------------
 
+void publishReceiveState(const ReceiveContext& rcx) {
+  rc::CYEARMONTH = rcx.CYEARMONTH;
+  rc::NVID = rcx.NVID;
+  rc::LMTR = rcx.LMTR;
+  rc::LFILE_MO = rcx.LFILE_MO;
+  rc::LFILE_KORR = rcx.LFILE_KORR;
+  rc::CREDSTR = rcx.CREDSTR;
+  rc::DDATE_END = rcx.lastDay;
+  rc::CFLD_SANK = rcx.CFLD_SANK;
+  rc::CFLD_S_TIP = rcx.CFLD_S_TIP;
+}
+
 void resetRecord(CheckEnv& env) {
   env.rx = RecordContext{};
   rc::AERR.clear();
@@ -262,13 +275,6 @@ void deriveFlags(CheckEnv& env) {
 
 // ---- the record tail ---------------------------------------------------------------------------------
 
-std::string_view list2Heading() {
-  return "Прием возможен! Но данные требуют дополнит.проверки периода лечения, и(или) даты рождения, и(или) паспортных данных!"_cp;
-}
-std::string_view list3Heading() {
-  return "Это не ошибки, а служебная информация! Корректировка полей не влияет на прием файла."_cp;
-}
-
 bool recordTail(CheckEnv& env) {
   auto& w = env.writer;
   auto& t = env.totals;
@@ -281,12 +287,10 @@ bool recordTail(CheckEnv& env) {
     }
   }
   if (!rc::CERRVARNING.empty()) {
-    if (!w.written(2) && !w.writeList(2, std::string(list2Heading()))) return false;
     if (!w.writeList(2, header + rc::CERRVARNING)) return false;
   }
   if (!rc::CERREDIT.empty()) {
     ++t.NKOLEDIT;
-    if (!w.written(3) && !w.writeList(3, std::string(list3Heading()))) return false;
     if (!w.writeList(3, header + rc::CERREDIT)) return false;
   }
   return true;

@@ -35,6 +35,7 @@
 #include "platform/db/workspace.hpp"
 #include "platform/text/date.hpp"
 #include "reception/state.hpp"
+#include "startup/insurers.hpp"
 
 namespace chk {
 
@@ -89,6 +90,7 @@ struct ReceiveTotals {
   plat::Value licenceFindings = plat::Value::array();  // filled by CHLICENZ
   int lastExecutorMo = -1;                             // kind 2: last COD_LPU seen for its levels
   plat::Value lastExecutorLevels;
+  su::FinanceCache AFINANS;  // financing contracts found during this receive
 };
 
 // ---- per-record context -------------------------------------------------------------------------
@@ -183,8 +185,8 @@ class Record {
 class ErrorWriter {
  public:
   virtual ~ErrorWriter() = default;
-  // Appends text to list n (1 rejected, 2 incorrect data, 3 corrections) followed by CR LF;
-  // false when the write failed.
+  // Appends one block to list n (1 rejected, 2 incorrect data, 3 corrections) followed by CR LF,
+  // lists 2 and 3 with their heading line before their first block; false when the write failed.
   virtual bool writeList(int n, const std::string& text) = 0;
   // Writes one MEK row per entry for the current record and returns the list lines (FMEK).
   virtual std::string mek(const std::vector<ErrEntry>& entries) = 0;
@@ -274,6 +276,10 @@ void PCALOK(CheckEnv& env, const std::optional<std::string>& mode);
 // logicals ".T."/".F.".
 std::string showValue(const plat::Value& v);
 
+// Copies the per-receive values that the shared check functions read from the receive state
+// (reception/state.hpp, reception/errtable.hpp) there, so both sides see one set of values.
+void publishReceiveState(const ReceiveContext& rcx);
+
 // Resets the per-record context and outputs for the next record (step 1 without the calls).
 void resetRecord(CheckEnv& env);
 // Sets the flags of the speciality's parameter text (CPARAM_EX) for the current record, with the
@@ -285,9 +291,5 @@ void deriveFlags(CheckEnv& env);
 bool recordTail(CheckEnv& env);
 // The foreign record's direct write to list 1 (its header and the FMEK lines, no NBRAK).
 bool writeForeign(CheckEnv& env);
-
-// The heading lines of lists 2 and 3, written once per receive before their first block.
-std::string_view list2Heading();
-std::string_view list3Heading();
 
 }  // namespace chk

@@ -1,5 +1,5 @@
-// framework/prnset.cpp: SETPRN and its dialog, FRMONOFF, MYGENER2 and COPYBAK, with the retrying
-// append and lock of the print-settings tables.
+// framework/prnset.cpp: SETPRN and its dialog, FRMONOFF, MYGENER2 and COPYBAK; the append and lock
+// of the print-settings rows go through the program's hook.
 #include "framework/prnset.hpp"
 
 #include <algorithm>
@@ -36,31 +36,26 @@ std::string esc(std::string_view s) { return std::string(1, ESC) + std::string(s
 
 plat::db::WorkArea* areaOf(const std::string& alias) { return reportWorkspace().find(alias); }
 
-// Ten tries a tenth of a second apart, then the question; "Да" tries ten times more.
-bool withRetries(const std::function<bool()>& op, const std::string& question) {
-  for (;;) {
-    for (int i = 0; i < 10; ++i) {
-      if (op()) return true;
-      plat::clock().sleep(0.1);
-    }
-    if (PMSG(question, "~Да|~Нет"_cp, 1, 2) != 1) return false;
-  }
-}
-
-// Appends a blank row, left locked (the table's other locks released).
+// Appends a blank row, left locked (the table's other locks released), through the program's
+// retrying append; a single try when none is installed.
 bool appendRow(plat::db::WorkArea& area) {
-  return withRetries([&] { return area.append(); },
-                     S("Внимание!|Файл "_cp) + area.alias() +
-                         S(" блокирован другим пользователем.|Повторить попытку добавления ?"_cp));
+  const auto& access = printTableAccess();
+  return access.append ? access.append(area.alias()) : area.append();
 }
 
-// Locks the current row (keeping the table's other locks when asked).
-bool lockRow(plat::db::WorkArea& area, bool keepOthers = false) {
-  return withRetries([&] { return area.lockRecord(keepOthers); },
-                     S("Внимание!|Невозможно блокировать запись.|Повторить попытку блокирования ?"_cp));
+// Locks the current row (the table's other locks released), through the program's retrying lock;
+// a single try when none is installed.
+bool lockRow(plat::db::WorkArea& area) {
+  const auto& access = printTableAccess();
+  return access.lock ? access.lock(area.alias(), "r") : area.lockRecord();
 }
 
 }  // namespace
+
+PrintTableAccess& printTableAccess() {
+  static PrintTableAccess access;
+  return access;
+}
 
 // ---- control codes --------------------------------------------------------------------------
 
@@ -104,7 +99,7 @@ PrintCodes FRMONOFF(int type, int size, int orient, int margin, double density, 
   ctx.fileOff = c.fileOff;
   if (auto* opr = areaOf(ctx.oprAlias); opr && !opr->eof()) {
     const bool held = opr->holdsLock();
-    if (held || lockRow(*opr, true)) {
+    if (held || lockRow(*opr)) {
       opr->put("FILE_ON", Value(c.fileOn));
       opr->put("FILE_OFF", Value(c.fileOff));
       opr->flush();
@@ -455,7 +450,7 @@ bool SETPRN(int form, std::string_view fileName, const ReportRecord* report, boo
       codesChanged = true;
       if (oprRow) {
         const bool held = opr->holdsLock();
-        if (held || lockRow(*opr, true)) {
+        if (held || lockRow(*opr)) {
           opr->put("TYPE_PRN", Value(type));
           opr->flush();
           if (!held) opr->unlockRecord(uint32_t(opr->recNo()));

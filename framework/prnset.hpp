@@ -23,16 +23,29 @@
 //   - `SETPRN` returns false without writing anything when the `FRM` record cannot be appended or
 //     locked.
 //
+// Rows of `FRM` are appended and locked through `printTableAccess`, which the start-up fills with
+// its retrying append and lock (the framework keeps no retries of its own); the operator's row is
+// written under the lock its run already holds, or locked for the write and released after it.
+//
 // The tables are found in the report workspace (report.hpp `reportContext`) under the aliases the
 // context names; a table that is not open is treated as empty (defaults, no stored changes).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "framework/report.hpp"
 
 namespace fw {
+
+// The append and row lock of the print-settings rows: alias → success; lock mode "r" (the current
+// row, the table's other locks released). Unset: each is tried once, without waiting.
+struct PrintTableAccess {
+  std::function<bool(std::string_view alias)> append;
+  std::function<bool(std::string_view alias, std::string_view mode)> lock;
+};
+PrintTableAccess& printTableAccess();
 
 // Printer types of `OPR`->`TYPE_PRN`; type 3 is treated as type 0 everywhere.
 enum PrinterType : int { kPrinterEpson = 0, kPrinterHp = 1, kPrinterHp1220C = 2, kPrinterStar = 3 };

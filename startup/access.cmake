@@ -3,5 +3,6 @@
 target_sources(startup PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/access.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lookups.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/reftables.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/reftables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/login.cpp)
 target_link_libraries(startup PUBLIC PkgConfig::SODIUM)

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "framework/msgbox.hpp"
+#include "framework/prnset.hpp"
 #include "framework/report_internal.hpp"
 #include "framework/window.hpp"
 #include "platform/console/console.hpp"
@@ -146,6 +147,13 @@ bool NETUSE(const std::string& file, bool exclusive, std::string_view alias) {
 
 bool NETUSE_R(const std::string& file, std::string_view alias) {
   return openWithRetries(file, db::OpenMode::ReadOnly, alias);
+}
+
+void registerTableAccess() {
+  fw::printTableAccess() = {[](std::string_view alias) { return ADDREC(alias); },
+                            [](std::string_view alias, std::string_view mode) {
+                              return MYLOCK(alias, mode);
+                            }};
 }
 
 // ---- the current operator ----------------------------------------------------------------------

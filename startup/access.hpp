@@ -63,6 +63,9 @@ plat::db::WorkArea* operatorRow();
 int currentOperatorCode();
 int currentOperatorRights();
 
+// Installs ADDREC and MYLOCK as the framework's append and lock of the print-settings rows.
+void registerTableAccess();
+
 // True when the current operator may edit the table of `alias` ("#": the current work area).
 bool FEDIT(std::string_view alias = "#");
 // The operator's rights level when the operator may edit that table, else 0.

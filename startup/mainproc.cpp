@@ -19,7 +19,9 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
 #include "startup/dictionary.hpp"
+#include "startup/access.hpp"
 #include "startup/globals.hpp"
+#include "startup/login.hpp"
 #include "startup/lookups.hpp"
 #include "startup/settings.hpp"
 
@@ -174,6 +176,15 @@ int startAndRun(const std::vector<std::string>& words) {
         CNAME_NAT);
     return kRunNotAvailable;
   }
+  // 16-17. The operator login; the operator's own temporary directory with the work tables of
+  // the report generator. Leaving the login ends the run. (A dictionary without the operators
+  // table has no one to log in: such a run only waits on the desktop.)
+  if (workspace().isOpen(kOperatorAlias)) {
+    if (!CHOPER(NLASTUSER, dataElsewhere())) return kRunOk;
+    CPATHTMP += plat::padl(std::to_string(currentOperatorCode()), 2, '0') + "\\";
+    plat::fs::makeDirs(CPATHTMP + "TABL3");
+    publishDirectories();
+  }
   waitForExit();
   return kRunOk;
 }
@@ -193,11 +204,14 @@ int runMain(const std::vector<std::string>& words) {
   try {
     status = startAndRun(words);
   } catch (...) {
+    releaseOperatorLock();
     workspace().closeAll();
     throw;
   }
-  // 19. The end: every table closed. No operator was chosen in this build, so the last operator
-  // of the local settings copy stays as it is.
+  // 19. The end: the operator's code as the last operator of the local settings copy (when one
+  // logged in), every table closed.
+  if (!LAUTO) saveLastOperator();
+  releaseOperatorLock();
   workspace().closeAll();
   return status;
 }
@@ -220,6 +234,7 @@ void registerMain() {
   fw::hooks().installErrorHandler = [] { fw::installErrorHandler(); };
   fw::installCalculatorHooks();
   fw::setBrowseWorkspace(&workspace());
+  registerTableAccess();
 }
 
 void showHelp() { fw::HLPWINDOW(); }

@@ -3,7 +3,7 @@
 //
 // `CheckBench` makes a work copy `SRC` in a scratch directory with the fields of the register
 // template of 2025 (read from the data dictionary sources) plus the fields the file preparation
-// adds, opens it in a workspace of its own, and gives a `chk::CheckEnv` over it whose error
+// adds, opens it in the run's workspace (closed again by the bench's end), and gives a `chk::CheckEnv` over it whose error
 // writer keeps the lists and MEK rows in memory. `CheckCase` is one row of a family's case table:
 // receive overrides, the current record's fields (record 1), other records, context overrides, the
 // call, and what must come out: the ordered entries {code, detail, field}, the correction and
@@ -25,6 +25,7 @@
 #include "checks/harness.hpp"
 #include "platform/dbf/header.hpp"
 #include "platform/db/workspace.hpp"
+#include "startup/globals.hpp"
 #include "tests/support/tempdir.hpp"
 
 namespace testsupport {
@@ -32,7 +33,8 @@ namespace testsupport {
 using FieldValues = std::vector<std::pair<std::string, plat::Value>>;
 
 // Writer that keeps the three lists and the MEK rows in memory. A MEK line is CREDSTR + code +
-// " " + detail (the wording comes from ERR_NAT in a real receive).
+// " " + detail (the wording comes from ERR_NAT in a real receive); lists 2 and 3 begin with a
+// line "HEADING 2" / "HEADING 3" in place of their heading.
 class MemoryErrorWriter : public chk::ErrorWriter {
  public:
   struct MekRow {
@@ -47,6 +49,7 @@ class MemoryErrorWriter : public chk::ErrorWriter {
 
   bool writeList(int n, const std::string& text) override {
     if (n == failList) return false;
+    if (n > 1 && lists[n - 1].empty()) lists[n - 1].push_back(n == 2 ? "HEADING 2" : "HEADING 3");
     lists[n - 1].push_back(text);
     return true;
   }
@@ -106,6 +109,7 @@ class CheckBench {
  public:
   explicit CheckBench(plat::dbf::Structure fields = workCopyStructure())
       : dir_("checkcase"), fields_(std::move(fields)) {}
+  ~CheckBench() { ws_.closeAll(); }
 
   // Makes the work copy afresh with these records (record 1 first) and an environment over it.
   chk::CheckEnv& load(const std::vector<FieldValues>& records) {
@@ -114,6 +118,7 @@ class CheckBench {
     path_ = dir_.path("src" + std::to_string(++generation_) + ".dbf");
     plat::dbf::create(path_, fields_);
     ws_.use("SRC", path_, plat::db::OpenMode::Exclusive);
+    ws_.select("SRC");
     auto& src = ws_.at("SRC");
     for (const auto& r : records) {
       src.append();
@@ -122,6 +127,7 @@ class CheckBench {
     }
     src.flush();
     src.goTo(1);
+    chk::publishReceiveState(rcx);
     rec_ = std::make_unique<chk::Record>(src);
     env_ = std::make_unique<chk::CheckEnv>(
         chk::CheckEnv{rcx, totals, rx, *rec_, ws_, writer, &trace, nullptr});
@@ -132,6 +138,23 @@ class CheckBench {
   void goTo(long n) {
     ws_.at("SRC").goTo(uint32_t(n));
     writer.recno = n;
+  }
+
+  // A reference table in the bench's workspace under `alias`, with these rows and one index.
+  void table(const std::string& alias, plat::dbf::Structure fields,
+             const std::vector<FieldValues>& rows, const std::string& key) {
+    ws_.close(alias);
+    std::string path = dir_.path(alias + ".dbf");
+    plat::dbf::create(path, std::move(fields));
+    ws_.use(alias, path, plat::db::OpenMode::Exclusive);
+    auto& t = ws_.at(alias);
+    for (const auto& r : rows) {
+      t.append();
+      for (const auto& [name, v] : r) t.put(name, v);
+    }
+    t.flush();
+    t.createIndex(key, dir_.path(alias + ".ntx"));
+    if (ws_.isOpen("SRC")) ws_.select("SRC");
   }
 
   plat::db::Workspace& ws() { return ws_; }
@@ -187,7 +210,7 @@ class CheckBench {
  private:
   TempDir dir_;
   plat::dbf::Structure fields_;
-  plat::db::Workspace ws_;
+  plat::db::Workspace& ws_ = su::workspace();
   std::string path_;
   int generation_ = 0;
   std::unique_ptr<chk::Record> rec_;

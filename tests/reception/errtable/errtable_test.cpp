@@ -1,7 +1,7 @@
 // tests/reception/errtable/errtable_test.cpp: error rows, the error-code look-up by month and the
 // list lines.
 #include "reception/errtable.hpp"
-#include "tests/reception/fixture.hpp"
+#include "tests/reception/receive_fixture.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "framework/msgbox.hpp"
 #include "platform/fs/files.hpp"
 #include "platform/text/cp866.hpp"
-#include "tests/reception/fixture.hpp"
+#include "tests/reception/receive_fixture.hpp"
 #include "tests/support/process.hpp"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/msgbox.hpp"
+#include "framework/prnset.hpp"
+#include "framework/report.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/console/line.hpp"
 #include "platform/core/clock.hpp"
@@ -158,6 +160,38 @@ TEST_F(Locks, BatchAnswersNo) {
   plat::setClock(&con.clock());
   std::fclose(out);
   EXPECT_TRUE(contains(lines, "Невозможно блокировать запись."_cp)) << plat::text::toUtf8(lines);
+}
+
+// The print settings append and lock their rows through ADDREC and MYLOCK: a form row held by
+// another workstation gets MYLOCK's question, and "Нет" leaves the row as it was.
+TEST_F(Locks, PrintSettingsUseTheRetryingLock) {
+  su::registerTableAccess();
+  fw::reportContext().workspace = &su::workspace();
+  open("FRM",
+       "NPP:N:3,LEN_LINE:N:3,SIZE_PAPER:N:1,ORNT_PAPER:N:1,LEFT:N:2,SHEMA:L,DIV_PAGE:L,STREMPTY:L\n"
+       "2,80,0,0,0,F,F,F\n",
+       {"NPP"});
+  open("DEN",
+       "TYPE_PRN:N:1,SIZE_PAPER:N:1,ORNT_PAPER:N:1,LEN_LINE:N:3,DENSITY:N:5:2,SIZE_PAGE:N:3,VMI:N:2,"
+       "HEIGHT:N:5:2\n0,0,0,80,10,60,8,0\n",
+       {"STR(TYPE_PRN,1)+STR(SIZE_PAPER,1)+STR(ORNT_PAPER,1)+STR(LEN_LINE,3)"});
+  open("OPER", "NPP:N:3,NAME:C:25,TYPE_PRN:N:1,FILE_ON:C:60,FILE_OFF:C:60\n1,Test,0,,\n", {"NPP"},
+       "OPR");
+  su::workspace().at("OPR").goTop();
+  fsys::create_directories(root / "drive_c" / "TMP");
+  write(root / "drive_c" / "TMP" / "D.TXT", "text\r\n");
+  Holder h;
+  hold(h, "FRM", Hold::Record, 1);
+  con.feedScript("Down Down Down 3 Enter F10");
+  atQuestion();
+  con.feedText("Н"_utf8);
+  bool prhiline = false;
+  fw::SETPRN(2, "C:\\TMP\\D.TXT", nullptr, true, 80, prhiline);
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(contains(captured[0], "Невозможно блокировать запись."_cp));
+  EXPECT_EQ(plat::alltrim(read("DAT/FRM.dbf").get(0, "LEFT")), "0");
+  fw::printTableAccess() = {};
+  fw::reportContext() = fw::ReportContext{};
 }
 
 // ---- rights and stamps ------------------------------------------------------------------------
