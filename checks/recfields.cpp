@@ -2,7 +2,6 @@
 // exception-list test.
 #include "checks/recfields.hpp"
 
-#include "platform/db/lookup.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/checkfn.hpp"
@@ -29,13 +28,6 @@ std::string paramItem(std::string_view text, std::string_view key, bool* found) 
 
 bool inRanges(std::string_view ranges, double v) {
   return rc::fillHolds(rc::FFILLMAS(ranges, "N"), plat::Value(v));
-}
-
-bool inExceptionList(std::string_view list, int code, const plat::Date& date) {
-  plat::db::WorkArea* a = refArea("EXCLIST");
-  if (!a || a->orderCount() < 1) return false;
-  const std::string key = plat::padr(list, 10) + str(code, 6);
-  return bool(plat::db::lookupValidAt(*a, 1, key, date, {"DATE_BEG", "DATE_END"}));
 }
 
 }  // namespace chk

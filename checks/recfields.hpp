@@ -60,8 +60,4 @@ std::string paramItem(std::string_view text, std::string_view key, bool* found =
 // True when `v` lies in one of the ranges of a range list "a-b,c,d-e" (FFILLMAS "N").
 bool inRanges(std::string_view ranges, double v);
 
-// Membership of a code in an exception list held as data (`EXCLIST`: list name, code, validity
-// dates): a row of that list and code valid at the date.
-bool inExceptionList(std::string_view list, int code, const plat::Date& date);
-
 }  // namespace chk

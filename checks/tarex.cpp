@@ -7,6 +7,7 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/round.hpp"
 #include "platform/text/strtool.hpp"
+#include "reception/classifiers.hpp"
 #include "reception/state.hpp"
 
 using namespace plat::text::literals;
@@ -42,15 +43,15 @@ bool tarexApplies(plat::db::WorkArea& src, int n, const TarexInputs& in) {
   if (rm == "202412" && (rc::NVID == 1 || rc::NVID == 2) && fint(src, "OVER_BASE") == 0 &&
       fint(src, "HMP_ID") == 0 && fint(src, "PR_NOV") == 0 && insured && fint(src, "DETAIL") != 3) {
     const int place = fint(src, "PLACE");
-    if (rc::NVID == 1 && place == 1 && fint(src, "OBR_VIS") == 0 && inExceptionList("TAREXP1", mo, first))
+    if (rc::NVID == 1 && place == 1 && fint(src, "OBR_VIS") == 0 && rc::inExceptionList("TAREXP1", mo, first))
       return true;
-    if (rc::NVID == 1 && place == 7 && inExceptionList("TAREXP7", mo, first)) return true;
-    if (rc::NVID == 2 && plat::textEq(purpose, std::string("К"_cp)) && inExceptionList("TAREXS", mo, first))
+    if (rc::NVID == 1 && place == 7 && rc::inExceptionList("TAREXP7", mo, first)) return true;
+    if (rc::NVID == 2 && plat::textEq(purpose, std::string("К"_cp)) && rc::inExceptionList("TAREXS", mo, first))
       return true;
     return false;
   }
   return rm < "202301" && rc::NVID == 2 && in.lksg && plat::textEq(purpose, std::string("К"_cp)) && insured &&
-         inExceptionList("TAREXREAB", mo, first) &&
+         rc::inExceptionList("TAREXREAB", mo, first) &&
          in.paramEx.find("{REABIL=1}") != std::string::npos;
 }
 
@@ -185,12 +186,12 @@ double FSEEKTARPF(int type, int mo, const plat::Date& date) {
 
 double FDEFKSLP_SD(std::string_view purpose, int kpg, int ksg, const plat::Date& date, int days) {
   WorkArea* a = refArea("KSG");
-  if (!a || a->orderCount() < 1 || date.empty()) return 1;
-  const int condition = plat::textEq(purpose, std::string("Д"_cp)) ? 2 : 1;
+  if (!a || date.empty()) return 1;
   std::string param;
-  plat::db::lookupValidAt(*a, 1, str(condition, 1) + str(kpg, 3) + str(ksg, 3), date,
-                          {"DATE_BEG", "DATE_END"},
-                          [&](WorkArea& r) { param = ftext(r, "PARAM_EX"); });
+  {
+    plat::db::PositionGuard guard(*a);
+    if (!rc::FSEEKKSG(purpose, kpg, ksg, date, 0).empty()) param = ftext(*a, "PARAM_EX");
+  }
   if (param.find("{NKD=") == std::string::npos) return 1;
   const double n = plat::parseNumber(paramItem(param, "{NKD"));
   // A normative stay of 0 days has no long stay: the coefficient stays 1.

@@ -13,6 +13,7 @@
 #include "platform/text/round.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/checkfn.hpp"
+#include "reception/classifiers.hpp"
 #include "reception/state.hpp"
 
 using namespace plat::text::literals;
@@ -224,7 +225,7 @@ KoefResult FCALKOEF(const KoefArgs& a) {
   std::vector<std::string> ids;
 
   // 1. Level coefficient.
-  const KsgGroup g = seekKsgGroup(a.careType, a.ksg, a.date);
+  const KsgGroup g = seekKsgGroup(a.purpose, a.ksg, a.date);
   const double groupDzp = m >= "202101" ? g.dzp : 0;
   const std::string level = plat::padr(a.level, 3);
   rc::KoeffEntry* levelRow = nullptr;
@@ -242,13 +243,7 @@ KoefResult FCALKOEF(const KoefArgs& a) {
   if (levelRow) {
     bool skip = g.param.find("{SKIP_KLVL=1}") != std::string::npos;
     if (!skip && g.param.find("{SKIP_KLVL=2}") != std::string::npos) {
-      int zato = 0;
-      if (plat::db::WorkArea* lpu = chk::refArea("LPU"); lpu && lpu->orderCount() >= 1) {
-        plat::db::PositionGuard guard(*lpu);
-        lpu->setOrder(1);
-        if (lpu->seekKey(chk::str(a.lpu, 4))) zato = fint(*lpu, "ZATO");
-      }
-      skip = zato == 0 && !chk::inExceptionList("SKIPKLVL", a.lpu, a.date.bom());
+      skip = !closedTown(a.lpu) && !rc::inExceptionList("SKIPKLVL", a.lpu, a.date.bom());
     }
     if (!skip) {
       r.level = levelRow->value;

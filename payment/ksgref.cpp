@@ -1,29 +1,32 @@
-// payment/ksgref.cpp: the KSG group row of a date.
+// payment/ksgref.cpp: the KSG group attributes of a date.
 #include "payment/ksgref.hpp"
 
 #include "checks/recfields.hpp"
-#include "platform/db/lookup.hpp"
-#include "platform/text/strtool.hpp"
+#include "reception/classifiers.hpp"
 
 namespace pay {
 
-KsgGroup seekKsgGroup(int careType, int ksg, const plat::Date& date) {
+KsgGroup seekKsgGroup(std::string_view purpose, int ksg, const plat::Date& date,
+                      bool closedTerritory, int mo) {
   KsgGroup g;
-  plat::db::WorkArea* a = chk::refArea("KSG");
-  if (!a || a->orderCount() < 2 || ksg == 0) return g;
-  plat::db::lookupValidAt(*a, 2, chk::str(careType, 1) + chk::str(ksg, 3), date,
-                          {"DATE_BEG", "DATE_END"}, [&](plat::db::WorkArea& k) {
-                            g.found = true;
-                            g.kpg = chk::fint(k, "KPG_ID");
-                            g.num2 = plat::rtrim(chk::ftext(k, "KSG_NUM2"));
-                            g.model = chk::fint(k, "MODEL");
-                            g.kz = chk::fnum(k, "KZ");
-                            g.koefUp = chk::fnum(k, "KOEF_UP");
-                            g.koefUp2 = chk::fnum(k, "KOEF_UP2");
-                            g.dzp = chk::fnum(k, "DZP");
-                            g.param = plat::rtrim(chk::ftext(k, "PARAM_EX"));
-                          });
+  if (!chk::refArea("KSG") || ksg == 0 || date.empty()) return g;
+  const plat::Value v = rc::FSEEKKSG2(purpose, ksg, date, 0, closedTerritory, mo);
+  if (!v.isArray() || v.items().size() < 4) return g;
+  const plat::Array& a = v.items();
+  g.kz = a[0].number();
+  g.koefUp = a[1].number();
+  g.dzp = a[2].number();
+  g.param = a[3].text();
+  g.found = g.kz != 0 || !g.param.empty() || g.koefUp != 0;
   return g;
+}
+
+bool closedTown(int mo) {
+  plat::db::WorkArea* lpu = chk::refArea("LPU");
+  if (!lpu || lpu->orderCount() < 1) return false;
+  plat::db::PositionGuard guard(*lpu);
+  lpu->setOrder(1);
+  return lpu->seekKey(chk::str(mo, 4)) && chk::fint(*lpu, "ZATO") != 0;
 }
 
 }  // namespace pay

@@ -330,7 +330,8 @@ double FSUMKSG(plat::db::WorkArea& src, const plat::Date& date, int mode, int re
   const int careType = fint(src, "USL_OK");
   const CaseInputs in = FCODMKB12(src, careType);
   const double t = FTARIFKSG2(src, stayType, date).bs;
-  const KsgGroup g = seekKsgGroup(careType, ksg, date);
+  const int mo = fint(src, "COD_LPU");
+  const KsgGroup g = seekKsgGroup(ftext(src, "PURPOSE"), ksg, date, closedTown(mo), mo);
   if (plat::isBlank(ftext(src, "LVL"))) chk::PDEFLVL(src, acategory, ym(date), 0, 0);
   KoefArgs a;
   a.mode = 2;

@@ -319,7 +319,7 @@ SizeFit FDEFSIZETAR(plat::db::WorkArea& src, int mode, int ksg,
   if (date < plat::Date::fromYmd(2024, 4, 1)) {
     fit.drugMode = fint(src, "DRUG_MODE");
   } else {
-    const KsgGroup g = seekKsgGroup(fint(src, "USL_OK"), ksg, date);
+    const KsgGroup g = seekKsgGroup(ftext(src, "PURPOSE"), ksg, date);
     fit.drugMode = g.param.find("{DRUG_MODE}") != std::string::npos ? drugModeFromMap(src, ksg, date) : 0;
   }
   fit.payFlag = result == 0 ? (mode == 1 ? fint(src, "KSG_OPLAT") : payFlag) : 0;
