@@ -45,6 +45,16 @@ inline bool fput(plat::db::WorkArea& a, std::string_view name, const plat::Value
   return true;
 }
 
+// The accessors alone, for a `using namespace` in the rules that read many fields.
+namespace fields {
+using chk::fdate;
+using chk::fint;
+using chk::fnum;
+using chk::fput;
+using chk::ftext;
+using chk::fval;
+}  // namespace fields
+
 // The open area of a reference table of the run (the program's workspace), or null.
 plat::db::WorkArea* refArea(std::string_view alias);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "checks/order.hpp"
 #include "checks/recfields.hpp"
 #include "checks/tarex.hpp"
 #include "payment/ksgref.hpp"
@@ -17,17 +18,11 @@
 #include "reception/state.hpp"
 
 using namespace plat::text::literals;
-using chk::fdate;
-using chk::fint;
-using chk::fnum;
-using chk::fput;
-using chk::ftext;
+using namespace chk::fields;
 
 namespace pay {
 
 namespace {
-
-std::string ym(const plat::Date& d) { return d.empty() ? std::string() : d.dtos().substr(0, 6); }
 
 // The rows of a KSLP kind in `KOEFCND` for a field whose value begins with `valuePrefix`, valid
 // at the date.
@@ -174,7 +169,7 @@ int FKSLP8(const std::vector<std::vector<std::string>>& lists, const plat::Date&
 }
 
 int FKSLP18(int kind, const std::vector<std::vector<std::string>>& lists, const plat::Date& date) {
-  const bool byCode = ym(date) >= "202202";
+  const bool byCode = chk::yearMonth(date) >= "202202";
   int count = 0;
   for (const std::vector<std::string>& list : lists) {
     std::vector<bool> paired(list.size(), false);
@@ -214,7 +209,7 @@ bool FKSLP25(const std::vector<std::string>& criteria, const plat::Date& date, i
 
 KoefResult FCALKOEF(const KoefArgs& a) {
   KoefResult r;
-  const std::string m = ym(a.date);
+  const std::string m = chk::yearMonth(a.date);
   r.kslpTotal = m >= "202201" ? 0 : 1;
   std::vector<rc::KoeffSet>& sets = a.sets ? *a.sets : rc::AKOEFF;
   rc::KoeffSet* set = nullptr;

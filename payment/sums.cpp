@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "checks/order.hpp"
 #include "checks/recfields.hpp"
 #include "checks/tarex.hpp"
 #include "payment/ksgref.hpp"
@@ -15,20 +16,13 @@
 #include "reception/state.hpp"
 
 using namespace plat::text::literals;
-using chk::fdate;
-using chk::fint;
-using chk::fnum;
-using chk::fput;
-using chk::ftext;
+using namespace chk::fields;
 
 namespace pay {
 
 namespace {
 
 double R(double v) { return plat::text::FROUND_(v, 2); }
-
-// A month YYYYMM of a date.
-std::string ym(const plat::Date& d) { return d.empty() ? std::string() : d.dtos().substr(0, 6); }
 
 bool hospitalCare(plat::db::WorkArea& src) {
   const int u = fint(src, "USL_OK");
@@ -37,7 +31,7 @@ bool hospitalCare(plat::db::WorkArea& src) {
 
 // A hospital record discharged in 2022-07 to 2022-12 has its service tariffs scaled.
 bool scaledServices(plat::db::WorkArea& src) {
-  const std::string m = ym(fdate(src, "DATE_VIPIS"));
+  const std::string m = chk::yearMonth(fdate(src, "DATE_VIPIS"));
   return hospitalCare(src) && m >= "202207" && m <= "202212";
 }
 double scaledServiceTariff(plat::db::WorkArea& src) {
@@ -332,7 +326,7 @@ double FSUMKSG(plat::db::WorkArea& src, const plat::Date& date, int mode, int re
   const double t = FTARIFKSG2(src, stayType, date).bs;
   const int mo = fint(src, "COD_LPU");
   const KsgGroup g = seekKsgGroup(ftext(src, "PURPOSE"), ksg, date, closedTown(mo), mo);
-  if (plat::isBlank(ftext(src, "LVL"))) chk::PDEFLVL(src, acategory, ym(date), 0, 0);
+  if (plat::isBlank(ftext(src, "LVL"))) chk::PDEFLVL(src, acategory, chk::yearMonth(date), 0, 0);
   KoefArgs a;
   a.mode = 2;
   a.date = date;

@@ -13,12 +13,8 @@
 #include "reception/state.hpp"
 
 using namespace plat::text::literals;
-using chk::fdate;
-using chk::fint;
-using chk::fnum;
-using chk::fput;
+using namespace chk::fields;
 using chk::fstr;
-using chk::ftext;
 using chk::str;
 
 namespace pay {

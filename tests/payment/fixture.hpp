@@ -57,4 +57,17 @@ class PayTables : public rctest::RcTables {
 
 inline Date d(int y, int m, int dd) { return Date::fromYmd(y, m, dd); }
 
+// The record's fields with more appended.
+inline Fields with(Fields base, const Fields& more) {
+  for (const auto& f : more) base.push_back(f);
+  return base;
+}
+
+// The codes of the record's error list, in order.
+inline std::vector<int> codes() {
+  std::vector<int> c;
+  for (const auto& e : rc::AERR) c.push_back(e.code);
+  return c;
+}
+
 }  // namespace paytest

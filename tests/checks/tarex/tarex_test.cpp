@@ -8,16 +8,12 @@
 
 using namespace plat::text::literals;
 using paytest::d;
+using paytest::codes;
 using paytest::Fields;
+using paytest::with;
 using plat::Value;
 
 namespace {
-
-std::vector<int> codes() {
-  std::vector<int> c;
-  for (const auto& e : rc::AERR) c.push_back(e.code);
-  return c;
-}
 
 class Tarex : public ::testing::Test {
  protected:
@@ -50,11 +46,6 @@ class Tarex : public ::testing::Test {
 
 const Fields mo420 = {{"COD_LPU", 420}, {"PLACE", 1}, {"PURPOSE", "Л "_cp}, {"COD_SMO", "57"},
                       {"TARIF", 300.0}, {"COD_SPEC", 1001}};
-
-Fields with(Fields base, Fields more) {
-  for (auto& f : more) base.push_back(f);
-  return base;
-}
 
 TEST_F(Tarex, SecondPositionIsClearedOrRejected) {
   rc::CYEARMONTH = "202411";

@@ -13,6 +13,7 @@
 using namespace plat::text::literals;
 using paytest::d;
 using paytest::Fields;
+using paytest::with;
 using plat::Value;
 
 namespace {
@@ -42,10 +43,6 @@ struct SumCase {
 TEST_F(Sums, RecordSums) {
   const Fields ksg = {{"KSG", 105}, {"MODEL_ID", 11}, {"PR", 100}, {"KOEF_UP", 1.0},
                       {"USL_OK", 1}, {"PLACE", 5}, {"PURPOSE", "К "_cp}};
-  auto with = [&](Fields base, Fields more) {
-    for (auto& f : more) base.push_back(f);
-    return base;
-  };
   const Fields k100 = with(ksg, {{"TARIF", 100.0}, {"KZ", 1.2}, {"KOEF_U", 1.1}, {"KOEFD", 1.105}});
   const Fields k25000 =
       with(ksg, {{"TARIF", 25000.0}, {"KZ", 1.5}, {"DZP", 0.6}, {"KOEF_U", 1.1}, {"KOEFD", 1.105}});

@@ -11,16 +11,12 @@
 
 using namespace plat::text::literals;
 using paytest::d;
+using paytest::codes;
 using paytest::Fields;
+using paytest::with;
 using plat::Value;
 
 namespace {
-
-std::vector<int> codes() {
-  std::vector<int> c;
-  for (const auto& e : rc::AERR) c.push_back(e.code);
-  return c;
-}
 
 class Tariffs : public ::testing::Test {
  protected:
@@ -52,11 +48,6 @@ class Tariffs : public ::testing::Test {
 
 const Fields poly = {{"COD_LPU", 1}, {"COD_SPEC", 1001}, {"PLACE", 1}, {"PURPOSE", "Л "_cp},
                      {"USL_OK", 3}, {"MUT_FD", 1}};
-
-Fields with(Fields base, Fields more) {
-  for (auto& f : more) base.push_back(f);
-  return base;
-}
 
 TEST_F(Tariffs, PolyclinicTariffFilledForAnUnattachedPatient) {
   plat::db::WorkArea& src = record(with(poly, {{"ATTACH", 7}}));
