@@ -186,128 +186,179 @@ std::pair<double, double> ksgFormulas(double t, double kz, double p, double dzp,
 
 }  // namespace
 
+namespace {
+
+// The fields the record sums read and write, by position: the sums phase reads every record of
+// the work copy, so the names are resolved once per table.
+enum SumField {
+  SUMV, SUM_K, SUMD1_T, SUMD1_V, SUMD1_P, SUMD2_T, SUMD2_V, SUMD2_P, TAR1_S, TAR2_S, SUMMA,
+  SUMP, TARIF, COD_SPEC, DETAIL, MODEL_ID, KSG, DELETED, PR, KOEFF, KOEFD, IT_SL, SL_KOEF,
+  DISP_TYP, KZ, DZP, KOEF_UP, KOEF_U, BED_DAY, DATE_TAR_D, TARIF_DOP, PLACE, UET, OVER_BASE,
+  SPEC1_V, TAR1_D, TAR1_V, TAR2_D, TAR2_V, ID_GOSPIT, GUID2, kSumFields
+};
+constexpr const char* kSumFieldNames[kSumFields] = {
+    "SUMV", "SUM_K", "SUMD1_T", "SUMD1_V", "SUMD1_P", "SUMD2_T", "SUMD2_V", "SUMD2_P", "TAR1_S",
+    "TAR2_S", "SUMMA", "SUMP", "TARIF", "COD_SPEC", "DETAIL", "MODEL_ID", "KSG", "DELETED", "PR",
+    "KOEFF", "KOEFD", "IT_SL", "SL_KOEF", "DISP_TYP", "KZ", "DZP", "KOEF_UP", "KOEF_U", "BED_DAY",
+    "DATE_TAR_D", "TARIF_DOP", "PLACE", "UET", "OVER_BASE", "SPEC1_V", "TAR1_D", "TAR1_V",
+    "TAR2_D", "TAR2_V", "ID_GOSPIT", "GUID2"};
+
+class SumRecord {
+ public:
+  explicit SumRecord(plat::db::WorkArea& src) : src_(src) {
+    static struct {
+      const plat::dbf::Table* table = nullptr;
+      std::string name;
+      int count = -1;
+      int pos[kSumFields] = {};
+    } cache;
+    if (cache.table != &src.table() || cache.count != src.fieldCount() ||
+        cache.name != src.displayName()) {
+      cache.table = &src.table();
+      cache.count = src.fieldCount();
+      cache.name = src.displayName();
+      for (int i = 0; i < kSumFields; ++i) cache.pos[i] = src.fieldPos(kSumFieldNames[i]);
+    }
+    pos_ = cache.pos;
+  }
+  plat::Value get(SumField f) const { return pos_[f] ? src_.get(pos_[f]) : plat::Value(); }
+  double n(SumField f) const { return get(f).number(); }
+  int i(SumField f) const { return int(get(f).number()); }
+  bool filled(SumField f) const { return !get(f).date().empty(); }
+  void put(SumField f, double v) {
+    if (pos_[f]) src_.put(pos_[f], plat::Value(v));
+  }
+  // Sets the field to 0 unless it holds 0 already.
+  void clear(SumField f) {
+    if (pos_[f] && get(f).number() != 0) src_.put(pos_[f], plat::Value(0));
+  }
+
+ private:
+  plat::db::WorkArea& src_;
+  const int* pos_;
+};
+
+}  // namespace
+
 void PCALSUMSRC(plat::db::WorkArea& src) {
-  for (const char* f : {"SUMV", "SUM_K", "SUMD1_T", "SUMD1_V", "SUMD1_P", "SUMD2_T", "SUMD2_V",
-                        "SUMD2_P", "TAR1_S", "TAR2_S", "SUMMA"})
-    fput(src, f, 0);
-  const double tarif = fnum(src, "TARIF");
-  const int spec = fint(src, "COD_SPEC");
-  const bool dialSpec = dialysisSpeciality(spec);
-  if (tarif == 0 && !dialSpec) return;
+  SumRecord r(src);
+  for (SumField f : {SUMV, SUM_K, SUMD1_T, SUMD1_V, SUMD1_P, SUMD2_T, SUMD2_V, SUMD2_P, TAR1_S,
+                     TAR2_S, SUMMA})
+    r.clear(f);
+  const double tarif = r.n(TARIF);
+  // The speciality is looked up only where its answer matters: a record without a tariff, and the
+  // dialysis services of a main record, which belong to a stay or an appeal (PSUMUSLDIAL finds
+  // no group otherwise).
+  int dialKnown = -1;
+  auto dialSpec = [&] {
+    if (dialKnown < 0) dialKnown = dialysisSpeciality(r.i(COD_SPEC)) ? 1 : 0;
+    return dialKnown == 1;
+  };
+  const bool grouped = r.i(ID_GOSPIT) != 0 || !plat::isBlank(r.get(GUID2).text());
+  if (tarif == 0 && !dialSpec()) return;
 
   const int nvid = rc::NVID;
-  const int detail = fint(src, "DETAIL");
-  const bool service = detail == 3;
-  const int model = fint(src, "MODEL_ID");
-  const bool ksgRecord = fint(src, "KSG") != 0 && tarif != 0 && !service;
-  const bool over = overVolume(src);
-  const double p = fnum(src, "PR") / 100;
+  const bool service = r.i(DETAIL) == 3;
+  const int model = r.i(MODEL_ID);
+  const bool ksgRecord = r.i(KSG) != 0 && tarif != 0 && !service;
+  const bool over = r.i(DELETED) == 3;
+  const double p = r.n(PR) / 100;
 
   double c = 1, s = 0, z = 0;
   if (nvid < 3 && ksgRecord) {
-    c = fnum(src, "KOEFF") * fnum(src, "KOEFD");
+    c = r.n(KOEFF) * r.n(KOEFD);
     if (model >= 10) {
-      s = fnum(src, "IT_SL");
+      s = r.n(IT_SL);
       z = 0;
-      if (model >= 11 && fnum(src, "IT_SL") != 0) {
-        const std::string sl = ftext(src, "SL_KOEF");
+      if (model >= 11 && r.n(IT_SL) != 0) {
+        const std::string sl = r.get(SL_KOEF).text();
         z = rc::FDEFZ_SL(sl, 25);
         if (z == 0 && rc::CYEARMONTH >= "202411") z = rc::FDEFZ_SL(sl, 27);
-        s = fnum(src, "IT_SL") - z;
+        s = r.n(IT_SL) - z;
       }
     }
-  } else if (nvid == 1 && fint(src, "DISP_TYP") != 0 && fnum(src, "KOEFF") > 1) {
-    c = fnum(src, "KOEFF");
+  } else if (nvid == 1 && r.i(DISP_TYP) != 0 && r.n(KOEFF) > 1) {
+    c = r.n(KOEFF);
   }
 
+  auto both = [&](double summa, double sumK) {
+    r.put(SUMMA, summa);
+    r.put(SUM_K, sumK);
+  };
   auto ksgSums = [&] {
-    const auto [summa, sumK] =
-        ksgFormulas(tarif, fnum(src, "KZ"), p, fnum(src, "DZP"), fnum(src, "KOEF_UP"),
-                    fnum(src, "KOEF_U"), fnum(src, "KOEFD"), s, z);
-    fput(src, "SUMMA", summa);
-    fput(src, "SUM_K", sumK);
+    const auto [summa, sumK] = ksgFormulas(tarif, r.n(KZ), p, r.n(DZP), r.n(KOEF_UP), r.n(KOEF_U),
+                                           r.n(KOEFD), s, z);
+    both(summa, sumK);
   };
 
   if (service) {
-    const double t = scaledServiceTariff(src);
-    const double days = fnum(src, "BED_DAY");
-    const double summa = t * days;
-    fput(src, "SUMMA", summa);
-    fput(src, "SUM_K", summa);
-    fput(src, "SUMD1_T", 1);
-    fput(src, "SUMD1_V", summa);
-    double sumd2 = 0;
-    if (!fdate(src, "DATE_TAR_D").empty()) {
-      fput(src, "SUMD2_T", 2);
-      sumd2 = fnum(src, "TARIF_DOP") * days;
-      fput(src, "SUMD2_V", sumd2);
+    const double days = r.n(BED_DAY);
+    const double summa = scaledServiceTariff(src) * days;
+    both(summa, summa);
+    r.put(SUMD1_T, 1);
+    r.put(SUMD1_V, summa);
+    const bool dop = r.filled(DATE_TAR_D);
+    const double sumd2 = dop ? r.n(TARIF_DOP) * days : 0;
+    if (dop) {
+      r.put(SUMD2_T, 2);
+      r.put(SUMD2_V, sumd2);
     }
     if (!over) {
-      fput(src, "SUMD1_P", summa);
-      if (!fdate(src, "DATE_TAR_D").empty()) fput(src, "SUMD2_P", sumd2);
+      r.put(SUMD1_P, summa);
+      if (dop) r.put(SUMD2_P, sumd2);
     }
     return;
   }
 
-  const int place = fint(src, "PLACE");
+  const int place = r.i(PLACE);
   if (nvid == 1) {
     if (place != 6) {
       if (tarif != 0) {
         if (place == 7) {
-          const double v = R(tarif * fnum(src, "UET"));
-          fput(src, "SUMMA", v);
-          fput(src, "SUM_K", v);
+          const double v = R(tarif * r.n(UET));
+          both(v, v);
         } else {
-          fput(src, "SUMMA", tarif);
-          fput(src, "SUM_K", c > 1 ? R(tarif * c) : tarif);
+          both(tarif, c > 1 ? R(tarif * c) : tarif);
         }
-        if (dialSpec) PSUMUSLDIAL(src);
+        if (grouped && dialSpec()) PSUMUSLDIAL(src);
       }
     } else if (tarif != 0) {
-      const int ob = fint(src, "OVER_BASE");
-      if (ob == 9 || ob == 10 || ob == 12) {
-        fput(src, "SUMMA", tarif);
-        fput(src, "SUM_K", tarif);
-      } else if (model >= 10) {
+      const int ob = r.i(OVER_BASE);
+      if (ob == 9 || ob == 10 || ob == 12)
+        both(tarif, tarif);
+      else if (model >= 10)
         ksgSums();
-      }
-      if (dialSpec || fnum(src, "SPEC1_V") != 0) PSUMUSLDIAL(src);
+      if (grouped && (r.n(SPEC1_V) != 0 || dialSpec())) PSUMUSLDIAL(src);
     }
-    if (!fdate(src, "TAR1_D").empty())
-      fput(src, "TAR1_S", place == 7 ? R(fnum(src, "TAR1_V") * fnum(src, "UET")) : fnum(src, "TAR1_V"));
+    if (r.filled(TAR1_D)) r.put(TAR1_S, place == 7 ? R(r.n(TAR1_V) * r.n(UET)) : r.n(TAR1_V));
   } else if (nvid == 2) {
     if (tarif != 0) {
-      if (fint(src, "KSG") == 0) {
-        const double t = R(tarif * fnum(src, "PR") / 100);
-        fput(src, "SUMMA", t);
-        fput(src, "SUM_K", t);
+      if (r.i(KSG) == 0) {
+        const double t = R(tarif * r.n(PR) / 100);
+        both(t, t);
       } else if (model >= 10) {
         ksgSums();
       }
-      if (!fdate(src, "TAR1_D").empty()) fput(src, "TAR1_S", fnum(src, "TAR1_V"));
-      if (!fdate(src, "TAR2_D").empty()) fput(src, "TAR2_S", fnum(src, "TAR2_V"));
-      if (fnum(src, "SPEC1_V") != 0) PSUMUSLDIAL(src);
-    } else if (dialSpec) {
+      if (r.filled(TAR1_D)) r.put(TAR1_S, r.n(TAR1_V));
+      if (r.filled(TAR2_D)) r.put(TAR2_S, r.n(TAR2_V));
+      if (grouped && r.n(SPEC1_V) != 0) PSUMUSLDIAL(src);
+    } else if (grouped && dialSpec()) {
       PSUMUSLDIAL(src);
     }
-  } else if (nvid == 3) {
-    fput(src, "SUMMA", tarif);
-    fput(src, "SUM_K", tarif);
-  } else if (nvid == 4 && tarif != 0) {
-    fput(src, "SUMMA", tarif);
-    fput(src, "SUM_K", tarif);
+  } else if (nvid == 3 || (nvid == 4 && tarif != 0)) {
+    both(tarif, tarif);
   }
 
   // The presented sum: with coefficients, the dialysis sums and the additional tariffs, each as
   // written (two decimals), added in whole kopecks.
   auto kop = [](double v) { return std::llround(v * 100); };
-  long long sumv = kop(fnum(src, "SUM_K"));
-  if (fnum(src, "SUMD1_V") != 0) sumv += kop(fnum(src, "SUMD1_V")) + kop(fnum(src, "SUMD2_V"));
-  if (!fdate(src, "TAR1_D").empty()) sumv += kop(fnum(src, "TAR1_S"));
-  if (!fdate(src, "TAR2_D").empty()) sumv += kop(fnum(src, "TAR2_S"));
+  long long sumv = kop(r.n(SUM_K));
+  if (r.n(SUMD1_V) != 0) sumv += kop(r.n(SUMD1_V)) + kop(r.n(SUMD2_V));
+  if (r.filled(TAR1_D)) sumv += kop(r.n(TAR1_S));
+  if (r.filled(TAR2_D)) sumv += kop(r.n(TAR2_S));
   const double v = double(sumv) / 100;
-  fput(src, "SUMV", v);
-  if (!over) fput(src, "SUMP", v);
+  r.put(SUMV, v);
+  if (!over) r.put(SUMP, v);
 }
 
 double FSUMKSG(plat::db::WorkArea& src, const plat::Date& date, int mode, int result, int interrupt,
