@@ -216,6 +216,29 @@ TEST_F(Sums, KslpTotalAndResultByPeriod) {
   }
 }
 
+// KSLP of kinds 18-22 count the pairs of services of a combination; from 202403 they apply only
+// when stated and at most as often as the list states their id.
+TEST_F(Sums, PairKslpCappedByHowOftenItIsStated) {
+  t_.open("KOEFCND", {"2,18,MEDUS_ID,A16.1,5,,20200101,", "2,18,MEDUS_ID,A16.2,5,,20200101,",
+                      "2,18,MEDUS_ID,A16.3,6,,20200101,", "2,18,MEDUS_ID,A16.4,6,,20200101,"});
+  const std::vector<std::vector<std::string>> lists = {{"A16.1", "A16.2", "A16.3", "A16.4", "B01.1"}};
+  EXPECT_EQ(pay::FKSLP18(18, lists, d(2024, 5, 2)), 2);
+  EXPECT_EQ(pay::FKSLP18(19, lists, d(2024, 5, 2)), 0);
+  struct Case {
+    const char* month;
+    const char* stated;
+    size_t rows;
+  };
+  for (const Case& c : {Case{"202402", "", 2}, Case{"202405", "", 0}, Case{"202405", "40~0.2", 1},
+                        Case{"202405", "40~0.2_40~0.2", 2}, Case{"202405", "40~0.2_40~0.2_40~0.2", 2}}) {
+    SCOPED_TRACE(std::string(c.month) + " " + c.stated);
+    rc::AKOEFF = {{c.month, {entry(2, 18, 0.2, 40)}}};
+    pay::KoefArgs a = args(c.month, c.stated);
+    a.inputs.serviceLists = lists;
+    EXPECT_EQ(pay::FCALKOEF(a).rows.size(), c.rows);
+  }
+}
+
 TEST_F(Sums, CoefficientCheckOfTwoAccompanyingKslp) {
   rc::NVID = 2;
   // Level 1.1 × 1.2 (1.32 as stated, though not 1.32 in binary), differentiation 1.105, two
