@@ -8,6 +8,7 @@
 #include "checks/harness.hpp"
 #include "checks/recfields.hpp"
 #include "checks/tarex.hpp"
+#include "payment/staytype.hpp"
 #include "payment/sums.hpp"
 #include "payment/tariffs.hpp"
 #include "platform/db/lookup.hpp"
@@ -156,9 +157,15 @@ plat::Value sumsStep(chk::CheckEnv& e, const chk::Args&) {
   return plat::Value();
 }
 
+// Step 12: the stay type of a hospital record, the key of the high-tech and KSG tariffs.
+plat::Value stayTypeStep(chk::CheckEnv& e, const chk::Args&) {
+  return plat::Value(FSTAC_ID(e.rec.inum("PLACE"), e.rec.text("PURPOSE")));
+}
+
 }  // namespace
 
 RVMO_CHECK_FAMILY(tariffs)
+RVMO_REGISTER_CHECK(FSTAC_ID, stayTypeStep);
 RVMO_REGISTER_CHECK(RULE_TARIFFS, tariffStep);
 RVMO_REGISTER_CHECK(DEFSIZETAR, sizeStep);
 RVMO_REGISTER_CHECK(PCHTAREX, tarexStep);
