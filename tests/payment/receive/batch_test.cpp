@@ -102,8 +102,8 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
   std::map<std::string, std::string> base = {
       {"COD_LPU", "1"},        {"PLACE", "1"},          {"PURPOSE", "1"},
       {"COD_SPEC", "1001"},    {"USL_OK", "3"},         {"COD_SMO", "57"},
-      {"VPOLIC", "3"},         {"NUMBER", number},      {"FAMILY", "ИВАНОВ"},
-      {"NAME", "ИВАН"},        {"FATHER", "ИВАНОВИЧ"},  {"SEX", "1"},
+      {"VPOLIC", "3"},         {"NUMBER", number},      {"FAMILY", "ИВАНОВ"_utf8},
+      {"NAME", "ИВАН"_utf8},        {"FATHER", "ИВАНОВИЧ"_utf8},  {"SEX", "1"},
       {"DATE", "19800101"},    {"DATE_BEG", "20250310"}, {"DATE_END", "20250310"},
       {"DATE_POST", "20250310"}, {"DATE_VIPIS", "20250310"}, {"VISIT_DATE", "20250310"},
       {"RSLT", "301"},         {"ISHOD", "304"},        {"COD_MKB", "J06.9"},
@@ -173,10 +173,10 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
 TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
   Batch b;
   std::map<std::string, std::string> bed = {
-      {"COD_LPU", "2"},          {"PLACE", "5"},            {"PURPOSE", "К"},
+      {"COD_LPU", "2"},          {"PLACE", "5"},            {"PURPOSE", "К"_utf8},
       {"COD_SPEC", "1120"},      {"USL_OK", "1"},           {"COD_SMO", "57"},
-      {"VPOLIC", "3"},           {"NUMBER", policyNumber()}, {"FAMILY", "ПЕТРОВ"},
-      {"NAME", "ПЕТР"},          {"FATHER", "ПЕТРОВИЧ"},    {"SEX", "1"},
+      {"VPOLIC", "3"},           {"NUMBER", policyNumber()}, {"FAMILY", "ПЕТРОВ"_utf8},
+      {"NAME", "ПЕТР"_utf8},          {"FATHER", "ПЕТРОВИЧ"_utf8},    {"SEX", "1"},
       {"DATE", "19700101"},      {"DATE_BEG", "20250303"},  {"DATE_END", "20250310"},
       {"DATE_POST", "20250303"}, {"DATE_VIPIS", "20250310"}, {"RSLT", "101"},
       {"ISHOD", "101"},          {"COD_MKB", "I20.0"},      {"IDDOCT", "12345678901"},
