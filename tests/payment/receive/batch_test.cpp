@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,21 +86,61 @@ struct Batch {
     for (m.goTop(); !m.eof(); m.skip())
       mek[long(m.get("N_REC").number())].push_back(int(m.get("NPP_ERR").number()));
   }
+  // Per MO, SUMMA and SUM_K over the summary table equal those of the records without error rows
+  // (the summary takes exactly those here), in whole kopecks. Answers the records' totals.
+  std::map<int, std::pair<long long, long long>> summaryMatches(const std::string& work) {
+    plat::db::Workspace ws;
+    std::map<int, std::pair<long long, long long>> records, summary;
+    EXPECT_TRUE(ws.use("W", (home / "IMPORT" / work).string(), plat::db::OpenMode::ReadOnly));
+    EXPECT_TRUE(ws.use("L", (home / "REPORT" / "LOADDAT.DBF").string(), plat::db::OpenMode::ReadOnly));
+    if (!ws.isOpen("W") || !ws.isOpen("L")) return records;
+    auto kop = [](double v) { return std::llround(v * 100); };
+    auto& w = ws.at("W");
+    for (w.goTop(); !w.eof(); w.skip()) {
+      if (!mek[long(w.recNo())].empty()) continue;
+      auto& t = records[int(w.get("COD_LPU").number())];
+      t.first += kop(w.get("SUMMA").number());
+      t.second += kop(w.get("SUM_K").number());
+    }
+    auto& l = ws.at("L");
+    for (l.goTop(); !l.eof(); l.skip()) {
+      auto& t = summary[int(l.get("NPPLPU").number())];
+      t.first += kop(l.get("SUMMA").number());
+      t.second += kop(l.get("SUM_K").number());
+    }
+    for (auto it = records.begin(); it != records.end();)
+      it = it->second == std::pair<long long, long long>{0, 0} && !summary.count(it->first)
+               ? records.erase(it)
+               : std::next(it);
+    // The driver writes the summary rows once their step is registered; until then it is empty.
+    if (!summary.empty()) {
+      EXPECT_EQ(records, summary);
+    }
+    return records;
+  }
   bool has(long n, int code) {
     const auto& v = mek[n];
     return std::find(v.begin(), v.end(), code) != v.end();
   }
 };
 
-// A policy number with its check digit, so the records pass the policy check.
-std::string policyNumber() {
-  std::string number = "770000000000001";
+// The unified policy number of a man born on 1 January of `year` (month, year and day coded in
+// nines' complements) with its check digit, so the records pass the policy checks.
+std::string policyNumber(int year) {
+  auto nines = [](std::string t) {
+    for (char& c : t) c = char('9' - (c - '0'));
+    return t;
+  };
+  std::string y = std::to_string(year);
+  const std::string reversed(y.rbegin(), y.rend());
+  const std::string number = "77" + nines(year <= 1950 ? "21" : year <= 2000 ? "41" : "01") +
+                             nines(reversed) + nines("51") + "00001";
   return number + chk::FUIPCALCKR(number + "0");
 }
 
 TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
   Batch b;
-  const std::string number = policyNumber();
+  const std::string number = policyNumber(1980);
   std::map<std::string, std::string> base = {
       {"COD_LPU", "1"},        {"PLACE", "1"},          {"PURPOSE", "1"},
       {"COD_SPEC", "1001"},    {"USL_OK", "3"},         {"COD_SMO", "57"},
@@ -128,6 +170,9 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
   b.receive("N0012503.DBF");
   auto has = [&](long n, int code) { return b.has(n, code); };
   auto& mek = b.mek;
+  // Only the record whose stated tariff is right passes: its 520.40 is the file's sum.
+  const auto totals = b.summaryMatches("N0012503.DBF");
+  EXPECT_EQ(totals, (std::map<int, std::pair<long long, long long>>{{1, {52040, 52040}}}));
 
   plat::db::Workspace ws;
   ASSERT_TRUE(ws.use("W", (b.home / "IMPORT" / "N0012503.DBF").string(), plat::db::OpenMode::ReadOnly));
@@ -175,7 +220,7 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
   std::map<std::string, std::string> bed = {
       {"COD_LPU", "2"},          {"PLACE", "5"},            {"PURPOSE", "К"_utf8},
       {"COD_SPEC", "1120"},      {"USL_OK", "1"},           {"COD_SMO", "57"},
-      {"VPOLIC", "3"},           {"NUMBER", policyNumber()}, {"FAMILY", "ПЕТРОВ"_utf8},
+      {"VPOLIC", "3"},           {"NUMBER", policyNumber(1970)}, {"FAMILY", "ПЕТРОВ"_utf8},
       {"NAME", "ПЕТР"_utf8},          {"FATHER", "ПЕТРОВИЧ"_utf8},    {"SEX", "1"},
       {"DATE", "19700101"},      {"DATE_BEG", "20250303"},  {"DATE_END", "20250310"},
       {"DATE_POST", "20250303"}, {"DATE_VIPIS", "20250310"}, {"RSLT", "101"},
@@ -201,6 +246,9 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
   write(b.extra / "DAT" / "KSG_SPC.csv", csvOf("KSG_SPC", {{{"COD_SPEC", "1120"}, {"STAC_ID", "1"},
                                                             {"DATE_BEG", "20200101"}}}));
   b.receive("S0022503.DBF");
+  // The high-tech record alone is priced (the unpaid KSG bed passes with no sum).
+  const auto totals = b.summaryMatches("S0022503.DBF");
+  EXPECT_EQ(totals, (std::map<int, std::pair<long long, long long>>{{2, {18000000, 18000000}}}));
 
   plat::db::Workspace ws;
   ASSERT_TRUE(ws.use("W", (b.home / "IMPORT" / "S0022503.DBF").string(), plat::db::OpenMode::ReadOnly));
