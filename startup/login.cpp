@@ -116,10 +116,13 @@ std::string FLAT2RUS(std::string_view text) {
 }
 
 std::string MYCODER(std::string_view text) {
-  const std::string t = plat::alltrim(text);
+  // The text is a password: the trimmed copy is wiped before it is freed.
+  Secret t{plat::alltrim(text)};
   std::string out;
-  for (size_t i = 0; i < t.size(); ++i) {
-    const int code = static_cast<unsigned char>(t[i]) + int(i) + 1;
+  out.reserve(t.text.size());
+  for (size_t i = 0; i < t.text.size(); ++i) {
+    // Code 256 is no byte: it wraps to 0, as stored values of the older coding hold it.
+    const int code = static_cast<unsigned char>(t.text[i]) + int(i) + 1;
     out += code > 256 ? '?' : char(code & 0xFF);
   }
   return out;

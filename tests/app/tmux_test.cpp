@@ -1,6 +1,8 @@
 // End-to-end smoke test of the program under tmux: mkinst makes a demo installation from the
-// shipped sources, rvmo runs in an 80x25 pane of a private tmux server, the desktop with its title
-// row and status line shows, the exit keys end it and the terminal is given back.
+// shipped sources, rvmo runs in an 80x25 pane of a private tmux server, the operator login shows
+// the demo operator, the exit question can be declined, the operator logs in without a password,
+// the desktop with its title row and status line shows, the exit keys end it and the terminal is
+// given back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +38,14 @@ class Session : public testsupport::TmuxSession {
   }
   // Polls the screen until `t` shows (at most 10 s).
   bool waitFor(const std::string& t) const { return TmuxSession::waitFor(t, 10); }
+  // Polls the screen until `t` is gone (at most 10 s).
+  bool waitGone(const std::string& t) const {
+    for (int i = 0; i < 200; ++i) {
+      if (capture().find(t) == std::string::npos) return true;
+      usleep(50000);
+    }
+    return false;
+  }
 };
 
 class AppTmux : public ::testing::Test {
@@ -54,7 +64,7 @@ class AppTmux : public ::testing::Test {
   fsys::path dir_;
 };
 
-TEST_F(AppTmux, DemoShowsTheDesktopAndEndsCleanly) {
+TEST_F(AppTmux, DemoLogsInShowsTheDesktopAndEndsCleanly) {
   const std::string src(RVMO_SOURCE_DIR), bin(RVMO_BINARY_DIR);
   const fsys::path home = dir_ / "home";
   int st = -1;
@@ -71,15 +81,30 @@ TEST_F(AppTmux, DemoShowsTheDesktopAndEndsCleanly) {
   Session s(cmd);
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.waitFor(u8s(u8"Система анализа расчетных ведомостей МО"))) << s.capture();
+  // The login: the demo operator; Esc asks the exit question and "Нет" (its Esc) stays.
+  ASSERT_TRUE(s.waitFor(u8s(u8"Выбор оператора"))) << s.capture();
+  ASSERT_TRUE(s.waitFor(u8s(u8"Иванова Н.П."))) << s.capture();
+  s.send("Escape");
+  ASSERT_TRUE(s.waitFor(u8s(u8"Подтвердите выход из программы ?"))) << s.capture();
+  s.send("Escape");
+  ASSERT_TRUE(s.waitGone(u8s(u8"Подтвердите выход из программы ?"))) << s.capture();
+  EXPECT_NE(s.capture().find(u8s(u8"Выбор оператора")), std::string::npos) << s.capture();
+  // Enter chooses the operator; an empty password and "Нет" to the warning log in without one.
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor(u8s(u8"Введите пароль"))) << s.capture();
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor(u8s(u8"Предупреждаем, что при отказе от пароля"))) << s.capture();
+  s.send("Escape");
+  ASSERT_TRUE(s.waitGone(u8s(u8"Выбор оператора"))) << s.capture();
   std::string screen = s.capture();
   EXPECT_NE(screen.find("v.25.05"), std::string::npos) << screen;
   EXPECT_NE(screen.find(u8s(u8"Помощь")), std::string::npos) << screen;  // the status line's key bar
   EXPECT_NE(screen.find(u8s(u8"Выход")), std::string::npos) << screen;
   EXPECT_EQ(s.format("#{alternate_on}"), "1");
 
-  s.send("F10");
-  ASSERT_TRUE(s.waitFor(u8s(u8"Подтвердите выход из программы ?"))) << s.capture();
-  s.send("Enter");  // "Да" is preselected
+  // The year menu follows the start; Esc there ends the run.
+  ASSERT_TRUE(s.waitFor(u8s(u8" год"))) << s.capture();
+  s.send("Escape");
   ASSERT_TRUE(s.waitFor("rvmo exit status 0")) << s.capture();
   EXPECT_EQ(s.format("#{alternate_on}"), "0");  // the normal screen is back
   EXPECT_EQ(s.capture().find(u8s(u8"Система анализа")), std::string::npos) << s.capture();
