@@ -170,7 +170,7 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
   b.receive("N0012503.DBF");
   auto has = [&](long n, int code) { return b.has(n, code); };
   auto& mek = b.mek;
-  // Only the record whose stated tariff is right passes: its 520.40 is the file's sum.
+  // The filled tariff is the file's sum.
   const auto totals = b.summaryMatches("N0012503.DBF");
   EXPECT_EQ(totals, (std::map<int, std::pair<long long, long long>>{{1, {52040, 52040}}}));
 
@@ -184,32 +184,25 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
   EXPECT_TRUE(has(3, 247));
   EXPECT_FALSE(has(1, 247) || has(2, 247));
 
+  // MO 1 is a fund-holder: its place-1 records carry the attachment flag. An unattached patient's
+  // missing tariff is filled, an attached patient's tariff cleared, both as corrections.
   w.goTo(1);
-  const bool attachment = w.get("MUT_FD").number() == 1;  // the MO's fund-holding of the month
-  if (attachment) {
-    // An unattached patient's missing tariff is filled, an attached patient's tariff cleared.
-    EXPECT_EQ(w.get("TARIF").number(), 520.40);
-    EXPECT_EQ(w.get("PR").number(), 100);
-    EXPECT_EQ(w.get("SUMV").number(), 520.40);
-    EXPECT_NE(list3.find("Не заполнено поле TARIF, при оказании мед.помощи неприкрепленному пациенту (стало Tarif=520.40)"_cp),
-              std::string::npos);
-    w.goTo(2);
-    EXPECT_EQ(w.get("TARIF").number(), 0.0);
-    EXPECT_EQ(w.get("SUMMA").number(), 0.0);
-    EXPECT_NE(list3.find("Очищено поле TARIF при оказании мед.помощи прикрепленному пациенту (было Tarif=520.40)"_cp),
-              std::string::npos);
-  } else {
-    // Without the fund-holding attribute of the MO the records carry no attachment: the missing
-    // tariff is an error and the stated one is checked.
-    EXPECT_TRUE(has(1, 1640));
-    w.goTo(2);
-    EXPECT_EQ(w.get("TARIF").number(), 520.40);
-    EXPECT_EQ(w.get("PR").number(), 100);
-    EXPECT_EQ(w.get("DATE_TAR").date(), plat::Date::fromYmd(2025, 1, 1));
-    if (mek[2].empty()) {
-      EXPECT_EQ(w.get("SUMV").number(), 520.40);
-    }
-  }
+  EXPECT_EQ(w.get("MUT_FD").number(), 1);
+  EXPECT_EQ(w.get("TARIF").number(), 520.40);
+  EXPECT_EQ(w.get("PR").number(), 100);
+  EXPECT_EQ(w.get("DATE_TAR").date(), plat::Date::fromYmd(2025, 1, 1));
+  EXPECT_NE(list3.find("Не заполнено поле TARIF, при оказании мед.помощи неприкрепленному пациенту (стало Tarif=520.40)"_cp),
+            std::string::npos);
+  w.goTo(2);
+  EXPECT_EQ(w.get("TARIF").number(), 0.0);
+  EXPECT_NE(list3.find("Очищено поле TARIF при оказании мед.помощи прикрепленному пациенту (было Tarif=520.40)"_cp),
+            std::string::npos);
+  // Only the third record is rejected; the first is priced at the filled tariff, the second at 0.
+  EXPECT_TRUE(mek[1].empty() && mek[2].empty());
+  w.goTo(1);
+  for (const char* f : {"SUMMA", "SUM_K", "SUMV", "SUMP"}) EXPECT_EQ(w.get(f).number(), 520.40) << f;
+  w.goTo(2);
+  for (const char* f : {"SUMMA", "SUM_K", "SUMV", "SUMP"}) EXPECT_EQ(w.get(f).number(), 0.0) << f;
 }
 
 // A hospital register: the high-tech record is checked against the regional high-tech tariff and
