@@ -124,6 +124,15 @@ struct Batch {
   }
 };
 
+using Cells = std::map<std::string, std::string>;
+
+// Record n of a register: the base cells with its identifiers and the cells that differ.
+Cells numbered(Cells base, int n, const Cells& more) {
+  base["GUID1"] = base["GUID2"] = std::string(31, '0') + std::to_string(n);
+  for (const auto& [k, v] : more) base[k] = v;
+  return base;
+}
+
 // The unified policy number of a man born on 1 January of `year` (month, year and day coded in
 // nines' complements) with its check digit, so the records pass the policy checks.
 std::string policyNumber(int year) {
@@ -151,12 +160,7 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
       {"RSLT", "301"},         {"ISHOD", "304"},        {"COD_MKB", "J06.9"},
       {"IDDOCT", "12345678901"}, {"OBR_VIS", "0"},      {"NOVOR", "0"},
       {"FOR_POM", "3"},        {"VIDPOM", "13"},        {"IDSP", "29"}};
-  auto rec = [&](int n, std::map<std::string, std::string> more) {
-    auto r = base;
-    r["GUID1"] = r["GUID2"] = std::string(31, '0') + std::to_string(n);
-    for (auto& [k, v] : more) r[k] = v;
-    return r;
-  };
+  auto rec = [&](int n, const Cells& more) { return numbered(base, n, more); };
   write(b.extra / "IMPORT" / "N0012503.csv",
         csvOf("NATIV15", {rec(1, {{"ATTACH", "2"}}),
                           rec(2, {{"ATTACH", "1"}, {"TARIF", "520.40"}, {"SUMMA", "520.40"},
@@ -220,12 +224,7 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
       {"ISHOD", "101"},          {"COD_MKB", "I20.0"},      {"IDDOCT", "12345678901"},
       {"NOVOR", "0"},            {"FOR_POM", "3"},          {"VIDPOM", "31"},
       {"IDSP", "33"},            {"BED_DAY", "7"},          {"KPG", "19"}};
-  auto rec = [&](int n, std::map<std::string, std::string> more) {
-    auto r = bed;
-    r["GUID1"] = r["GUID2"] = std::string(31, '0') + std::to_string(n);
-    for (auto& [k, v] : more) r[k] = v;
-    return r;
-  };
+  auto rec = [&](int n, const Cells& more) { return numbered(bed, n, more); };
   write(b.extra / "IMPORT" / "S0022503.csv",
         csvOf("NATIV15", {rec(1, {{"HMP_ID", "401"}, {"TARIF", "180000.00"}}),
                           rec(2, {{"KSG", "105"}, {"MODEL_ID", "11"}, {"TARIF", "25000.00"}}),
