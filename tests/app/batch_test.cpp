@@ -291,6 +291,7 @@ TEST_F(Batch, AParaclinicFileGoesIntoPar) {
       if (f == "PURPOSE") v = Value("18");
       if (f == "COD_SPEC") v = Value(1801);
     }
+    r.push_back({"TARIF", Value::num(310.00, 12, 2)});  // the demo's tariff of the research
     recs.push_back(r);
   }
   registerFile("C0012501", recs);

@@ -117,7 +117,9 @@ TEST_F(Interactive, EscAndYesEndTheReceiveWithoutAProtocol) {
 
 TEST_F(Interactive, NoAtTheAcceptanceQuestionLeavesTheRegisterAlone) {
   receiveOnF12();
-  con.feedScript(start() + "F12 idle Esc F9 Esc Esc Enter");
+  // The viewer, the question whether to show the corrected records (the tariff filled for an
+  // unattached patient), then the acceptance question.
+  con.feedScript(start() + "F12 idle Esc Esc F9 Esc Esc Enter");
   try {
     su::runMain({});
   } catch (const plat::con::NoKeyError&) {
