@@ -23,6 +23,7 @@
 #include "platform/fs/files.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
+#include "platform/text/round.hpp"
 #include "platform/text/strtool.hpp"
 
 namespace fw {
@@ -146,12 +147,6 @@ bool writeWholeFile(std::string_view dosPath, std::string_view data, int* dosCod
 
 // ---- the generator --------------------------------------------------------------------------
 
-double reportRound(double v, int dec) {
-  const double scale = std::pow(10.0, dec);
-  const double r = std::trunc(std::fabs(v) * scale + 0.50001) / scale;
-  return v < 0 ? -r : r;
-}
-
 namespace {
 
 using report_detail::ReportProgress;
@@ -236,12 +231,12 @@ ReportRecord MYGENER1(std::string_view title, std::vector<HeadingGroup> upper,
                                           std::string("ratio column before its referenced columns"),
                                           "MYGENER1", ""});
       const double totalRatio =
-          reportRound(ratioOf(totals[size_t(n - 1)], totals[size_t(d - 1)], c.ratio->plain), c.decimals);
+          plat::text::FROUND_(ratioOf(totals[size_t(n - 1)], totals[size_t(d - 1)], c.ratio->plain), c.decimals);
       for (const auto& row : rows) {
         const Value& a = row[size_t(n - 1)];
         const Value& b = row[size_t(d - 1)];
         if (a.isNumber() && b.isNumber() && a.number() != 0 && b.number() != 0) {
-          const double rr = reportRound(ratioOf(a.number(), b.number(), c.ratio->plain), c.decimals);
+          const double rr = plat::text::FROUND_(ratioOf(a.number(), b.number(), c.ratio->plain), c.decimals);
           if (rr != 0) flag = true;
           need = std::max(need, int(numText(rr, c.decimals).size()));
           need = std::max(need, int(numText(totalRatio, c.decimals).size()));
@@ -258,7 +253,7 @@ ReportRecord MYGENER1(std::string_view title, std::vector<HeadingGroup> upper,
       for (const auto& row : rows) {
         const Value& v = row[p];
         if (v.isNumber()) {
-          if (reportRound(v.number(), c.decimals) != 0) {
+          if (plat::text::FROUND_(v.number(), c.decimals) != 0) {
             flag = true;
             need = std::max(need, int(numText(v.number(), c.decimals).size()));
             if (c.total) {
@@ -293,7 +288,7 @@ ReportRecord MYGENER1(std::string_view title, std::vector<HeadingGroup> upper,
     // Sums of amounts that cancel leave a binary residue (0.10 + 0.20 - 0.30); a total that
     // rounds to zero at the column's decimals is zero, as a cell would be, so it is left blank
     // and never becomes the denominator of a ratio.
-    if (reportRound(total, c.decimals) == 0) total = 0;
+    if (plat::text::FROUND_(total, c.decimals) == 0) total = 0;
     totals.push_back(total);
     hasValue.push_back(flag);
     ++p;
@@ -512,7 +507,7 @@ ReportRecord MYGENER1(std::string_view title, std::vector<HeadingGroup> upper,
         const Value& v = row[size_t(c - 1)];
         auto& out = cells[size_t(c - 1)];
         if (v.isNumber()) {
-          if (col.showZeros || reportRound(v.number(), col.decimals) != 0)
+          if (col.showZeros || plat::text::FROUND_(v.number(), col.decimals) != 0)
             out.push_back(plat::formatNumber(v.number(), w, col.decimals));
         } else if (v.isText()) {
           const std::string& s = v.text();
@@ -570,7 +565,7 @@ ReportRecord MYGENER1(std::string_view title, std::vector<HeadingGroup> upper,
         const double num = totals[size_t(col.ratio->numerator - 1)];
         const double den = totals[size_t(col.ratio->denominator - 1)];
         if (den != 0 && (col.showZeros || num != 0))
-          part = plat::formatNumber(reportRound(ratioOf(num, den, col.ratio->plain), col.decimals),
+          part = plat::formatNumber(plat::text::FROUND_(ratioOf(num, den, col.ratio->plain), col.decimals),
                                     col.width, col.decimals);
       } else if (col.total) {
         const double t = totals[size_t(c - 1)];

@@ -137,10 +137,6 @@ std::string tabl3Dir();
 
 // ---- the generator --------------------------------------------------------------------------
 
-// Rounds half away from zero with the money rule of the program: the magnitude times 10^dec, plus
-// 0.50001, truncated and divided back, the sign restored.
-double reportRound(double v, int dec);
-
 // The generator (see above). `rows` are changed in place when columns are dropped; the column and
 // group lists are copied. A ratio that names a column after it or beyond the list is a caller
 // error (plat::Error EG_ARG).

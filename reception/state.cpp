@@ -12,7 +12,8 @@ std::string CMEDUS_IDSRC, CYEARMONTH;
 int NVID = 0;
 plat::Date DDATE_END;
 bool LMTR = false, LFILE_MO = false, LFILE_KORR = false;
-std::vector<plat::Value> APR_NOV0, APR_NOV2, APR_NOV3, AKOEFF;
+std::vector<plat::Value> APR_NOV0, APR_NOV2, APR_NOV3;
+std::vector<KoeffSet> AKOEFF;
 
 plat::db::WorkArea& SRC() { return su::workspace().at(kSrcAlias); }
 

@@ -23,6 +23,32 @@ inline constexpr const char* kXsrcAlias = "XSRC";
 // The work copy (the run's work area under `kSrcAlias`); a run-time error when it is not open.
 plat::db::WorkArea& SRC();
 
+// One coefficient of a coefficient set (reception/moattr.hpp `DEFKOEF16`): the value, the product
+// text ("" or the two factors joined by "*"), whether a record of the receive applied it, the
+// protocol comment, and the `KOEF` row it came from with the level row's high-tech flag and
+// department.
+struct KoeffEntry {
+  double value = 0;
+  std::string product;
+  bool used = false;
+  std::string comment;
+  int id = 0;        // KOEF->ID
+  int typ = 0;       // TYP
+  int uslOk = 0;     // USL_OK
+  int codLpu = 0;    // COD_LPU
+  std::string param; // right-trimmed PARAM_EX
+  int typ2 = 0;      // TYP2
+  std::string lvl;   // sub-level LVL
+  int hmp = 0;       // the level row's high-tech flag
+  int podr = 0;      // the level row's department
+  plat::Date dateBeg, dateEnd;
+};
+// The coefficients of one rule month (YYYYMM).
+struct KoeffSet {
+  std::string month;
+  std::vector<KoeffEntry> entries;
+};
+
 // One entry of a record's error list: {code, detail [, field]}.
 struct ErrEntry {
   int code = 0;
@@ -41,8 +67,10 @@ extern plat::Date DDATE_END;        // last day of the receive month
 extern bool LMTR;                   // inter-territorial road
 extern bool LFILE_MO;               // an MO exchange file
 extern bool LFILE_KORR;             // an exchange file with no record of PR_NOV 0
-extern std::vector<plat::Value> APR_NOV0, APR_NOV2, APR_NOV3;  // earlier-period lists
-extern std::vector<plat::Value> AKOEFF;                         // coefficient sets per rule month
+// Earlier-period lists: months (texts YYYYMM) of late submissions, resubmissions after removal
+// over the agreed volume, resubmissions after a repeated control.
+extern std::vector<plat::Value> APR_NOV0, APR_NOV2, APR_NOV3;
+extern std::vector<KoeffSet> AKOEFF;  // coefficient sets per rule month, in period-table order
 
 // Every variable above back to its initial value (tests and the end of a receive).
 void resetReceiveState();
