@@ -592,8 +592,7 @@ bool COPYF(const std::string& source, const std::string& target, const std::stri
     report(std::string("Нет файла "_cp) + source, t + cp("|Нет файла|"_cp) + source + support);
     return false;
   }
-  const bool window = !fw::batchMode() &&
-                      fw::PSOOB(t + cp("|Ждите... Идет копирование файла|~"_cp) + source +
+  const bool window = fw::PSOOB(t + cp("|Ждите... Идет копирование файла|~"_cp) + source +
                                 cp("~|в файл|~"_cp) + target + "~") >= 0;
   auto closeWindow = [&] {
     if (window) fw::XPWCLOSE();

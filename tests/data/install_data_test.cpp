@@ -680,7 +680,19 @@ TEST(Dictionary, DirectoryExpressionsEvaluateToADirectory) {
       EXPECT_TRUE(e.myAlias.empty()) << "an entry without a directory is not opened at start";
       continue;
     }
-    EXPECT_FALSE(e.myAlias.empty()) << "a shared table is opened at start";
+    // The classifiers that only the receive opens (its families, and the tables it opens for a
+    // look-up) are made by the rebuild and mkinst but not opened at start.
+    static const std::set<std::string> receiveOnly = {
+        "N001", "N002", "N003", "N004", "N005", "N006", "N007", "N008", "N009", "N010", "N011",
+        "N012", "N013", "N014", "N015", "N016", "N017", "N018", "N019", "N020", "N021", "V031",
+        "V032", "V036", "UNITS", "GMDN", "PVLP", "REABSPC", "REABUSL", "IROKSO", "V001", "V028",
+        "V029"};
+    if (receiveOnly.count(e.alias)) {
+      EXPECT_TRUE(e.myAlias.empty()) << "opened only by the receive";
+      EXPECT_EQ(e.path, "CPATHECO") << "a classifier lies in the classifier directory";
+    } else {
+      EXPECT_FALSE(e.myAlias.empty()) << "a shared table is opened at start";
+    }
     try {
       auto compiled = plat::expr::compile(cp(e.path));
       std::string dir = plat::expr::evalText(*compiled, {});

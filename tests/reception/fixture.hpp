@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <map>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,21 +115,30 @@ class RcTables {
   RcTables(const RcTables&) = delete;
   RcTables& operator=(const RcTables&) = delete;
 
-  // Makes, fills, indexes and opens the dictionary entry `alias`; → its work area.
-  plat::db::WorkArea& open(const std::string& alias, const std::vector<std::string>& rows = {},
-                           const std::string& asAlias = {}) {
+  // Makes, fills and indexes the dictionary entry `alias` in the host directory `dir` (ALIAS.DBF,
+  // ALIAS1.NTX, ...); → the table's path and its index paths.
+  static std::pair<std::string, std::vector<std::string>> make(
+      const std::string& alias, const std::vector<std::string>& rows, const std::string& dir) {
     const DictEntry& e = entry(alias);
     std::string csv = headerOf(e.fields) + "\n";
     for (const auto& r : rows) csv += r + "\n";
     const auto table = su::install::parseCsv(csv, alias);
-    const std::string path = dir_.path(alias + ".DBF");
+    const std::string path = dir + "/" + alias + ".DBF";
     su::install::writeTable(table, path, alias);
     std::vector<std::string> indexes;
     for (size_t i = 0; i < e.keys.size(); ++i) {
-      const std::string ix = dir_.path(alias + std::to_string(i + 1) + ".NTX");
+      const std::string ix = dir + "/" + alias + std::to_string(i + 1) + ".NTX";
       dbtest::makeIndex(path, e.keys[i], ix);
       indexes.push_back(ix);
     }
+    return {path, indexes};
+  }
+
+  // Makes, fills, indexes and opens the dictionary entry `alias`; → its work area.
+  plat::db::WorkArea& open(const std::string& alias, const std::vector<std::string>& rows = {},
+                           const std::string& asAlias = {}) {
+    const DictEntry& e = entry(alias);
+    const auto [path, indexes] = make(alias, rows, dir_.dir());
     const std::string a = !asAlias.empty() ? asAlias : (e.myalias.empty() ? alias : e.myalias);
     EXPECT_TRUE(su::workspace().use(a, path, plat::db::OpenMode::Shared, indexes));
     return su::workspace().at(a);

@@ -498,9 +498,12 @@ class CopyFiles : public BatchLines {
 
 TEST_F(CopyFiles, CopyfCopiesOrReportsWhy) {
   write("WORK/A.TXT", "new");
-  EXPECT_TRUE(COPYF("C:\\WORK\\A.TXT", "C:\\WORK\\B.TXT"));
+  EXPECT_TRUE(COPYF("C:\\WORK\\A.TXT", "C:\\WORK\\B.TXT", cp("Прием"_cp)));
   EXPECT_EQ(read("WORK/B.TXT"), "new");
-  EXPECT_EQ(lines_, "");
+  // The wait note becomes console lines in a batch run.
+  EXPECT_EQ(lines_, cp("Прием\r\nЖдите... Идет копирование файла\r\nC:\\WORK\\A.TXT\r\nв файл\r\n"
+                       "C:\\WORK\\B.TXT\r\n"_cp));
+  lines_.clear();
   EXPECT_FALSE(COPYF("C:\\WORK\\NONE.TXT", "C:\\WORK\\B.TXT"));
   EXPECT_EQ(lines_, cp("Нет файла C:\\WORK\\NONE.TXT\r\n"_cp));
   EXPECT_EQ(read("WORK/B.TXT"), "new");
@@ -522,7 +525,7 @@ TEST_F(CopyFiles, CopyfLeavesATargetHeldByAnotherProcess) {
   EXPECT_FALSE(COPYF("C:\\WORK\\S.DBF", "C:\\WORK\\T.DBF"));
   done.post();
   EXPECT_EQ(testsupport::waitFor(child), 0);
-  EXPECT_EQ(lines_, cp("  Не удается заменить файл C:\\WORK\\T.DBF !\r\n"_cp));
+  EXPECT_NE(lines_.find(cp("  Не удается заменить файл C:\\WORK\\T.DBF !\r\n"_cp)), std::string::npos);
   EXPECT_EQ(read("WORK/T.DBF"), before);
   // Once nobody holds it, the copy replaces it.
   lines_.clear();
