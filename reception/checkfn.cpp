@@ -479,6 +479,16 @@ bool FDAY67(const plat::Date& date) {
   return dow == 1 || dow == 7;
 }
 
+std::string NTOCMONTH(int month) {
+  static const std::string_view names[] = {"Январь"_cp, "Февраль"_cp, "Март"_cp,    "Апрель"_cp,
+                                           "Май"_cp,    "Июнь"_cp,    "Июль"_cp,    "Август"_cp,
+                                           "Сентябрь"_cp, "Октябрь"_cp, "Ноябрь"_cp, "Декабрь"_cp};
+  if (month < 1 || month > 12) return {};
+  return std::string(names[month - 1]);
+}
+
+std::string CMONTH(const plat::Date& date) { return NTOCMONTH(date.month()); }
+
 // ---- records and reference -------------------------------------------------------------------
 
 int FSEEKGUID1(std::string_view guid) {

@@ -132,6 +132,11 @@ double FCALAGEYM(const plat::Date& birth, const plat::Date& date, double limit =
 // year; false for other years.
 bool FDAY67(const plat::Date& date);
 
+// The month's name ("Январь" ... "Декабрь"): of a month number 1 to 12 ("" otherwise), of a date's
+// month ("" for an empty date).
+std::string NTOCMONTH(int month);
+std::string CMONTH(const plat::Date& date);
+
 // ---- records and reference -------------------------------------------------------------------
 
 // `COD_SPEC` of the `SRC` record whose `GUID1` is guid (order 1, SRC1), 0 when none; `SRC` goes

@@ -17,6 +17,7 @@
 #include "reception/checkfn.hpp"
 #include "reception/state.hpp"
 #include "startup/globals.hpp"
+#include "startup/reftables.hpp"
 
 namespace rc {
 
@@ -407,8 +408,8 @@ int scanGroups(int kpg, const Date& date, F take) {
   const std::string scope = str(SRC().get("USL_OK").number(), 1) + str(kpg, 3);
   for (a.seekKey(scope, true); !a.eof(); a.skip()) {
     if (a.currentKey(1).compare(0, scope.size(), scope) != 0) break;
-    const Date b = a.get("DATE_BEG").date(), e = a.get("DATE_END").date();
-    if (b <= date && (e.empty() || e >= date) && take(a)) return int(a.get("KSG_ID").number());
+    if (su::validOn(a.get("DATE_BEG").date(), a.get("DATE_END").date(), date) && take(a))
+      return int(a.get("KSG_ID").number());
   }
   return 0;
 }
@@ -439,8 +440,7 @@ bool inExceptionList(std::string_view list, long code, const Date& date) {
   const std::string scope = plat::padr(list, 10) + str(double(code), 6);
   for (a.seekKey(scope); !a.eof(); a.skip()) {
     if (a.currentKey(1).compare(0, scope.size(), scope) != 0) break;
-    const Date b = a.get("DATE_BEG").date(), e = a.get("DATE_END").date();
-    if (b <= date && (e.empty() || e >= date)) return true;
+    if (su::validOn(a.get("DATE_BEG").date(), a.get("DATE_END").date(), date)) return true;
   }
   return false;
 }

@@ -1,9 +1,12 @@
 // reception/errtable.cpp: the error table, the error-code look-up and the error lists.
 #include "reception/errtable.hpp"
 
+#include "framework/msgbox.hpp"
+#include "platform/console/console.hpp"
 #include "platform/db/workarea.hpp"
 #include "platform/db/workspace.hpp"
 #include "platform/text/literal.hpp"
+#include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/checkfn.hpp"
 #include "startup/globals.hpp"
@@ -17,22 +20,44 @@ bool LERRDELETED = false;
 std::string CFLD_SANK = "SANK";
 std::string CFLD_S_TIP = "S_TIP";
 
-void PCREATEMEK() {
+void reportCreateFailure(const std::string& name, int code) {
+  if (fw::batchMode())
+    plat::con::console().writeLine(std::string("  Код ошибки "_cp) + plat::formatNumber(code, 2, 0) +
+                                   std::string(" при создании файла "_cp) + name +
+                                   std::string(". Отмена приема"_cp));
+  else
+    fw::PMSG(std::string("Сообщение|Код ошибки "_cp) + std::to_string(code) +
+                 std::string(" при создании файла "_cp) + name,
+             std::string("Отмена приема"_cp));
+}
+
+bool PCREATEMEK() {
   db::Workspace& ws = su::workspace();
   ws.close("MEK");
   const std::string path = su::CPATHTMP + "MEK.DBF";
-  db::Workspace::createTable(path, {{"N_REC", 'N', 6, 0},
-                                    {"GUID1", 'C', 32, 0},
-                                    {"MEK_ID", 'N', 3, 0},
-                                    {"NPP_ERR", 'N', 6, 0},
-                                    {"COMMENT", 'C', 500, 0},
-                                    {"PRIZN", 'N', 1, 0},
-                                    {"S_TIP", 'N', 2, 0},
-                                    {"EXPANDED", 'N', 1, 0},
-                                    {"METKA", 'C', 200, 0}});
-  db::Workspace::SelectGuard keep(ws);
-  ws.use("MEK", path, db::OpenMode::Exclusive);
-  ws.at("MEK").createIndex("STR(N_REC)+STR(PRIZN)", su::CPATHTMP + "MEK1.NTX");
+  try {
+    db::Workspace::createTable(path, {{"N_REC", 'N', 6, 0},
+                                      {"GUID1", 'C', 32, 0},
+                                      {"MEK_ID", 'N', 3, 0},
+                                      {"NPP_ERR", 'N', 6, 0},
+                                      {"COMMENT", 'C', 500, 0},
+                                      {"PRIZN", 'N', 1, 0},
+                                      {"S_TIP", 'N', 2, 0},
+                                      {"EXPANDED", 'N', 1, 0},
+                                      {"METKA", 'C', 200, 0}});
+    db::Workspace::SelectGuard keep(ws);
+    su::NoErrorHandler quiet;
+    if (!ws.use("MEK", path, db::OpenMode::Exclusive)) {
+      reportCreateFailure(path, 32);
+      return false;
+    }
+    ws.at("MEK").createIndex("STR(N_REC)+STR(PRIZN)", su::CPATHTMP + "MEK1.NTX");
+  } catch (const plat::Error& e) {
+    ws.close("MEK");
+    reportCreateFailure(path, e.info().osCode);
+    return false;
+  }
+  return true;
 }
 
 namespace {

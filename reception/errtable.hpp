@@ -24,8 +24,13 @@ extern std::string CFLD_SANK;  // "SANK" or "SANK2": the sanction field of the r
 extern std::string CFLD_S_TIP; // "S_TIP" or "S_TIP2"
 
 // Creates "MEK.DBF" with its index "MEK1.NTX" in `CPATHTMP` afresh and opens it exclusively as
-// `MEK`.
-void PCREATEMEK();
+// `MEK`. False after the creation message when it cannot be made (another run holds it).
+bool PCREATEMEK();
+
+// The message of a work file of the receive that could not be created: batch "  Код ошибки " +
+// code in 2 + " при создании файла " + name + ". Отмена приема", else the box with the single
+// button "Отмена приема".
+void reportCreateFailure(const std::string& name, int code);
 
 // One error row given whole: {class, code, comment}, and the sanction type of the row.
 struct MekRow {

@@ -98,16 +98,19 @@ bool soundTable(const std::string& dosPath) {
   }
 }
 
-bool openChecked(const std::string& file, std::string_view alias, bool& sound) {
-  sound = soundTable(file);
-  if (!sound) return false;
+// Opens a table exclusively without the run-time error box; false when it cannot be opened.
+bool openQuietly(std::string_view alias, const std::string& file) {
   su::NoErrorHandler quiet;
   try {
     return su::workspace().use(alias, file, db::OpenMode::Exclusive);
   } catch (const plat::Error&) {
-    sound = false;
     return false;
   }
+}
+
+bool openChecked(const std::string& file, std::string_view alias, bool& sound) {
+  sound = soundTable(file);
+  return sound && openQuietly(alias, file);
 }
 
 bool missingTolerated(const std::string& name, const std::string& ym) {
@@ -257,11 +260,35 @@ void repeatReceive() {
   ui::say(std::string("  Повторите прием !"_cp), std::string("Сообщение| Повторите прием !"_cp));
 }
 
+// Opens a work copy exclusively; false after "Повторите прием !".
+bool openWorkCopy(std::string_view alias, const std::string& path) {
+  if (openQuietly(alias, path)) return true;
+  repeatReceive();
+  return false;
+}
+
 // Removes `path` when it exists; false after the delete-failure message.
 bool removeExisting(const std::string& path) {
   if (!plat::fs::exists(path)) return true;
   if (plat::fs::removeFile(path)) return true;
   deleteFailure(path);
+  return false;
+}
+
+// Makes `file` the work copy `target` as it is: renamed when it lies in the target directory
+// `dir` under another name (an existing target deleted first), else copied; false after the
+// message.
+bool placeAsIs(const std::string& file, const std::string& target, const std::string& dir,
+               const std::string& title) {
+  if (plat::text::upper(file) == target) return true;
+  // A work copy another workstation holds is never replaced: its delete fails first.
+  if (!removeExisting(target)) return false;
+  if (plat::text::upper(dirName(file)) == dir) {
+    if (plat::fs::renameFile(file, target)) return true;
+  } else if (COPYF(file, target, title)) {
+    return true;
+  }
+  repeatReceive();
   return false;
 }
 
@@ -598,22 +625,10 @@ std::string FCRNATIVE(const std::string& file, const KindOfCare& kind, RunLog& l
   const std::string workPath = plat::text::upper(t + workFileName(workLetter, mo, kindOfFile, insurer));
   const std::string keptPath = plat::text::upper(t + workFileName(keptLetter, mo, kindOfFile, insurer));
   const std::string fileUp = plat::text::upper(file);
-  const bool inTarget = plat::text::upper(dirName(file)) == t;
 
   if (complete) {
     // 3. The file as it is becomes the work copy.
-    if (inTarget) {
-      if (fileUp != workPath) {
-        if (!removeExisting(workPath)) return {};
-        if (!plat::fs::renameFile(file, workPath)) {
-          repeatReceive();
-          return {};
-        }
-      }
-    } else if (!COPYF(file, workPath, std::string("Прием Native.dbf"_cp))) {
-      repeatReceive();
-      return {};
-    }
+    if (!placeAsIs(file, workPath, t, std::string("Прием Native.dbf"_cp))) return {};
   } else {
     // 4. A new table with the completed structure, filled row by row.
     std::string source = file;
@@ -626,6 +641,8 @@ std::string FCRNATIVE(const std::string& file, const KindOfCare& kind, RunLog& l
       }
       source = keptPath;
       moved = true;
+    } else if (!removeExisting(workPath)) {
+      return {};  // held by another workstation
     }
     bool ok = false;
     try {
@@ -643,19 +660,7 @@ std::string FCRNATIVE(const std::string& file, const KindOfCare& kind, RunLog& l
     if (moved || LMTR) plat::fs::removeFile(source);
   }
 
-  {
-    su::NoErrorHandler quiet;
-    bool opened = false;
-    try {
-      opened = su::workspace().use(kSrcAlias, workPath, db::OpenMode::Exclusive);
-    } catch (const plat::Error&) {
-      opened = false;
-    }
-    if (!opened) {
-      repeatReceive();
-      return {};
-    }
-  }
+  if (!openWorkCopy(kSrcAlias, workPath)) return {};
 
   // 5. Preparation.
   preparationPass();
@@ -671,30 +676,8 @@ std::string FCRNATX(const std::string& file, const KindOfCare& kind, RunLog& log
   const int mo = currentMo();
   const std::string t = plat::text::upper(targetDir(file, mode));
   const std::string target = plat::text::upper(t + "X" + workFileName(kind.work, mo, 1, 0));
-  const std::string fileUp = plat::text::upper(file);
-  if (fileUp != target) {
-    if (plat::text::upper(dirName(file)) == t) {
-      if (!removeExisting(target)) return {};
-      if (!plat::fs::renameFile(file, target)) {
-        repeatReceive();
-        return {};
-      }
-    } else if (!COPYF(file, target, std::string("Прием XNative.dbf"_cp))) {
-      repeatReceive();
-      return {};
-    }
-  }
-  su::NoErrorHandler quiet;
-  bool opened = false;
-  try {
-    opened = su::workspace().use(kXsrcAlias, target, db::OpenMode::Exclusive);
-  } catch (const plat::Error&) {
-    opened = false;
-  }
-  if (!opened) {
-    repeatReceive();
-    return {};
-  }
+  if (!placeAsIs(file, target, t, std::string("Прием XNative.dbf"_cp))) return {};
+  if (!openWorkCopy(kXsrcAlias, target)) return {};
   return target;
 }
 

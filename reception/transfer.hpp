@@ -32,8 +32,13 @@ extern bool LSUM_DOP, LTAR1_S, LTAR2_S;
 
 // Creates "LOADDAT" in `CPATHTMP` (the register's fields, `SMO_NAME` C 30, and `P_OTK` N 1 for
 // `VED`) and its orders for the kind of care `NVID`, opened exclusively as `LDAT`; the current
-// work area stays selected. The register of the kind must be open.
-void PCRLDAT();
+// work area stays selected. The register of the kind must be open. False after the creation
+// message when it cannot be made (another run holds it).
+bool PCRLDAT();
+// Adds the current `SRC` record into the row of its group key in `LDAT` (a new row gets the key
+// fields, the insurer's name and its financing codes); leaves `LDAT` on its first order. `SRC`
+// must have its sums-phase orders (SRC4, SRC1), `LPU` stand on the MO and `DOC` be open.
+void PWRLDAT();
 
 // Transferred totals {paid sum, 0, paid sum with extras}.
 struct TransferTotals {

@@ -236,9 +236,21 @@ TEST_F(Classifiers, HighTechCareChecks) {
   record("C50.1", 101, 1150, 14);
   EXPECT_FALSE(SEEKHMP_SPC("202502", 1));
   EXPECT_TRUE(AERR.empty());
-  // The month-keyed seek: the row beginning on 01.03 applies in March.
+  // The month-keyed seek: the row beginning on 01.03 applies in March...
   DDATE_END = d(2025, 3, 31);
   EXPECT_TRUE(SEEKHMP_SPC("202503", 1));
+  // ...and a row that begins later in the case month hides the one valid earlier in it.
+  record("C50.1", 101, 1149, 1);
+  su::workspace().close("HMP_SPC");
+  t_.open("HMP_SPC", {"101,1149,1,20200101,20250314", "101,1149,1,20250315,"});
+  DDATE_END = d(2025, 3, 10);
+  CYEARMONTH = "202503";
+  EXPECT_FALSE(SEEKHMP_SPC("202503", 1));
+  ASSERT_EQ(AERR.size(), 1u);
+  EXPECT_EQ(AERR[0].code, 2033);
+  EXPECT_EQ(AERR[0].detail, cp("(д/нач.действия 15.03.2025)"_cp));
+  AERR.clear();
+  EXPECT_TRUE(SEEKHMP_SPC("202502", 1));  // sought with February, the earlier row is met
 }
 
 class Ksg : public Classifiers {
@@ -334,9 +346,40 @@ TEST(ClassifierFamilies, OpenAndClose) {
                             "N015", "N016", "N017", "N018", "N019", "N020", "N021"};
   const char* drugs[] = {"V031", "V032", "V036", "UNITS", "GMDN", "PVLP"};
   const char* rehab[] = {"REABSPC", "REABUSL", "IROKSO"};
-  for (const char* a : oncology) rctest::RcTables::make(a, {}, eco);
-  for (const char* a : drugs) rctest::RcTables::make(a, {}, eco);
-  for (const char* a : rehab) rctest::RcTables::make(a, {}, eco);
+  // A few rows of each classifier, in the dictionary's field order.
+  const std::map<std::string, std::vector<std::string>> rows = {
+      {"N001", {"1,Отказ от лечения,20180101,"_utf8, "2,Противопоказания,20180101,"_utf8}},
+      {"N002", {"1,C50,I,20180101,"}},
+      {"N003", {"1,C50,T1,20180101,"}},
+      {"N004", {"1,C50,N0,20180101,"}},
+      {"N005", {"1,C50,M0,20180101,"}},
+      {"N006", {"1,C50,1,1,1,1,20180101,"}},
+      {"N007", {"1,Тип опухоли,20180101,"_utf8}},
+      {"N008", {"1,1,Эпителиальный,20180101,"_utf8}},
+      {"N009", {"1,C50,1,20180101,"}},
+      {"N010", {"1,HER2,Рецептор HER2,20180101,"_utf8}},
+      {"N011", {"1,1,0,Отрицательный,20180101,"_utf8}},
+      {"N012", {"1,C50,1,20180101,"}},
+      {"N013", {"1,Хирургическое лечение,20180101,"_utf8}},
+      {"N014", {"1,Первичной опухоли,20180101,"_utf8}},
+      {"N015", {"1,Первая линия,20180101,"_utf8}},
+      {"N016", {"1,Первый цикл линии,20180101,"_utf8}},
+      {"N017", {"1,Первичной опухоли,20180101,"_utf8}},
+      {"N018", {"0,Первичное лечение,20180101,"_utf8}},
+      {"N019", {"1,Определение тактики,20180101,"_utf8}},
+      {"N020", {"000001,Абемациклиб,20180101,"_utf8}},
+      {"N021", {"1,sh0001,000001,000001.1,20180101,", "2,sh0001,000002,000002.1,20180101,"}},
+      {"V031", {"1,Противоопухолевые,1,20200101,"_utf8}},
+      {"V032", {"1,Схема лечения 1,20200101,"_utf8}},
+      {"V036", {"A16.12.004,Имплантация,1,,20200101,"_utf8}},
+      {"UNITS", {"1,мг,20200101,"_utf8}},
+      {"GMDN", {"100001,Стент,1,20200101,"_utf8}},
+      {"PVLP", {"1,Внутривенно,,20200101,"_utf8}},
+      {"REABSPC", {"1149,1,Реабилитация,ЛФК,1,5,1,20220601,"_utf8}},
+      {"REABUSL", {"1149,A19.23.002,1,20220601,"}},
+      {"IROKSO", {"22,3,ШРМ 3"_utf8}},
+  };
+  for (const auto& [alias, r] : rows) rctest::RcTables::make(alias, r, eco);
 
   std::string lines;
   plat::con::LineConsole con(std::tmpfile(), [&](std::string_view l) { lines += std::string(l); });
@@ -350,6 +393,24 @@ TEST(ClassifierFamilies, OpenAndClose) {
   EXPECT_EQ(ws.at("N002").orderCount(), 2);
   EXPECT_EQ(ws.at("N012").orderCount(), 2);
   EXPECT_EQ(ws.at("N001").orderCount(), 1);
+  // Every row is found by its first order's key; the date-valid look-ups find their codes.
+  auto findsItsRows = [&](const char* alias) {
+    plat::db::WorkArea& a = ws.at(alias);
+    a.goTo(1);
+    const std::string key = a.currentKey(1);
+    EXPECT_TRUE(a.seekKey(key)) << alias;
+  };
+  for (const char* a : oncology) findsItsRows(a);
+  const Date date = d(2025, 3, 1);
+  EXPECT_TRUE(FSEEKN001("N013", "1", "ID_TLECH", date));
+  EXPECT_TRUE(FSEEKN001("N019", " 1", "ID_CONS", date));
+  EXPECT_FALSE(FSEEKN001("N019", "1", "ID_CONS", date));  // not in the field's width
+  EXPECT_TRUE(FSEEKN020("N020", "000001", "ID_LEKP", date));
+  EXPECT_FALSE(FSEEKN020("N020", "000002", "ID_LEKP", date));
+  EXPECT_TRUE(FSEEKN008("N008", "1", "1", "ID_MRF", "ID_R_M", date));
+  EXPECT_TRUE(FSEEKN008("N011", "1", "1", "ID_IGH", "ID_R_I", date));
+  EXPECT_FALSE(FSEEKN008("N011", "1", "2", "ID_IGH", "ID_R_I", date));
+  EXPECT_TRUE(FSEEKN018("0"));
   PCLOSE_N();
   EXPECT_TRUE(ws.aliases().empty());
 
@@ -357,6 +418,7 @@ TEST(ClassifierFamilies, OpenAndClose) {
   EXPECT_TRUE(POPEN_H());
   EXPECT_EQ(lines, cp("Сообщение\r\nОткрытие справочников V031, V032, V036, UNITS, GMDN, PVLP\r\n"_cp));
   for (const char* a : drugs) EXPECT_TRUE(ws.isOpen(a)) << a;
+  for (const char* a : drugs) findsItsRows(a);
   PCLOSE_H();
   EXPECT_TRUE(ws.aliases().empty());
 
@@ -368,6 +430,7 @@ TEST(ClassifierFamilies, OpenAndClose) {
   EXPECT_TRUE(POPEN_R());
   EXPECT_EQ(lines, cp("Сообщение\r\nОткрытие справочников REABSPC, REABUSL, IROKSO\r\n"_cp));
   for (const char* a : rehab) EXPECT_TRUE(ws.isOpen(a)) << a;
+  for (const char* a : rehab) findsItsRows(a);
   PCLOSE_R();
   EXPECT_TRUE(ws.aliases().empty());
   PCLOSE_R();  // closing a closed family does nothing

@@ -1,5 +1,9 @@
 // tests/reception/errtable/errtable_test.cpp: error rows, the error-code look-up by month and the
 // list lines.
+#include <fcntl.h>
+
+#include <fstream>
+
 #include "reception/errtable.hpp"
 #include "tests/reception/receive_fixture.hpp"
 
@@ -96,6 +100,50 @@ TEST_F(ErrTable, TwoEntriesTwoRowsTwoLinesAndTheRemovalTag) {
   EXPECT_EQ(int(m.get("PRIZN").number()), 4);
   EXPECT_EQ(int(m.get("S_TIP").number()), 1);
   EXPECT_EQ(int(m.get("MEK_ID").number()), 212);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ErrTable, ListHeadingsComeOnceBeforeTheFirstBlock) {
+  auto lists = rc::errorLists('n', 1);
+  ASSERT_EQ(lists.size(), 3u);
+  EXPECT_EQ(lists[1].name, "C:\\RVMO\\TMP\\n0012.txt");
+  std::string host = at("TMP/n0012.txt").string();
+  lists[1].handle = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  lists[0].handle = ::open(at("TMP/n0011.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_TRUE(rc::writeListBlock(lists[1], 2, "#     1 A\r\n        warn"));
+  ASSERT_TRUE(rc::writeListBlock(lists[1], 2, "#     2 B"));
+  ASSERT_TRUE(rc::writeListBlock(lists[0], 1, "#     3 C"));
+  ::close(lists[1].handle);
+  ::close(lists[0].handle);
+  std::ifstream in(host, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, plat::text::fromUtf8("Прием возможен! Но данные требуют дополнит.проверки периода лечения, и(или) даты рождения, и(или) паспортных данных!\r\n"_utf8) +
+                      "#     1 A\r\n        warn\r\n#     2 B\r\n");
+  std::ifstream in1(at("TMP/n0011.txt"), std::ios::binary);
+  std::string text1((std::istreambuf_iterator<char>(in1)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text1, "#     3 C\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ErrTable, AnErrorTableAnotherRunHoldsIsReportedNotAnErrorBox) {
+  ASSERT_TRUE(rc::PCREATEMEK());
+  plat::db::Workspace other;
+  su::workspace().close("MEK");
+  ASSERT_TRUE(other.use("M", at("TMP/MEK.DBF").string(), plat::db::OpenMode::Exclusive));
+  captured.clear();
+  captureOnF12();
+  con.feed({plat::con::K_F12, plat::con::K_ENTER});
+  EXPECT_FALSE(rc::PCREATEMEK());
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(sutest::contains(captured[0], plat::text::fromUtf8("при создании файла C:\\RVMO\\TMP\\MEK.DBF"_utf8)))
+      << u(captured[0]);
+  EXPECT_FALSE(su::workspace().isOpen("MEK"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // tests/reception/prepare/prepare_test.cpp: the structure tests of a received file, hostile
 // files, and the work copy with its preparation pass.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -406,11 +407,52 @@ TEST_F(Prepare, HeldWorkCopyCannotBeReplacedFromElsewhere) {
   rc::RunLog log;
   ASSERT_FALSE(rc::FCRNATIVE("C:\\RVMO\\IN\\N0012406.DBF", rc::kindOfCare(1), log, 1, 0, "").empty());
   rc::closeWorkCopies();
+  const std::string held = bytesOf(at("N0012406.DBF"));
   pid_t pid = testsupport::spawn([] { return !plat::fs::removeFile("C:\\RVMO\\N0012406.DBF"); });
   EXPECT_EQ(testsupport::waitFor(pid), 0);
+  // Another workstation receiving the same MO and month from the program directory: its delete of
+  // the held work copy fails with the delete-failure message, nothing is made.
+  makeTable("N0012406_2.DBF", rc::readTemplate("NATIV14"), {record(7)});
+  makeTable("IN/N0012406.DBF", rc::readTemplate("NATIV14"), {record(8)});
+  pid = testsupport::spawn([this] {
+    captured.clear();
+    captureOnF12();
+    con.feed({con::K_F12, con::K_ENTER});
+    su::workspace().closeAll();
+    EXPECT_TRUE(su::workspace().use("LPU", "C:\\RVMO\\LPU.DBF", plat::db::OpenMode::Shared));
+    rc::RunLog log;
+    if (!rc::FCRNATIVE("C:\\RVMO\\N0012406_2.DBF", rc::kindOfCare(1), log, 1, 0, "").empty())
+      return false;
+    return captured.size() == 1 && has(captured[0], "Невозможно удалить файла"_utf8) &&
+           has(captured[0], "Код ошибки"_utf8);
+  });
+  EXPECT_EQ(testsupport::waitFor(pid), 0);
+  EXPECT_EQ(bytesOf(at("N0012406.DBF")), held);
   rc::releaseWorkCopies();
   pid = testsupport::spawn([] { return plat::fs::removeFile("C:\\RVMO\\N0012406.DBF"); });
   EXPECT_EQ(testsupport::waitFor(pid), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Prepare, BatchStructureFailureIsOneRunLogLine) {
+  fw::setBatchMode(true);
+  month("202406", 1);
+  Structure tpl = rc::readTemplate("NATIV14");
+  makeTable("IN/N0012406.DBF", with(tpl, "COD_LPU", 'C', 4), {record(1)});
+  rc::RunLog log{"C:\\RVMO\\TMP\\N001.TXT", ::open(at("TMP/N001.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+  ASSERT_GE(log.handle, 0);
+  rc::KindOfCare kind = rc::kindOfCare(1);
+  ASSERT_TRUE(rc::OPENSRC("C:\\RVMO\\IN\\N0012406.DBF", kind, log));
+  EXPECT_FALSE(rc::CHECKSTRUCT(tpl, kind, log));
+  sutest::Install::write(at("IN/BAD.DBF"), "not a table");
+  EXPECT_FALSE(rc::OPENSRC("C:\\RVMO\\IN\\BAD.DBF", kind, log));
+  ::close(log.handle);
+  EXPECT_EQ(bytesOf(at("TMP/N001.TXT")),
+            plat::text::fromUtf8("Неверный тип поля COD_LPU Прием файла перс.учета по поликлинике невозможен...\r\n"
+                                 "Нарушена структура файла C:\\RVMO\\IN\\BAD.DBF Прием файла перс.учета по поликлинике невозможен...\r\n"_utf8));
 }
 
 }  // namespace

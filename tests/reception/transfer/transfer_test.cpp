@@ -94,6 +94,13 @@ class Transfer : public rctest::Receive {
                  std::to_string(int(a.get("VISIT").number())));
     return r;
   }
+  // A child process's tables: the MO, the registers and the summary table of the receive.
+  void childTables() {
+    fw::setBatchMode(true);
+    EXPECT_TRUE(su::workspace().use("LPU", "C:\\RVMO\\LPU.DBF", db::OpenMode::Shared));
+    reopen();
+    EXPECT_TRUE(su::workspace().use("LDAT", "C:\\RVMO\\TMP\\LOADDAT.DBF", db::OpenMode::Exclusive));
+  }
   uint32_t hdrRows() { return su::workspace().at("HDR").lastRec(); }
   bool indexesSound(const std::string& reg = "VED") {
     auto& a = su::workspace().at(reg);
@@ -144,6 +151,23 @@ TEST_F(Transfer, HospitalReplacesOnlyItsPlacesAndTheFilterHolds) {
   h.unlock();
 }
 
+TEST_F(Transfer, ExportElsewhereMovesBothWorkCopies) {
+  registers("VED", {});
+  ldat({row(1, 5, 57, 10)});
+  makeTable("N0010124.DBF", {{"A", 'C', 1, 0}}, {{{"A", std::string("x")}}});
+  makeTable("XN0010124.DBF", {{"A", 'C', 1, 0}}, {{{"A", std::string("y")}}});
+  auto totals = rc::FPRIEMDATA(1, 0);
+  ASSERT_TRUE(totals);
+  ASSERT_TRUE(rc::PWRHDR("C:\\RVMO\\N0010124.DBF", 1, *totals));
+  EXPECT_FALSE(std::filesystem::exists(at("N0010124.DBF")));
+  EXPECT_FALSE(std::filesystem::exists(at("XN0010124.DBF")));
+  EXPECT_TRUE(std::filesystem::exists(at("EXP/N0010124.DBF")));
+  EXPECT_TRUE(std::filesystem::exists(at("EXP/XN0010124.DBF")));
+  auto& h = su::workspace().at("HDR");
+  h.goTo(1);
+  EXPECT_EQ(int(h.get("SIZENAT").number()), int(std::filesystem::file_size(at("EXP/N0010124.DBF"))));
+}
+
 TEST_F(Transfer, ParaclinicReplacesEveryRowOfTheMonth) {
   month("202401", 3);
   registers("PAR", {row(1, 0, 57, 1), row(1, 0, 36, 2), row(2, 0, 57, 3)});
@@ -177,12 +201,21 @@ TEST_F(Transfer, KindTwoNeverLoadsCareDoneBeforeAndReplacesOnlyThePayersRows) {
   v.setOrder(0);
   for (v.goTop(); !v.eof(); v.skip()) visits.insert(int(v.get("VISIT").number()));
   EXPECT_EQ(visits, (std::multiset<int>{2, 8}));
-  // Accepted again: the attached rows are replaced; a row without attachment would stay (as the
-  // fund's system does: the deletion walks the attachment order).
+  // Accepted again: the attached rows are replaced, but a summary row without attachment (care
+  // that is not fund-holder care) is loaded a second time: the deletion walks the attachment
+  // order, as the fund's system does.
+  auto& l = su::workspace().at("LDAT");
+  l.append();
+  for (const auto& [k, val] : row(7, 1, 57, 6))
+    if (l.fieldPos(k) > 0) l.put(k, val);
+  l.put("MONTH", Value(3));
+  l.put("SMOFIN", Value(std::string("57_0_99")));
+  l.flush();
+  ASSERT_TRUE(rc::FPRIEMDATA(2, 57));
   ASSERT_TRUE(rc::FPRIEMDATA(2, 57));
   visits.clear();
   for (v.goTop(); !v.eof(); v.skip()) visits.insert(int(v.get("VISIT").number()));
-  EXPECT_EQ(visits, (std::multiset<int>{2, 8}));
+  EXPECT_EQ(visits, (std::multiset<int>{2, 6, 6, 8}));
 }
 
 TEST_F(Transfer, AFailingAppendLeavesTheOldMonthAndNoLogRow) {
@@ -193,10 +226,7 @@ TEST_F(Transfer, AFailingAppendLeavesTheOldMonthAndNoLogRow) {
   const auto size = std::filesystem::file_size(at("DAT/VED2024.DBF"));
   su::workspace().closeAll();
   pid_t pid = testsupport::spawn([&] {
-    fw::setBatchMode(true);
-    EXPECT_TRUE(su::workspace().use("LPU", "C:\\RVMO\\LPU.DBF", db::OpenMode::Shared));
-    reopen();
-    EXPECT_TRUE(su::workspace().use("LDAT", "C:\\RVMO\\TMP\\LOADDAT.DBF", db::OpenMode::Exclusive));
+    childTables();
     signal(SIGXFSZ, SIG_IGN);
     rlimit lim{rlim_t(size + 3000), rlim_t(size + 3000)};
     setrlimit(RLIMIT_FSIZE, &lim);
@@ -305,10 +335,7 @@ TEST_P(TransferCrash, KilledTransferLeavesTheOldOrTheNewMonth) {
   const std::multiset<std::string> after = {"1/57/5", "5/30/20", "5/30/21", "5/30/22", "5/30/23"};
   su::workspace().closeAll();
   pid_t pid = testsupport::spawn([&] {
-    fw::setBatchMode(true);
-    EXPECT_TRUE(su::workspace().use("LPU", "C:\\RVMO\\LPU.DBF", db::OpenMode::Shared));
-    reopen();
-    EXPECT_TRUE(su::workspace().use("LDAT", "C:\\RVMO\\TMP\\LOADDAT.DBF", db::OpenMode::Exclusive));
+    childTables();
     gKillAt = stepName;
     gKillCount = nth;
     rc::setTransferObserver(killer);
