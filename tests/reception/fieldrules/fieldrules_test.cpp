@@ -4,6 +4,8 @@
 // resubmission, the territory and the doctor code; and the rules inside the record steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "checks/order.hpp"
 #include "platform/text/literal.hpp"
 #include "reception/fieldrules.hpp"
@@ -37,15 +39,17 @@ FieldValues exc(const char* list, int code, const char* value = "", Date beg = D
 }
 
 void referenceTables(CheckBench& b) {
-  auto doc = [](int npp, int typed, const char* param, int prmp2 = 0, int prvs4 = 0) {
+  auto doc = [](int npp, int typed, const char* param, int prmp2 = 0, int prvs4 = 0,
+                int sex = 2) {
     return FieldValues{{"NPP", npp}, {"TYPED", typed}, {"PARAM_EX", param}, {"PRMP2", prmp2},
-                       {"PRVS4", prvs4}, {"SEX", 2}};
+                       {"PRVS4", prvs4}, {"SEX", sex}};
   };
   b.table("DOC",
           {{"NPP", 'N', 4, 0}, {"NAME", 'C', 100, 0}, {"TYPED", 'N', 1, 0}, {"PARAM_EX", 'C', 100, 0},
            {"PRMP2", 'N', 3, 0}, {"PRVS4", 'N', 4, 0}, {"PURPOSE", 'C', 2, 0}, {"SEX", 'N', 1, 0}},
           {doc(1149, 0, ""), doc(77, 0, "{AGE=0-17}", 18, 0), doc(100, 0, ""),
-           doc(200, 1, "{DAY=0-27}")},
+           doc(200, 1, "{DAY=0-27}"), doc(300, 0, "", 0, 0, 0), doc(1041, 0, ""),
+           doc(2934, 0, "{DAY=0-27}")},
           "STR(NPP,4)");
   b.table("PURP", {{"PLACE", 'N', 2, 0}, {"PURPOSE", 'C', 2, 0}, {"SOKR", 'C', 10, 0}},
           {{{"PLACE", 7}, {"PURPOSE", cp("П "_cp)}}}, "STR(PLACE,2)+PURPOSE");
@@ -56,14 +60,17 @@ void referenceTables(CheckBench& b) {
           {{"NPP", 'N', 4, 0}, {"MASTER", 'L', 1, 0}, {"OKFS", 'N', 2, 0}, {"DATE_BEG", 'D', 8, 0},
            {"DATE_END", 'D', 8, 0}},
           {{{"NPP", 55}, {"MASTER", true}, {"DATE_BEG", Date::fromYmd(2000, 1, 1)}},
-           {{"NPP", 56}, {"MASTER", false}}},
+           {{"NPP", 56}, {"MASTER", false}},
+           {{"NPP", 57}, {"MASTER", false}, {"OKFS", 12}}},
           "STR(NPP,4)");
   const Date feb2024 = Date::fromYmd(2024, 2, 1);
   std::vector<FieldValues> lists = {
       exc("AGEONCO", 55, "", feb2024), exc("AGEONCO", 164, "", feb2024),
       exc("ADULTEMG", 1149, "RM", Date::fromYmd(2024, 5, 1)), exc("ADULTEMG", 1020),
       exc("ADULTSPC", 1041, "RM", Date::fromYmd(2024, 1, 1)),
-      exc("DNMASTER", 56, "", feb2024)};
+      exc("DNMASTER", 56, "", feb2024), exc("KDCFROM", 63),
+      exc("DAYEXC", 164, "2934", Date::fromYmd(2024, 3, 1), Date::fromYmd(2024, 8, 31)),
+      exc("DAYEXC", 164, "2934", Date::fromYmd(2024, 10, 1), Date::fromYmd(2024, 10, 31))};
   for (int p : {17, 18, 19, 20, 21, 68, 86}) lists.push_back(exc("ONCOPRMP", p));
   for (int p : {18, 19, 20, 21, 22, 49, 68}) lists.push_back(exc("ONCOPRVS", p));
   b.table("EXCLIST",
@@ -95,6 +102,15 @@ auto rules(std::vector<const char*> names, int lpuRow = 1) {
     e.ws.at("LPU").goTo(uint32_t(lpuRow));
     e.ws.select("SRC");
     for (auto n : names) e.call(n);
+  };
+}
+
+// A stand-in for a check of another family that answers `answer`, for the run of `rules`.
+auto withFake(const char* name, Value answer, std::vector<const char*> names, int lpuRow = 1) {
+  return [=](chk::CheckEnv& e) {
+    chk::registerCheck(name, [answer](chk::CheckEnv&, const chk::Args&) { return answer; });
+    rules(names, lpuRow)(e);
+    chk::unregisterCheck(name);
   };
 }
 
@@ -144,19 +160,19 @@ TEST(FieldRules, CaseTable) {
            kCr + cp("Очищено поле MODEL_ID (было MODEL_ID= 3)."_cp) + kTail,
        "", {{"KPG", 0.0}, {"KSG", 0.0}, {"MODEL_ID", 0.0}}},
       // place and purpose; speciality
-      {"place 1, purpose Х, unknown speciality", rcv("202503"),
+      {"place 1, purpose Kh, unknown speciality", rcv("202503"),
        {{"PLACE", 1}, {"PURPOSE", cp("Х "_cp)}, {"COD_SPEC", 9999},
         {"DATE", Date::fromYmd(2000, 1, 1)}, {"DATE_BEG", Date::fromYmd(2025, 3, 3)}},
        {}, ctx("202503"), rules({"RULE_PURPOSE", "RULE_SPECIALITY_AGES"}),
        {{75, cp("(Place= 1, Purpose=Х )"_cp), ""}, {40, "(Cod_Spec=9999)", ""}}, "", "", {}},
-      {"place 1, purpose Д read as Л", rcv("202503"), {{"PLACE", 1}, {"PURPOSE", cp("Д "_cp)}},
+      {"place 1, purpose D read as L", rcv("202503"), {{"PLACE", 1}, {"PURPOSE", cp("Д "_cp)}},
        {}, ctx("202503"),
        [](chk::CheckEnv& e) {
          e.call("RULE_PURPOSE");
          EXPECT_EQ(e.rx.purpose, cp("Л "_cp));
        },
        {}, "", "", {}},
-      {"place 1, purpose Д corrected in inter-territorial mode", rcv("202503", 1, true),
+      {"place 1, purpose D corrected in inter-territorial mode", rcv("202503", 1, true),
        {{"PLACE", 1}, {"PURPOSE", cp("Д "_cp)}}, {}, ctx("202503"), rules({"RULE_PURPOSE"}), {},
        "", "", {{"PURPOSE", cp("Л "_cp)}}},
       {"place 7 with a purpose PURP lacks", rcv("202503"), {{"PLACE", 7}, {"PURPOSE", "X "}}, {},
@@ -292,7 +308,7 @@ TEST(FieldRules, CaseTable) {
        {{1032, cp("(дата оконч.финансирования МО по ОМС 31.08.2023, дата искл.МО из спр.LPU.DBF   .  .    )"_cp),
          ""}},
        "", "", {}},
-      {"place 14, purpose К, 15 bed-days", rcv("202503", 2),
+      {"place 14, purpose K, 15 bed-days", rcv("202503", 2),
        {{"USL_OK", 1}, {"PLACE", 14}, {"PURPOSE", cp("К "_cp)}, {"BED_STAT", 15},
         {"DATE_BEG", Date::fromYmd(2025, 3, 1)}, {"DATE_END", Date::fromYmd(2025, 3, 16)}},
        {}, ctx("202503"), rules({"RULE_CASE_DATES"}), {}, "",
@@ -371,4 +387,361 @@ TEST(FieldRules, CaseTable) {
   CheckBench b(structure());
   referenceTables(b);
   for (const auto& c : cases) b.runCase(c);
+}
+
+TEST(FieldRules, MoreCases) {
+  const Date d1 = Date::fromYmd(2024, 3, 1), d2 = Date::fromYmd(2024, 3, 2),
+             d5 = Date::fromYmd(2024, 3, 5);
+  auto visit = [](FieldValues more) {
+    FieldValues f{{"PLACE", 1}, {"USL_OK", 3}};
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+  };
+  auto hospital = [](int uslOk, FieldValues more) {
+    FieldValues f{{"USL_OK", uslOk}, {"PLACE", 5}, {"PURPOSE", cp(uslOk == 1 ? "К "_cp : "Д "_cp)}};
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+  };
+  auto bed = [](Date b, Date e, int spec) {
+    return Value::array({Value(b), Value(e), Value(spec)});
+  };
+  const std::vector<CheckCase> cases = {
+      // representative and birth date
+      {"representative before March 2022, patient of 7 months", rcv("202202"),
+       {{"FAM_P", "X"}, {"DATE", Date::fromYmd(2021, 7, 1)}}, {}, ctx("202202"),
+       rules({"RULE_REPRESENTATIVE", "RULE_REPRESENTATIVE_AGE"}), {{3, ""}, {4, ""}}, "", "", {}},
+      {"admitted before birth", rcv("202503"),
+       {{"DATE", Date::fromYmd(2025, 3, 5)}, {"DATE_POST", Date::fromYmd(2025, 3, 1)}}, {},
+       ctx("202503"), rules({"RULE_BIRTH_DATE"}), {{64, ""}}, "", "", {}},
+      // speciality, sex and age
+      {"speciality for women, male patient", rcv("202503"),
+       {{"COD_SPEC", 300}, {"SEX", 1}}, {}, ctx("202503"), rules({"RULE_SPECIALITY_AGES"}),
+       {{41, ""}}, "", "", {}},
+      {"child speciality, adult patient, appeal", rcv("202403"),
+       {{"COD_SPEC", 200}, {"OBR_VIS", 1}, {"DATE", Date::fromYmd(2000, 1, 1)},
+        {"DATE_POST", d1}},
+       {}, ctx("202403", [](auto& x) { x.CPARAM_EX = ""; }), rules({"RULE_SPECIALITY_AGES"}),
+       {{2014, ""}}, "", "", {}},
+      {"adult speciality 1041 for a child from receive month 202401", rcv("202401"),
+       {{"COD_SPEC", 1041}, {"DATE", Date::fromYmd(2015, 1, 1)}, {"DATE_BEG", d1}}, {},
+       ctx("202312"), rules({"RULE_SPECIALITY_AGES"}), {}, "", "", {}},
+      {"the same in receive month 202312", rcv("202312"),
+       {{"COD_SPEC", 1041}, {"DATE", Date::fromYmd(2015, 1, 1)}, {"DATE_BEG", d1}}, {},
+       ctx("202312"), rules({"RULE_SPECIALITY_AGES"}), {{2017, ""}}, "", "", {}},
+      {"forbidden day range, polyclinic dialysis service", rcv("202403"),
+       {{"COD_SPEC", 200}, {"DETAIL", 3}, {"USL_OK", 3}, {"DATE", Date::fromYmd(2024, 2, 20)},
+        {"DATE_POST", d1}},
+       {}, ctx("202403", [](auto& x) { x.CPARAM_EX = "{-DAY=0-30}"; }),
+       rules({"RULE_SPECIALITY_AGES"}), {{2030, ""}}, "", "", {}},
+      {"age date of a hospital dialysis service: the bed's begin", rcv("202403", 2),
+       hospital(1, {{"COD_SPEC", 77}, {"DETAIL", 3}, {"DATE", Date::fromYmd(2006, 2, 15)},
+                    {"DATE_BEG", d1}}),
+       {}, ctx("202403", [](auto& x) { x.CPARAM_EX = "{AGE=0-17}"; }),
+       withFake("FDIALBED", bed(Date::fromYmd(2024, 2, 10), Date(), 100),
+                {"RULE_SPECIALITY_AGES"}),
+       {}, "", "", {}},
+      {"speciality of the dialysis bed differs, before receive month 202308", rcv("202307", 2),
+       hospital(1, {{"COD_SPEC", 100}, {"DETAIL", 3}}), {}, ctx("202307"),
+       withFake("FDIALBED", bed(d1, Date(), 200), {"RULE_SPECIALITY_AGES"}),
+       {{1185, cp("(на записи по услуге диализа - 'взр', на койке, на которой она выполнялась - 'дет')"_cp)}},
+       "", "", {}},
+      {"consultation at an MO for children", [](chk::ReceiveContext& r) {
+         rcv("202503")(r);
+         r.moAgeGroup = 1;
+       },
+       {{"COD_SPEC", 100}}, {}, ctx("202503", [](auto& x) { x.LKDC = true; }),
+       rules({"RULE_SPECIALITY_AGES"}),
+       {{489, cp(": следовательно для оплаты мед.услуги можно применять только детский тариф"_cp)}},
+       "", "", {}},
+      {"child-care field of an adult and of an oncology patient of 19", rcv("202503", 1, false, 55),
+       {{"COD_SPEC", 100}, {"DATE", Date::fromYmd(2000, 1, 1)}, {"DATE_POST", d1}, {"DET", 1}},
+       {}, ctx("202503"), rules({"RULE_SPECIALITY_AGES"}), {{2165, "(Det=1)"}}, "", "", {}},
+      {"inter-territorial second age ranges", rcv("202503", 1, true),
+       {{"COD_SPEC", 100}, {"DATE", Date::fromYmd(2000, 1, 1)}, {"DATE_POST", d1}}, {},
+       ctx("202503", [](auto& x) { x.CPARAM_EX = "{AGE2=0-17}"; }),
+       rules({"RULE_SPECIALITY_AGES"}), {{1977, "(PARAM_EX={AGE2=0-17})"}}, "", "", {}},
+      {"late ambulance record of the listed MO and speciality", rcv("202404", 4, false, 164),
+       {{"COD_SPEC", 2934}, {"DATE", Date::fromYmd(2000, 1, 1)}, {"DATE_BEG", d1}}, {},
+       ctx("202403", [](auto& x) { x.CPARAM_EX = "{DAY=0-27}"; }),
+       rules({"RULE_SPECIALITY_AGES"}), {}, "", "", {}},
+      {"the same in receive month 202409", rcv("202409", 4, false, 164),
+       {{"COD_SPEC", 2934}, {"DATE", Date::fromYmd(2000, 1, 1)}, {"DATE_BEG", d1}}, {},
+       ctx("202403", [](auto& x) { x.CPARAM_EX = "{DAY=0-27}"; }),
+       rules({"RULE_SPECIALITY_AGES"}), {{1980, ""}}, "", "", {}},
+      // doctor code of examinations
+      {"doctor code on a refused final examination record", rcv("202503"),
+       {{"IDDOCT", "s12345678964"}, {"P_OTK", 1}}, {},
+       ctx("202503", [](auto& x) { x.dispRole = 2; }), rules({"RULE_IDDOCT"}), {{985, ""}}, "",
+       "", {}},
+      {"doctor code on a refused component", rcv("202503"),
+       {{"IDDOCT", "s12345678964"}, {"P_OTK", 1}}, {},
+       ctx("202503", [](auto& x) { x.dispRole = 1; }), rules({"RULE_IDDOCT"}), {{1572, ""}}, "",
+       "", {}},
+      // case dates
+      {"begin after end", rcv("202403"), visit({{"DATE_BEG", d2}, {"DATE_END", d1}}), {},
+       ctx("202403"), rules({"RULE_CASE_DATES"}), {{294, ""}}, "", "", {}},
+      {"rehabilitation of one day", rcv("202403"), visit({{"DATE_BEG", d1}, {"DATE_END", d1}}),
+       {}, ctx("202403", [](auto& x) { x.LREABIL2 = true; }), rules({"RULE_CASE_DATES"}),
+       {{1890, ""}}, "", "", {}},
+      {"visit of an appeal over two days", rcv("202403"),
+       visit({{"OBR_VIS", 2}, {"DATE_BEG", d1}, {"DATE_END", d2}}), {}, ctx("202403"),
+       rules({"RULE_CASE_DATES"}), {{1982, "(Date_Beg=01.03.2024, Date_End=02.03.2024)"}}, "",
+       "", {}},
+      {"appeal ending outside its case", rcv("202403"),
+       visit({{"OBR_VIS", 1}, {"DATE_BEG", d1}, {"DATE_END", d5}, {"DATE_POST", d1},
+              {"DATE_VIPIS", d2}}),
+       {}, ctx("202403"), rules({"RULE_CASE_DATES"}), {{1983, ""}}, "", "", {}},
+      {"examination component over two days", rcv("202403"),
+       visit({{"DISP_TYP", 1}, {"DETAIL", 1}, {"DATE_BEG", d1}, {"DATE_END", d2}}), {},
+       ctx("202403"), rules({"RULE_CASE_DATES"}),
+       {{1984, "(Date_Beg=01.03.2024, Date_End=02.03.2024)"}}, "", "", {}},
+      {"examination component after its case", rcv("202403"),
+       visit({{"DISP_TYP", 1}, {"DETAIL", 1}, {"DATE_BEG", d5}, {"DATE_END", d5},
+              {"DATE_POST", d1}, {"DATE_VIPIS", d2}}),
+       {}, ctx("202403"), rules({"RULE_CASE_DATES"}), {{419, ""}}, "", "", {}},
+      {"examination done 14 months before the case", rcv("202403"),
+       visit({{"DISP_TYP", 1}, {"DETAIL", 1}, {"DATE_BEG", Date::fromYmd(2023, 1, 5)},
+              {"DATE_END", Date::fromYmd(2023, 1, 5)}, {"DATE_POST", d1}, {"DATE_VIPIS", d5}}),
+       {}, ctx("202403", [](auto& x) { x.examKind = 1; }), rules({"RULE_CASE_DATES"}),
+       {{1429, ""}}, "", "", {}},
+      {"child examination 4 months before, second level", rcv("202403"),
+       visit({{"DISP_TYP", 3}, {"DETAIL", 1}, {"DISP_LEVEL", 2}, {"DATE", Date::fromYmd(2015, 1, 1)},
+              {"DATE_BEG", Date::fromYmd(2023, 11, 1)}, {"DATE_END", Date::fromYmd(2023, 11, 1)},
+              {"DATE_POST", d1}, {"DATE_VIPIS", d5}}),
+       {}, ctx("202403", [](auto& x) { x.examKind = 2; }), rules({"RULE_CASE_DATES"}), {}, "", "",
+       {}},
+      {"the same 6 months before", rcv("202403"),
+       visit({{"DISP_TYP", 3}, {"DETAIL", 1}, {"DISP_LEVEL", 2}, {"DATE", Date::fromYmd(2015, 1, 1)},
+              {"DATE_BEG", Date::fromYmd(2023, 9, 1)}, {"DATE_END", Date::fromYmd(2023, 9, 1)},
+              {"DATE_POST", d1}, {"DATE_VIPIS", d5}}),
+       {}, ctx("202403", [](auto& x) { x.examKind = 2; }), rules({"RULE_CASE_DATES"}),
+       {{458, ""}}, "", "", {}},
+      {"paraclinic service over two days", rcv("202403", 3), {{"DATE_BEG", d1}, {"DATE_END", d2}},
+       {}, ctx("202403"), rules({"RULE_CASE_DATES"}),
+       {{1985, "(Date_Beg=01.03.2024, Date_End=02.03.2024)"}}, "", "", {}},
+      {"dialysis before its bed began", rcv("202403", 2),
+       hospital(1, {{"DETAIL", 3}, {"DATE_BEG", d1}, {"DATE_END", d2}}), {}, ctx("202403"),
+       withFake("FDIALBED", bed(d2, Date(), 100), {"RULE_CASE_DATES"}),
+       {{835, cp("(дата нач.леч. на койке, на которой проводился диализ, 02.03.2024)"_cp)}}, "",
+       "", {}},
+      {"dialysis after its bed ended", rcv("202403", 2),
+       hospital(1, {{"DETAIL", 3}, {"DATE_BEG", d2}, {"DATE_END", d5}}), {}, ctx("202403"),
+       withFake("FDIALBED", bed(d1, d2, 100), {"RULE_CASE_DATES"}),
+       {{836, cp("(дата оконч.леч. на койке, на которой проводился диализ, 02.03.2024)"_cp)}}, "",
+       "", {}},
+      {"polyclinic hospital place, 61 bed-days", rcv("202403"),
+       {{"PLACE", 6}, {"BED_STAT", 61}, {"DATE_BEG", d1}, {"DATE_END", d2}}, {}, ctx("202403"),
+       rules({"RULE_CASE_DATES"}), {}, "",
+       kCr + cp("Большой период лечения в стационаре при поликлинике -     61 к/дн."_cp), {}},
+      {"hospital stay of over a year", rcv("202403", 2),
+       hospital(1, {{"BED_STAT", 400}, {"DATE_BEG", d1}, {"DATE_END", d2}}), {}, ctx("202403"),
+       rules({"RULE_CASE_DATES"}), {}, "",
+       kCr + cp("Период лечения в стационаре > года -   400 к/дн."_cp), {}},
+      {"day stay of 22 days, a remote consultation of one day", rcv("202403", 2),
+       hospital(2, {{"BED_STAT", 22}, {"DATE_BEG", d1}, {"DATE_END", d2}}), {}, ctx("202403"),
+       rules({"RULE_CASE_DATES"}), {}, "",
+       kCr + cp("Большой период лечения в ДС при КС -  22 к/дн.стат."_cp), {}},
+      {"voice consultation of one day", rcv("202403", 2),
+       hospital(1, {{"DATE_BEG", d1}, {"DATE_END", d1}}), {},
+       ctx("202403", [](auto& x) { x.CPARAM_EX = "{VOICE=1}"; }), rules({"RULE_CASE_DATES"}),
+       {{674, ""}}, "", "", {}},
+      // interruption codes
+      {"interruption on a dialysis service", rcv("202403", 2),
+       hospital(1, {{"DETAIL", 3}, {"COD_PRER", 2}}), {}, ctx("202403"), rules({"RULE_COD_PRER"}),
+       {{815, "(Cod_Pre= 2)"}}, "", "", {}},
+      {"interruption on high-tech care", rcv("202403", 2), hospital(1, {{"COD_PRER", 2}}), {},
+       ctx("202403", [](auto& x) { x.LHMP = true; }), rules({"RULE_COD_PRER"}),
+       {{551, "(Cod_Pre= 2)"}}, "", "", {}},
+      {"interruption on a dialysis case", rcv("202403", 2), hospital(1, {{"COD_PRER", 2}}), {},
+       ctx("202403", [](auto& x) { x.LDIALSLUCH = true; }), rules({"RULE_COD_PRER"}),
+       {{1364, "(Cod_Pre= 2)"}}, "", "", {}},
+      {"day-stay KSG, result 9, from case month 202504", rcv("202504", 2),
+       hospital(2, {{"RSLT", 9}, {"COD_PRER", 2}}), {},
+       ctx("202504", [](auto& x) { x.LKSG = true; }), rules({"RULE_COD_PRER"}),
+       {{2262, "(Rslt=209, Cod_Pre= 2)"}}, "", "", {}},
+      {"the same in case month 202503", rcv("202503", 2),
+       hospital(2, {{"RSLT", 9}, {"COD_PRER", 2}}), {},
+       ctx("202503", [](auto& x) { x.LKSG = true; }), rules({"RULE_COD_PRER"}), {}, "", "", {}},
+      // care bed-days before April 2024
+      {"24-hour record with a tariff, 644 before case month 202404", rcv("202403", 2),
+       hospital(1, {{"BED_STAT", 5}, {"BED_CARE", 6}, {"TARIF", 100.0}}), {}, ctx("202403"),
+       rules({"RULE_BED_CARE"}), {{644, "(Bed_Care=   6)"}}, "", "", {}},
+      {"reanimation place, 130", rcv("202403", 2),
+       hospital(1, {{"PLACE", 14}, {"BED_STAT", 5}, {"BED_CARE", 6}, {"TARIF", 100.0}}), {},
+       ctx("202403"), rules({"RULE_BED_CARE"}), {{130, "(Bed_Care=   6)"}}, "", "", {}},
+      {"KSG record: the case's totals over the chain", rcv("202403", 2),
+       hospital(1, {{"BED_STAT", 5}, {"BED_CARE", 6}, {"TARIF", 100.0}}), {},
+       ctx("202403", [](auto& x) { x.LKSG = true; }),
+       withFake("FBED_SLUCH", Value::array({Value(20), Value(0), Value(2)}), {"RULE_BED_CARE"}),
+       {}, "", "", {}},
+      // centre and telemedicine rights
+      {"consultation at an MO not permitted as executor", rcv("202403"), {}, {},
+       ctx("202403", [](auto& x) { x.LKDC = true; }),
+       withFake("CHLPUFROM2", Value(false), {"RULE_CONSULT_RIGHTS"}), {{486, ""}}, "", "", {}},
+      {"referral of a listed MO not permitted, attachment elsewhere", [](chk::ReceiveContext& r) {
+         rcv("202403")(r);
+         r.LAUTO = true;
+         r.mode = "0";
+       },
+       {{"COD_LPU", 55}, {"LPU_FROM", 63}, {"ATTACH_VIS", 55}}, {},
+       ctx("202403", [](auto& x) { x.LKDC = true; }),
+       [](chk::CheckEnv& e) {
+         chk::registerCheck("CHLPUFROM2", [](chk::CheckEnv&, const chk::Args& a) {
+           return Value(a[0].number() == 2);  // an executor, not a referrer
+         });
+         e.call("RULE_CONSULT_RIGHTS");
+         chk::unregisterCheck("CHLPUFROM2");
+       },
+       {{1636, "(Lpu_From=  63, Attach_Vis=  55)"}}, "", "", {}},
+      {"permitted referral of the MO to itself", [](chk::ReceiveContext& r) {
+         rcv("202403")(r);
+         r.LAUTO = true;
+         r.mode = "0";
+       },
+       {{"COD_LPU", 55}, {"LPU_FROM", 55}, {"ATTACH_VIS", 55}}, {},
+       ctx("202403", [](auto& x) {
+         x.LKDC = true;
+         x.LMASTER_FROM = true;
+       }),
+       withFake("CHLPUFROM2", Value(true), {"RULE_CONSULT_RIGHTS"}), {{491, ""}}, "", "", {}},
+      {"telemedicine at a fund-holder with {KDP=1} from CYM2 202502", [](chk::ReceiveContext& r) {
+         rcv("202503")(r);
+         r.LMASTER = true;
+       },
+       {}, {}, ctx("202503", [](auto& x) {
+         x.tele = true;
+         x.CPARAM_EX = "{KDP=1}";
+       }),
+       rules({"RULE_CONSULT_RIGHTS"}), {{2221, ""}}, "", "", {}},
+      {"telemedicine at a non-fund-holder without it", rcv("202503", 1, false, 56), {}, {},
+       ctx("202503", [](auto& x) { x.tele = true; }), rules({"RULE_CONSULT_RIGHTS"}, 2),
+       {{2222, ""}}, "", "", {}},
+      {"telemedicine at a non-fund-holder before 202502", rcv("202501", 1, false, 56), {}, {},
+       ctx("202501", [](auto& x) { x.tele = true; }), rules({"RULE_CONSULT_RIGHTS"}, 2),
+       {{2043, ""}}, "", "", {}},
+      {"psychologist at a non-fund-holder", rcv("202501", 1, false, 56), {}, {},
+       ctx("202501", [](auto& x) { x.CPARAM_EX = "{PSYCHOLOG=1}"; }),
+       rules({"RULE_CONSULT_RIGHTS"}, 2), {{2068, ""}}, "", "", {}},
+      // date pairs
+      {"dispensary observation admitted off its begin", rcv("202403"),
+       visit({{"DATE_BEG", d2}, {"DATE_POST", d1}, {"DATE_END", d2}, {"DATE_VIPIS", d5}}), {},
+       ctx("202403", [](auto& x) { x.LDN2 = true; }), rules({"RULE_DATE_PAIRS"}),
+       {{1932, "(DATE_POST=01.03.2024, DATE_BEG=02.03.2024)"},
+        {1987, "(DATE_VIPIS=05.03.2024, DATE_END=02.03.2024)"}},
+       "", "", {}},
+      {"single visit before receive month 202308", rcv("202307"),
+       visit({{"DATE_POST", d1}, {"DATE_VIPIS", d2}, {"VISIT_DATE", d1}}), {}, ctx("202307"),
+       rules({"RULE_DATE_PAIRS"}),
+       {{1528, "(DATE_VIPIS=02.03.2024, VISIT_DATE=01.03.2024)"}}, "", "", {}},
+      {"paraclinic record", rcv("202403", 3),
+       {{"DATE_BEG", d1}, {"DATE_POST", d2}, {"DATE_END", d2}, {"DATE_VIPIS", d2}}, {},
+       ctx("202403"), rules({"RULE_DATE_PAIRS"}),
+       {{1207, "(DATE_POST=02.03.2024, DATE_BEG=01.03.2024)"}}, "", "", {}},
+      {"COVID record of December 2022 in batch mode 0", [](chk::ReceiveContext& r) {
+         rcv("202212")(r);
+         r.mode = "0";
+       },
+       visit({{"OBR_VIS", 1}}), {}, ctx("202212", [](auto& x) { x.LCOVID19 = true; }),
+       rules({"RULE_DATE_PAIRS"}), {{1920, ""}}, "", "", {}},
+      // inter-territorial codes
+      {"hospital file of an MO of ownership 12 without end", rcv("202503", 2, true),
+       hospital(1, {}), {}, ctx("202503", [](auto& x) { x.LCOVID19 = true; }),
+       [](chk::CheckEnv& e) {
+         e.ws.at("LPU").goTo(3);
+         e.call("RULE_MTR_CODES");
+       },
+       {{1679, ""}, {1876, ""}}, "", "", {}},
+  };
+  CheckBench b(structure());
+  referenceTables(b);
+  for (const auto& c : cases) b.runCase(c);
+}
+
+namespace {
+size_t indexOf(const std::vector<std::string>& trace, const std::string& name) {
+  for (size_t i = 0; i < trace.size(); ++i)
+    if (trace[i].substr(0, trace[i].find('(')) == name) return i;
+  return trace.size();
+}
+}  // namespace
+
+TEST(FieldRules, TheRulesStandAtTheirSteps) {
+  CheckBench b(structure());
+  b.rcx.NVID = 1;
+  b.rcx.CYEARMONTH = "202503";
+  auto& e = b.load({{{"PLACE", 1}, {"USL_OK", 3}, {"PURPOSE", cp("Х "_cp)}, {"FAM_P", "X"},
+                     {"KZ", 1.2}, {"DATE_VIPIS", Date::fromYmd(2025, 3, 3)}}});
+  ASSERT_TRUE(chk::runRecordSteps(e));
+  const auto& t = b.trace;
+  EXPECT_LT(indexOf(t, "FCHECKPLAC"), indexOf(t, "RULE_PURPOSE"));
+  EXPECT_LT(indexOf(t, "FCHECKSEX"), indexOf(t, "RULE_REPRESENTATIVE_AGE"));
+  EXPECT_LT(indexOf(t, "RULE_REPRESENTATIVE_AGE"), indexOf(t, "PCHDOST"));
+  EXPECT_LT(indexOf(t, "RULE_KSG_CLEAR"), t.size());
+  EXPECT_EQ(indexOf(t, "PCHKPG_KSG"), t.size());
+  // the purpose's 75 is in list 1, the clearing of KZ in list 3
+  ASSERT_EQ(b.writer.lists[0].size(), 1u);
+  EXPECT_NE(b.writer.lists[0][0].find(cp("(Place= 1, Purpose=Х )"_cp)), std::string::npos);
+  ASSERT_EQ(b.writer.lists[2].size(), 2u);
+  EXPECT_NE(b.writer.lists[2][1].find(cp("Очищено поле KZ (было KZ=1.200)."_cp)), std::string::npos);
+
+  // a 24-hour record with a look-up date and a stay type goes to the KSG checks instead
+  b.rcx.NVID = 2;
+  auto& h = b.load({{{"PLACE", 5}, {"USL_OK", 1}, {"PURPOSE", cp("К "_cp)}, {"KZ", 1.2},
+                     {"DATE_VIPIS", Date::fromYmd(2025, 3, 3)}}});
+  b.trace.clear();
+  ASSERT_TRUE(chk::runRecordSteps(h));
+  EXPECT_EQ(b.rx.stayType, 1);
+  EXPECT_LT(indexOf(b.trace, "PCHKPG_KSG"), b.trace.size());
+  EXPECT_EQ(indexOf(b.trace, "RULE_KSG_CLEAR"), b.trace.size());
+  EXPECT_LT(indexOf(b.trace, "RULE_SIZE_PRER"), indexOf(b.trace, "FCHECKPLAC"));
+}
+
+TEST(FieldRules, HospitalPreparationKeepsTheSizeInterruptionAndResult) {
+  CheckBench b(structure());
+  b.rcx.NVID = 2;
+  auto& e = b.load({{{"USL_OK", 1}, {"PLACE", 5}, {"PURPOSE", cp("К "_cp)}, {"COD_PRER", 3},
+                     {"RSLT", 102}, {"ID_SLUCH", 1}}});
+  auto run = [&](bool own, bool ksg, Value discharge) {
+    b.rx = chk::RecordContext{};
+    b.rx.LBED_VIPIS = own;
+    b.rx.LKSG = ksg;
+    b.rx.DDATE_END0 = Date::fromYmd(2025, 3, 3);
+    b.rx.AVIPISKA = Value::array({Value(Date::fromYmd(2025, 3, 3)), Value(0), Value(5), Value(0),
+                                  Value(105), Value(0), Value(false), Value(2)});
+    if (!discharge.isNil())
+      chk::registerCheck("FSLUCH_VIP", [discharge](chk::CheckEnv&, const chk::Args&) {
+        return discharge;
+      });
+    e.call("RULE_SIZE_PRER");
+    chk::unregisterCheck("FSLUCH_VIP");
+    return std::make_pair(b.rx.sizeCodPrer, b.rx.sizeRslt);
+  };
+  EXPECT_EQ(run(true, false, Value()), std::make_pair(3, 102));   // the record's own result
+  EXPECT_EQ(run(false, false, Value()), std::make_pair(3, 0));    // an earlier bed
+  EXPECT_EQ(run(false, true, Value(1)), std::make_pair(5, 105));  // KSG bed of the discharge case
+  EXPECT_EQ(run(false, true, Value(2)), std::make_pair(3, 0));    // KSG bed of another case
+  // without the discharge case, a KSG bed keeps the chain's values and the name is listed
+  EXPECT_EQ(run(false, true, Value()), std::make_pair(5, 105));
+  auto missing = chk::notBuiltChecks();
+  EXPECT_NE(std::find(missing.begin(), missing.end(), "FSLUCH_VIP"), missing.end());
+  EXPECT_EQ(e.call("FSTAC_ID").number(), 1);
+}
+
+TEST(FieldRules, ACaseHistoryNumberNeedsItsCheck) {
+  CheckBench b(structure());
+  auto& e = b.load({{{"NHISTORY", "12/#"}}});
+  rc::AERR.clear();
+  e.call("RULE_NHISTORY");
+  EXPECT_TRUE(rc::AERR.empty());
+  auto missing = chk::notBuiltChecks();
+  EXPECT_NE(std::find(missing.begin(), missing.end(), "CHSTRNUM"), missing.end());
+  chk::registerCheck("CHSTRNUM", [](chk::CheckEnv&, const chk::Args& a) {
+    EXPECT_EQ(a[1].text(), "-/\\.");
+    return Value(false);
+  });
+  e.call("RULE_NHISTORY");
+  chk::unregisterCheck("CHSTRNUM");
+  ASSERT_EQ(rc::AERR.size(), 1u);
+  EXPECT_EQ(rc::AERR[0].code, 402);
+  EXPECT_EQ(rc::AERR[0].detail, "(NHistory=12/#)");
 }
