@@ -230,6 +230,20 @@ struct CheckEnv {
   }
 };
 
+// Runs f on the row of `key` in order 1 of the reference table `alias` of the environment's
+// workspace; the table's order and record are put back. False when the table is not open or the
+// key is missing.
+template <class F>
+bool withRow(CheckEnv& e, const char* alias, const std::string& key, F&& f) {
+  auto* t = e.ws.find(alias);
+  if (!t) return false;
+  plat::db::PositionGuard g(*t);
+  t->setOrder(1);
+  if (!t->seekKey(key)) return false;
+  f(*t);
+  return true;
+}
+
 // ---- registry -------------------------------------------------------------------------------------
 
 using CheckFn = std::function<plat::Value(CheckEnv&, const Args&)>;

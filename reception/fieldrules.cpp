@@ -57,18 +57,6 @@ bool hospitalRecord(const CheckEnv& e) {
 }
 bool dialysisService(const CheckEnv& e) { return e.rec.inum("DETAIL") == 3; }
 
-// Runs f on the row of `key` in order 1 of `alias`; the area's position is put back. False when
-// the area is not open or the key is missing.
-template <class F>
-bool onRow(CheckEnv& e, const char* alias, const std::string& key, F&& f) {
-  auto* t = e.ws.find(alias);
-  if (!t) return false;
-  plat::db::PositionGuard g(*t);
-  t->setOrder(1);
-  if (!t->seekKey(key)) return false;
-  f(*t);
-  return true;
-}
 
 // The speciality's row of DOC.
 struct Speciality {
@@ -78,7 +66,7 @@ struct Speciality {
 };
 Speciality speciality(CheckEnv& e, int code) {
   Speciality s;
-  s.found = onRow(e, "DOC", num(code, 4), [&](plat::db::WorkArea& d) {
+  s.found = chk::withRow(e, "DOC", num(code, 4), [&](plat::db::WorkArea& d) {
     s.typed = int(d.get("TYPED").number());
     s.sex = int(d.get("SEX").number());
     s.prmp2 = int(d.get("PRMP2").number());
@@ -172,7 +160,7 @@ void RULE_PURPOSE(CheckEnv& e) {
       p = S("Л "_cp);
     }
   } else {
-    ok = onRow(e, "PURP", num(place, 2) + p, [](plat::db::WorkArea&) {});
+    ok = chk::withRow(e, "PURP", num(place, 2) + p, [](plat::db::WorkArea&) {});
   }
   if (!ok) {
     x.placeValid = false;
@@ -314,7 +302,7 @@ void RULE_HMP_FIELDS(CheckEnv& e) {
   }
   std::string vid;
   int metod = 0;
-  bool found = onRow(e, "HMP", num(r.num("HMP_ID"), 4), [&](plat::db::WorkArea& t) {
+  bool found = chk::withRow(e, "HMP", num(r.num("HMP_ID"), 4), [&](plat::db::WorkArea& t) {
     vid = t.get("VID_HMP").text();
     metod = int(t.get("METOD_HMP").number());
   });
@@ -669,7 +657,7 @@ void RULE_COD_PRER(CheckEnv& e) {
     return;
   }
   if (code == 0) return;
-  if (e.ws.find("PRER") && !onRow(e, "PRER", num(code, 2), [](plat::db::WorkArea&) {}))
+  if (e.ws.find("PRER") && !chk::withRow(e, "PRER", num(code, 2), [](plat::db::WorkArea&) {}))
     e.add(107, p);
   const std::string& cm = x.caseMonth;
   int uslOk = r.inum("USL_OK");
