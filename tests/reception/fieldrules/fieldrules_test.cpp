@@ -644,6 +644,11 @@ TEST(FieldRules, MoreCases) {
        visit({{"OBR_VIS", 1}}), {}, ctx("202212", [](auto& x) { x.LCOVID19 = true; }),
        rules({"RULE_DATE_PAIRS"}), {{1920, ""}}, "", "", {}},
       // inter-territorial codes
+      {"fund-holder's record in inter-territorial mode", [](chk::ReceiveContext& r) {
+         rcv("202503", 1, true)(r);
+         r.LMASTER = true;
+       },
+       visit({}), {}, ctx("202503"), rules({"RULE_MUT_FD"}), {}, "", "", {{"MUT_FD", 2}}},
       {"hospital file of an MO of ownership 12 without end", rcv("202503", 2, true),
        hospital(1, {}), {}, ctx("202503", [](auto& x) { x.LCOVID19 = true; }),
        [](chk::CheckEnv& e) {
@@ -694,6 +699,23 @@ TEST(FieldRules, TheRulesStandAtTheirSteps) {
   EXPECT_LT(indexOf(b.trace, "PCHKPG_KSG"), b.trace.size());
   EXPECT_EQ(indexOf(b.trace, "RULE_KSG_CLEAR"), b.trace.size());
   EXPECT_LT(indexOf(b.trace, "RULE_SIZE_PRER"), indexOf(b.trace, "FCHECKPLAC"));
+
+  // inter-territorial mode: no financing check; outside it, the pension code of a representative
+  b.rcx.NVID = 1;
+  for (bool lmtr : {true, false}) {
+    b.rcx.LMTR = lmtr;
+    auto& m = b.load({{{"PLACE", 1}, {"USL_OK", 3}, {"PURPOSE", cp("Л "_cp)}, {"FAM_P", "X"},
+                       {"DATE_VIPIS", Date::fromYmd(2025, 3, 3)}}});
+    b.trace.clear();
+    ASSERT_TRUE(chk::runRecordSteps(m));
+    size_t fin = indexOf(b.trace, "CHFINANSPF");
+    if (lmtr) {
+      EXPECT_EQ(fin, b.trace.size());
+    } else {
+      ASSERT_LT(fin, b.trace.size());
+      EXPECT_NE(b.trace[fin].find(",D,"), std::string::npos) << b.trace[fin];
+    }
+  }
 }
 
 TEST(FieldRules, HospitalPreparationKeepsTheSizeInterruptionAndResult) {
