@@ -781,7 +781,7 @@ void RULE_DATE_PAIRS(CheckEnv& e) {
   bool skip = (rcx.NVID == 2 && hospitalRecord(e)) || r.inum("OBR_VIS") != 0 ||
               r.inum("DISP_TYP") != 0 || (r.inum("PLACE") == 1 && x.LDIAL);
   if (!skip) datePairs(e);
-  if (rcx.fileKind <= 2 && r.inum("OVER_BASE") == 10 && x.periodKind != 2) {
+  if (rcx.NVID <= 2 && r.inum("OVER_BASE") == 10 && x.periodKind != 2) {
     e.add(2036, "(PR_NOV=" + fs(r, "PR_NOV") + ", DEL_PREV=" + fs(r, "DEL_PREV") + ")");
   } else if (rcx.CYEARMONTH == "202212" && !rcx.LMTR && x.LCOVID19 &&
              (rcx.modeIs("0") || rcx.modeIs("5"))) {

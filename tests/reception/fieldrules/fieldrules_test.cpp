@@ -637,6 +637,8 @@ TEST(FieldRules, MoreCases) {
        {{"DATE_BEG", d1}, {"DATE_POST", d2}, {"DATE_END", d2}, {"DATE_VIPIS", d2}}, {},
        ctx("202403"), rules({"RULE_DATE_PAIRS"}),
        {{1207, "(DATE_POST=02.03.2024, DATE_BEG=01.03.2024)"}}, "", "", {}},
+      {"above base 10 in a paraclinic file", rcv("202403", 3), {{"OVER_BASE", 10}, {"OBR_VIS", 1}},
+       {}, ctx("202403"), rules({"RULE_DATE_PAIRS"}), {}, "", "", {}},
       {"COVID record of December 2022 in batch mode 0", [](chk::ReceiveContext& r) {
          rcv("202212")(r);
          r.mode = "0";
