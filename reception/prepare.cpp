@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "framework/msgbox.hpp"
+#include "framework/picker.hpp"
 #include "framework/state.hpp"
 #include "payment/staytype.hpp"
 #include "platform/console/console.hpp"
@@ -108,9 +109,12 @@ bool openQuietly(std::string_view alias, const std::string& file) {
   }
 }
 
-bool openChecked(const std::string& file, std::string_view alias, bool& sound) {
-  sound = soundTable(file);
-  return sound && openQuietly(alias, file);
+// Opens a sound received file exclusively; an open error (another workstation has it) is
+// reported by the framework's file-error reporter.
+bool openReported(std::string_view alias, const std::string& file) {
+  bool ok = false;
+  fw::runUseErr([&] { ok = su::workspace().use(alias, file, db::OpenMode::Exclusive); });
+  return ok;
 }
 
 bool missingTolerated(const std::string& name, const std::string& ym) {
@@ -383,18 +387,15 @@ Template readTemplate(std::string_view name) {
 }
 
 bool OPENSRC(const std::string& file, const KindOfCare& kind, RunLog& log) {
-  bool sound = false;
-  if (openChecked(file, kSrcAlias, sound)) return true;
-  if (!sound) return refuseStructure(log, std::string("Нарушена структура файла "_cp) + file, kind);
-  return refuseStructure(log, std::string("Ошибка открытия файла "_cp) + file, kind);
+  if (!soundTable(file))
+    return refuseStructure(log, std::string("Нарушена структура файла "_cp) + file, kind);
+  return openReported(kSrcAlias, file);
 }
 
 bool OPENXSRC(const std::string& file, const KindOfCare& kind, RunLog& log) {
-  bool sound = false;
-  if (openChecked(file, kXsrcAlias, sound)) return true;
-  if (!sound)
+  if (!soundTable(file))
     return refuseCompanion(log, file, std::string("Нарушена структура файла "_cp) + file, kind);
-  return refuseCompanion(log, file, std::string("Ошибка открытия файла "_cp) + file, kind);
+  return openReported(kXsrcAlias, file);
 }
 
 bool CHECKSTRUCT(const Template& tpl, const KindOfCare& kind, RunLog& log) {

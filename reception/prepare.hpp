@@ -66,7 +66,8 @@ std::string templateName(std::string_view yearMonth);
 Template readTemplate(std::string_view name);
 
 // Opens the received file exclusively under `SRC` after testing its header and fields; false
-// after the structure message when the file is refused or cannot be opened.
+// after the structure message when the file is refused, or after the framework's file-error
+// report when it cannot be opened.
 bool OPENSRC(const std::string& file, const KindOfCare& kind, RunLog& log);
 // The same for the oncology companion under `XSRC`, with the companion's message.
 bool OPENXSRC(const std::string& file, const KindOfCare& kind, RunLog& log);

@@ -456,3 +456,22 @@ TEST_F(Prepare, BatchStructureFailureIsOneRunLogLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Prepare, AFileAnotherWorkstationHoldsIsReportedByTheFileErrorReporter) {
+  makeTable("IN/N0012406.DBF", rc::readTemplate("NATIV14"), {record(1)});
+  plat::db::Workspace other;
+  ASSERT_TRUE(other.use("X", at("IN/N0012406.DBF").string(), plat::db::OpenMode::Exclusive));
+  captured.clear();
+  captureOnF12();
+  con.feed({con::K_F12, con::K_ENTER});
+  rc::RunLog log;
+  EXPECT_FALSE(rc::OPENSRC("C:\\RVMO\\IN\\N0012406.DBF", rc::kindOfCare(1), log));
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(has(captured[0], "файл : "_utf8)) << u(captured[0]);
+  EXPECT_FALSE(has(captured[0], "Нарушена структура"_utf8));
+  EXPECT_FALSE(su::workspace().isOpen("SRC"));
+}
+
+}  // namespace
