@@ -125,6 +125,7 @@ struct RecordContext {
   int childExam = 0;                // 2 for DISP_TYP 3 or 4, else 1 (0 outside examinations)
   int examKind = 0;                 // 2 for DISP_TYP 2, 4 or 7, else 1 (0 outside examinations)
   int stayType = 0;
+  int sizeCodPrer = 0, sizeRslt = 0;  // interruption code and result the tariff size uses
   bool LKSG = false, LHMP = false, LDIALKSG = false;
   bool LBED_VIPIS = true, LPREDST = false, LDS_ONKO = false;
   bool consult = false, LKDC = false, inHospConsult = false, LNEOTLOG = false, LEKO_STEP5 = false;
@@ -232,6 +233,20 @@ struct CheckEnv {
     f(*xsrc);
   }
 };
+
+// Runs f on the row of `key` in order 1 of the reference table `alias` of the environment's
+// workspace; the table's order and record are put back. False when the table is not open or the
+// key is missing.
+template <class F>
+bool withRow(CheckEnv& e, const char* alias, const std::string& key, F&& f) {
+  auto* t = e.ws.find(alias);
+  if (!t) return false;
+  plat::db::PositionGuard g(*t);
+  t->setOrder(1);
+  if (!t->seekKey(key)) return false;
+  f(*t);
+  return true;
+}
 
 // ---- registry -------------------------------------------------------------------------------------
 

@@ -28,18 +28,7 @@ std::string str(double v, int w) { return plat::formatNumber(v, w, 0); }
 bool has(const std::string& text, std::string_view tok) { return plat::at(tok, text) > 0; }
 const Date kMay2022 = Date::fromYmd(2022, 5, 1);
 
-// Seeks `key` on order 1 of the area `alias`; runs f on the row found. The area's position is
-// restored. False when the area is not open or the key is missing.
-template <class F>
-bool withRow(CheckEnv& e, const char* alias, const std::string& key, F&& f) {
-  auto* t = e.ws.find(alias);
-  if (!t) return false;
-  plat::db::PositionGuard g(*t);
-  t->setOrder(1);
-  if (!t->seekKey(key)) return false;
-  f(*t);
-  return true;
-}
+using chk::withRow;
 
 // OVER_BASE from a parameter text's "{OVER_BASE=n}".
 void overBaseFrom(CheckEnv& e, const std::string& text) {

@@ -355,4 +355,34 @@ TEST_F(Batch, TwoRunsAtOnceRunOneAfterTheOther) {
   EXPECT_EQ(log.find(wait, w + 1), std::string::npos) << log;
 }
 
+TEST_F(Batch, FieldRulesRejectAPurposeAndClearAKsgField) {
+  Row purpose = visit(1), kz = visit(2);
+  for (auto& [f, v] : purpose)
+    if (f == "PURPOSE") v = Value(std::string("Х "_cp));
+  kz.push_back({"KZ", 1.2});
+  registerFile("N0012501", {purpose, kz, visit(3), visit(4)});
+  EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3);
+  std::string list1 = report("n0011.txt"), list3 = report("n0013.txt");
+  EXPECT_TRUE(has(list1, "#     1 GUID1")) << list1;
+  EXPECT_TRUE(has(list1, u8(u8"(Place= 1, Purpose=Х )"))) << list1;
+  for (const char* other : {"#     2", "#     3", "#     4"}) EXPECT_FALSE(has(list1, other)) << list1;
+  EXPECT_TRUE(has(list3, "#     2 GUID2")) << list3;
+  EXPECT_TRUE(has(list3, u8(u8"Очищено поле KZ (было KZ=1.200). Поле запоняется только при оплате МП, оказанной в стационаров всех типов, по КСГ")))
+      << list3;
+  EXPECT_FALSE(has(list3, "#     1")) << list3;
+  // the MEK rows: the first record's 75 and nothing for the others
+  fsys::path mek;
+  for (const auto& e : fsys::recursive_directory_iterator(home_))
+    if (plat::text::upper(e.path().filename().string()) == "MEK.DBF") mek = e.path();
+  ASSERT_FALSE(mek.empty());
+  plat::db::Workspace ws;
+  ws.use("M", mek.string(), plat::db::OpenMode::Shared);
+  auto& m = ws.at("M");
+  std::vector<std::pair<long, int>> rows;
+  for (m.goTop(); !m.eof(); m.skip())
+    rows.push_back({long(m.get("N_REC").number()), int(m.get("NPP_ERR").number())});
+  ws.closeAll();
+  EXPECT_EQ(rows, (std::vector<std::pair<long, int>>{{1, 75}}));
+}
+
 }  // namespace
