@@ -22,6 +22,7 @@
 #include "platform/fs/dospath.hpp"
 #include "platform/text/cp866.hpp"
 #include "platform/text/strtool.hpp"
+#include "reception/driver.hpp"
 #include "startup/mainproc.hpp"
 
 namespace {
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   // The run works in its program directory, as the files it names without a directory expect.
   plat::fs::setCurrentDir(plat::config::programDir());
   fw::setCommandLine(args);
+  rc::registerReceive();
   try {
     su::PSTARTUP();
   } catch (const plat::Error& e) {

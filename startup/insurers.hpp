@@ -7,7 +7,9 @@
 // restores the order and record of `SMO` and `FNS`.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/value.hpp"
@@ -30,7 +32,35 @@ class FinanceCache {
     int month = 0;
   };
   std::vector<Row> rows;
+  // The row of the insurer and month (the uninsured have one row whatever the month); null when
+  // none.
+  Row* find(int insurer, int month);
 };
+
+// The exception lists of the insurer rules, rows of `EXCLIST` (`LIST`, `CODE`, `VALUE`, dates):
+// insurers always handled as reassigned (`SMOASSIGN`: code); the population attribute of an
+// insurer at a date (`SMOPOP`: code, attribute as value, dates); hospital specialities whose
+// non-working population is paid by the working population's contract (`SPECWORK`: speciality,
+// the insurers as value ("42-45"), the first days of the months concerned as dates); insurers whose
+// records with a representative are paid that way (`SMOREPR`: code, from the begin date); the
+// executor insurers of the receive's kind 2 (`EXECSMO`: code, in the order of the rows).
+inline constexpr std::string_view kListAssign = "SMOASSIGN";
+inline constexpr std::string_view kListPopulation = "SMOPOP";
+inline constexpr std::string_view kListSpecialityWork = "SPECWORK";
+inline constexpr std::string_view kListRepresentative = "SMOREPR";
+inline constexpr std::string_view kListExecutors = "EXECSMO";
+// The value of the first row of `list` with `code` that applies at `date` (an empty begin or end
+// date is open; an empty `date` takes any row); nothing when none or `EXCLIST` is not open.
+std::optional<std::string> exceptionValue(std::string_view list, int code, const plat::Date& date);
+// The codes of a list in the order of its rows.
+std::vector<int> exceptionCodes(std::string_view list);
+// Whether `code` lies in a text of codes and ranges ("42-45", "1,3-5").
+bool codeInRanges(std::string_view ranges, int code);
+// Whether the insurer is handled as reassigned whatever its end date.
+bool alwaysReassigned(int insurer);
+
+// The text of an insurer kind (96 to 99; below 96 "фин.СМО"): `AVIDSMP`[101 − code].
+std::string kindText(int covered);
 
 // Trimmed insurer name, the code in 2 when `SMO` lacks it; with `uninsuredText`, code 0 gives
 // "Незастрахованные".

@@ -18,6 +18,7 @@
 #include "platform/text/cp866.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
+#include "startup/batch.hpp"
 #include "startup/dictionary.hpp"
 #include "startup/access.hpp"
 #include "startup/globals.hpp"
@@ -168,14 +169,8 @@ int startAndRun(const std::vector<std::string>& words) {
   if (!OPENFILES()) return kRunFailed;
   positionTariffs();
 
-  // 16-18. The session.
-  if (LAUTO) {
-    con::console().writeLine(
-        std::string("  Автоматический прием файлов перс.учета в этой версии программы не "_cp) +
-        std::string("выполняется, файл не принят: "_cp) +
-        CNAME_NAT);
-    return kRunNotAvailable;
-  }
+  // 16-18. The session: a batch run receives its one file and ends with the receive's status.
+  if (LAUTO) return batchReceive();
   // 16-17. The operator login; the operator's own temporary directory with the work tables of
   // the report generator. Leaving the login ends the run. (A dictionary without the operators
   // table has no one to log in: such a run only waits on the desktop.)

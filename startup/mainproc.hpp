@@ -6,6 +6,7 @@
 // version, rebuilds every dictionary file in the mode "R", shows the title row, opens every table
 // of the data dictionary and then runs the work of the session.
 //
+<<<<<<< HEAD
 // An interactive run logs the operator in (`CHOPER`, login.hpp): leaving the login ends the run;
 // after it the temporary directory becomes the operator's own ("C:\TMP\RGS2004D\" + the code in
 // two digits + "\", with "TABL3"), and at the end of the run the operator's code is written as
@@ -14,6 +15,10 @@
 // a run that cannot wait for a key ends after the start, and a batch run ("A") ends after the
 // start with a console line saying that the receive is not available and a non-zero exit status.
 // Every failure at start shows its message and ends the run.
+=======
+// A batch run ("A") receives its one file (startup/batch.hpp) and ends with the receive's exit
+// status. Every failure at start shows its message and ends the run.
+>>>>>>> i21
 #pragma once
 
 #include <string>
@@ -25,7 +30,8 @@ namespace su {
 enum RunStatus : int {
   kRunOk = 0,
   kRunFailed = 1,           // a fatal failure at start (its message was shown)
-  kRunNotAvailable = 2,     // batch receive asked for, not available in this build
+  kRunRefused = 2,          // batch receive refused before its records (startup/batch.hpp)
+  kRunChecksFailed = 3,     // batch receive whose file failed the checks
 };
 
 // The start and the session (see above); words: mode word, file name, receive mode, operator

@@ -28,6 +28,7 @@ class LineConsole : public Console {
   void write(std::string_view cp866) override;
   void writeLine(std::string_view cp866) override;
   void setLog(Sink log) { log_ = std::move(log); }
+  const Sink& log() const { return log_; }
 
  private:
   std::FILE* out_;

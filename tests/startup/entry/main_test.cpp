@@ -190,21 +190,21 @@ TEST_F(Start, LocalSettingsCopyOnDriveC) {
 }
 
 // A batch run uses REPORT under the program directory and ends with its line and status; it
-// prints on the line console and never waits.
-TEST_F(Start, BatchModeEndsWithoutReceive) {
+// prints on the line console and never waits (here: no such file, refused).
+TEST_F(Start, BatchModeEndsWithItsLineAndStatus) {
   basic("25.04");
   std::string lines;
   std::FILE* out = std::tmpfile();
   {
     plat::con::LineConsole line(out, [&](std::string_view s) { lines += s; });
     plat::con::ConsoleScope use(line);
-    EXPECT_EQ(su::runMain({"A", "N0012504"}), su::kRunNotAvailable);
+    EXPECT_EQ(su::runMain({"A", "N0012504"}), su::kRunRefused);
   }
   std::fclose(out);
   EXPECT_TRUE(su::LAUTO);
   EXPECT_EQ(su::CPATHTMP, "C:\\RVMO\\REPORT\\");
   EXPECT_TRUE(fsys::is_directory(at("REPORT")));
-  EXPECT_TRUE(contains(lines, "файл не принят: N0012504"_cp)) << plat::text::toUtf8(lines);
+  EXPECT_TRUE(contains(lines, "N0012504.DBF"_cp)) << plat::text::toUtf8(lines);
   EXPECT_EQ(read("DAT/SETUP.dbf").get(0, "VER"), "25.05");
   EXPECT_EQ(su::CAUTOPRIEM, "0");
   EXPECT_EQ(su::NNPPOPR, "0");

@@ -1,0 +1,433 @@
+// reception/ldat.cpp: the summary work table of a receive.
+#include <utility>
+#include <vector>
+
+#include "checks/period.hpp"
+#include "platform/db/workarea.hpp"
+#include "platform/db/workspace.hpp"
+#include "platform/text/literal.hpp"
+#include "platform/text/numfmt.hpp"
+#include "platform/text/strtool.hpp"
+#include "reception/checkfn.hpp"
+#include "reception/errtable.hpp"
+#include "reception/state.hpp"
+#include "reception/transfer.hpp"
+#include "startup/globals.hpp"
+#include "startup/insurers.hpp"
+
+using namespace plat::text::literals;
+namespace db = plat::db;
+using plat::Value;
+
+namespace rc {
+
+bool LSUM_DOP = false, LTAR1_S = false, LTAR2_S = false;
+
+namespace {
+
+su::FinanceCache gFinance;  // the contract cache of the receive
+
+// Field values of the current record, 0 / "" / empty for a field the table lacks.
+struct Rec {
+  db::WorkArea& a;
+  double n(const char* f) const {
+    int p = a.fieldPos(f);
+    return p > 0 ? a.get(p).number() : 0.0;
+  }
+  int i(const char* f) const { return int(n(f)); }
+  std::string t(const char* f) const {
+    int p = a.fieldPos(f);
+    return p > 0 ? a.get(p).text() : std::string();
+  }
+  plat::Date d(const char* f) const {
+    int p = a.fieldPos(f);
+    return p > 0 ? a.get(p).date() : plat::Date();
+  }
+  bool filled(const char* f) const {
+    int p = a.fieldPos(f);
+    return p > 0 && !a.get(p).empty();
+  }
+};
+
+using Fields = std::vector<std::pair<const char*, Value>>;
+
+// The seek text of `key` in the widths of the `LDAT` fields (as the order's key expression gives).
+std::string keyText(db::WorkArea& l, const Fields& key) {
+  std::string k;
+  for (const auto& [name, v] : key) {
+    const plat::dbf::Field& f = l.field(l.fieldPos(name));
+    if (f.type == 'N')
+      k += plat::formatNumber(v.number(), f.width, f.dec);
+    else if (f.type == 'D')
+      k += v.date().empty() ? std::string(8, ' ') : v.date().dtos();
+    else
+      k += plat::padr(v.text(), f.width);
+  }
+  return k;
+}
+
+void add(db::WorkArea& l, const char* field, double v) {
+  if (v != 0) l.put(field, Value(l.get(field).number() + v));
+}
+
+// The speciality's `TYPED` (0 adult), −1 when missing.
+int specialityType(int code) {
+  db::WorkArea* doc = su::workspace().find("DOC");
+  if (!doc) return -1;
+  db::PositionGuard keep(*doc);
+  doc->setOrder(1);
+  if (!doc->seekKey(plat::formatNumber(code, 4, 0))) return -1;
+  return int(doc->get("TYPED").number());
+}
+
+bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+
+}  // namespace
+
+bool PCRLDAT() {
+  db::Workspace& ws = su::workspace();
+  db::Workspace::SelectGuard keep(ws);
+  const bool par = NVID == 3;
+  plat::dbf::Structure fields = ws.at(par ? "PAR" : "VED").table().fields();
+  fields.push_back({"SMO_NAME", 'C', 30, 0});
+  if (!par) fields.push_back({"P_OTK", 'N', 1, 0});
+  for (auto& f : fields) f.offset = 0;
+  ws.close("LDAT");
+  const std::string path = su::CPATHTMP + "LOADDAT.DBF";
+  try {
+    db::Workspace::createTable(path, fields);
+    su::NoErrorHandler quiet;
+    if (!ws.use("LDAT", path, db::OpenMode::Exclusive)) {
+      reportCreateFailure(path, 32);
+      return false;
+    }
+  } catch (const plat::Error& e) {
+    reportCreateFailure(path, e.info().osCode);
+    return false;
+  }
+  db::WorkArea& l = ws.at("LDAT");
+  struct Key {
+    const char* file;
+    const char* text;
+  };
+  std::vector<Key> keys;
+  switch (NVID) {
+    case 3:
+      keys = {{"LOADDAT1", "Str(Over_Base)+Purpose+Str(NppSmo)+Str(NppDoctor)+ Str(Stacionar)+Str(Lpu_From)+ Pens+Str(Attach)+Str(Over_MZ)+DtoS(Date_Lech)+ Str(Pr_Nov)"}};
+      break;
+    case 2:
+      keys = {{"LOADDAT1", "Str(Place)+STR(NppSmo)+Str(NppDoctor)+Purpose+Str(Pr)+ Pens+DToS(Date_Tar)+Str(Over_MZ)+ Str(KPG)+Str(KSG)+Str(KPG_SLUCH)+Str(KSG_SLUCH)+ DtoS(Date_Lech)+Str(Pr_Nov)+ Str(Spec1_V)+Str(Model_Id)+Spec1_Fld"},
+              {"LOADDAT3", "Str(Place)+STR(NppSmo)+Str(NppDoctor)+Purpose+Str(Pr)+ Pens+DToS(Date_Tar)+Str(Over_MZ)+ Str(HMP_ID)+Str(Over_Base)+DtoS(Date_Lech)+ Str(Pr_Nov)+ Str(Spec1_V)+Spec1_Fld"}};
+      break;
+    case 4:
+      keys = {{"LOADDAT1", "Str(NppSmo)+Str(NppDoctor)+Str(Pr)+Str(Sp_Spec)+ Kval+Pens+DToS(Date_Tar)+Str(Over_MZ)+Str(Lpu_From)+ DtoS(Date_Lech)+Str(Lpu_To)+Str(Pr_Nov)"}};
+      break;
+    default:
+      keys = {{"LOADDAT1", "Str(NppLpu)+Str(Place)+Str(NppSmo)+Str(NppDoctor)+Purpose+Str(Pr)+ Str(Prizn_ZS)+Pens+DToS(Date_Tar)+Str(Over_MZ)+Str(Mut_FD)+Str(Attach)+ DtoS(Date_Lech)+Str(Pr_Nov)+ Str(Obr_Vis)+Str(Cnt_Vis)+Str(Spec1_V)+Kval+Purp7+Spec1_Fld"},
+              {"LOADDAT3", "Str(NppLpu)+Str(Place)+Str(NppSmo)+Str(NppDoctor)+Purpose+Str(Pr)+ Pens+DToS(Date_Tar)+Str(Over_MZ)+Str(KPG)+Str(KSG)+ DtoS(Date_Lech)+Str(Pr_Nov)+Str(Spec1_V)+Str(Model_Id)+Spec1_Fld"},
+              {"LOADDAT4", "Str(NppSmo)+Str(NppDoctor)+Str(Pr)+ Kval+Pens+DToS(Date_Tar)+Str(Over_MZ)+ Str(Disp_Typ)+Str(Disp_Level)+Str(Detail)+ DtoS(Date_Lech)+Str(Disp_Oplat)+Str(Disp_Pre)+Str(Pr_Nov)+Str(P_Otk)"}};
+  }
+  std::vector<std::string> files;
+  for (const Key& k : keys) {
+    files.push_back(su::CPATHTMP + k.file + ".NTX");
+    l.createIndex(k.text, files.back());
+  }
+  l.detachIndexes();
+  for (const std::string& f : files) l.attachIndex(f);
+  l.setOrder(1);
+  gFinance = su::FinanceCache{};
+  LSUM_DOP = LTAR1_S = LTAR2_S = false;
+  return true;
+}
+
+void PWRLDAT() {
+  db::Workspace& ws = su::workspace();
+  db::WorkArea& src = SRC();
+  db::WorkArea& l = ws.at("LDAT");
+  const Rec r{src};
+  const std::string& ym = CYEARMONTH;
+  const bool poly = NVID == 1, hosp = NVID == 2, para = NVID == 3, amb = NVID == 4;
+  const int mo = int(ws.at("LPU").get("NPP").number());
+  const int month = su::NSETMONTH;
+  const int place = r.i("PLACE");
+  const int deleted = r.i("DELETED");
+  const int dispTyp = r.i("DISP_TYP");
+  const int detail = r.i("DETAIL");
+
+  // 1-8: the values derived from the record.
+  std::string p = r.t("PURPOSE");
+  if (p == std::string("Д "_cp) && place <= 2) p = std::string("Л "_cp);
+  const double tariff = r.n("TARIF");
+  std::string pens = " ";
+  if (poly && r.i("SG") == 1)
+    pens = "S";
+  else if (r.filled("FAM_P") || r.filled("IM_P") || r.filled("OT_P") || r.filled("DATE_P") ||
+           r.filled("SEX_P"))
+    pens = "D";
+  double extra = 0;
+  int donePre = 0, refusal = 0;
+  const bool exam = dispTyp != 0 && deleted != 5 && deleted != 7;
+  if (exam) {
+    extra = detail == 0 && r.i("DISP_OPLAT") == 0 ? r.n("SUMZAK") : r.n("SUMV2");
+    donePre = detail != 0 && r.i("DISP_OUT") == 1 ? 1 : 0;
+    refusal = r.i("P_OTK");
+  }
+  const int insurer = std::atoi(plat::alltrim(r.t("COD_SMO")).c_str());
+  int attach = r.i("MUT_FD") == 1 ? r.i("ATTACH") : 0;
+  if (ym < "202301" && dispTyp != 0 && dispTyp != 9) attach = r.i("COD_LPU");
+  const std::string spec = FSEEKDOC(r.i("COD_SPEC"));
+  plat::Date periodDate = r.d("DATE_VIPIS");
+  if (plat::Date next = chk::FVISIT_NXT(2); !next.empty()) periodDate = next;
+  const std::string periodMonth = periodDate.empty() ? std::string() : periodDate.dtos().substr(0, 6);
+  const int periodKind = chk::FPR_NOV(periodMonth);
+  const plat::Date treatMonth =
+      periodMonth.empty() || periodMonth == ym ? plat::Date() : periodDate.bom();
+  const int overMz = deleted == 5 ? 4 : deleted == 7 ? 5 : deleted != 0 ? deleted - 2 : 0;
+  const int bedRean = r.i("BED_REAN");
+  const bool reanimation = hosp && place == 5 && plat::textEq(p, "К"_cp) && bedRean > 0;
+  const int passes = reanimation ? 2 : 1;
+  const int level = poly ? r.i("DISP_LEVEL") : 0;
+  const int payMode = poly ? r.i("DISP_OPLAT") : 0;
+
+  for (int pass = 1; pass <= passes; ++pass) {
+    int pPlace = place, pSpec = r.i("COD_SPEC"), spec1t = r.i("SPEC1_T"), spec1v = r.i("SPEC1_V");
+    plat::Date tdate = r.d("DATE_TAR");
+    double pTariff = tariff, passExtra = extra;
+    std::string param;
+    int cntVis = 0, priznZs = 0;
+    double beds = 0;
+    std::string purp7;
+    if (pass == 1) {
+      if (ym < "202311" && hosp && (r.i("USL_OK") == 1 || r.i("USL_OK") == 2) && r.filled("SPEC1_FLD"))
+        param = plat::rtrim(r.t("SPEC1_FLD"));
+      const int obr = r.i("OBR_VIS");
+      if (obr == 1) {
+        cntVis = r.i("CNT_VISIT") == 1 ? 1 : 2;
+        priznZs = r.i("RSLT") == 2 ? 0 : 1;
+        if (tdate.empty()) passExtra = r.n("SUMZAK");
+      } else if (obr == 2) {
+        db::PositionGuard keep(src);
+        if (src.orderCount() >= 2) {
+          src.setOrder(2);
+          if (src.seekKey(r.t("GUID2"))) {
+            cntVis = r.i("CNT_VISIT") == 1 ? 1 : 2;
+            priznZs = r.i("RSLT") == 2 ? 0 : 1;
+            if (ym < "202211")
+              param = "{PLACE=" + std::to_string(r.i("PLACE") % 10) + "}{PR=0}{KVAL=" + r.t("KVAL") + "}";
+          }
+        }
+        keep.restore();
+        if (tdate.empty()) passExtra = r.n("SUMV2");
+      }
+      if (!amb) {
+        if (contains(spec, "{DIAL=") || contains(spec, "{EKO=1"))
+          beds = r.n("BED_DAY");
+        else if (passes == 2)
+          beds = r.n("BED_STAT") == bedRean ? 1 : r.n("BED_STAT") - bedRean;
+        else
+          beds = r.n("BED_STAT");
+      }
+      if (place == 7)
+        purp7 = dispTyp != 0 || plat::textEq(r.t("COD_MKB"), "Z") ? std::string("П"_cp)
+                                                                 : std::string("Л"_cp);
+    } else {
+      pPlace = 14;
+      if (contains(spec, "{NOVOR=1}")) {
+        pSpec = contains(spec, "{KPG=0}") ? 1503 : 1951;
+      } else if (specialityType(r.i("COD_SPEC")) == 0) {
+        pSpec = 1149;
+      } else {
+        const long age = r.d("DATE_POST") - r.d("DATE");
+        const std::string mkb1 = r.t("COD_MKB1");
+        const bool p0507 = plat::textEq(r.t("COD_MKB"), "P05") || plat::textEq(r.t("COD_MKB"), "P07") ||
+                           contains(mkb1, "P05") || contains(mkb1, "P07");
+        pSpec = age <= 28 || (age <= 90 && p0507) ? 1559 : 1150;
+      }
+      pTariff = 0;
+      tdate = plat::Date();
+      beds = bedRean;
+      spec1t = spec1v = 0;
+      param.clear();
+      passExtra = 0;
+    }
+    if (ym < "202211") param = plat::padr(param, 50);
+
+    // The group key and its order.
+    Fields key;
+    int order = 1;
+    const Value vp(p), vPens(pens), vTd(tdate), vTm(treatMonth), vParam(param);
+    if (para) {
+      key = {{"OVER_BASE", Value(r.i("OVER_BASE"))}, {"PURPOSE", vp}, {"NPPSMO", Value(insurer)},
+             {"NPPDOCTOR", Value(r.i("COD_SPEC"))}, {"STACIONAR", Value(r.i("USL_OK") == 1 ? 1 : 0)},
+             {"LPU_FROM", Value(r.i("LPU_FROM"))}, {"PENS", vPens}, {"ATTACH", Value(attach)},
+             {"OVER_MZ", Value(overMz)}, {"DATE_LECH", vTm}, {"PR_NOV", Value(periodKind)}};
+    } else if (hosp && r.i("KSG") != 0) {
+      key = {{"PLACE", Value(pPlace)}, {"NPPSMO", Value(insurer)}, {"NPPDOCTOR", Value(pSpec)},
+             {"PURPOSE", vp}, {"PR", Value(r.i("PR"))}, {"PENS", vPens}, {"DATE_TAR", vTd},
+             {"OVER_MZ", Value(overMz)}, {"KPG", Value(r.i("KPG"))}, {"KSG", Value(r.i("KSG"))},
+             {"KPG_SLUCH", Value(r.i("KPG_SLUCH"))}, {"KSG_SLUCH", Value(r.i("KSG_SLUCH"))},
+             {"DATE_LECH", vTm}, {"PR_NOV", Value(periodKind)}, {"SPEC1_V", Value(spec1v)},
+             {"MODEL_ID", Value(r.i("MODEL_ID"))}, {"SPEC1_FLD", vParam}};
+    } else if (hosp) {
+      order = 2;
+      key = {{"PLACE", Value(pPlace)}, {"NPPSMO", Value(insurer)}, {"NPPDOCTOR", Value(pSpec)},
+             {"PURPOSE", vp}, {"PR", Value(r.i("PR"))}, {"PENS", vPens}, {"DATE_TAR", vTd},
+             {"OVER_MZ", Value(overMz)}, {"HMP_ID", Value(r.i("HMP_ID"))},
+             {"OVER_BASE", Value(r.i("OVER_BASE"))}, {"DATE_LECH", vTm}, {"PR_NOV", Value(periodKind)},
+             {"SPEC1_V", Value(spec1v)}, {"SPEC1_FLD", vParam}};
+    } else if (amb) {
+      key = {{"NPPSMO", Value(insurer)}, {"NPPDOCTOR", Value(r.i("COD_SPEC"))}, {"PR", Value(r.i("PR"))},
+             {"SP_SPEC", Value(r.i("SP_SPEC"))}, {"KVAL", Value(r.t("KVAL"))}, {"PENS", vPens},
+             {"DATE_TAR", Value(r.d("DATE_TAR"))}, {"OVER_MZ", Value(overMz)},
+             {"LPU_FROM", Value(r.i("LPU_FROM"))}, {"DATE_LECH", vTm}, {"LPU_TO", Value(r.i("LPU_TO"))},
+             {"PR_NOV", Value(periodKind)}};
+    } else if (place == 6) {
+      order = 2;
+      key = {{"NPPLPU", Value(r.i("COD_LPU"))}, {"PLACE", Value(place)}, {"NPPSMO", Value(insurer)},
+             {"NPPDOCTOR", Value(r.i("COD_SPEC"))}, {"PURPOSE", vp}, {"PR", Value(r.i("PR"))},
+             {"PENS", vPens}, {"DATE_TAR", Value(r.d("DATE_TAR"))}, {"OVER_MZ", Value(overMz)},
+             {"KPG", Value(r.i("KPG"))}, {"KSG", Value(r.i("KSG"))}, {"DATE_LECH", vTm},
+             {"PR_NOV", Value(periodKind)}, {"SPEC1_V", Value(spec1v)}, {"MODEL_ID", Value(r.i("MODEL_ID"))},
+             {"SPEC1_FLD", vParam}};
+    } else if (dispTyp != 0) {
+      order = 3;
+      key = {{"NPPSMO", Value(insurer)}, {"NPPDOCTOR", Value(r.i("COD_SPEC"))}, {"PR", Value(r.i("PR"))},
+             {"KVAL", Value(r.t("KVAL"))}, {"PENS", vPens}, {"DATE_TAR", Value(r.d("DATE_TAR"))},
+             {"OVER_MZ", Value(overMz)}, {"DISP_TYP", Value(dispTyp)}, {"DISP_LEVEL", Value(level)},
+             {"DETAIL", Value(detail)}, {"DATE_LECH", vTm}, {"DISP_OPLAT", Value(payMode)},
+             {"DISP_PRE", Value(donePre)}, {"PR_NOV", Value(periodKind)}, {"P_OTK", Value(refusal)}};
+    } else {
+      key = {{"NPPLPU", Value(r.i("COD_LPU"))}, {"PLACE", Value(place)}, {"NPPSMO", Value(insurer)},
+             {"NPPDOCTOR", Value(r.i("COD_SPEC"))}, {"PURPOSE", vp}, {"PR", Value(r.i("PR"))},
+             {"PRIZN_ZS", Value(priznZs)}, {"PENS", vPens}, {"DATE_TAR", Value(r.d("DATE_TAR"))},
+             {"OVER_MZ", Value(overMz)}, {"MUT_FD", Value(r.i("MUT_FD"))}, {"ATTACH", Value(attach)},
+             {"DATE_LECH", vTm}, {"PR_NOV", Value(periodKind)}, {"OBR_VIS", Value(r.i("OBR_VIS"))},
+             {"CNT_VIS", Value(cntVis)}, {"SPEC1_V", Value(spec1v)}, {"KVAL", Value(r.t("KVAL"))},
+             {"PURP7", Value(purp7)}, {"SPEC1_FLD", vParam}};
+    }
+
+    l.setOrder(order);
+    if (!l.seekKey(keyText(l, key))) {
+      l.append();
+      for (const auto& [name, v] : key) l.put(name, v);
+      l.put("NPPLPU", Value(para ? mo : r.i("COD_LPU")));
+      l.put("CATEGORY", Value(r.i("CATEGORY")));
+      l.put("MONTH", Value(month));
+      l.put("SMO_NAME", Value(su::SEEKSMO(insurer, true)));
+      l.put("DATE_TAR", vTd);
+      if (!para) {
+        const Fields more = {
+            {"NPPDOCTOR", Value(pSpec)}, {"PR", Value(r.i("PR"))}, {"PLACE", Value(pPlace)},
+            {"PURPOSE", vp}, {"PENS", vPens}, {"DATE_LECH", vTm}, {"ATTACH", Value(attach)},
+            {"PRIZN_ZS", Value(priznZs)}, {"OVER_MZ", Value(overMz)}, {"MUT_FD", Value(r.i("MUT_FD"))},
+            {"DISP_TYP", Value(dispTyp)}, {"DISP_LEVEL", Value(r.i("DISP_LEVEL"))},
+            {"LPU_FROM", Value(amb ? r.i("LPU_FROM") : 0)}, {"LPU_TO", Value(amb ? r.i("LPU_TO") : 0)},
+            {"KPG", Value(r.i("KPG"))}, {"KSG", Value(r.i("KSG"))},
+            {"KPG_SLUCH", Value(amb ? 0 : r.i("KPG_SLUCH"))}, {"KSG_SLUCH", Value(amb ? 0 : r.i("KSG_SLUCH"))},
+            {"HMP_ID", Value(r.i("HMP_ID"))}, {"OVER_BASE", Value(amb ? 0 : r.i("OVER_BASE"))},
+            {"DATE_TAR_D", Value(r.d("DATE_TAR_D"))}, {"DISP_OPLAT", Value(r.i("DISP_OPLAT"))},
+            {"DISP_PRE", Value(donePre)}, {"P_OTK", Value(refusal)}, {"PR_NOV", Value(periodKind)},
+            {"TAR1_T", Value(r.i("TAR1_T"))}, {"TAR1_D", Value(r.d("TAR1_D"))},
+            {"TAR2_T", Value(r.i("TAR2_T"))}, {"TAR2_D", Value(r.d("TAR2_D"))},
+            {"SP_SPEC", Value(amb ? r.i("SP_SPEC") : 0)}, {"DETAIL", Value(NVID <= 2 ? detail : 0)},
+            {"MODEL_ID", Value(NVID <= 2 ? r.i("MODEL_ID") : 0)}, {"SPEC1_T", Value(spec1t)},
+            {"SPEC1_V", Value(spec1v)}, {"SPEC1_FLD", vParam}, {"OBR_VIS", Value(r.i("OBR_VIS"))},
+            {"CNT_VIS", Value(cntVis)}, {"KVAL", Value(r.t("KVAL"))}, {"PURP7", Value(purp7)}};
+        for (const auto& [name, v] : more)
+          if (l.fieldPos(name) > 0) l.put(name, v);
+      }
+      const int kind = para || amb ? 1 : NVID;
+      su::FinancingPair fin = su::GETFINANS(gFinance, su::FINLPU(mo, month), mo, month, insurer, kind,
+                                            Value(pens));
+      l.put("SMOFIN1", Value(fin.working));
+      l.put("SMOFIN", Value(fin.nonWorking));
+    }
+
+    // Measures.
+    const double summa = r.n("SUMMA"), sumK = r.n("SUM_K");
+    auto sumd = [&] {
+      if (r.n("SUMD1_V") != 0) {
+        l.put("SUMD1_T", Value(r.n("SUMD1_T")));
+        add(l, "SUMD1_V", r.n("SUMD1_V"));
+      }
+      if (r.n("SUMD2_V") != 0) {
+        l.put("SUMD2_T", Value(r.n("SUMD2_T")));
+        add(l, "SUMD2_V", r.n("SUMD2_V"));
+      }
+    };
+    if (detail == 3) {
+      add(l, "BED_DAY", r.n("BED_DAY"));
+      add(l, "SUMMA", summa);
+      add(l, "SUM_K", sumK);
+      if (!r.d("DATE_TAR_D").empty()) {
+        add(l, "SUM_DOP", r.n("SUMD2_V"));
+        LSUM_DOP = true;
+      }
+    } else if (poly && place != 6) {
+      add(l, "VISIT", 1);
+      if (place == 7) add(l, "UET_ALL", r.n("UET"));
+      add(l, "SUMMA", summa);
+      add(l, "SUM_K", sumK);
+      if (exam || r.i("OBR_VIS") != 0) add(l, "SUMV2", passExtra);
+      if (!r.d("TAR1_D").empty()) {
+        add(l, "TAR1_S", r.n("TAR1_S"));
+        LTAR1_S = true;
+      }
+      if (r.filled("TAR1_T2")) add(l, "TAR1_S", r.n("TAR1_S2"));
+      sumd();
+    } else if (poly) {
+      add(l, "VISIT", 1);
+      add(l, "SUMMA", summa);
+      add(l, "SUM_K", sumK);
+      add(l, "BED_DAY", beds);
+      if (!r.d("TAR1_D").empty()) {
+        add(l, "TAR1_S", r.n("TAR1_V"));
+        LTAR1_S = true;
+      }
+      sumd();
+    } else if (hosp) {
+      if (pTariff != 0 || (contains(spec, "{DIAL=") && contains(spec, "{KPG=0}"))) {
+        if (pPlace == 14 || p == std::string("Д "_cp)) {
+          add(l, "VISIT", beds);
+          add(l, "BED_DAY", 1);
+        } else {
+          add(l, "VISIT", 1);
+          add(l, "BED_DAY", beds);
+        }
+        if (pTariff != 0) {
+          add(l, "SUMMA", summa);
+          add(l, "SUM_K", sumK);
+        }
+        if (!r.d("TAR1_D").empty()) {
+          add(l, "TAR1_S", r.n("TAR1_V"));
+          LTAR1_S = true;
+        }
+        if (!r.d("TAR2_D").empty()) {
+          add(l, "TAR2_S", r.n("TAR2_V"));
+          LTAR2_S = true;
+        }
+        if (r.n("BED_CARE") != 0 && pPlace == 5) add(l, "BED_CARE", r.n("BED_CARE"));
+      }
+      if (pass == 1) sumd();
+      if (r.filled("ISHOD") || r.filled("RSLT")) {
+        const int typ = r.i("TYP_VIPIS");
+        if (passes == 1 || (pass == 1 && typ == 0) || (pass == 2 && typ == 1)) add(l, "VISIT_STAT", 1);
+      }
+      add(l, "BED_STAT", beds);
+    } else if (para) {
+      add(l, "VISIT", 1);
+      add(l, "SUMMA", summa);
+      add(l, "SUM_K", sumK);
+    } else {
+      add(l, "VISIT", 1);
+      if (tariff != 0) {
+        add(l, "SUMMA", summa);
+        add(l, "SUM_K", sumK);
+      }
+    }
+    l.flush();
+  }
+  l.setOrder(1);
+}
+
+}  // namespace rc

@@ -1,0 +1,736 @@
+// reception/prepare.cpp: structure tests, the work copies, their preparation pass and work orders.
+#include "reception/prepare.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "framework/msgbox.hpp"
+#include "framework/state.hpp"
+#include "payment/staytype.hpp"
+#include "platform/console/console.hpp"
+#include "platform/core/error.hpp"
+#include "platform/db/workarea.hpp"
+#include "platform/db/workspace.hpp"
+#include "platform/dbf/header.hpp"
+#include "platform/dbf/table.hpp"
+#include "platform/fs/dospath.hpp"
+#include "platform/fs/files.hpp"
+#include "platform/text/literal.hpp"
+#include "platform/text/strtool.hpp"
+#include "reception/checkfn.hpp"
+#include "reception/recvui.hpp"
+#include "reception/state.hpp"
+#include "startup/dictionary.hpp"
+#include "startup/globals.hpp"
+
+using namespace plat::text::literals;
+namespace db = plat::db;
+namespace dbf = plat::dbf;
+
+namespace rc {
+
+std::vector<ActEntry> ANUM_ACT1, ADATE_ACT1;
+
+namespace {
+
+// Names of the work copies held after their tables closed: a duplicate descriptor of each closed
+// table keeps its open-mode lock (the lock belongs to the open file description).
+std::vector<int> gHeld;
+
+std::string tail(const KindOfCare& kind) {
+  return std::string("Прием файла перс.учета "_cp) + kind.text + std::string(" невозможен..."_cp);
+}
+
+// The file name after the last "\" or "/".
+std::string baseName(std::string_view path) {
+  size_t p = path.find_last_of("\\/");
+  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+std::string dirName(std::string_view path) {
+  size_t p = path.find_last_of("\\/");
+  return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));
+}
+
+bool batchRun() { return fw::batchMode(); }
+
+// A structure failure: the tones, then the run-log line (batch) or the box.
+bool structureFailure(RunLog& log, const std::string& line, const std::string& box) {
+  ui::refusalTones();
+  if (batchRun()) {
+    if (log.handle >= 0) FWRERRFILE(log.name, log.handle, line);
+  } else {
+    fw::PMSG(box);
+  }
+  return false;
+}
+
+bool refuseStructure(RunLog& log, const std::string& reason, const KindOfCare& kind) {
+  return structureFailure(log, reason + " " + tail(kind), std::string("Сообщение|"_cp) + reason + "|" + tail(kind));
+}
+
+bool refuseCompanion(RunLog& log, const std::string& fileName, const std::string& reason,
+                     const KindOfCare& kind) {
+  std::string a = std::string("Нарушена структура файла "_cp) + fileName + std::string(", содержащего"_cp);
+  std::string b = std::string("сведения об услуге при лечении онкологического заболевания (ONK_USL)."_cp);
+  return structureFailure(log, a + " " + b + " " + reason + " " + tail(kind),
+                          std::string("Сообщение|"_cp) + a + "|" + b + "|" + reason + "|" + tail(kind));
+}
+
+// The header and field list of a received file as the engine must accept them; "" when sound,
+// else nothing to tell but that the structure is broken.
+bool soundTable(const std::string& dosPath) {
+  try {
+    std::string host = db::Workspace::resolve(dosPath, ".DBF");
+    dbf::Header h = dbf::readHeader(host, dosPath);
+    if (h.fields.empty()) return false;
+    dbf::Structure st = h.fields;
+    for (dbf::Field& f : st)
+      if (f.type != 'C' && f.type != 'N' && f.type != 'D' && f.type != 'L') return false;
+    // Names, widths, decimals and uniqueness as a new table would need them.
+    int len = dbf::prepareFields(st, dosPath);
+    if (uint32_t(len) != h.recordLength) return false;
+    return true;
+  } catch (const plat::Error&) {
+    return false;
+  }
+}
+
+// Opens a table exclusively without the run-time error box; false when it cannot be opened.
+bool openQuietly(std::string_view alias, const std::string& file) {
+  su::NoErrorHandler quiet;
+  try {
+    return su::workspace().use(alias, file, db::OpenMode::Exclusive);
+  } catch (const plat::Error&) {
+    return false;
+  }
+}
+
+bool openChecked(const std::string& file, std::string_view alias, bool& sound) {
+  sound = soundTable(file);
+  return sound && openQuietly(alias, file);
+}
+
+bool missingTolerated(const std::string& name, const std::string& ym) {
+  if (name == "UIDSPMO") return ym < "202505";
+  if (name == "DET") return ym < "202408";
+  if (name == "REAB") return ym <= "202405" || (ym == "202406" && !LFILE_KORR);
+  if (name == "K_ZP") return ym < "202401";
+  if (name == "LEK_PR3" || name == "LEK_PR4" || name == "LEK_PR5" || name == "LEK_PR6" ||
+      name == "LEK_PR7")
+    return ym < "202204";
+  if (name == "ONK_USL1" || name == "ONK_USL2" || name == "LEK_PR1" || name == "LEK_PR2")
+    return ym < "202202";
+  return false;
+}
+
+// The three tests of each template field against the area; "" or the reason.
+std::string compare(db::WorkArea& a, const Template& tpl, bool companion) {
+  const std::string ym = CYEARMONTH;
+  for (const dbf::Field& t : tpl) {
+    int pos = a.fieldPos(t.name);
+    if (pos <= 0) {
+      if (!companion && missingTolerated(plat::text::upper(t.name), ym)) continue;
+      return std::string("Отсутствует поле "_cp) + t.name;
+    }
+    const dbf::Field& f = a.field(pos);
+    if (f.type != t.type) return std::string("Неверный тип поля "_cp) + t.name;
+    if (f.width != t.width || f.dec != t.dec) {
+      bool narrower = f.width < t.width;
+      bool ok = false;
+      if (companion) {
+        ok = narrower && t.type == 'C' && t.width >= 50;
+      } else {
+        ok = narrower && ((t.type == 'C' && t.width >= 50) || plat::textEq(t.name, "SP_DT"));
+        if (ym < "202301" && plat::textEq(t.name, "KZ")) ok = true;
+      }
+      if (!ok) return std::string("Неверный размер поля "_cp) + t.name;
+    }
+  }
+  return {};
+}
+
+// ---- computed fields --------------------------------------------------------------------------------
+
+enum Kinds : unsigned { PO = 1, HO = 2, PA = 4, AM = 8, ALL = 15 };
+
+struct Computed {
+  const char* name;
+  char type;
+  int width;
+  int dec;
+  unsigned kinds;
+  bool present;
+  const char* before = nullptr;  // receive months before this one only
+};
+
+unsigned kindBit(int nvid) { return nvid == 1 ? PO : nvid == 2 ? HO : nvid == 3 ? PA : AM; }
+
+std::vector<Computed> computedFields(int mo) {
+  const int year = std::atoi(su::CSETYEAR.c_str());
+  const std::string& ym = CYEARMONTH;
+  std::vector<Computed> c = {
+      {"PR", 'N', 3, 0, ALL, false},
+      {"ID_GOSPIT", 'N', 6, 0, ALL, false},
+      {"MUT_FD", 'N', 1, 0, ALL, false},
+      {"CATEGORY", 'N', 1, 0, ALL, false},
+      {"DISP_SPEC", 'N', 4, 0, PO, true},
+      {"DISP_TYP", 'N', year >= 2024 ? 2 : 1, 0, ALL, false},
+      {"DISP_LEVEL", 'N', 1, 0, PO, true},
+      {"GZ", 'C', 2, 0, PO, true},
+      {"AGE_DISP", 'N', 5, 2, PO, true},
+      {"DETAIL", 'N', 1, 0, ALL, false},
+      {"DISP_OPLAT", 'N', 1, 0, PO, true},
+      {"DISPPERIOD", 'N', 1, 0, PO, true, "202304"},
+      {"SUMZAK", 'N', 10, 2, PO | HO, true},
+      {"SUMGOSP", 'N', 11, 2, PO | HO, true},
+      {"N_REG", 'N', 2, 0, LMTR ? ALL : 0u, false},
+      {"OVER_BASE", 'N', year >= 2023 ? 2 : 1, 0, PO | HO | PA, true},
+      {"IDC", 'N', 3, 0, PO | HO, true},
+      {"BED_STAT", 'N', 4, 0, PO | HO, true},
+      {"MYKPG", 'N', 3, 0, PO | HO, true},
+      {"MYKSG", 'N', 3, 0, PO | HO, true},
+      {"ID_SLUCH", 'N', 2, 0, ALL, false},
+      {"KSG_OPLAT", 'N', 1, 0, PO | HO, true},
+      {"KPG_SLUCH", 'N', 3, 0, PO | HO, true},
+      {"KSG_SLUCH", 'N', 3, 0, PO | HO, true},
+      {"BED_PATHOL", 'N', 5, 0, PO | HO, true, "202304"},
+      {"KOEFF", 'N', 6, 3, ALL, false},
+      {"SUMMA", 'N', 11, 2, ALL, false},
+      {"SUMV2", 'N', 10, 2, PO, true},
+      {"SUMP2", 'N', 10, 2, PO, true},
+  };
+  // The extra appeal tariff of December 2024 for the MOs that had it.
+  if (ym == "202412" && (mo == 133 || mo == 183 || mo == 203)) {
+    c.push_back({"TAR1_T2", 'N', 1, 0, PO, true});
+    c.push_back({"TAR1_S2", 'N', 10, 2, PO, true});
+  }
+  std::vector<Computed> rest = {
+      {"ATTACH_NXT", 'N', 4, 0, PO, true},
+      {"CATEG2", 'N', 1, 0, ALL, false, "202304"},
+      {"KOEF_IDS", 'C', 20, 0, ALL, false},
+      {"SPEC1_T", 'N', 1, 0, PA, true},
+      {"SPEC1_V", 'N', 4, 0, PA, true},
+      {"SPEC1_FLD", 'C', 50, 0, PA, true, "202311"},
+      {"DIAL", 'N', 1, 0, PO | HO | AM, true},
+      {"DATE_RUL", 'D', 8, 0, ALL, false},
+      {"LPU_FROM", 'N', 4, 0, ALL, false},
+      {"LVL", 'C', 3, 0, PO | HO, false},
+      {"DATE_TAR", 'D', 8, 0, ALL, false},
+      {"DATE_TAR_D", 'D', 8, 0, ALL, false},
+      {"TAR1_D", 'D', 8, 0, ALL, false},
+      {"TAR2_D", 'D', 8, 0, ALL, false},
+      {"SIZETAR_ID", 'N', 2, 0, ALL, false},
+      {"CNT_VISIT", 'N', 2, 0, ALL, false},
+      {"KVAL", 'C', 1, 0, ALL, false},
+      {"SUMD1_T", 'N', 1, 0, ALL, false},
+      {"SUMD2_T", 'N', 1, 0, ALL, false},
+      {"SUMD1_V", 'N', 11, 2, ALL, false},
+      {"SUMD1_P", 'N', 11, 2, ALL, false},
+      {"SUMD2_V", 'N', 11, 2, ALL, false},
+      {"SUMD2_P", 'N', 11, 2, ALL, false},
+      {"DZP", 'N', 6, 4, PO | HO, true},
+      {"KOEF_PRI", 'N', 4, 2, PO | HO, true, "202311"},
+  };
+  c.insert(c.end(), rest.begin(), rest.end());
+  return c;
+}
+
+int currentMo() {
+  db::WorkArea* lpu = su::workspace().find("LPU");
+  return lpu ? int(lpu->get("NPP").number()) : 0;
+}
+
+std::string code3(int code) { return plat::padl(std::to_string(code), 3); }
+
+// The delete-failure message of a file that could not be removed.
+void deleteFailure(const std::string& path) {
+  int code = plat::fs::lastError();
+  std::string date = plat::fs::fileDate(path).dtoc();
+  std::string time = plat::fs::fileTime(path);
+  ui::say(std::string("  Невозможно удалить файла "_cp) + path + std::string(" от "_cp) + date + ", " + time +
+              std::string(". Код ошибки "_cp) + code3(code) + std::string(". Повторите прием !"_cp),
+          std::string("Сообщение|Невозможно удалить файла|~"_cp) + path + std::string("| от "_cp) + date + ", " + time +
+              std::string("~|Код ошибки ~"_cp) + std::to_string(code) + std::string("~| Повторите прием !"_cp));
+}
+
+void repeatReceive() {
+  ui::say(std::string("  Повторите прием !"_cp), std::string("Сообщение| Повторите прием !"_cp));
+}
+
+// Opens a work copy exclusively; false after "Повторите прием !".
+bool openWorkCopy(std::string_view alias, const std::string& path) {
+  if (openQuietly(alias, path)) return true;
+  repeatReceive();
+  return false;
+}
+
+// Removes `path` when it exists; false after the delete-failure message.
+bool removeExisting(const std::string& path) {
+  if (!plat::fs::exists(path)) return true;
+  if (plat::fs::removeFile(path)) return true;
+  deleteFailure(path);
+  return false;
+}
+
+// Makes `file` the work copy `target` as it is: renamed when it lies in the target directory
+// `dir` under another name (an existing target deleted first), else copied; false after the
+// message.
+bool placeAsIs(const std::string& file, const std::string& target, const std::string& dir,
+               const std::string& title) {
+  if (plat::text::upper(file) == target) return true;
+  // A work copy another workstation holds is never replaced: its delete fails first.
+  if (!removeExisting(target)) return false;
+  if (plat::text::upper(dirName(file)) == dir) {
+    if (plat::fs::renameFile(file, target)) return true;
+  } else if (COPYF(file, target, title)) {
+    return true;
+  }
+  repeatReceive();
+  return false;
+}
+
+// Field-by-position copy of every row of `source` into the new table `target` with `fields`;
+// true when every row was appended and the counts agree.
+bool rebuildInto(const std::string& source, const std::string& target,
+                 const dbf::Structure& fields) {
+  std::string srcHost = db::Workspace::resolve(source, ".DBF");
+  std::string dstHost = db::Workspace::resolve(target, ".DBF");
+  dbf::Table in;
+  if (!in.open(srcHost, dbf::OpenMode::Exclusive, source)) return false;
+  dbf::create(dstHost, fields, target);
+  dbf::Table out;
+  out.openOrThrow(dstHost, dbf::OpenMode::Exclusive, target);
+  const dbf::Structure& sf = in.fields();
+  const dbf::Structure& df = out.fields();
+  const int n = std::min<int>(int(sf.size()), int(df.size()));
+  std::vector<bool> same(static_cast<size_t>(n), false);
+  for (int i = 0; i < n; ++i) same[size_t(i)] = sf[size_t(i)] == df[size_t(i)];
+  const uint32_t total = in.lastRec();
+  ui::PassWindow win(std::string("Создание файла"_cp), total);
+  std::string rec, row;
+  for (uint32_t r = 1; r <= total; ++r) {
+    in.readRecord(r, rec);
+    row = out.blankRecord();
+    row[0] = rec[0];
+    for (int i = 0; i < n; ++i) {
+      const dbf::Field& s = sf[size_t(i)];
+      const dbf::Field& d = df[size_t(i)];
+      if (same[size_t(i)]) {
+        row.replace(size_t(d.offset), size_t(d.width), rec, size_t(s.offset), size_t(s.width));
+        continue;
+      }
+      if (s.type != d.type) continue;  // a computed field redefined: its value is reset later
+      try {
+        dbf::putValue(d, row, dbf::getValue(s, rec, source), target);
+      } catch (const plat::Error&) {
+        // a value that does not fit the enforced definition stays blank
+      }
+    }
+    out.append(row);
+    win.step(r);
+  }
+  bool ok = out.lastRec() == total;
+  out.commit();
+  out.close();
+  in.close();
+  return ok;
+}
+
+void holdArea(std::string_view alias) {
+  db::WorkArea* a = su::workspace().find(alias);
+  if (!a) return;
+  int fd = ::fcntl(a->table().fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd >= 0) gHeld.push_back(fd);
+  su::workspace().close(alias);
+}
+
+}  // namespace
+
+KindOfCare kindOfCare(int nvid) {
+  switch (nvid) {
+    case 2: return {2, std::string("по стационару"_cp), 's', 't'};
+    case 3: return {3, std::string("по параклинике"_cp), 'c', 'l'};
+    case 4: return {4, std::string("по скор.помощи"_cp), 'f', 'k'};
+    default: return {1, std::string("по поликлинике"_cp), 'n', 'a'};
+  }
+}
+
+std::string templateName(std::string_view ym) {
+  if (ym >= "202501") return "NATIV15";
+  if (ym >= "202308") return "NATIV14";
+  if (ym == "202307") return "NATIV13";
+  return "NATIV12";
+}
+
+Template readTemplate(std::string_view name) {
+  Template t;
+  if (!su::OPENFOP()) return t;
+  if (su::FINDAIP(name)) {
+    for (const su::FieldDesc& d : su::GETSFP()) {
+      dbf::Field f;
+      f.name = plat::text::upper(plat::alltrim(d.name));
+      f.type = char(plat::text::upperChar((unsigned char)d.type));
+      f.width = d.length;
+      f.dec = d.dec;
+      t.push_back(f);
+    }
+  }
+  su::CLOSEFOP();
+  return t;
+}
+
+bool OPENSRC(const std::string& file, const KindOfCare& kind, RunLog& log) {
+  bool sound = false;
+  if (openChecked(file, kSrcAlias, sound)) return true;
+  if (!sound) return refuseStructure(log, std::string("Нарушена структура файла "_cp) + file, kind);
+  return refuseStructure(log, std::string("Ошибка открытия файла "_cp) + file, kind);
+}
+
+bool OPENXSRC(const std::string& file, const KindOfCare& kind, RunLog& log) {
+  bool sound = false;
+  if (openChecked(file, kXsrcAlias, sound)) return true;
+  if (!sound)
+    return refuseCompanion(log, file, std::string("Нарушена структура файла "_cp) + file, kind);
+  return refuseCompanion(log, file, std::string("Ошибка открытия файла "_cp) + file, kind);
+}
+
+bool CHECKSTRUCT(const Template& tpl, const KindOfCare& kind, RunLog& log) {
+  db::WorkArea& a = su::workspace().cur();
+  if (a.lastRec() == 0) return refuseStructure(log, std::string("Пустой файл !"_cp), kind);
+  std::string reason = compare(a, tpl, false);
+  if (!reason.empty()) return refuseStructure(log, reason, kind);
+  return true;
+}
+
+bool CHSTRUCTX(const std::string& fileName, const Template& tpl, const KindOfCare& kind,
+               RunLog& log) {
+  std::string reason = compare(su::workspace().at(kXsrcAlias), tpl, true);
+  if (!reason.empty()) return refuseCompanion(log, fileName, reason, kind);
+  return true;
+}
+
+bool CHECKFIELD(bool flag, dbf::Structure& fields, std::string_view name, char type, int width,
+                int dec) {
+  int i = dbf::findField(fields, name);
+  if (i < 0) {
+    dbf::Field f;
+    f.name = plat::text::upper(name);
+    f.type = type;
+    f.width = width;
+    f.dec = dec;
+    fields.push_back(f);
+    return false;
+  }
+  dbf::Field& f = fields[size_t(i)];
+  if (f.type != type || f.width != width || f.dec != dec) {
+    f.type = type;
+    f.width = width;
+    f.dec = dec;
+    return false;
+  }
+  return flag;
+}
+
+std::string workFileName(char letter, int mo, int kindOfFile, int insurer) {
+  std::string mo3 = plat::padl(std::to_string(mo), 3, '0');
+  std::string ym = CYEARMONTH;
+  if (kindOfFile == 2)
+    return plat::text::upper(std::string(1, letter) + mo3 + plat::right(ym, 2) +
+                       plat::padl(std::to_string(insurer), 2, '0') + ".DBF");
+  return plat::text::upper(std::string(1, letter) + mo3 + plat::right(ym, 4) + ".DBF");
+}
+
+namespace {
+
+// Target directory of the work copies.
+std::string targetDir(const std::string& file, const std::string& mode) {
+  if (LMTR) return dirName(file);
+  if (!mode.empty()) return su::CPATHIMP;
+  return fw::PCEXEPATH;
+}
+
+// The preparation pass over the work copy.
+void preparationPass() {
+  db::WorkArea& s = SRC();
+  const std::string ym = CYEARMONTH;
+  const bool poly = NVID == 1, hosp = NVID == 2;
+  auto pos = [&](const char* n) { return s.fieldPos(n); };
+  auto num = [&](int p) { return p > 0 ? s.get(p).number() : 0.0; };
+  auto date = [&](int p) { return p > 0 ? s.get(p).date() : plat::Date(); };
+  auto text = [&](int p) { return p > 0 ? s.get(p).text() : std::string(); };
+  auto put = [&](int p, const plat::Value& v) {
+    if (p > 0) s.put(p, v);
+  };
+
+  const int pMkb = pos("COD_MKB"), pHist = pos("NHISTORY"), pDocser = pos("DOCSER"),
+            pNovor = pos("NOVOR"), pPlace = pos("PLACE"), pPurpose = pos("PURPOSE"),
+            pBeg = pos("DATE_BEG"), pEnd = pos("DATE_END"), pBedStat = pos("BED_STAT"),
+            pRslt = pos("RSLT"), pPrNov = pos("PR_NOV"), pDelPrev = pos("DEL_PREV"),
+            pVipis = pos("DATE_VIPIS"), pUslOk = pos("USL_OK"), pObr = pos("OBR_VIS"),
+            pNxt = pos("VISIT_NXT"), pSank = pos("SANK"), pStip = pos("S_TIP"),
+            pSank2 = pos("SANK2"), pStip2 = pos("S_TIP2"), pNumAct = pos("NUM_ACT"),
+            pDateAct = pos("DATE_ACT"), pSmo = pos("COD_SMO"), pGuid = pos("GUID1");
+
+  std::vector<int> zero;
+  for (const char* n :
+       {"SUMP", "MUT_FD", "PR", "CATEGORY", "ID_GOSPIT", "OVER_BASE", "DISP_SPEC", "DISP_TYP",
+        "DISP_LEVEL", "DETAIL", "DISP_OPLAT", "SUMZAK", "SUMGOSP", "KSG_SLUCH", "KPG_SLUCH",
+        "IDC", "ID_SLUCH", "KSG_OPLAT", "SUMV2", "SUMP2", "TAR1_T2", "TAR1_S2", "MYKPG", "MYKSG",
+        "SPEC1_T", "SPEC1_V", "DIAL", "LPU_FROM", "SIZETAR_ID", "CNT_VISIT", "SUMD1_T",
+        "SUMD1_V", "SUMD1_P", "SUMD2_T", "SUMD2_V", "SUMD2_P", "DZP", "KOEF_PRI"})
+    if (int p = pos(n); p > 0) zero.push_back(p);
+  if (ym < "202304")
+    for (const char* n : {"DISPPERIOD", "BED_PATHOL", "CATEG2"})
+      if (int p = pos(n); p > 0) zero.push_back(p);
+  if (LMTR)
+    if (int p = pos("N_REG"); p > 0) zero.push_back(p);
+  std::vector<int> emptyDates;
+  for (const char* n : {"DATE_RUL", "DATE_TAR", "DATE_TAR_D", "TAR1_D", "TAR2_D"})
+    if (int p = pos(n); p > 0) emptyDates.push_back(p);
+  const int pGz = pos("GZ"), pAge = pos("AGE_DISP"), pKoeff = pos("KOEFF"),
+            pKoefIds = pos("KOEF_IDS"), pSpecFld = pos("SPEC1_FLD"), pLvl = pos("LVL"),
+            pKval = pos("KVAL");
+
+  const plat::Value zeroV(0), blank{std::string()};
+  const uint32_t total = s.lastRec();
+  ui::PassWindow win(std::string("Подготовка файла"_cp), total);
+  s.setOrder(0);
+  uint32_t done = 0;
+  for (s.goTop(); !s.eof(); s.skip()) {
+    if (ym < "202210" && pMkb > 0) {
+      std::string m = plat::rtrim(text(pMkb));
+      if (m.size() == 4 && m.back() == '.') put(pMkb, m.substr(0, 3));
+    }
+    if (pHist > 0) {
+      std::string h = text(pHist), u = plat::text::upper(h);
+      if (u != h) put(pHist, u);
+    }
+    if (pDocser > 0) {
+      std::string d = text(pDocser), u = plat::text::upper(plat::alltrim(d));
+      if (plat::rtrim(d) != u) put(pDocser, u);
+    }
+    if (pNovor > 0 && plat::isBlank(text(pNovor))) put(pNovor, std::string("0"));
+    for (int p : zero) put(p, zeroV);
+    put(pGz, std::string(" "));
+    put(pAge, plat::Value(-1.0));
+    put(pKoeff, plat::Value(1.0));
+    put(pKoefIds, blank);
+    put(pSpecFld, blank);
+    put(pLvl, std::string("   "));
+    put(pKval, std::string(" "));
+    for (int p : emptyDates) put(p, plat::Date());
+
+    // Bed-days of a stay.
+    if (pBedStat > 0) {
+      put(pBedStat, zeroV);
+      int place = int(num(pPlace));
+      if (hosp || (poly && place == 6)) {
+        int type = pay::FSTAC_ID(place, text(pPurpose));
+        plat::Date b = date(pBeg), e = date(pEnd);
+        if (type != 0 && !b.empty() && !e.empty() && b <= e) {
+          long days = type == 1 ? (e == b ? 1 : e - b) : e - b + 1;
+          put(pBedStat, plat::Value(double(days)));
+        }
+      }
+    }
+
+    // Earlier periods the file resubmits.
+    if (!LMTR && su::NSETMONTH >= 2 && num(pRslt) != 0 && int(num(pPrNov)) == 1 &&
+        !date(pVipis).empty()) {
+      int del = int(num(pDelPrev));
+      if (del == 0 || del == 9) {
+        plat::Date d = date(pVipis);
+        int obr = int(num(pObr));
+        if (poly && int(num(pUslOk)) == 3 && (obr == 0 || obr == 1) && !date(pNxt).empty())
+          d = date(pNxt);
+        std::string m = d.dtos().substr(0, 6);
+        if (m < ym) {
+          auto& list = del == 0 ? APR_NOV2 : APR_NOV3;
+          plat::Value v(m);
+          if (std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
+        }
+      }
+    }
+
+    // Sanctions given in either pair of fields.
+    if (pSank2 > 0 && pSank > 0) {
+      double sank = num(pSank), sank2 = num(pSank2);
+      if (sank2 != 0 && sank == 0) {
+        put(pSank, plat::Value(sank2));
+        if (pStip > 0 && pStip2 > 0) put(pStip, s.get(pStip2));
+      } else if (sank != 0 && sank2 == 0) {
+        put(pSank2, plat::Value(sank));
+        if (pStip > 0 && pStip2 > 0) put(pStip2, s.get(pStip));
+      }
+    }
+
+    // The first sanction act of each paying insurer.
+    if (!LMTR && num(pSank) > 0 && int(num(pStip)) == 1 && !plat::isBlank(text(pNumAct)) &&
+        !date(pDateAct).empty()) {
+      int ins = FSMOFIN(text(pSmo));
+      bool known = std::any_of(ANUM_ACT1.begin(), ANUM_ACT1.end(),
+                               [&](const ActEntry& a) { return a.insurer == ins; });
+      if (!known) {
+        long rn = s.recNo();
+        std::string g = plat::rtrim(text(pGuid));
+        ANUM_ACT1.push_back({ins, plat::Value(plat::rtrim(text(pNumAct))), rn, g});
+        ADATE_ACT1.push_back({ins, plat::Value(date(pDateAct)), rn, g});
+      }
+    }
+    win.step(++done);
+  }
+  s.flush();
+  s.goTop();
+}
+
+}  // namespace
+
+std::string FCRNATIVE(const std::string& file, const KindOfCare& kind, RunLog& log, int kindOfFile,
+                      int insurer, const std::string& mode) {
+  (void)log;
+  releaseWorkCopies();
+  ANUM_ACT1.clear();
+  ADATE_ACT1.clear();
+  const int mo = currentMo();
+
+  // 1. The structure with the computed fields.
+  db::WorkArea* src = su::workspace().find(kSrcAlias);
+  dbf::Structure fields;
+  if (src) {
+    fields = src->table().fields();
+  } else {
+    try {
+      fields = dbf::readStructure(db::Workspace::resolve(file, ".DBF"), file);
+    } catch (const plat::Error&) {
+      return {};
+    }
+  }
+  bool complete = true;
+  const unsigned bit = kindBit(NVID);
+  for (const Computed& c : computedFields(mo)) {
+    if (!(c.kinds & bit)) continue;
+    if (c.before && !(CYEARMONTH < c.before)) continue;
+    if (!c.present && dbf::findField(fields, c.name) >= 0) continue;
+    complete = CHECKFIELD(complete, fields, c.name, c.type, c.width, c.dec);
+  }
+  if (src) su::workspace().close(kSrcAlias);
+
+  // 2. Names.
+  const std::string t = plat::text::upper(targetDir(file, mode));
+  const char workLetter = kindOfFile == 2 ? 'i' : kind.work;
+  const char keptLetter = kindOfFile == 2 ? 'j' : kind.kept;
+  const std::string workPath = plat::text::upper(t + workFileName(workLetter, mo, kindOfFile, insurer));
+  const std::string keptPath = plat::text::upper(t + workFileName(keptLetter, mo, kindOfFile, insurer));
+  const std::string fileUp = plat::text::upper(file);
+
+  if (complete) {
+    // 3. The file as it is becomes the work copy.
+    if (!placeAsIs(file, workPath, t, std::string("Прием Native.dbf"_cp))) return {};
+  } else {
+    // 4. A new table with the completed structure, filled row by row.
+    std::string source = file;
+    bool moved = false;
+    if (fileUp == workPath) {
+      if (!removeExisting(keptPath)) return {};
+      if (!plat::fs::renameFile(workPath, keptPath)) {
+        repeatReceive();
+        return {};
+      }
+      source = keptPath;
+      moved = true;
+    } else if (!removeExisting(workPath)) {
+      return {};  // held by another workstation
+    }
+    bool ok = false;
+    try {
+      ok = rebuildInto(source, workPath, fields);
+    } catch (const plat::Error&) {
+      ok = false;
+    }
+    if (!ok) {
+      // Nothing of the received rows is lost: the partial copy goes, the source stays.
+      plat::fs::removeFile(workPath);
+      if (moved) plat::fs::renameFile(keptPath, workPath);
+      repeatReceive();
+      return {};
+    }
+    if (moved || LMTR) plat::fs::removeFile(source);
+  }
+
+  if (!openWorkCopy(kSrcAlias, workPath)) return {};
+
+  // 5. Preparation.
+  preparationPass();
+  return workPath;
+}
+
+std::string FCRNATX(const std::string& file, const KindOfCare& kind, RunLog& log, int kindOfFile,
+                    int insurer, const std::string& mode) {
+  (void)log;
+  (void)kindOfFile;
+  (void)insurer;
+  su::workspace().close(kXsrcAlias);
+  const int mo = currentMo();
+  const std::string t = plat::text::upper(targetDir(file, mode));
+  const std::string target = plat::text::upper(t + "X" + workFileName(kind.work, mo, 1, 0));
+  if (!placeAsIs(file, target, t, std::string("Прием XNative.dbf"_cp))) return {};
+  if (!openWorkCopy(kXsrcAlias, target)) return {};
+  return target;
+}
+
+int FSMOFIN(const std::string& code) {
+  std::string c = plat::padr(code, 2);
+  const bool from2204 = CYEARMONTH >= "202204";
+  if (c == "57" || c == "30") return std::atoi(c.c_str());
+  if (c == "36" || c == "1 ") return 36;
+  if (c == "3 " || c == "42" || c == "43" || c == "44" || c == "45") return from2204 ? 58 : 3;
+  if (c == "58") return from2204 ? 58 : 0;
+  if (c == "39" || c == "31" || c == "38") return 39;
+  return 0;
+}
+
+void PINDEXSRC() {
+  db::WorkArea& s = SRC();
+  const std::string dir = su::CPATHTMP;
+  static const char* keys[4] = {
+      "GUID1",
+      "STR(PR_NOV)+PURPOSE+NUMBER+UPPER(SPOLIC)+STR(VPOLIC)+"
+      "IF(NOVOR==\"0 \",UPPER(FAMILY+NAME+FATHER)+DTOS(DATE),FAM_P+IM_P+OT_P+DTOS(DATE_P))+"
+      "NOVOR+NHISTORY+OKATO_OMS+STR(ISHOD)+DTOS(DATE_END)+DTOS(DATE_BEG)",
+      "GUID2+IF(GUID1==GUID2,PADR(\"1\",LEN(GUID1)+1),\"2\"+GUID1)",
+      "STR(ID_GOSPIT)+STR(ID_SLUCH)+GUID2+IF(KSG=0.AND.DETAIL=3,GUID3,GUID1)+GUID1",
+  };
+  std::vector<std::string> files;
+  for (int i = 0; i < 4; ++i) {
+    std::string path = dir + "SRC" + std::to_string(i + 1) + ".NTX";
+    ui::PassWindow win(std::string("Индексирование файла"_cp), s.lastRec());
+    s.createIndex(keys[i], path, [&](uint32_t done, uint32_t) { win.step(done); });
+    files.push_back(path);
+  }
+  s.detachIndexes();
+  for (const std::string& f : files) s.attachIndex(f);
+  s.setOrder(0);
+  s.goTop();
+}
+
+void PINDEXXSRC(const std::string& path) {
+  db::WorkArea& x = su::workspace().at(kXsrcAlias);
+  ui::PassWindow win(std::string("Индексирование файла "_cp) + baseName(path), x.lastRec());
+  x.createIndex("GUID1", su::CPATHTMP + "XSRC1.NTX",
+                [&](uint32_t done, uint32_t) { win.step(done); });
+}
+
+void closeWorkCopies() {
+  holdArea(kSrcAlias);
+  holdArea(kXsrcAlias);
+}
+
+void releaseWorkCopies() {
+  for (int fd : gHeld) ::close(fd);
+  gHeld.clear();
+}
+
+}  // namespace rc

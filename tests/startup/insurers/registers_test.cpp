@@ -1,0 +1,160 @@
+// tests/startup/insurers/registers_test.cpp: making, opening and relating the year registers, the
+// reopen of the visit register and the out-of-town register under its alias.
+#include <gtest/gtest.h>
+
+#include "framework/errorhandler.hpp"
+#include "startup/mainproc.hpp"
+#include "startup/registers.hpp"
+#include "tests/startup/insurers/registers_fixture.hpp"
+
+namespace sutest {
+namespace {
+
+TEST_F(Registers, MissingRegistersAreMadeAndOpened) {
+  su::CFILEYEAR = "2025";
+  ASSERT_TRUE(su::openYearRegisters());
+  for (const char* f : {"ved2025.dbf", "ved20251.ntx", "ved20252.ntx", "ved20253.ntx",
+                        "ved20254.ntx", "par2025.dbf", "par20251.ntx", "par20254.ntx"})
+    EXPECT_TRUE(hostExists(f)) << f;
+  EXPECT_FALSE(hostExists("ext2025.dbf"));
+  for (const char* alias : {"VED", "PAR"}) {
+    auto& a = su::workspace().at(alias);
+    EXPECT_EQ(a.orderCount(), 4) << alias;
+    EXPECT_EQ(a.order(), 1) << alias;
+    EXPECT_TRUE(a.shared()) << alias;
+  }
+  su::closeYearRegisters();
+  EXPECT_FALSE(su::workspace().isOpen("VED"));
+  EXPECT_FALSE(su::workspace().isOpen("PAR"));
+
+  su::CFILEYEAR = "2019";
+  ASSERT_TRUE(su::openYearRegisters());
+  EXPECT_TRUE(hostExists("ext2019.dbf"));
+  EXPECT_TRUE(hostExists("ext20194.ntx"));
+  EXPECT_FALSE(su::workspace().isOpen("EXT"));
+}
+
+// The rebuild mode makes the register again with its rows; without it a stale index stays as it is.
+TEST_F(Registers, RebuildModeRemakesTheRegisterKeepingRows) {
+  su::CFILEYEAR = "2025";
+  ASSERT_TRUE(su::openYearRegisters());
+  addRow("VED", {{"NPPLPU", 1}, {"MONTH", 3}, {"PLACE", 1}, {"NPPSMO", 57}});
+  su::closeYearRegisters();
+  // A row written past the indexes: only a rebuild of the indexes finds it.
+  {
+    auto& ws = su::workspace();
+    ASSERT_TRUE(ws.use("RAW", "C:\\RVMO\\DAT\\ved2025.dbf", plat::db::OpenMode::Exclusive));
+    auto& raw = ws.at("RAW");
+    ASSERT_TRUE(raw.append());
+    for (auto [f, v] : {std::pair{"NPPLPU", 1}, {"MONTH", 3}, {"PLACE", 1}, {"NPPSMO", 57}})
+      raw.put(f, v);
+    ws.close("RAW");
+  }
+  auto countOf = [&] {
+    auto& v = su::workspace().at("VED");
+    int n = 0;
+    for (bool ok = v.seekKey("   1 3 157"); ok && !v.eof() && v.currentKey(1) == "   1 3 157"; v.skip())
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(su::openYearRegisters());
+  EXPECT_EQ(countOf(), 1);
+  su::closeYearRegisters();
+  su::CREINDEX = "r";
+  ASSERT_TRUE(su::openYearRegisters());
+  EXPECT_EQ(countOf(), 2);
+  EXPECT_EQ(su::workspace().at("VED").lastRec(), 2u);
+}
+
+TEST_F(Registers, RelationsFindTariffsByTheYearsKey) {
+  referenceTables();
+  su::CFILEYEAR = "2025";
+  ASSERT_TRUE(su::openYearRegisters());
+  addRow("VED", {{"NPPLPU", 1}, {"MONTH", 3}, {"PLACE", 1}, {"NPPSMO", 57}, {"NPPDOCTOR", 1001},
+                 {"PURPOSE", "1"}, {"DATE_TAR", plat::Date::fromYmd(2025, 1, 1)}});
+  addRow("PAR", {{"NPPLPU", 1}, {"MONTH", 3}, {"PURPOSE", "18"}, {"NPPSMO", 57},
+                 {"NPPDOCTOR", 1801}, {"DATE_TAR", plat::Date::fromYmd(2025, 1, 1)}});
+  auto& ws = su::workspace();
+  ws.at("VED").goTop();
+  EXPECT_EQ(ws.at("DOC").get("NAME").text().substr(0, 7), "Терапия"_cp);
+  EXPECT_EQ(ws.at("PURP").get("SOKR").text().substr(0, 4), "Леч."_cp);
+  EXPECT_DOUBLE_EQ(ws.at("TAR").get("TARIF").number(), 520.40);
+  ws.at("PAR").goTop();
+  EXPECT_DOUBLE_EQ(ws.at("TAR").get("TARIF").number(), 310.00);
+  su::closeYearRegisters();
+
+  // 2019: the older key with the payment, stay and level parts.
+  su::CFILEYEAR = "2019";
+  ASSERT_TRUE(su::openYearRegisters());
+  addRow("VED", {{"NPPLPU", 1}, {"MONTH", 3}, {"PLACE", 1}, {"NPPSMO", 57}, {"NPPDOCTOR", 1001},
+                 {"PURPOSE", "1"}, {"CATEGORY", 1}, {"DATE_TAR", plat::Date::fromYmd(2019, 1, 1)}});
+  ws.at("VED").goTop();
+  EXPECT_DOUBLE_EQ(ws.at("TAR").get("TARIF").number(), 380.10);
+}
+
+// A report reads the out-of-town register under VED and puts the visit register back.
+TEST_F(Registers, OutOfTownRegisterUnderVedAndBack) {
+  referenceTables();
+  su::CFILEYEAR = "2019";
+  ASSERT_TRUE(su::openYearRegisters());
+  addRow("VED", {{"NPPLPU", 1}, {"MONTH", 3}, {"PLACE", 1}, {"NPPSMO", 57}, {"NPPDOCTOR", 1001},
+                 {"PURPOSE", "1"}, {"CATEGORY", 1}, {"DATE_TAR", plat::Date::fromYmd(2019, 1, 1)}});
+  ASSERT_TRUE(su::openRegister("ext", "EXT", false));
+  addRow("EXT", {{"NPPLPU", 7}, {"MONTH", 5}, {"PLACE", 1}, {"NPPSMO", 3}});
+  su::workspace().close("EXT");
+  auto& ws = su::workspace();
+  ws.select("PAR");
+  su::POPENEXT();
+  EXPECT_EQ(ws.current()->alias(), "PAR");
+  ws.at("VED").goTop();
+  EXPECT_EQ(ws.at("VED").get("NPPLPU").number(), 7);
+  EXPECT_EQ(ws.at("VED").orderCount(), 4);
+  su::POPENVED();
+  EXPECT_EQ(ws.current()->alias(), "PAR");
+  auto& v = ws.at("VED");
+  EXPECT_EQ(v.order(), 1);
+  v.goTop();
+  EXPECT_EQ(v.get("NPPLPU").number(), 1);
+  EXPECT_DOUBLE_EQ(ws.at("TAR").get("TARIF").number(), 380.10);
+}
+
+// A missing index of a register: the run-time error handler's "~Создать" makes it and the year
+// opens.
+TEST_F(Registers, MissingIndexIsMadeByTheErrorHandler) {
+  su::CFILEYEAR = "2025";
+  ASSERT_TRUE(su::openYearRegisters());
+  addRow("VED", {{"NPPLPU", 1}, {"MONTH", 3}, {"PLACE", 1}, {"NPPSMO", 57}, {"NPPDOCTOR", 1001}});
+  su::closeYearRegisters();
+  fsys::remove(at("DAT/ved20252.ntx"));
+  su::registerMain();
+  fw::hooks().installErrorHandler();
+  captureOnF12();
+  con.feed({plat::con::K_F12, plat::con::K_ENTER});
+  ASSERT_TRUE(su::openYearRegisters());
+  plat::setErrorHandler(nullptr);
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(contains(captured[0], "Создать"_cp));
+  EXPECT_TRUE(hostExists("ved20252.ntx"));
+  auto& v = su::workspace().at("VED");
+  EXPECT_EQ(v.orderCount(), 4);
+  v.setOrder(2);
+  EXPECT_TRUE(v.seekKey("   1 3 11001"));
+}
+
+// A register that cannot be opened shared: the message names the directory and stem.
+TEST_F(Registers, FailedOpenShowsTheSharedAccessMessage) {
+  su::CFILEYEAR = "2025";
+  ASSERT_TRUE(su::openYearRegisters());
+  su::closeYearRegisters();
+  fsys::remove(at("DAT/par2025.dbf"));
+  fsys::create_directories(at("DAT/par2025.dbf"));  // not a table: the open fails
+  captureOnF12();
+  con.feed({plat::con::K_F12, plat::con::K_ENTER});
+  EXPECT_FALSE(su::openYearRegisters());
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(contains(captured[0], "Невозможен коллективный доступ к файлу"_cp));
+  EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\par2025"));
+}
+
+}  // namespace
+}  // namespace sutest
