@@ -121,6 +121,7 @@ struct RecordContext {
   int childExam = 0;                // 2 for DISP_TYP 3 or 4, else 1 (0 outside examinations)
   int examKind = 0;                 // 2 for DISP_TYP 2, 4 or 7, else 1 (0 outside examinations)
   int stayType = 0;
+  int sizeCodPrer = 0, sizeRslt = 0;  // interruption code and result the tariff size uses
   bool LKSG = false, LHMP = false, LDIALKSG = false;
   bool LBED_VIPIS = true, LPREDST = false, LDS_ONKO = false;
   bool consult = false, LKDC = false, inHospConsult = false, LNEOTLOG = false, LEKO_STEP5 = false;

@@ -31,27 +31,29 @@ const std::vector<StepName>& orderOfSteps() {
       {9, "PCHDISPSPC"}, {9, "PCHKVAL"},
       {10, "RULE_MUT_FD"},
       {11, "CHOKATOG"}, {11, "PCHNAT_ADD"},
-      {12, "FSTAC_ID"}, {12, "PCHECKSTAC"}, {12, "PDEFUSLDIAL"}, {12, "PDEFVISOBR"},
+      {12, "FSTAC_ID"}, {12, "PCHECKSTAC"}, {12, "FSLUCH_VIP"}, {12, "RULE_SIZE_PRER"},
+      {12, "PDEFUSLDIAL"}, {12, "PDEFVISOBR"},
       {13, "FCHECKPLAC"}, {13, "RULE_PURPOSE"},
       {14, "CHECKMKB"}, {14, "CHCROSSMKB"},
       {15, "PCHKPG_KSG"}, {15, "PCHMODEL_ID"}, {15, "RULE_KSG_CLEAR"},
       {16, "PCHVNOV_D"}, {16, "PCHVNOV_M"},
-      {17, "RULE_REPRESENTATIVE"}, {17, "PCHECKFIO2"}, {17, "FCHECKSEX"}, {17, "PCHDOST"},
+      {17, "RULE_REPRESENTATIVE"}, {17, "PCHECKFIO2"}, {17, "FCHECKSEX"},
+      {17, "RULE_REPRESENTATIVE_AGE"}, {17, "PCHDOST"},
       {17, "PCHECKNOVOR"}, {17, "RULE_NOVOR"},
       {18, "RULE_BIRTH_DATE"},
       {19, "PCHOS_SLUCH"},
       {20, "FCHCOD_SMO"},
       {21, "_CHECKCDOC"}, {21, "_CHECKSDOC"}, {21, "_CHECKNDOC"}, {21, "_CHDOCDATE"},
       {21, "_CHDOCORG"},
-      {22, "RULE_SNILS"}, {22, "RULE_NHISTORY"}, {22, "RULE_HMP_FIELDS"},
+      {22, "RULE_SNILS"}, {22, "CHSTRNUM"}, {22, "RULE_NHISTORY"}, {22, "RULE_HMP_FIELDS"},
       {23, "PCHNPR_MO"}, {23, "PCHNPR_DATE"}, {23, "PCHLPU_TO"}, {23, "PCHLPU_REF"},
       {23, "PCHPODR"}, {23, "PCHBED_DAY"},
-      {24, "RULE_SPECIALITY_AGES"}, {24, "PCHAGEDISP"}, {24, "RULE_IDDOCT"},
+      {24, "FDIALBED"}, {24, "RULE_SPECIALITY_AGES"}, {24, "PCHAGEDISP"}, {24, "RULE_IDDOCT"},
       {25, "CHVISIT_DATE"}, {25, "RULE_CASE_DATES"},
       {26, "PCHECKSP"}, {26, "RULE_UET"},
       {27, "PCHRSLT"}, {27, "PCHISHOD"}, {27, "RULE_RESULT"}, {27, "RULE_COD_PRER"},
-      {28, "CHBED_REAN"}, {28, "CHTYP_VIPIS"}, {28, "RULE_BED_CARE"},
-      {29, "PCHATTACH"}, {29, "RULE_CONSULT_RIGHTS"},
+      {28, "CHBED_REAN"}, {28, "CHTYP_VIPIS"}, {28, "FBED_SLUCH"}, {28, "RULE_BED_CARE"},
+      {29, "PCHATTACH"}, {29, "CHLPUFROM2"}, {29, "RULE_CONSULT_RIGHTS"},
       {30, "RULE_TARIFFS"},
       {31, "CHLICENZ"},
       {32, "PCHVIDPOM"}, {32, "RULE_DATE_PAIRS"}, {32, "DEFSIZETAR"},
@@ -199,6 +201,7 @@ bool runRecordSteps(CheckEnv& e) {
     Value st = e.call("FSTAC_ID");
     x.stayType = int(st.number());
     e.call("PCHECKSTAC");
+    e.call("RULE_SIZE_PRER");
   } else if (rcx.NVID == 1 && r.inum("PLACE") == 1 && x.LDIAL && r.inum("DETAIL") != 3 &&
              !tx::isBlank(r.text("GUID2"))) {
     e.call("PDEFUSLDIAL");
@@ -221,8 +224,10 @@ bool runRecordSteps(CheckEnv& e) {
   e.call("CHECKMKB", {2, "COD_MKB1"});
   e.call("CHECKMKB", {3, "COD_MKB2"});
   e.call("CHCROSSMKB");
-  // 15
-  if (hospital) {
+  // 15: the KSG checks for hospital records with a look-up date and a stay type, except
+  // dialysis services outside a KSG; the driver's rule for those and for every other record
+  if (hospital && !x.DDATE_END.empty() && x.stayType != 0 &&
+      !(r.inum("DETAIL") == 3 && !x.LDIALKSG)) {
     e.call("PCHKPG_KSG");
     e.call("PCHMODEL_ID");
   } else {
@@ -236,6 +241,7 @@ bool runRecordSteps(CheckEnv& e) {
     e.call("RULE_REPRESENTATIVE");
     e.call("PCHECKFIO2", {true});
     e.call("FCHECKSEX", {r.get("SEX_P"), false});
+    e.call("RULE_REPRESENTATIVE_AGE");
     e.call("PCHDOST", {"DOST_P"});
     e.call("PCHECKNOVOR");
   } else {

@@ -106,18 +106,20 @@ class BatchRunLock {
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return;
-    line(S("  Ожидание окончания другого автоматического приема..."_cp));
+    waited_ = true;
     while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0 && errno == EINTR) {
     }
   }
   ~BatchRunLock() {
     if (fd_ >= 0) ::close(fd_);
   }
+  bool waited() const { return waited_; }
   BatchRunLock(const BatchRunLock&) = delete;
   BatchRunLock& operator=(const BatchRunLock&) = delete;
 
  private:
   int fd_ = -1;
+  bool waited_ = false;
 };
 
 // The first broken name rule, or "" (rule 6 sets CFILEYEAR, rule 7 NSETMONTH).
@@ -157,9 +159,11 @@ int batchReceive() {
   const std::string mode = CAUTOPRIEM;
   // 2. The batch log and the lock of batch runs.
   const plat::Date today = plat::clock().today();
-  BatchLog log(CPATHTMP + today.dtos() + ".LOG");
+  // The lock comes first, so the day's log holds each run's lines together.
   BatchRunLock serial(CPATHTMP + "BATCH.LCK");
+  BatchLog log(CPATHTMP + today.dtos() + ".LOG");
   line(plat::clock().timeText() + " " + name + ".DBF" + (mode == "1" ? S(", прием"_cp) : ""));
+  if (serial.waited()) line(S("  Ожидание окончания другого автоматического приема..."_cp));
   // 3. The receive mode and the operator number.
   if (mode != "0" && mode != "1" && mode != "5" && mode != "6") {
     line(S("  Неверно задан параметр: cAutoPriem='"_cp) + mode + "'");

@@ -6,7 +6,7 @@
 // name without the year menu and hands the file to the receive through the hook the receive fills
 // (the start-up cannot call the receive itself). A name that holds anything but Latin letters and
 // digits builds no path: its broken rule goes to the batch log only. Two batch runs at once run one
-// after the other: the second writes that it waits.
+// after the other: the second waits for the first to end and writes that it waited.
 //
 // Exit status: 0 passed (mode "1": and accepted), 1 fatal, 2 refused (parameter, name, operator,
 // missing file, or a file refused before its records were examined), 3 failed the checks.

@@ -25,6 +25,7 @@
 #include "startup/login.hpp"
 #include "startup/lookups.hpp"
 #include "startup/settings.hpp"
+#include "startup/workyear.hpp"
 
 namespace su {
 
@@ -48,17 +49,6 @@ void setFrameCharacters() {
   fw::PCARRB = std::string(1, char(31));
   fw::PCVSCROLL = fw::PCHSCROLL = std::string("░"_cp);
   fw::PCVSCROLLBUTT = fw::PCHSCROLLBUTT = std::string("█"_cp);
-}
-
-// Waits on the desktop until the user leaves and confirms the exit question.
-void waitForExit() {
-  if (fw::noKeyWaits()) return;
-  con::Keyboard& kb = con::console().keyboard();
-  for (;;) {
-    const int k = kb.inkey(0);
-    if (k != con::K_ESC && k != con::K_F10) continue;
-    if (fw::PMSG("Запрос|Подтвердите выход из программы ?"_cp, "~Нет|~Да "_cp, 2, 1) == 2) return;
-  }
 }
 
 // Steps 7 to 12: the settings tables. False after a fatal message.
@@ -180,8 +170,7 @@ int startAndRun(const std::vector<std::string>& words) {
     plat::fs::makeDirs(CPATHTMP + "TABL3");
     publishDirectories();
   }
-  waitForExit();
-  return kRunOk;
+  return runWorkingYears();
 }
 
 }  // namespace
@@ -213,7 +202,8 @@ int runMain(const std::vector<std::string>& words) {
 
 void MAIN_(const std::vector<std::string>& words) {
   const int status = runMain(words);
-  if (LAUTO && status != kRunOk) fw::PABORT(status);
+  // A run that could not work ends with its status, interactive or not; a normal end returns.
+  if (status != kRunOk) fw::PABORT(status);
 }
 
 void registerMain() {

@@ -6,19 +6,12 @@
 // version, rebuilds every dictionary file in the mode "R", shows the title row, opens every table
 // of the data dictionary and then runs the work of the session.
 //
-<<<<<<< HEAD
 // An interactive run logs the operator in (`CHOPER`, login.hpp): leaving the login ends the run;
 // after it the temporary directory becomes the operator's own ("C:\TMP\RGS2004D\" + the code in
 // two digits + "\", with "TABL3"), and at the end of the run the operator's code is written as
-// `USER` into the local settings copy. This build has no working-year loop or batch receive yet:
-// after the login the run waits on the desktop until Esc or F10 and the confirmed exit question,
-// a run that cannot wait for a key ends after the start, and a batch run ("A") ends after the
-// start with a console line saying that the receive is not available and a non-zero exit status.
-// Every failure at start shows its message and ends the run.
-=======
-// A batch run ("A") receives its one file (startup/batch.hpp) and ends with the receive's exit
-// status. Every failure at start shows its message and ends the run.
->>>>>>> i21
+// `USER` into the local settings copy. A batch run ("A") receives its one file
+// (startup/batch.hpp) and ends with the receive's exit status. Every failure at start shows its
+// message and ends the run.
 #pragma once
 
 #include <string>
@@ -38,8 +31,9 @@ enum RunStatus : int {
 // number (any may be empty). Returns the exit status; tables are closed at the end.
 int runMain(const std::vector<std::string>& words);
 
-// The main function as the framework calls it. A batch run that did not end well ends the program
-// with its status (PABORT); otherwise it returns and the framework ends normally.
+// The main function as the framework calls it. A run that did not end well (interactive, without a
+// terminal or in batch mode) ends the program with its status (PABORT); otherwise it returns and
+// the framework ends normally with status 0.
 void MAIN_(const std::vector<std::string>& words);
 
 // Registers MAIN_ as "Main_" with the framework, and the dictionary's creation as the run-time
