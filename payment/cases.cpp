@@ -9,6 +9,7 @@
 #include "checks/recfields.hpp"
 #include "payment/stays.hpp"
 #include "payment/sums.hpp"
+#include "payment/tariffs.hpp"
 #include "platform/db/lookup.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
@@ -17,9 +18,7 @@
 namespace pay {
 
 using namespace plat::text::literals;
-using chk::fint;
-using chk::fput;
-using chk::ftext;
+using namespace chk::fields;
 using plat::Date;
 using plat::Value;
 
@@ -55,11 +54,13 @@ double bedSum(chk::CheckEnv& e, const KsgBed& bed, const Date& caseDate, int mod
   plat::db::WorkArea& src = e.rec.area();
   plat::db::PositionGuard g(src);
   src.goTo(uint32_t(bed.recno));
+  const KsgSizeScope size(caseDate);
   return FSUMKSG(src, caseDate, mode, result, code, stayType, days, flag, e.rec.recno(),
                  e.rcx.ACATEGORY);
 }
 
-// Bed days of the beds and the last non-zero result with its interruption code.
+// Bed days of the beds and the last non-zero result with its interruption code; a case without a
+// result sizes each bed with its own interruption code and result 0.
 void caseTotals(const std::vector<KsgBed>& beds, const std::vector<size_t>& idx, int& days,
                 int& result, int& code) {
   days = 0;
@@ -108,6 +109,20 @@ bool stagePair(chk::CheckEnv& e, const KsgBed& a, const KsgBed& b, const Date& d
 
 }  // namespace
 
+struct KsgSizeScope::Saved {
+  SizeContext context;
+};
+KsgSizeScope::KsgSizeScope(const Date& date) : saved_(new Saved{sizeContext()}) {
+  SizeContext& sc = sizeContext();
+  sc = SizeContext{};
+  sc.lksg = true;
+  sc.date = date;
+}
+KsgSizeScope::~KsgSizeScope() {
+  sizeContext() = saved_->context;
+  delete saved_;
+}
+
 int caseModel(const Date& d) {
   if (d.empty() || d.year() < 2022) return 0;
   if (d.year() >= 2025) return 13;
@@ -144,7 +159,8 @@ void PSLUCH_BED(chk::CheckEnv& e, std::vector<StayCase>& cases, std::vector<KsgB
       int days, result, code;
       caseTotals(all, idx, days, result, code);
       for (size_t i : idx)
-        all[i].sum = bedSum(e, all[i], caseDate, 3, result, code, stayType, days, group == 0 ? 2 : 1);
+        all[i].sum = bedSum(e, all[i], caseDate, 3, result, result ? code : all[i].codPrer, stayType,
+                            days, group == 0 ? 2 : 1);
     }
   }
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -276,6 +292,10 @@ void PKSG_SLUCH(chk::CheckEnv& e, std::vector<KsgBed>& beds, const Date& caseDat
       remaining.push_back(ordinary[k]);
       ++k;
     }
+    // the bed groups of the stay, for the stay checks
+    e.rx.AGRPBED = Value::array();
+    for (size_t i = 0; i < beds.size(); ++i)
+      e.rx.AGRPBED.items().push_back(Value::array({Value(beds[i].recno), Value(grp[i])}));
     std::vector<size_t> g2, g3, rehab;
     for (size_t i = 0; i < beds.size(); ++i) {
       if (grp[i] == 2) g2.push_back(i);
@@ -299,8 +319,8 @@ void PKSG_SLUCH(chk::CheckEnv& e, std::vector<KsgBed>& beds, const Date& caseDat
           int days, result, code;
           caseTotals(beds, idx, days, result, code);
           for (size_t i : idx)
-            beds[i].sum = bedSum(e, beds[i], caseDate, 4, result, code, stayType, days,
-                                 sc.group == 0 ? 2 : 1);
+            beds[i].sum = bedSum(e, beds[i], caseDate, 4, result, result ? code : beds[i].codPrer,
+                                 stayType, days, sc.group == 0 ? 2 : 1);
         }
         orderBeds(idx, beds, bySum);
       }

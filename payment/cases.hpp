@@ -44,6 +44,20 @@ struct StayService {
   int row = -1;
 };
 
+// Sizes KSG beds at `date` for the time of a scope (the tariff size of the receive's current
+// record is put back at its end).
+class KsgSizeScope {
+ public:
+  explicit KsgSizeScope(const plat::Date& date);
+  ~KsgSizeScope();
+  KsgSizeScope(const KsgSizeScope&) = delete;
+  KsgSizeScope& operator=(const KsgSizeScope&) = delete;
+
+ private:
+  struct Saved;
+  Saved* saved_;
+};
+
 // The model version of the case date: 13 from 2025, 12 from 2024, 11 from 2023, 10 from 2022,
 // 0 before (no cases).
 int caseModel(const plat::Date& caseDate);

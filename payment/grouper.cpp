@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 
 #include "checks/recfields.hpp"
+#include "payment/cases.hpp"
 #include "payment/ksgref.hpp"
 #include "payment/stays.hpp"
 #include "payment/sums.hpp"
@@ -20,10 +23,7 @@
 namespace pay {
 
 using namespace plat::text::literals;
-using chk::fdate;
-using chk::fint;
-using chk::fnum;
-using chk::ftext;
+using namespace chk::fields;
 using plat::Date;
 using plat::Value;
 using plat::db::WorkArea;
@@ -273,69 +273,51 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
     plat::db::PositionGuard g(*map);
     map->setOrder(1);
     const int critWidth = map->fieldPos("CRIT_EX") > 0 ? map->field(map->fieldPos("CRIT_EX")).width : 20;
+    // A prefix is admitted when some key begins with it (a seek of the prefix finds it).
     auto admits = [&](const std::string& prefix) {
       if (!gPruning) return true;
       ++gSeeks;
-      map->seekKey(prefix, true);
-      return !map->eof() && map->currentKey(1).compare(0, prefix.size(), prefix) == 0;
+      return map->seekKey(prefix);
     };
-    const std::string k0 = std::to_string(usl);
-    for (size_t is = 0; is < svc.size(); ++is) {
-      const std::string k1 = k0 + padCode(svc[is].code, 16);
-      if (!admits(k1)) continue;
-      for (size_t id = 0; id < diags.size(); ++id) {
-        const std::string k2 = k1 + padCode(diags[id].code, 7);
-        if (!admits(k2)) continue;
-        for (size_t i1 = 0; i1 < secs.size(); ++i1) {
-          const std::string k3 = k2 + padCode(secs[i1].code, 7);
-          if (!admits(k3)) continue;
-          for (size_t i2 = 0; i2 < comps.size(); ++i2) {
-            const std::string k4 = k3 + padCode(comps[i2].code, 7);
-            if (!admits(k4)) continue;
-            for (size_t ia = 0; ia < ages.size(); ++ia) {
-              const std::string k5 = k4 + padCode(ages[ia].code, 1);
-              if (!admits(k5)) continue;
-              for (size_t ix = 0; ix < sexes.size(); ++ix) {
-                const std::string k6 = k5 + padCode(sexes[ix].code, 1);
-                if (!admits(k6)) continue;
-                for (size_t il = 0; il < loss.size(); ++il) {
-                  const std::string k7 = k6 + padCode(loss[il].code, 1);
-                  if (!admits(k7)) continue;
-                  for (size_t ic = 0; ic < crits.size(); ++ic) {
-                    if (diags[id].code.empty() && secs[i1].code.empty() && comps[i2].code.empty() &&
-                        svc[is].code.empty() && crits[ic].code.empty())
-                      continue;
-                    const std::string k8 = k7 + padCode(crits[ic].code, critWidth);
-                    if (!admits(k8)) continue;
-                    for (size_t iF = 0; iF < fracs.size(); ++iF) {
-                      const std::string k9 = k8 + padCode(fracs[iF].code, 7);
-                      ++gSeeks;
-                      if (!plat::db::seekValidAt(*map, k9, date, {"DATE_BEG", "DATE_END"})) continue;
-                      Candidate c;
-                      c.id = long(fnum(*map, "ID"));
-                      c.ksg = fint(*map, "KSG_ID");
-                      c.diag = diags[id].code;
-                      c.sec = secs[i1].code;
-                      c.comp = comps[i2].code;
-                      c.service = svc[is].code;
-                      c.serviceCount = svc[is].count;
-                      c.crit = crits[ic].code;
-                      c.frac = fracs[iF].code;
-                      c.age = ages[ia].code;
-                      c.sex = sexes[ix].code;
-                      c.los = loss[il].code;
-                      const size_t ord[9] = {id, i1, i2, is, ic, iF, ia, ix, il};
-                      std::copy(ord, ord + 9, c.order);
-                      cands.push_back(c);
-                    }
-                  }
-                }
-              }
-            }
-          }
-        }
+    // the variant lists in key order; `order` maps them to the combination order (diagnosis,
+    // secondary, complication, service, criterion, fraction, age, sex, length of stay)
+    const VList* levels[9] = {&svc, &diags, &secs, &comps, &ages, &sexes, &loss, &crits, &fracs};
+    const int widths[9] = {16, 7, 7, 7, 1, 1, 1, critWidth, 7};
+    const int order[9] = {3, 0, 1, 2, 6, 7, 8, 4, 5};
+    size_t at[9] = {};
+    std::function<void(int, const std::string&)> walk = [&](int level, const std::string& prefix) {
+      if (level == 9) {
+        ++gSeeks;
+        if (!plat::db::seekValidAt(*map, prefix, date, {"DATE_BEG", "DATE_END"})) return;
+        Candidate c;
+        c.id = long(fnum(*map, "ID"));
+        c.ksg = fint(*map, "KSG_ID");
+        c.service = svc[at[0]].code;
+        c.serviceCount = svc[at[0]].count;
+        c.diag = diags[at[1]].code;
+        c.sec = secs[at[2]].code;
+        c.comp = comps[at[3]].code;
+        c.age = ages[at[4]].code;
+        c.sex = sexes[at[5]].code;
+        c.los = loss[at[6]].code;
+        c.crit = crits[at[7]].code;
+        c.frac = fracs[at[8]].code;
+        for (int i = 0; i < 9; ++i) c.order[order[i]] = at[i];
+        cands.push_back(c);
+        return;
       }
-    }
+      const VList& list = *levels[level];
+      for (at[level] = 0; at[level] < list.size(); ++at[level]) {
+        // the combination of five blanks (service, diagnoses, criterion) is not sought
+        if (level == 7 && list[at[7]].code.empty() && svc[at[0]].code.empty() &&
+            diags[at[1]].code.empty() && secs[at[2]].code.empty() && comps[at[3]].code.empty())
+          continue;
+        const std::string key = prefix + padCode(list[at[level]].code, widths[level]);
+        if (level < 8 && !admits(key)) continue;
+        walk(level + 1, key);
+      }
+    };
+    walk(0, std::to_string(usl));
   }
   std::stable_sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
     return std::lexicographical_compare(a.order, a.order + 9, b.order, b.order + 9);
@@ -350,15 +332,19 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
                     caption());
     return -1;
   }
+  std::map<int, Value> groups;  // the group attributes, looked up once per group
   for (Candidate& c : cands) {
-    const KsgGroup grp = seekKsgGroup(purpose, c.ksg, date, closed, e.rcx.mo);
-    c.kz = grp.kz;
-    c.koefUp = grp.koefUp;
-    c.dzp = grp.dzp;
-    c.param = grp.param;
-    c.kzUp = plat::text::FROUND_(grp.kz * grp.koefUp, 5);
-    c.num2 = plat::rtrim(rc::FSEEKKSG2(purpose, c.ksg, date, 7).text());
-    c.skipKlvl = holds(grp.param, "{SKIP_KLVL=1}");
+    auto it = groups.find(c.ksg);
+    if (it == groups.end())
+      it = groups.emplace(c.ksg, rc::FSEEKKSG2(purpose, c.ksg, date, 0, closed, e.rcx.mo)).first;
+    const auto& g = it->second.items();
+    c.kz = g[0].number();
+    c.koefUp = g[1].number();
+    c.dzp = g[2].number();
+    c.param = g[3].text();
+    c.num2 = plat::rtrim(g[4].text());
+    c.kzUp = plat::text::FROUND_(c.kz * c.koefUp, 5);
+    c.skipKlvl = holds(c.param, "{SKIP_KLVL=1}");
   }
 
   // ---- priority 1 at once
@@ -515,11 +501,8 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
         return a.kzUp > b.kzUp;
       });
     } else {
-      SizeContext& sc = sizeContext();
-      const SizeContext saved = sc;
-      sc.lksg = true;
-      sc.date = date;
       bool failed = false;
+      const KsgSizeScope size(date);
       for (size_t i = 0; i < tops; ++i) {
         Candidate& c = cands[i];
         c.percent = 100;
@@ -533,7 +516,6 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
           }
         }
       }
-      sc = saved;
       if (failed) {
         e.add(2105);
         return -1;

@@ -19,12 +19,7 @@
 namespace pay {
 
 using namespace plat::text::literals;
-using chk::fdate;
-using chk::fint;
-using chk::fnum;
-using chk::fput;
-using chk::ftext;
-using chk::fval;
+using namespace chk::fields;
 using plat::Date;
 using plat::Value;
 using plat::db::WorkArea;

@@ -32,7 +32,8 @@ class Grouper : public ::testing::Test {
       const auto c1 = s.find(','), c2 = s.find(',', c1 + 1), c3 = s.find(',', c2 + 1);
       ksg.push_back("1," + s.substr(c1 + 1, c2 - c1 - 1) + "," + s.substr(0, c1) + "," +
                     s.substr(c2 + 1, c3 - c2 - 1) + "," + s.substr(c2 + 1, c3 - c2 - 1) +
-                    std::string(",Группа,13,"_utf8) + s.substr(c3 + 1) + ",1,1,0,,20250101,");
+                    std::string(",Группа,13,"_utf8) + s.substr(c3 + 1) + ",1,1," +
+                    (s.substr(0, c1) == "401" ? "0.6" : "0") + ",,20250101,");
     }
     t_.open("KSG", ksg);
     t_.open("KSG_MAP", {
@@ -66,9 +67,9 @@ class Grouper : public ::testing::Test {
     std::string mkb, mkb1, services, crit;
     int ageYears, ageDays, sex, days, spec;
     int expected;
-    std::vector<int> codes;
-    std::string detail;           // of the first entry, when given
-    std::string medusAfter, critAfter, correction;
+    std::vector<int> codes = {};
+    std::string detail = {};  // of the first entry, when given
+    std::string medusAfter = {}, critAfter = {}, correction = {};
   };
 
   void run(const Row& c) {
@@ -98,12 +99,22 @@ class Grouper : public ::testing::Test {
     std::vector<int> codes;
     for (const auto& er : rc::AERR) codes.push_back(er.code);
     EXPECT_EQ(codes, c.codes) << testsupport::CheckBench::entriesText(rc::AERR);
-    if (!c.detail.empty() && !rc::AERR.empty()) EXPECT_EQ(rc::AERR.front().detail, c.detail);
+    if (!c.detail.empty() && !rc::AERR.empty()) {
+      EXPECT_EQ(rc::AERR.front().detail, c.detail);
+    }
     plat::db::WorkArea& src = e.rec.area();
-    if (got > 0) EXPECT_EQ(int(src.get("MYKSG").number()), got);
-    if (!c.medusAfter.empty()) EXPECT_EQ(plat::rtrim(src.get("MEDUS_ID").text()), c.medusAfter);
-    if (!c.critAfter.empty()) EXPECT_EQ(plat::rtrim(src.get("CRIT_EX").text()), c.critAfter);
-    if (!c.correction.empty()) EXPECT_NE(rc::CERREDIT.find(c.correction), std::string::npos) << rc::CERREDIT;
+    if (got > 0) {
+      EXPECT_EQ(int(src.get("MYKSG").number()), got);
+    }
+    if (!c.medusAfter.empty()) {
+      EXPECT_EQ(plat::rtrim(src.get("MEDUS_ID").text()), c.medusAfter);
+    }
+    if (!c.critAfter.empty()) {
+      EXPECT_EQ(plat::rtrim(src.get("CRIT_EX").text()), c.critAfter);
+    }
+    if (!c.correction.empty()) {
+      EXPECT_NE(rc::CERREDIT.find(c.correction), std::string::npos) << rc::CERREDIT;
+    }
   }
 
   paytest::PayTables t_;
@@ -190,6 +201,50 @@ TEST_F(Grouper, PrunedSearchKeepsThePlainProduct) {
     }
     EXPECT_GT(found, 0u) << "seed " << seed;
   }
+}
+
+// Step 15 through the check environment: the grouper's group of a KSG bed whose stated group is
+// valid, and the group's wage share when the group agrees.
+TEST_F(Grouper, KsgStepSetsTheGroupAndTheWageShare) {
+  for (int stated : {401, 402}) {
+    SCOPED_TRACE(stated);
+    const plat::Date post = d(2025, 3, 1);
+    chk::CheckEnv& e = bench_.load({staytest::bed(
+        "G1", post, post + 6,
+        {{"COD_MKB", "K80.1"}, {"DATE", d(1980, 1, 1)}, {"SEX", 2}, {"BED_STAT", 6}, {"RSLT", 101},
+         {"KSG", stated}, {"KPG", 4}})});
+    bench_.rx = chk::RecordContext{};
+    bench_.rx.DDATE_END = post + 6;
+    bench_.rx.LKSG = true;
+    bench_.rx.stayType = 1;
+    bench_.rcx.CYEARMONTH = "202503";
+    rc::AERR.clear();
+    e.call("PCHKPG_KSG");
+    plat::db::WorkArea& src = e.rec.area();
+    EXPECT_EQ(int(src.get("MYKSG").number()), 401);
+    EXPECT_EQ(int(src.get("MYKPG").number()), 4);
+    EXPECT_DOUBLE_EQ(src.get("DZP").number(), stated == 401 ? 0.6 : 0.0);
+  }
+}
+
+// The sums step prices a KSG bed once its stated group is the grouper's, and leaves it at zero
+// (naming the unfinished statement check) while it is not.
+TEST_F(Grouper, SumsFollowTheGrouper) {
+  chk::clearSkipped();
+  for (int mine : {405, 0}) {
+    SCOPED_TRACE(mine);
+    const plat::Date post = d(2025, 3, 1);
+    chk::CheckEnv& e = bench_.load({staytest::bed(
+        "G1", post, post + 6,
+        {{"KSG", 405}, {"KPG", 10}, {"MYKSG", mine}, {"TARIF", 25000.0}, {"PR", 100}, {"KZ", 1.5},
+         {"KOEF_UP", 1.0}, {"KOEF_U", 1.0}, {"KOEFD", 1.0}, {"BED_STAT", 6}})});
+    bench_.rcx.NVID = 2;
+    bench_.rcx.CYEARMONTH = "202503";
+    e.call("PCALSUMSRC");
+    EXPECT_DOUBLE_EQ(e.rec.area().get("SUMMA").number(), mine ? 37500.0 : 0.0);
+  }
+  EXPECT_NE(chk::notBuiltText().find("PCHKPG_KSG"), std::string::npos);
+  chk::clearSkipped();
 }
 
 }  // namespace

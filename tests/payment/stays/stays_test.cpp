@@ -107,7 +107,9 @@ TEST_F(Stays, RepeatedBedAndItsPlaceFourteenException) {
                                  {{"COD_MKB", "I10"}, {"PLACE", place}, {"ISHOD", 101}, {"RSLT", 101}})});
     pay::FVIPISKA(e);
     EXPECT_EQ(rc::AERR.size(), place == 5 ? 1u : 0u);
-    if (place == 5) EXPECT_EQ(rc::AERR[0].code, 612);
+    if (place == 5) {
+      EXPECT_EQ(rc::AERR[0].code, 612);
+    }
   }
 }
 
@@ -268,6 +270,33 @@ TEST_F(Stays, DialysisServiceOfAnUnpaidBedTakesThePaidBedsSpeciality) {
   EXPECT_EQ(field(3, "SPEC1_T"), 1);
   EXPECT_EQ(field(3, "SPEC1_V"), 1140);
   EXPECT_EQ(int(e.rx.AUSLDIAL.items()[0].items()[12].number()), 1);
+}
+
+// The steps of the record loop call the stay summary, the discharge bed's case and the case's bed
+// days by name; the stay checks on the summary are still listed as not built.
+TEST_F(Stays, StepsByName) {
+  chk::clearSkipped();
+  chk::CheckEnv& e = load({bed("G1", d(2025, 3, 1), d(2025, 3, 4), {{"COD_MKB", "I10"}, {"KSG", 411}, {"BED_REAN", 1}}),
+                           bed("G2", d(2025, 3, 4), d(2025, 3, 9),
+                               {{"COD_MKB", "I10"}, {"KSG", 411}, {"ISHOD", 101}, {"RSLT", 101}})});
+  e.rx.AVIPISKA = e.call("FVIPISKA");
+  e.call("PCHECKSTAC", {1});
+  ASSERT_TRUE(e.rx.AHISTORY.isArray());
+  EXPECT_EQ(int(e.rx.AHISTORY.items()[pay::kHistBeds - 1].number()), 2);
+  EXPECT_EQ(int(e.rx.AHISTORY.items()[pay::kHistBedDays - 1].number()), 8);
+  EXPECT_EQ(e.rx.AHISTORY.items()[pay::kHistKsgBeds - 1].items().size(), 2u);
+  EXPECT_EQ(int(e.call("FSLUCH_VIP").number()), 1);
+  const Value totals = e.call("FBED_SLUCH", {1});
+  EXPECT_EQ(int(totals.items()[0].number()), 8);
+  EXPECT_EQ(int(totals.items()[1].number()), 1);
+  EXPECT_EQ(int(totals.items()[2].number()), 2);
+  for (const char* built : {"FVIPISKA", "FSLUCH_VIP", "FBED_SLUCH", "FDS_ONKO"})
+    EXPECT_TRUE(chk::isBuilt(built)) << built;
+  const std::string notBuilt = chk::notBuiltText();
+  EXPECT_NE(notBuilt.find("PCHECKSTAC"), std::string::npos) << notBuilt;
+  for (const char* step : {"FVIPISKA", "FHISTORY", "FSLUCH_VIP", "FBED_SLUCH"})
+    EXPECT_EQ(notBuilt.find(step), std::string::npos) << step;
+  chk::clearSkipped();
 }
 
 TEST_F(Stays, NoCasesBefore2022) { EXPECT_EQ(pay::caseModel(d(2021, 12, 31)), 0); }
