@@ -227,6 +227,18 @@ TEST_F(Grouper, KsgStepSetsTheGroupAndTheWageShare) {
   }
 }
 
+// From 2024-04 each top candidate is sized first: a candidate without a size fails the choice.
+TEST_F(Grouper, TopCandidateWithoutTariffSizeFailsTheChoice) {
+  su::workspace().close("SIZECMB");
+  su::workspace().close("SZTAR");
+  t_.open("SIZECMB", {"0,1,403,101,0,2,,20250101,", "0,1,0,101,0,1,,20250101,"});
+  t_.open("SZTAR", {"1,0,0,100,20250101,", "2,10,30,100,20250101,"});
+  run({"403 sized for 10 to 30 days only", "K35.8", "", "A16.18.009", "", 30, 0, 1, 6, 1130, -1,
+       {2106, 2104, 2105}});
+  ASSERT_EQ(rc::AERR.size(), 3u);
+  EXPECT_EQ(rc::AERR[1].detail, "Ksg=403");
+}
+
 // The sums step prices a KSG bed once its stated group is the grouper's, and leaves it at zero
 // (naming the unfinished statement check) while it is not.
 TEST_F(Grouper, SumsFollowTheGrouper) {

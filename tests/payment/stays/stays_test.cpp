@@ -41,6 +41,9 @@ class Stays : public ::testing::Test {
                     "O36.8,Патология,2,20000101,"_utf8, "C50.9,Рак,2,20000101,"_utf8});
     t_.open("KOEF");
     t_.open("EXCLIST");
+    t_.open("KSG_BS", {"1,0,25000.00,0,0,20250101,"});
+    t_.open("SIZECMB", {"0,1,0,\"0,101\",0,1,,20250101,"});
+    t_.open("SZTAR", {"1,0,0,100,20250101,"});
   }
   // The beds of one stay share its admission and discharge dates.
   chk::CheckEnv& load(std::vector<Fields> recs, long current = 1, bool oneStay = true) {
@@ -192,6 +195,7 @@ TEST_F(Stays, CasesOfAStay) {
     SCOPED_TRACE(r.name);
     chk::CheckEnv& e = load(r.beds);
     e.rx.AHISTORY = pay::FHISTORY(e, 1);
+    EXPECT_TRUE(rc::AERR.empty()) << testsupport::CheckBench::entriesText(rc::AERR);
     for (size_t i = 0; i < r.cases.size(); ++i) {
       EXPECT_EQ(field(long(i + 1), "ID_SLUCH"), r.cases[i]) << "bed " << i + 1;
       EXPECT_EQ(field(long(i + 1), "KSG_OPLAT"), r.paid[i]) << "bed " << i + 1;
