@@ -528,7 +528,7 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
         a.date = date;
         a.careType = usl;
         a.purpose = purpose;
-        a.kpg = std::atoi(c.num2.substr(2, 2).c_str());
+        a.kpg = c.num2.size() >= 4 ? std::atoi(c.num2.substr(2, 2).c_str()) : 0;
         a.ksg = c.ksg;
         a.birth = r.date("DATE");
         a.admission = r.date("DATE_POST");

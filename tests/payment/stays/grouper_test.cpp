@@ -51,6 +51,7 @@ class Grouper : public ::testing::Test {
         "1,,I10,,,,Ж,,,,412,st20.012,12,20250101,"_utf8,
         "1,,J06.9,,,,,,,,413,st21.013,13,20250101,",
         "1,A11.08.004,,,,,,,,,414,st21.014,14,20250101,",
+        "1,,Z99.9,,,,,,,,499,,15,20250101,",
     });
     t_.open("KSG_SEL", {"1,401,402,20250101,"});
     t_.open("KSG_SPC", {"1130,1,0,0,20250101,", "1300,1,37,408,20250101,"});
@@ -137,6 +138,8 @@ TEST_F(Grouper, CaseTable) {
       {"25 days: length of stay 4", "I10", "", "", "", 60, 0, 1, 25, 1130, 410, {}},
       {"31 days: only the blank length", "I10", "", "", "", 60, 0, 1, 31, 1130, 411, {}},
       {"31 days, female", "I10", "", "", "", 60, 0, 2, 31, 1130, 412, {}},
+      {"a group missing from the group table weighs nothing", "Z99.9", "", "A16.18.009", "", 30, 0,
+       1, 6, 1130, 405, {}},
       {"secondary diagnosis", "G35", "I10", "A16.18.009", "", 50, 0, 1, 15, 1130, 409, {}},
       {"rehabilitation profile ignores the secondary and other services", "G35", "I10",
        "A16.18.009", "", 50, 0, 1, 15, 1300, -1, {1531},
