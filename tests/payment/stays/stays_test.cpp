@@ -34,7 +34,10 @@ class Stays : public ::testing::Test {
                     "1,19,431,st19.031,st19.031,Группа,13,1.50,1,1,0,,20250101,"_utf8,
                     "1,37,440,st37.040,st37.040,Группа,13,1.20,1,1,0,,20250101,"_utf8,
                     "1,4,450,st04.050,st04.050,Группа,13,1.80,1,1,0,{REAN2=1},20250101,"_utf8,
-                    "1,36,460,st36.025,st36.025,Группа,13,0.30,1,1,0,,20250101,"_utf8});
+                    "1,36,460,st36.025,st36.025,Группа,13,0.30,1,1,0,,20250101,"_utf8,
+                    "1,36,470,st36.014,st36.014,Группа,13,0.40,1,1,0,,20250101,"_utf8,
+                    "1,36,480,st36.030,st36.030,Группа,13,0.50,1,1,0,{IMPLANT=1},20250101,"_utf8});
+    t_.open("USLUGI", {"A16.10.001,Имплантация,{IMPLANT=1},20250101,"_utf8});
     t_.open("KSG_STP", {"1,C50,A16.20.032,A11.12.001,430,431,20250101,"});
     t_.open("MKB", {"I10,Гипертония,9,20000101,"_utf8, "K35.8,Аппендицит,11,20000101,"_utf8,
                     "O36.4,Патология,2,20000101,"_utf8, "O80,Роды,4,20000101,"_utf8,
@@ -257,6 +260,38 @@ TEST_F(Stays, ImmunisationBedInsideAPathologyBed) {
                   paytest::with(z, {{"KSG", 403}, {"ISHOD", 101}, {"RSLT", 101}}))});
     pay::FHISTORY(e, 1);
     EXPECT_TRUE(pay::bedDops(e).empty());
+  }
+}
+
+// Antimicrobial-therapy and implant beds inside the period of a later bed of the chain.
+TEST_F(Stays, AntimicrobialAndImplantBeds) {
+  struct Row {
+    std::string name;
+    Fields current, main;
+    int kind;
+  };
+  const Fields out = {{"ISHOD", 101}, {"RSLT", 101}};
+  const std::vector<Row> rows = {
+      {"antimicrobial therapy", {{"KSG", 470}}, paytest::with(out, {{"KSG", 403}}), pay::kAntimicrobial},
+      {"antimicrobial therapy, the later bed of the same kind", {{"KSG", 470}},
+       paytest::with(out, {{"KSG", 470}}), 0},
+      {"implant with its service, the later bed names the diagnosis",
+       {{"KSG", 480}, {"MEDUS_ID", "A16.10.001"}, {"COD_MKB", "I25.1"}},
+       paytest::with(out, {{"KSG", 403}, {"COD_MKB1", "I25.1"}}), pay::kImplant},
+      {"implant without its service", {{"KSG", 480}, {"COD_MKB", "I25.1"}},
+       paytest::with(out, {{"KSG", 403}, {"COD_MKB1", "I25.1"}}), 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    chk::CheckEnv& e = load({bed("G1", d(2025, 3, 3), d(2025, 3, 5), r.current),
+                             bed("G2", d(2025, 3, 1), d(2025, 3, 10), r.main)});
+    pay::FHISTORY(e, 1);
+    const auto dops = pay::bedDops(e);
+    ASSERT_EQ(dops.size(), r.kind ? 1u : 0u);
+    if (r.kind) {
+      EXPECT_EQ(dops[0].kind, r.kind);
+      EXPECT_EQ(dops[0].mainRecno, 2);
+    }
   }
 }
 
