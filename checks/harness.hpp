@@ -95,6 +95,11 @@ struct ReceiveTotals {
   int lastExecutorMo = -1;                             // kind 2: last COD_LPU seen for its levels
   plat::Value lastExecutorLevels;
   su::FinanceCache AFINANS;  // financing contracts found during this receive
+  // Hospital stays of this receive: the additional-payment beds found, the stay counter and
+  // whether the stay's first bed is a newborn bed (payment/stays.hpp).
+  plat::Value ABED_DOP = plat::Value::array();
+  long NID_GOSPIT = 0;
+  bool LNOVSTAC = false;
 };
 
 // ---- per-record context -------------------------------------------------------------------------

@@ -141,16 +141,16 @@ bool needsKsgStatement(plat::db::WorkArea& src) {
 
 namespace {
 
-// The sums pass: the record's sums; a record whose sum needs the KSG statement checks before
-// they are built stays at zero and the skipped step is noted.
+// The sums pass: the record's sums; a record whose sum needs the KSG statement checks and whose
+// stated group is not the grouper's stays at zero and the step is noted.
 plat::Value sumsStep(chk::CheckEnv& e, const chk::Args&) {
   syncReceive(e);
   plat::db::WorkArea& src = e.rec.area();
-  if (!chk::isBuilt("PCHMODEL_ID") && needsKsgStatement(src)) {
+  if (needsKsgStatement(src) && chk::fint(src, "MYKSG") != chk::fint(src, "KSG")) {
     for (const char* f : {"SUMV", "SUM_K", "SUMD1_T", "SUMD1_V", "SUMD1_P", "SUMD2_T", "SUMD2_V",
                           "SUMD2_P", "TAR1_S", "TAR2_S", "SUMMA", "SUMP"})
       chk::fput(src, f, 0);
-    e.skipNotBuilt("PCHMODEL_ID");
+    e.skipNotBuilt("PCHKPG_KSG");
     return plat::Value();
   }
   PCALSUMSRC(src);

@@ -364,7 +364,7 @@ void PCALSUMSRC(plat::db::WorkArea& src) {
 double FSUMKSG(plat::db::WorkArea& src, const plat::Date& date, int mode, int result, int interrupt,
                int stayType, int bedDays, int payFlag, long recno, const plat::Value& acategory) {
   const int ksg = fint(src, "KSG");
-  const double p = DEFSIZETAR(src, mode, ksg, interrupt, result, stayType, bedDays, payFlag, recno) / 100;
+  const double p = DEFSIZETAR(src, mode, ksg, interrupt, result, stayType, bedDays, payFlag, recno) / 100.0;
   if (p == 0) {
     std::string detail = std::string("запись койки #"_cp) + std::to_string(recno) + " " +
                          plat::rtrim(ftext(src, "GUID1")) + ", " + "Ksg=" + chk::str(ksg, 3) +

@@ -151,14 +151,14 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
   Batch b;
   const std::string number = policyNumber(1980);
   std::map<std::string, std::string> base = {
-      {"COD_LPU", "1"},        {"PLACE", "1"},          {"PURPOSE", "1"},
+      {"COD_LPU", "1"},        {"PLACE", "1"},          {"PURPOSE", "Л"_utf8},
       {"COD_SPEC", "1001"},    {"USL_OK", "3"},         {"COD_SMO", "57"},
       {"VPOLIC", "3"},         {"NUMBER", number},      {"FAMILY", "ИВАНОВ"_utf8},
       {"NAME", "ИВАН"_utf8},        {"FATHER", "ИВАНОВИЧ"_utf8},  {"SEX", "1"},
       {"DATE", "19800101"},    {"DATE_BEG", "20250310"}, {"DATE_END", "20250310"},
       {"DATE_POST", "20250310"}, {"DATE_VIPIS", "20250310"}, {"VISIT_DATE", "20250310"},
       {"RSLT", "301"},         {"ISHOD", "304"},        {"COD_MKB", "J06.9"},
-      {"IDDOCT", "12345678901"}, {"OBR_VIS", "0"},      {"NOVOR", "0"},
+      {"IDDOCT", "s12345678964"}, {"NHISTORY", "A-1"},   {"OBR_VIS", "0"},      {"NOVOR", "0"},
       {"FOR_POM", "3"},        {"VIDPOM", "13"},        {"IDSP", "29"}};
   auto rec = [&](int n, const Cells& more) { return numbered(base, n, more); };
   write(b.extra / "IMPORT" / "N0012503.csv",
@@ -170,7 +170,7 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
   // The demo tariffs with a second row of speciality 1002 from 20 March: on the 10th the month-keyed
   // look-up meets it and finds no tariff.
   write(b.extra / "DAT" / "TAR.csv",
-        read(b.src + "/data/demo/DAT/TAR.csv") + "1002,0,0,0,0,1,1,0,0,,,,20250320,,560.00\n");
+        read(b.src + "/data/demo/DAT/TAR.csv") + "1002,0,0,0,0,1,Л,0,0,,,,20250320,,560.00\n"_utf8);
   b.receive("N0012503.DBF");
   auto has = [&](long n, int code) { return b.has(n, code); };
   auto& mek = b.mek;
@@ -221,7 +221,8 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
       {"NAME", "ПЕТР"_utf8},          {"FATHER", "ПЕТРОВИЧ"_utf8},    {"SEX", "1"},
       {"DATE", "19700101"},      {"DATE_BEG", "20250303"},  {"DATE_END", "20250310"},
       {"DATE_POST", "20250303"}, {"DATE_VIPIS", "20250310"}, {"RSLT", "101"},
-      {"ISHOD", "101"},          {"COD_MKB", "I20.0"},      {"IDDOCT", "12345678901"},
+      {"ISHOD", "101"},          {"COD_MKB", "I20.0"},      {"IDDOCT", "s12345678964"},
+      {"NHISTORY", "S-1"},
       {"NOVOR", "0"},            {"FOR_POM", "3"},          {"VIDPOM", "31"},
       {"IDSP", "33"},            {"BED_DAY", "7"},          {"KPG", "19"}};
   auto rec = [&](int n, const Cells& more) { return numbered(bed, n, more); };

@@ -1,0 +1,265 @@
+// tests/payment/stays/grouper_test.cpp: the KSG grouper over a small grouping table: the variant
+// lists, the priority rules, the therapeutic-surgical pair, the choice by case sum and weight,
+// the rewritten service and criterion lists, and the refusals.
+#include <gtest/gtest.h>
+
+#include "payment/grouper.hpp"
+#include "platform/text/literal.hpp"
+#include "tests/payment/stays/seeded.hpp"
+#include "tests/payment/stays/stayfixture.hpp"
+
+using namespace plat::text::literals;
+using paytest::d;
+using paytest::Fields;
+using plat::Value;
+
+namespace {
+
+class Grouper : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t_.open("SPECIAL", {"1130,Хирургия,1,0,,0,0,0,0,К ,0"_utf8,
+                        "1300,Реабилитация,1,0,{REABIL=1},0,0,0,0,К ,0"_utf8,
+                        "1120,Терапия,1,0,,0,0,0,0,К ,0"_utf8});
+    const char* groups[] = {"401,4,st04.001,0.90", "402,4,st04.002,0.80", "403,10,st10.003,0.95",
+                            "404,10,st10.004,1.10", "405,10,st10.005,1.50", "406,12,st12.006,0.50",
+                            "407,12,st12.007,1.00", "408,37,st37.001,1.00", "409,15,st15.009,3.00",
+                            "410,20,st20.010,0.70", "411,20,st20.011,0.60", "412,20,st20.012,0.65",
+                            "413,21,st21.013,0.80", "414,21,st21.014,0.80"};
+    std::vector<std::string> ksg;
+    for (const char* g : groups) {
+      std::string s = g;
+      const auto c1 = s.find(','), c2 = s.find(',', c1 + 1), c3 = s.find(',', c2 + 1);
+      ksg.push_back("1," + s.substr(c1 + 1, c2 - c1 - 1) + "," + s.substr(0, c1) + "," +
+                    s.substr(c2 + 1, c3 - c2 - 1) + "," + s.substr(c2 + 1, c3 - c2 - 1) +
+                    std::string(",Группа,13,"_utf8) + s.substr(c3 + 1) + ",1,1," +
+                    (s.substr(0, c1) == "401" ? "0.6" : "0") + ",,20250101,");
+    }
+    t_.open("KSG", ksg);
+    t_.open("KSG_MAP", {
+        "1,,K80.1,,,,,,,,401,st04.001,1,20250101,",
+        "1,A16.14.009,,,,,,,,,402,st04.002,2,20250101,",
+        "1,,K35.8,,,,,,,,403,st10.003,3,20250101,",
+        "1,A16.18.009,K35.8,,,,,,,,404,st10.004,4,20250101,",
+        "1,A16.18.009,,,,,,,,,405,st10.005,5,20250101,",
+        "1,,L26,,,1,,,,,406,st12.006,6,20250101,",
+        "1,,L26,,,,,,,,407,st12.007,7,20250101,",
+        "1,B05.023.001,G35,,,,,,rb3,,408,st37.001,8,20250101,",
+        "1,,G35,I10,,,,,,,409,st15.009,9,20250101,",
+        "1,,I10,,,,,4,,,410,st20.010,10,20250101,",
+        "1,,I10,,,,,,,,411,st20.011,11,20250101,",
+        "1,,I10,,,,Ж,,,,412,st20.012,12,20250101,"_utf8,
+        "1,,J06.9,,,,,,,,413,st21.013,13,20250101,",
+        "1,A11.08.004,,,,,,,,,414,st21.014,14,20250101,",
+        "1,,Z99.9,,,,,,,,499,,15,20250101,",
+    });
+    t_.open("KSG_SEL", {"1,401,402,20250101,"});
+    t_.open("KSG_SPC", {"1130,1,0,0,20250101,", "1300,1,37,408,20250101,"});
+    t_.open("USLUGI", {"B05.023.001,Реабилитация,{REABIL=1},20250101,"_utf8});
+    t_.open("KSG_BS", {"1,0,25000.00,0,0,20250101,"});
+    t_.open("SIZECMB", {"0,1,0,101,0,1,,20250101,"});
+    t_.open("SZTAR", {"1,0,0,100,20250101,"});
+    t_.open("KOEF");
+    t_.open("LPU");
+  }
+
+  struct Row {
+    std::string name;
+    std::string mkb, mkb1, services, crit;
+    int ageYears, ageDays, sex, days, spec;
+    int expected;
+    std::vector<int> codes = {};
+    std::string detail = {};  // of the first entry, when given
+    std::string medusAfter = {}, critAfter = {}, correction = {};
+  };
+
+  void run(const Row& c) {
+    SCOPED_TRACE(c.name);
+    const plat::Date post = d(2025, 3, 1);
+    const plat::Date birth = c.ageDays ? post - c.ageDays : d(2025 - c.ageYears, 1, 1);
+    Fields f = staytest::bed("G1", post, post + c.days,
+                             {{"COD_MKB", c.mkb}, {"COD_MKB1", c.mkb1}, {"MEDUS_ID", c.services},
+                              {"CRIT_EX", c.crit}, {"DATE", birth}, {"SEX", c.sex},
+                              {"BED_STAT", c.days}, {"COD_SPEC", c.spec}, {"RSLT", 101},
+                              {"ISHOD", 101}, {"KSG", c.expected > 0 ? c.expected : 401}});
+    chk::CheckEnv& e = bench_.load({f});
+    bench_.rcx = chk::ReceiveContext{};
+    bench_.rcx.NVID = 2;
+    bench_.rcx.CYEARMONTH = "202503";
+    bench_.rcx.mo = 2;
+    bench_.rx = chk::RecordContext{};
+    bench_.rx.DDATE_END = post + c.days;
+    bench_.rx.caseMonth = "202503";
+    bench_.rx.CMEDUS_IDSRC = c.services;
+    bench_.rx.CPARAM_EX = c.spec == 1300 ? "{REABIL=1}" : "";
+    bench_.rx.LKSG = true;
+    rc::AERR.clear();
+    rc::CERREDIT.clear();
+    const int got = pay::FKSG2020(e, 1);
+    EXPECT_EQ(got, c.expected);
+    std::vector<int> codes;
+    for (const auto& er : rc::AERR) codes.push_back(er.code);
+    EXPECT_EQ(codes, c.codes) << testsupport::CheckBench::entriesText(rc::AERR);
+    if (!c.detail.empty() && !rc::AERR.empty()) {
+      EXPECT_EQ(rc::AERR.front().detail, c.detail);
+    }
+    plat::db::WorkArea& src = e.rec.area();
+    if (got > 0) {
+      EXPECT_EQ(int(src.get("MYKSG").number()), got);
+    }
+    if (!c.medusAfter.empty()) {
+      EXPECT_EQ(plat::rtrim(src.get("MEDUS_ID").text()), c.medusAfter);
+    }
+    if (!c.critAfter.empty()) {
+      EXPECT_EQ(plat::rtrim(src.get("CRIT_EX").text()), c.critAfter);
+    }
+    if (!c.correction.empty()) {
+      EXPECT_NE(rc::CERREDIT.find(c.correction), std::string::npos) << rc::CERREDIT;
+    }
+  }
+
+  paytest::PayTables t_;
+  testsupport::CheckBench bench_{staytest::fields()};
+};
+
+TEST_F(Grouper, CaseTable) {
+    const std::vector<Row> rows = {
+      {"surgical pair of KSG_SEL wins over the lighter therapeutic group", "K80.1", "", "A16.14.009",
+       "", 45, 0, 2, 6, 1130, 402, {}},
+      {"diagnosis alone", "K80.1", "", "", "", 45, 0, 2, 6, 1130, 401, {}},
+      {"service with the diagnosis; the service list rewritten with its count", "K35.8", "",
+       "A11.08.004_A16.18.009~2", "", 30, 0, 1, 6, 1130, 404, {}, "", "A16.18.009~2_A11.08.004"},
+      {"heavier service group over the diagnosis", "J06.9", "", "A16.18.009", "", 30, 0, 1, 6, 1130,
+       405, {}},
+      {"equal sums and weights: the candidate with a service", "J06.9", "", "A11.08.004", "", 30, 0,
+       1, 6, 1130, 414, {}},
+      {"newborn of 20 days: age variant 1 at once", "L26", "", "", "", 0, 20, 1, 2, 1130, 406, {}},
+      {"40 days: the general row", "L26", "", "", "", 0, 40, 1, 2, 1130, 407, {}},
+      {"25 days: length of stay 4", "I10", "", "", "", 60, 0, 1, 25, 1130, 410, {}},
+      {"31 days: only the blank length", "I10", "", "", "", 60, 0, 1, 31, 1130, 411, {}},
+      {"31 days, female", "I10", "", "", "", 60, 0, 2, 31, 1130, 412, {}},
+      {"a group missing from the group table weighs nothing", "Z99.9", "", "A16.18.009", "", 30, 0,
+       1, 6, 1130, 405, {}},
+      {"secondary diagnosis", "G35", "I10", "A16.18.009", "", 50, 0, 1, 15, 1130, 409, {}},
+      {"rehabilitation profile ignores the secondary and other services", "G35", "I10",
+       "A16.18.009", "", 50, 0, 1, 15, 1300, -1, {1531},
+       std::string("с учетом профиля койки по медицинской реабилитации (Medus_Id=A16.18.009, Cod_Mkb1=I10, "
+       "Cod_Mkb2=, Bed_Stat= 15, Crit_Ex=)"_cp)},
+      {"rehabilitation group at once; criteria rewritten", "G35", "", "B05.023.001_A16.18.009",
+       "it1_rb3", 50, 0, 1, 15, 1300, 408, {}, "", "", "rb3_it1",
+       std::string("Корректировка поля Crit_Ex ('it1_rb3' -> 'rb3_it1')"_cp)},
+      {"rehabilitation group reserved for another profile", "G35", "", "B05.023.001_A16.18.009",
+       "it1_rb3", 50, 0, 1, 15, 1130, -1, {633}},
+  };
+  for (const Row& r : rows) run(r);
+}
+
+// A profile that names its groups: a group outside them is refused (the named groups are
+// reserved for it, so this table stands apart from the case table's).
+TEST_F(Grouper, GroupNotAdmittedForTheProfile) {
+  su::workspace().close("KSG_SPC");
+  t_.open("KSG_SPC", {"1120,1,4,401,20250101,", "1120,1,10,403,20250101,",
+                      "1120,1,20,411,20250101,"});
+  run({"group not admitted for the profile", "K35.8", "", "A16.18.009", "", 30, 0, 1, 6, 1120, -1,
+       {633},
+       std::string(": определена КСГ 404, Medus_Id=\"A16.18.009\", Cod_Mkb1=\"\", Bed_Stat=  6, Crit_Ex=\"\""_cp)});
+}
+
+
+// The search that skips the combinations no key prefix admits finds the same candidates in the
+// same order as the plain product of the variant lists.
+TEST_F(Grouper, PrunedSearchKeepsThePlainProduct) {
+  const staytest::Seeded seeded(std::string("М"_cp), std::string("Ж"_cp));
+  for (unsigned seed : {7u, 23u}) {
+    std::vector<std::string> csv;
+    for (const auto& r : seeded.rows(400, seed))
+      csv.push_back("1," + r.medus + "," + r.mkb + "," + r.mkb1 + "," + r.mkb2 + "," + r.age + "," +
+                    r.sex + "," + r.los + "," + r.crit + "," + r.frac + "," + std::to_string(r.ksg) +
+                    ",," + std::to_string(r.id) + ",20250101,");
+    for (auto& line : csv) line = plat::text::toUtf8(line);
+    su::workspace().close("KSG_MAP");
+    t_.open("KSG_MAP", csv);
+    size_t found = 0;
+    for (const auto& b : seeded.beds(20, seed)) {
+      const plat::Date post = d(2025, 3, 1);
+      auto group = [&](bool pruning) {
+        chk::CheckEnv& e = bench_.load({staytest::bed(
+            "G1", post, post + b.days,
+            {{"COD_MKB", b.mkb}, {"COD_MKB1", b.mkb1}, {"COD_MKB2", b.mkb2}, {"MEDUS_ID", b.services},
+             {"CRIT_EX", b.crit}, {"DATE", d(2025 - b.age, 1, 1)}, {"SEX", b.sex},
+             {"BED_STAT", b.days}, {"RSLT", 101}})});
+        bench_.rx = chk::RecordContext{};
+        bench_.rx.DDATE_END = post + b.days;
+        bench_.rx.CMEDUS_IDSRC = b.services;
+        bench_.rcx.CYEARMONTH = "202503";
+        rc::AERR.clear();
+        pay::setGrouperPruning(pruning);
+        pay::FKSG2020(e, 1);
+        pay::setGrouperPruning(true);
+        return pay::grouperCandidates();
+      };
+      const std::vector<long> pruned = group(true);
+      EXPECT_EQ(pruned, group(false)) << b.mkb << " " << b.services << " " << b.crit;
+      found += pruned.size();
+    }
+    EXPECT_GT(found, 0u) << "seed " << seed;
+  }
+}
+
+// Step 15 through the check environment: the grouper's group of a KSG bed whose stated group is
+// valid, and the group's wage share when the group agrees.
+TEST_F(Grouper, KsgStepSetsTheGroupAndTheWageShare) {
+  for (int stated : {401, 402}) {
+    SCOPED_TRACE(stated);
+    const plat::Date post = d(2025, 3, 1);
+    chk::CheckEnv& e = bench_.load({staytest::bed(
+        "G1", post, post + 6,
+        {{"COD_MKB", "K80.1"}, {"DATE", d(1980, 1, 1)}, {"SEX", 2}, {"BED_STAT", 6}, {"RSLT", 101},
+         {"KSG", stated}, {"KPG", 4}})});
+    bench_.rx = chk::RecordContext{};
+    bench_.rx.DDATE_END = post + 6;
+    bench_.rx.LKSG = true;
+    bench_.rx.stayType = 1;
+    bench_.rcx.CYEARMONTH = "202503";
+    rc::AERR.clear();
+    e.call("PCHKPG_KSG");
+    plat::db::WorkArea& src = e.rec.area();
+    EXPECT_EQ(int(src.get("MYKSG").number()), 401);
+    EXPECT_EQ(int(src.get("MYKPG").number()), 4);
+    EXPECT_DOUBLE_EQ(src.get("DZP").number(), stated == 401 ? 0.6 : 0.0);
+  }
+}
+
+// From 2024-04 each top candidate is sized first: a candidate without a size fails the choice.
+TEST_F(Grouper, TopCandidateWithoutTariffSizeFailsTheChoice) {
+  su::workspace().close("SIZECMB");
+  su::workspace().close("SZTAR");
+  t_.open("SIZECMB", {"0,1,403,101,0,2,,20250101,", "0,1,0,101,0,1,,20250101,"});
+  t_.open("SZTAR", {"1,0,0,100,20250101,", "2,10,30,100,20250101,"});
+  run({"403 sized for 10 to 30 days only", "K35.8", "", "A16.18.009", "", 30, 0, 1, 6, 1130, -1,
+       {2106, 2104, 2105}});
+  ASSERT_EQ(rc::AERR.size(), 3u);
+  EXPECT_EQ(rc::AERR[1].detail, "Ksg=403");
+}
+
+// The sums step prices a KSG bed once its stated group is the grouper's, and leaves it at zero
+// (naming the unfinished statement check) while it is not.
+TEST_F(Grouper, SumsFollowTheGrouper) {
+  chk::clearSkipped();
+  for (int mine : {405, 0}) {
+    SCOPED_TRACE(mine);
+    const plat::Date post = d(2025, 3, 1);
+    chk::CheckEnv& e = bench_.load({staytest::bed(
+        "G1", post, post + 6,
+        {{"KSG", 405}, {"KPG", 10}, {"MYKSG", mine}, {"TARIF", 25000.0}, {"PR", 100}, {"KZ", 1.5},
+         {"KOEF_UP", 1.0}, {"KOEF_U", 1.0}, {"KOEFD", 1.0}, {"BED_STAT", 6}})});
+    bench_.rcx.NVID = 2;
+    bench_.rcx.CYEARMONTH = "202503";
+    e.call("PCALSUMSRC");
+    EXPECT_DOUBLE_EQ(e.rec.area().get("SUMMA").number(), mine ? 37500.0 : 0.0);
+  }
+  EXPECT_NE(chk::notBuiltText().find("PCHKPG_KSG"), std::string::npos);
+  chk::clearSkipped();
+}
+
+}  // namespace
