@@ -96,6 +96,23 @@ TEST_F(Sums, InPlaceMeeEditComparesWithTheActualWithholding) {
   EXPECT_FALSE(fsys::exists(at("ORA2DBF.DBF")));
 }
 
+// An in-place edit holds the row only while it is written: back in the browse, another
+// workstation may lock it again, after a changing edit and after one that changed nothing.
+TEST_F(Sums, InPlaceEditReleasesTheRowLock) {
+  sums(1, 4, 9, 0, 57, 0);
+  std::vector<bool> free;
+  onF12([&] {
+    plat::dbf::Table other;
+    ASSERT_TRUE(other.open(hostOf("SUMSMO.DBF"), plat::dbf::OpenMode::Shared));
+    free.push_back(other.lockRecord(1));
+    other.close();
+  });
+  con.feedScript("Right Right Right \"1500\" Enter F12 \"1500\" Enter F12 Esc");
+  su::viewSums(4, 9, 0);
+  EXPECT_EQ(free, (std::vector<bool>{true, true}));
+  EXPECT_EQ(rows("SUMSMO", {"MEE"}), (std::vector<std::string>{"1500"}));
+}
+
 TEST_F(Sums, NoSettingsFileOrAnotherColumnRunsNothing) {
   sums(1, 4, 9, 0, 57, 0);
   // Without the settings file the edit of MEE starts nothing.
