@@ -155,6 +155,32 @@ TEST_F(Sums, AStaleResultOrAnUncheckedValueNeverReachesTheRow) {
   EXPECT_TRUE(su::exporterQueryValid({{"month", " 4"}, {"cod_lpu", "   1"}}));
 }
 
+// A result table without the fields of the exporter's contract is no result: the message, the
+// row unchanged, the table deleted; never a run-time error in the middle of an edit.
+TEST_F(Sums, AResultWithoutItsFieldsIsNoResult) {
+  settings("fact4ved.ini", "");
+  settings("fact4smo.ini", "");
+  table("BADORA.csv", "YEAR:N:4,MONTH:N:2,S_FACT:N:15:2\n2025,4,1200.00\n");
+  settings("badora.sh", "#!/bin/sh\ncp BADORA.dbf ORA2DBF.DBF\n");
+  fsys::permissions(at("badora.sh"), fsys::perms::owner_all);
+  plat::config::setProgramPath("ora2dbf.exe", at("badora.sh").string());
+  sums(1, 4, 9, 0, 57, 1500);
+  std::vector<std::string> shown;
+  onF12([&] { shown.push_back(screen()); });
+  con.feedScript("F12 Enter F12 Enter");
+  lockRow(1);
+  EXPECT_NO_THROW(su::PCMPFACT());
+  area("SUMSMO").unlock();
+  area("SUMSMO").goTo(1);
+  EXPECT_NO_THROW(su::PFACT4SMO());
+  ASSERT_EQ(shown.size(), 2u);
+  for (const std::string& s : shown)
+    EXPECT_TRUE(contains(s, "Не удалось получить файл с фактическим удержанием ORA2DBF.DBF !"_cp))
+        << plat::text::toUtf8(s);
+  EXPECT_EQ(rows("SUMSMO", {"MEE", "S_FACT"}), (std::vector<std::string>{"1500|0"}));
+  EXPECT_FALSE(fsys::exists(at("ORA2DBF.DBF")));
+}
+
 TEST_F(Sums, TwoWorkstationsComparingAtOnceEachGetTheirOwnResult) {
   settings("fact4ved.ini", "fixture = FACTFIX.dbf\ndelay = 0.3\n");
   sums(1, 4, 9, 0, 57, 1500);
