@@ -3,6 +3,7 @@
 // screen as `KFT` keys).
 #include "startup/koef.hpp"
 
+#include <set>
 #include <string>
 
 #include "platform/db/workarea.hpp"
@@ -93,9 +94,10 @@ plat::Value GETKOEF(int mo, int month, int place, std::string_view purpose, int 
     plat::db::PositionGuard keepLpu(lpu);
     lpu.setOrder(1);
     int code = mo;
+    std::set<int> climbed = {mo};  // a parent chain that loops back ends the climb
     while ((hospital ? (k == 1 || kR == 1) : k == 1) && lpu.seekKey(str(code, 4))) {
       const int parent = int(lpu.get("NPPPREV").number());
-      if (parent == 0 || parent == code || !lpu.seekKey(str(parent, 4))) break;
+      if (parent == 0 || !climbed.insert(parent).second || !lpu.seekKey(str(parent, 4))) break;
       code = parent;
       if (!seekKoeff(koeff, code, year, month)) continue;
       if (hospital) {

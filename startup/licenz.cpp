@@ -185,13 +185,18 @@ void SVLICENZ(int list, Date month) {
   std::vector<std::string> skipped;
   for (t.goTop(); !t.eof(); t.skip(1)) {
     const bool on1 = t.get("PRIZN").logical(), on2 = t.get("PRIZN2").logical();
-    if (on1 == t.get("PRIZN0").logical() && on2 == t.get("PRIZN20").logical()) continue;
+    const bool switched1 = on1 != t.get("PRIZN0").logical();
+    const bool switched2 = on2 != t.get("PRIZN20").logical();
+    if (!switched1 && !switched2) continue;
     t.put("PRIZN0", plat::Value(on1));
     t.put("PRIZN20", plat::Value(on2));
     t.flush();
     const int fun = int(t.get("FUNICUM").number()), spec = int(t.get("NPP").number());
     bool ok = true;
     for (int col = 1; col <= 2; ++col) {
+      // A column left as loaded keeps its periods: one that may not be switched in this month
+      // (begun or ended within it) would otherwise get a second period beside it.
+      if (!(col == 1 ? switched1 : switched2)) continue;
       const std::string form = licForm(list, col, fun);
       if (!form.empty()) ok = licSwitch(mo, spec, form, col == 1 ? on1 : on2, month) && ok;
     }

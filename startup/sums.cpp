@@ -522,8 +522,12 @@ void runSumsBrowse(const std::string& alias, int month, int kind, int type) {
       }
     }
     fw::PTEVENT_DEFAULT(event, t);
-    if (!t.empty && (event == fw::EV_STABLE || event == fw::EV_TOP || event == fw::EV_BOTTOM))
-      sumsFooter(alias);
+    if (event == fw::EV_STABLE || event == fw::EV_TOP || event == fw::EV_BOTTOM) {
+      // The lock of an in-place edit lasts only while the cell is written: the browse at rest
+      // holds no row, so other workstations may edit, flag and compare it.
+      workspace().at(alias).unlock();
+      if (!t.empty) sumsFooter(alias);
+    }
   };
   auto table = fw::XPTNEW(std::move(spec));
   table->editMode = edit;

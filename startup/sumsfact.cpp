@@ -118,6 +118,10 @@ bool withExporterResult(const std::string& ini, const Query& query,
     } catch (const plat::Error&) {
       ok = false;
     }
+    // A table without the fields the exporter promises is no result either.
+    for (const char* f : {"YEAR", "MONTH", "COD_SMO", "COD_LPU", "STAC", "TYP_STAC", "S_FACT"})
+      if (ok && !ws.at("ORA").fieldPos(f)) ok = false;
+    if (!ok) ws.close("ORA");
   }
   if (!ok) {
     plat::fs::removeFile(result);

@@ -76,6 +76,20 @@ TEST_F(Koef, ClimbKeepsGoingPastAnOwnRowOfOne) {
   EXPECT_EQ(su::workspace().at("LPU").recNo(), rec);
 }
 
+// A parent chain that loops back (bad territory data) ends the climb instead of hanging it.
+TEST_F(Koef, ClimbEndsOnAParentChainThatLoops) {
+  add("LPU", {{"NPP", 20}, {"NPPPREV", 10}, {"NAME", "Loop"}});
+  su::workspace().at("LPU").setOrder(1);
+  ASSERT_TRUE(su::workspace().at("LPU").seekKey("  10"));
+  ASSERT_TRUE(su::workspace().at("LPU").lockRecord());
+  su::workspace().at("LPU").put("NPPPREV", plat::Value(20));
+  su::workspace().at("LPU").unlock();
+  su::workspace().at("LPU").commit();
+  koeff(20, 2025, 3, 1, 1, 1);
+  EXPECT_EQ(num(su::GETKOEF(1, 3, 1)), 1);
+  EXPECT_EQ(num(su::GETKOEF(1, 3, 5)), 1);
+}
+
 TEST(FplacPurp, CodesAsKeys) {
   using namespace plat::text::literals;
   struct Case {

@@ -155,6 +155,24 @@ TEST_F(Licenz, SaveWritesChangedSwitchesAndNamesHeldRows) {
   su::closeWorkCopy("TDOC", "TSPEC", "TSPEC1");
 }
 
+// A code whose doctor's care began on 15.06 shows that switch on in June but may not change it;
+// switching its feldsher's care on leaves the doctor's period as it is (no second period in June).
+TEST_F(Licenz, SaveLeavesTheColumnNotSwitchedAlone) {
+  add("DOC", {{"NPP", 100}, {"NAME", std::string("Терапевт"_cp)}, {"FUNICUM", 1}});
+  lic(100, "15.06.2024", "");
+  su::loadTdoc(1, 0, 6);
+  auto& w = area("TDOC");
+  w.setOrder(2);
+  ASSERT_TRUE(w.seekKey("1 100"));
+  ASSERT_TRUE(w.get("PRIZN").logical());
+  w.put("PRIZN2", plat::Value(true));
+  w.flush();
+  su::SVLICENZ(0, june);
+  EXPECT_EQ(rows("LIC", {"NPPDOCTOR", "PURPOSE", "DTBEGIN", "DTEND"}, 1),
+            (std::vector<std::string>{"100||15.06.2024|", "100|" + std::string("Ф"_cp) + "|01.06.2024|"}));
+  su::closeWorkCopy("TDOC", "TSPEC", "TSPEC1");
+}
+
 TEST_F(Licenz, MonthScreenSwitchesACodeOn) {
   add("DOC", {{"NPP", 100}, {"NAME", std::string("Терапевт"_cp)}, {"FUNICUM", 1}});
   add("DOC", {{"NPP", 101}, {"NAME", std::string("Хирург"_cp)}, {"FUNICUM", 1}});

@@ -96,6 +96,23 @@ TEST_F(Sums, InPlaceMeeEditComparesWithTheActualWithholding) {
   EXPECT_FALSE(fsys::exists(at("ORA2DBF.DBF")));
 }
 
+// An in-place edit holds the row only while it is written: back in the browse, another
+// workstation may lock it again, after a changing edit and after one that changed nothing.
+TEST_F(Sums, InPlaceEditReleasesTheRowLock) {
+  sums(1, 4, 9, 0, 57, 0);
+  std::vector<bool> free;
+  onF12([&] {
+    plat::dbf::Table other;
+    ASSERT_TRUE(other.open(hostOf("SUMSMO.DBF"), plat::dbf::OpenMode::Shared));
+    free.push_back(other.lockRecord(1));
+    other.close();
+  });
+  con.feedScript("Right Right Right \"1500\" Enter F12 \"1500\" Enter F12 Esc");
+  su::viewSums(4, 9, 0);
+  EXPECT_EQ(free, (std::vector<bool>{true, true}));
+  EXPECT_EQ(rows("SUMSMO", {"MEE"}), (std::vector<std::string>{"1500"}));
+}
+
 TEST_F(Sums, NoSettingsFileOrAnotherColumnRunsNothing) {
   sums(1, 4, 9, 0, 57, 0);
   // Without the settings file the edit of MEE starts nothing.
@@ -136,6 +153,32 @@ TEST_F(Sums, AStaleResultOrAnUncheckedValueNeverReachesTheRow) {
   EXPECT_FALSE(su::exporterQueryValid({{"year", "2025"}, {"cod_smo", "-1"}}));
   EXPECT_FALSE(su::exporterQueryValid({{"month", " 4&x=1"}}));
   EXPECT_TRUE(su::exporterQueryValid({{"month", " 4"}, {"cod_lpu", "   1"}}));
+}
+
+// A result table without the fields of the exporter's contract is no result: the message, the
+// row unchanged, the table deleted; never a run-time error in the middle of an edit.
+TEST_F(Sums, AResultWithoutItsFieldsIsNoResult) {
+  settings("fact4ved.ini", "");
+  settings("fact4smo.ini", "");
+  table("BADORA.csv", "YEAR:N:4,MONTH:N:2,S_FACT:N:15:2\n2025,4,1200.00\n");
+  settings("badora.sh", "#!/bin/sh\ncp BADORA.dbf ORA2DBF.DBF\n");
+  fsys::permissions(at("badora.sh"), fsys::perms::owner_all);
+  plat::config::setProgramPath("ora2dbf.exe", at("badora.sh").string());
+  sums(1, 4, 9, 0, 57, 1500);
+  std::vector<std::string> shown;
+  onF12([&] { shown.push_back(screen()); });
+  con.feedScript("F12 Enter F12 Enter");
+  lockRow(1);
+  EXPECT_NO_THROW(su::PCMPFACT());
+  area("SUMSMO").unlock();
+  area("SUMSMO").goTo(1);
+  EXPECT_NO_THROW(su::PFACT4SMO());
+  ASSERT_EQ(shown.size(), 2u);
+  for (const std::string& s : shown)
+    EXPECT_TRUE(contains(s, "Не удалось получить файл с фактическим удержанием ORA2DBF.DBF !"_cp))
+        << plat::text::toUtf8(s);
+  EXPECT_EQ(rows("SUMSMO", {"MEE", "S_FACT"}), (std::vector<std::string>{"1500|0"}));
+  EXPECT_FALSE(fsys::exists(at("ORA2DBF.DBF")));
 }
 
 TEST_F(Sums, TwoWorkstationsComparingAtOnceEachGetTheirOwnResult) {
