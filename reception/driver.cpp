@@ -39,6 +39,7 @@
 #include "startup/batch.hpp"
 #include "startup/globals.hpp"
 #include "startup/lookups.hpp"
+#include "startup/registers.hpp"
 #include "startup/standins.hpp"
 
 namespace rc {
@@ -762,6 +763,11 @@ void registerReceive() {
   su::setBatchReceiveHook([](const std::string& file, const std::string& mode) {
     LOADDATA(file, mode);
     return exitStatusOf(lastReceiveOutcome());
+  });
+  // A transfer a crash left unfinished is rolled back at the next open of its register (under the
+  // transfer lock, so never a live one).
+  su::setRegisterOpenHook([](std::string_view alias) {
+    if (su::workspace().isOpen("HDR")) recoverYearRegister(alias);
   });
 }
 

@@ -73,6 +73,13 @@ bool registerNeedsMaking(std::string_view kind, const std::string& year) {
          !plat::fs::exists(registerIndexPath(kind, year, 1));
 }
 
+namespace {
+RegisterOpenHook& registerOpenHook() {
+  static RegisterOpenHook hook;
+  return hook;
+}
+}  // namespace
+
 bool openRegister(std::string_view kind, std::string_view alias, bool makeWhenMissing) {
   const std::string year = CFILEYEAR;
   const std::string kindUpper = plat::text::upper(kind);
@@ -98,6 +105,7 @@ bool openRegister(std::string_view kind, std::string_view alias, bool makeWhenMi
       return false;
     }
   }
+  if (registerOpenHook()) registerOpenHook()(alias);
   db::WorkArea& a = ws.at(alias);
   a.setOrder(1);
   a.goTop();
@@ -136,5 +144,7 @@ void reopenUnderVed(std::string_view kind) {
 void POPENVED() { reopenUnderVed("ved"); }
 
 void POPENEXT() { reopenUnderVed("ext"); }
+
+void setRegisterOpenHook(RegisterOpenHook hook) { registerOpenHook() = std::move(hook); }
 
 }  // namespace su

@@ -13,6 +13,7 @@
 // 2020 to `DOC` and `TAR`, before 2020 to `RSRCH` (order 1) and `PTAR` (order 2).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -64,5 +65,10 @@ void closeYearRegisters();
 void POPENVED();
 // Puts the working year's out-of-town register under the alias `VED` the same way.
 void POPENEXT();
+
+// Called with the alias after each open of a year register, before it is used: the receive sets it
+// so that a transfer a crash left unfinished is rolled back before anyone reads the register.
+using RegisterOpenHook = std::function<void(std::string_view alias)>;
+void setRegisterOpenHook(RegisterOpenHook hook);
 
 }  // namespace su

@@ -9,7 +9,9 @@
 
 #include "platform/db/verify.hpp"
 #include "platform/fs/files.hpp"
+#include "reception/driver.hpp"
 #include "reception/transfer.hpp"
+#include "startup/registers.hpp"
 #include "tests/reception/receive_fixture.hpp"
 #include "tests/support/process.hpp"
 
@@ -346,7 +348,11 @@ TEST_P(TransferCrash, KilledTransferLeavesTheOldOrTheNewMonth) {
   EXPECT_EQ(testsupport::waitFor(pid), 128 + SIGKILL);
   EXPECT_TRUE(su::workspace().use("LPU", "C:\\RVMO\\LPU.DBF", db::OpenMode::Shared));
   reopen();
-  rc::recoverYearRegister("VED");
+  // The next open of the register rolls an unfinished transfer back (the receive's open hook).
+  su::workspace().close("VED");
+  rc::registerReceive();
+  ASSERT_TRUE(su::openRegister("ved", "VED", false));
+  su::setRegisterOpenHook(nullptr);
   auto now = month1();
   if (std::string(stepName) == "commit" || std::string(stepName) == "done")
     EXPECT_TRUE(now == after || now == before) << now.size();
