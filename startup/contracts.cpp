@@ -228,6 +228,8 @@ void editContractForm(db::WorkArea& f, int mo) {
     fw::CloseCurrentWindow close;
     fw::XPRUNGET(fw::XPNEWGET(std::move(el)));
   }
+  // Esc leaves the row as it was: the values of the fields already left are not written.
+  if (con::console().keyboard().lastKey() == con::K_ESC) return;
   const int item = int(coveredItem.number());
   const int coveredCode = item <= 1 ? int(payer.number()) : 101 - item;
   f.put("SMOFIN", payer);

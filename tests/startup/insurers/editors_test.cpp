@@ -73,6 +73,21 @@ TEST_F(DemoEditors, ContractEditorAppendsAndDeletes) {
   EXPECT_EQ(live(), before);
 }
 
+// Editing a contract: Esc leaves the row as it was, even after fields were changed.
+TEST_F(DemoEditors, ContractEditorEscLeavesTheRow) {
+  su::CFILEYEAR = "2025";
+  auto& f = area("FNS");
+  f.setOrder(0);
+  f.goTop();  // 57 for 57, both kinds, working population, from 01.2019
+  ASSERT_EQ(f.get("POP").number(), 0);
+  // Population changed to "неработающее", then Esc at the start year.
+  con.feed({con::K_ENTER, con::K_ENTER, con::K_ENTER, con::K_SPACE, con::K_ENTER, con::K_ESC});
+  su::EDITFNS(con::K_F4, 0);
+  f.goTop();
+  EXPECT_EQ(f.get("POP").number(), 0);
+  EXPECT_EQ(f.get("SMOFIN").number(), 57);
+}
+
 TEST_F(DemoEditors, InsurerPicker) {
   auto& f = area("FNS");
   f.setOrder(0);
