@@ -201,6 +201,36 @@ TEST_F(DemoYear, RowsOfEarlierMonthsAreBold) {
   EXPECT_NE(attrs[0], attrs[2]);  // the third row is bold (and the bar rests on it)
 }
 
+// The title's level is the level of the row the bar rests on: the bold row of MO 1's March
+// visits at place 1 of insurer 57 is given level 2, its other rows keep none.
+TEST_F(DemoYear, TitleShowsTheLevelOfTheCurrentRow) {
+  year("2025");
+  onMo(1);
+  su::NSETMONTH = 3;
+  auto& s = su::workspace().at("SMO");
+  s.setOrder(1);
+  ASSERT_TRUE(s.seekKey("57"));
+  auto& v = area("VED");
+  v.setOrder(1);
+  bool set = false;
+  for (bool ok = v.seekKey("   1 3 157"); ok && !v.eof() && v.currentKey(1) == "   1 3 157";
+       v.skip()) {
+    if (v.get("DATE_LECH").date().empty()) continue;
+    ASSERT_TRUE(v.lockRecord());
+    v.put("CATEGORY", plat::Value(2));
+    v.commit();
+    v.unlock();
+    set = true;
+  }
+  ASSERT_TRUE(set);
+  captureOnF12();
+  keys("Enter F12 Down Down F12 Esc");
+  su::openRegisterScreen();
+  ASSERT_EQ(captured.size(), 2u);
+  EXPECT_TRUE(has(captured[0], "/ ?? /"));
+  EXPECT_TRUE(has(captured[1], "/ II/"));
+}
+
 TEST_F(DemoYear, ReceiveKindsPickerAndStandIn) {
   year("2023");
   onMo(1);
