@@ -26,6 +26,15 @@ class DemoYear : public DemoInstall {
   // Positions `LPU` on an MO (order 2 kept).
   void onMo(int code) { onCode("LPU", code, 2); }
   int lpuCode() { return int(su::workspace().at("LPU").get("NPP").number()); }
+  // 2025 on MO 1, working month March, insurer 57.
+  void marchOfMo1For57() {
+    year("2025");
+    onMo(1);
+    su::NSETMONTH = 3;
+    auto& s = su::workspace().at("SMO");
+    s.setOrder(1);
+    ASSERT_TRUE(s.seekKey("57"));
+  }
 };
 
 bool has(const std::string& screen, std::string_view text) {
@@ -183,12 +192,7 @@ TEST_F(DemoYear, RegisterScreenPlacesMonthAndInsurer) {
 
 // One bold row: the visit row whose case began in an earlier month.
 TEST_F(DemoYear, RowsOfEarlierMonthsAreBold) {
-  year("2025");
-  onMo(1);
-  su::NSETMONTH = 3;
-  auto& s = su::workspace().at("SMO");
-  s.setOrder(1);
-  ASSERT_TRUE(s.seekKey("57"));
+  marchOfMo1For57();
   std::vector<std::string> attrs;
   onF12([&] {
     for (int r = 0; r < 25; ++r)
@@ -204,12 +208,7 @@ TEST_F(DemoYear, RowsOfEarlierMonthsAreBold) {
 // The title's level is the level of the row the bar rests on: the bold row of MO 1's March
 // visits at place 1 of insurer 57 is given level 2, its other rows keep none.
 TEST_F(DemoYear, TitleShowsTheLevelOfTheCurrentRow) {
-  year("2025");
-  onMo(1);
-  su::NSETMONTH = 3;
-  auto& s = su::workspace().at("SMO");
-  s.setOrder(1);
-  ASSERT_TRUE(s.seekKey("57"));
+  marchOfMo1For57();
   auto& v = area("VED");
   v.setOrder(1);
   bool set = false;
