@@ -206,8 +206,14 @@ void editContractForm(db::WorkArea& f, int mo) {
        {S("работающее"_cp), S("неработающее"_cp), S("всего"_cp)});
   plain(6, S("Начало финансирования : год "_cp), yb, "9999",
         [&](fw::GetField&) { return yb.number() > 1993; });
+  // The start month: 1 to 12, and no other contract of the paying insurer covers it (the edited
+  // row, the current one of `FNS`, is not compared with itself).
   plain(7, S("                        месяц "_cp), mb, "99", [&](fw::GetField&) {
-    return mb.number() >= 1 && mb.number() <= 12;
+    if (mb.number() < 1 || mb.number() > 12) return false;
+    const int item = int(coveredItem.number());
+    return POSTBEG(mo, int(yb.number()), int(mb.number()), int(payer.number()),
+                   int(stac.number()), int(pop.number()),
+                   item <= 1 ? int(payer.number()) : 101 - item);
   });
   plain(9, S("Оконч. финансирования : год "_cp), ye, "9999",
         [&](fw::GetField&) { return ye.number() == 0 || ye.number() >= yb.number(); });
@@ -228,6 +234,8 @@ void editContractForm(db::WorkArea& f, int mo) {
     fw::CloseCurrentWindow close;
     fw::XPRUNGET(fw::XPNEWGET(std::move(el)));
   }
+  // Esc leaves the row as it was: the values of the fields already left are not written.
+  if (con::console().keyboard().lastKey() == con::K_ESC) return;
   const int item = int(coveredItem.number());
   const int coveredCode = item <= 1 ? int(payer.number()) : 101 - item;
   f.put("SMOFIN", payer);

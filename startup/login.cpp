@@ -209,7 +209,9 @@ int claimOperatorCode(db::WorkArea& opr, int code) {
     opr.goTo(mine);
     opr.put("NPP", Value(code));
     opr.flush();
-    if (!codeTakenElsewhere(opr, code, mine, true)) break;
+    // Any other live row with the code, earlier or later: a later row may have checked before
+    // this one wrote its code and kept it.
+    if (!codeTakenElsewhere(opr, code, mine, false)) break;
     code = lowestFreeCode(opr);
   }
   opr.goTo(mine);

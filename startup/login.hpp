@@ -19,7 +19,8 @@
 //     wiped after use; at most `kPasswordMaxLength` characters are typed;
 //   - F2 gives the lowest free code 1 to 99 (creating the operator 0 "Автомат" first when it is
 //     missing); a code that another workstation appended at the same moment is detected under the
-//     new row's lock and the later row takes the next free code.
+//     new row's lock: a row that finds its code on another live row takes the next free code, so
+//     two rows never keep the same code.
 #pragma once
 
 #include <string>
@@ -67,7 +68,7 @@ bool codeTakenElsewhere(plat::db::WorkArea& opr, int code, uint32_t recno, bool 
 // The lowest code from 1 not used by a live row of `OPR` (100 when 1 to 99 are all used).
 int lowestFreeCode(plat::db::WorkArea& opr);
 // Writes `code` into the new current row (appended and locked) and re-checks it under that lock:
-// while an earlier row has the same code the next free code is taken. → the code kept (100 when
+// while another live row has the same code the next free code is taken. → the code kept (100 when
 // none was free).
 int claimOperatorCode(plat::db::WorkArea& opr, int code);
 

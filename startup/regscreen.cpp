@@ -92,13 +92,18 @@ void seekPurpose() {
 }
 
 // The window title: MO name (43) / level / place or purpose comment right-aligned in 32. The level
-// is the register row's when the table has a row for its key, else the MO's.
+// is the register row's when the table has a row for its key (the row the bar rests on, else the
+// key's first row), else the MO's.
 std::string titleFor(std::string_view alias, const std::string& key, std::string_view commentAlias) {
   std::string level = SAYCAT("LPU");
   if (db::WorkArea* a = ws().find(alias)) {
-    db::PositionGuard keep(*a);
-    a->setOrder(1);
-    if (a->seekKey(key)) level = SAYCAT(std::string(alias));
+    if (!a->eof() && a->order() == 1 && a->currentKey(1) == key) {
+      level = SAYCAT(std::string(alias));
+    } else {
+      db::PositionGuard keep(*a);
+      a->setOrder(1);
+      if (a->seekKey(key)) level = SAYCAT(std::string(alias));
+    }
   }
   return plat::left(gScreen->moName, 43) + "/" + level + "/" +
          plat::padl(plat::alltrim(text(commentAlias, "COMMENT")), 32);

@@ -111,8 +111,9 @@ TEST_F(Login, CodesForNewOperators) {
   EXPECT_EQ(rows().records.size(), 100u);
 }
 
-// Two workstations appending the same code: the row appended later takes the next free code;
-// the earlier one keeps it.
+// Two workstations appending the same code: a row that finds its code on another live row takes
+// the next free code, whichever was appended first (the other may have checked before this row
+// wrote its code, and kept it).
 TEST_F(Login, SameCodeAppendedTwice) {
   auto& a = opr("1,А,,0\n2,Б,,0\n3,Другое место,,0\n"_utf8);
   a.goBottom();
@@ -125,8 +126,10 @@ TEST_F(Login, SameCodeAppendedTwice) {
   auto& b = opr("1,А,,0\n2,Б,,0\n,Наша,,0\n3,Позже,,0\n"_utf8);
   b.goTo(3);
   ASSERT_TRUE(b.lockRecord());
-  EXPECT_EQ(su::claimOperatorCode(b, 3), 3);
-  EXPECT_EQ(plat::alltrim(rows().get(2, "NPP")), "3");
+  // Record 4 was appended later but already holds 3 (its check came before this row wrote 3).
+  EXPECT_EQ(su::claimOperatorCode(b, 3), 4);
+  EXPECT_EQ(plat::alltrim(rows().get(2, "NPP")), "4");
+  EXPECT_EQ(plat::alltrim(rows().get(3, "NPP")), "3");
 }
 
 // Setting a password, a wrong one at the next start, an empty one; the typed text is stored only

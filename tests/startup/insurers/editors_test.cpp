@@ -73,6 +73,39 @@ TEST_F(DemoEditors, ContractEditorAppendsAndDeletes) {
   EXPECT_EQ(live(), before);
 }
 
+// Editing a contract: Esc leaves the row as it was, even after fields were changed.
+TEST_F(DemoEditors, ContractEditorEscLeavesTheRow) {
+  su::CFILEYEAR = "2025";
+  auto& f = area("FNS");
+  f.setOrder(0);
+  f.goTop();  // 57 for 57, both kinds, working population, from 01.2019
+  ASSERT_EQ(f.get("POP").number(), 0);
+  // Population changed to "неработающее", then Esc at the start year.
+  con.feed({con::K_ENTER, con::K_ENTER, con::K_ENTER, con::K_SPACE, con::K_ENTER, con::K_ESC});
+  su::EDITFNS(con::K_F4, 0);
+  f.goTop();
+  EXPECT_EQ(f.get("POP").number(), 0);
+  EXPECT_EQ(f.get("SMOFIN").number(), 57);
+}
+
+// Editing a contract: a start month that overlaps another contract of the paying insurer is
+// refused at the month with the overlap message (here 57's non-working contract from 01.2019).
+TEST_F(DemoEditors, ContractEditorRefusesAnOverlappingStart) {
+  su::CFILEYEAR = "2025";
+  auto& f = area("FNS");
+  f.setOrder(0);
+  f.goTop();  // 57 for 57, both kinds, working population, from 01.2019
+  captureOnF12();
+  con.feed({con::K_ENTER, con::K_ENTER, con::K_ENTER, con::K_SPACE, con::K_ENTER, con::K_ENTER,
+            con::K_ENTER, con::K_F12, con::K_ENTER, con::K_ESC});
+  su::EDITFNS(con::K_F4, 0);
+  f.goTop();
+  EXPECT_EQ(f.get("POP").number(), 0);
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_TRUE(contains(captured[0], "уже заключен договор на финансирование"_cp));
+  EXPECT_TRUE(contains(captured[0], "по ЛПУ,население  нераб."_cp));
+}
+
 TEST_F(DemoEditors, InsurerPicker) {
   auto& f = area("FNS");
   f.setOrder(0);

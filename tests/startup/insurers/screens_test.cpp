@@ -26,6 +26,15 @@ class DemoYear : public DemoInstall {
   // Positions `LPU` on an MO (order 2 kept).
   void onMo(int code) { onCode("LPU", code, 2); }
   int lpuCode() { return int(su::workspace().at("LPU").get("NPP").number()); }
+  // 2025 on MO 1, working month March, insurer 57.
+  void marchOfMo1For57() {
+    year("2025");
+    onMo(1);
+    su::NSETMONTH = 3;
+    auto& s = su::workspace().at("SMO");
+    s.setOrder(1);
+    ASSERT_TRUE(s.seekKey("57"));
+  }
 };
 
 bool has(const std::string& screen, std::string_view text) {
@@ -183,12 +192,7 @@ TEST_F(DemoYear, RegisterScreenPlacesMonthAndInsurer) {
 
 // One bold row: the visit row whose case began in an earlier month.
 TEST_F(DemoYear, RowsOfEarlierMonthsAreBold) {
-  year("2025");
-  onMo(1);
-  su::NSETMONTH = 3;
-  auto& s = su::workspace().at("SMO");
-  s.setOrder(1);
-  ASSERT_TRUE(s.seekKey("57"));
+  marchOfMo1For57();
   std::vector<std::string> attrs;
   onF12([&] {
     for (int r = 0; r < 25; ++r)
@@ -199,6 +203,31 @@ TEST_F(DemoYear, RowsOfEarlierMonthsAreBold) {
   ASSERT_EQ(attrs.size(), 3u);
   EXPECT_EQ(attrs[0], attrs[1]);
   EXPECT_NE(attrs[0], attrs[2]);  // the third row is bold (and the bar rests on it)
+}
+
+// The title's level is the level of the row the bar rests on: the bold row of MO 1's March
+// visits at place 1 of insurer 57 is given level 2, its other rows keep none.
+TEST_F(DemoYear, TitleShowsTheLevelOfTheCurrentRow) {
+  marchOfMo1For57();
+  auto& v = area("VED");
+  v.setOrder(1);
+  bool set = false;
+  for (bool ok = v.seekKey("   1 3 157"); ok && !v.eof() && v.currentKey(1) == "   1 3 157";
+       v.skip()) {
+    if (v.get("DATE_LECH").date().empty()) continue;
+    ASSERT_TRUE(v.lockRecord());
+    v.put("CATEGORY", plat::Value(2));
+    v.commit();
+    v.unlock();
+    set = true;
+  }
+  ASSERT_TRUE(set);
+  captureOnF12();
+  keys("Enter F12 Down Down F12 Esc");
+  su::openRegisterScreen();
+  ASSERT_EQ(captured.size(), 2u);
+  EXPECT_TRUE(has(captured[0], "/ ?? /"));
+  EXPECT_TRUE(has(captured[1], "/ II/"));
 }
 
 TEST_F(DemoYear, ReceiveKindsPickerAndStandIn) {
