@@ -297,6 +297,20 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
 
   lockTransfers();
   TransferTotals totals;
+  // Set while a journal of this transfer is on disk and not yet marked done: a failure then rolls
+  // the register back before the lock is freed, so no other workstation sees a half month.
+  Journal j;
+  bool journaled = false;
+  auto rollBackNow = [&] {
+    if (!journaled) return;
+    journaled = false;
+    try {
+      rollBack(reg, j);
+      removeJournal(journal);
+    } catch (...) {
+      // The journal stays: the next recovery under the lock finishes the rollback.
+    }
+  };
   try {
     recoverUnderLock(reg);
 
@@ -341,10 +355,10 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
       }
     }
 
-    Journal j;
     j.base = reg.lastRec();
     j.flagged = rowsToFlag(reg, kindOfFile, insurer, mo, month);
     writeJournal(journal, j);
+    journaled = true;
     step("journal");
 
     if (!j.flagged.empty()) {
@@ -372,8 +386,7 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
       }
     }
     if (failed) {
-      rollBack(reg, j);
-      removeJournal(journal);
+      rollBackNow();
       throw CannotTransfer{};
     }
     {
@@ -383,9 +396,11 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
     step("commit");
     j.done = true;
     writeJournal(journal, j);  // the commit point
+    journaled = false;
     removeJournal(journal);
     step("done");
   } catch (const CannotTransfer&) {
+    rollBackNow();
     unlockTransfers();
     reg.setOrder(1);
     ui::refusalTones();
@@ -393,6 +408,7 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
             cp("Сообщение|Ошибка записи в "_cp) + file + cp(".|Повторите прием !"_cp));
     return std::nullopt;
   } catch (...) {
+    rollBackNow();
     unlockTransfers();
     throw;
   }

@@ -240,6 +240,32 @@ TEST_F(Transfer, AFailingAppendLeavesTheOldMonthAndNoLogRow) {
   EXPECT_TRUE(indexesSound());
 }
 
+// The done mark cannot be written (its temporary name is taken by a directory): the transfer is a
+// failure, and the register holds the old month at once, not only after the next recovery.
+std::string gBlockJournal;
+void blockJournal(const char* step) {
+  if (std::string(step) == "commit") std::filesystem::create_directory(gBlockJournal);
+}
+
+TEST_F(Transfer, AFailureAfterTheJournalRollsBackBeforeTheLockIsFreed) {
+  registers("VED", {row(1, 5, 57, 2), row(1, 5, 36, 3), row(1, 1, 57, 5)});
+  ldat({row(1, 5, 30, 9)});
+  const std::multiset<std::string> before = month1();
+  gBlockJournal = at("DAT/VED2024.JNL.tmp").string();
+  rc::setTransferObserver(blockJournal);
+  fw::setBatchMode(true);
+  const bool failed = !rc::FPRIEMDATA(1, 0).has_value();
+  rc::setTransferObserver(nullptr);
+  fw::setBatchMode(false);
+  std::filesystem::remove(gBlockJournal);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(month1(), before);
+  EXPECT_TRUE(indexesSound());
+  EXPECT_FALSE(std::filesystem::exists(at("DAT/VED2024.JNL")));
+  ASSERT_TRUE(rc::FPRIEMDATA(1, 0));
+  EXPECT_EQ(month1(), (std::multiset<std::string>{"1/57/5", "5/30/9"}));
+}
+
 TEST_F(Transfer, ALockedRowMakesTheTransferWaitAndTryAgain) {
   registers("VED", {row(1, 5, 57, 2), row(1, 5, 36, 3)});
   ldat({row(1, 5, 30, 9)});
