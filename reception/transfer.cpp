@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -122,16 +123,30 @@ std::optional<Journal> readJournal(const std::string& path) {
   if (!in) return std::nullopt;
   Journal j;
   std::string line;
-  bool whole = false;
+  bool whole = false, readable = true;
+  // A record number of the line after its word; false when it is no number.
+  auto number = [&](uint32_t& out) {
+    const char* first = line.data() + 5;
+    const char* last = line.data() + line.size();
+    const auto r = std::from_chars(first, last, out);
+    return r.ec == std::errc() && r.ptr == last && first != last;
+  };
   std::getline(in, line);
   std::getline(in, line);
   j.done = line == "done";
   while (std::getline(in, line)) {
-    if (line.rfind("base ", 0) == 0) j.base = uint32_t(std::stoul(line.substr(5)));
-    if (line.rfind("flag ", 0) == 0) j.flagged.push_back(uint32_t(std::stoul(line.substr(5))));
+    if (line.rfind("base ", 0) == 0 && !number(j.base)) readable = false;
+    if (line.rfind("flag ", 0) == 0) {
+      uint32_t r = 0;
+      if (number(r))
+        j.flagged.push_back(r);
+      else
+        readable = false;
+    }
     if (line == "end") whole = true;
   }
-  if (!whole) j.done = true;  // never a journal in place (it is renamed in whole)
+  // Never a journal in place (it is renamed in whole); a damaged one is taken like a cut one.
+  if (!whole || !readable) j.done = true;
   return j;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -264,6 +265,26 @@ TEST_F(Transfer, AFailureAfterTheJournalRollsBackBeforeTheLockIsFreed) {
   EXPECT_FALSE(std::filesystem::exists(at("DAT/VED2024.JNL")));
   ASSERT_TRUE(rc::FPRIEMDATA(1, 0));
   EXPECT_EQ(month1(), (std::multiset<std::string>{"1/57/5", "5/30/9"}));
+}
+
+// A journal whose numbers cannot be read (a damaged disk) does not end the program at the next
+// recovery or transfer.
+TEST_F(Transfer, AnUnreadableJournalDoesNotStopTheTransfers) {
+  registers("VED", {row(1, 5, 57, 2), row(1, 1, 57, 5)});
+  const std::multiset<std::string> before = month1();
+  for (const char* text : {"RVMO transfer journal\npending\nbase \x01\x02\nend\n",
+                           "RVMO transfer journal\npending\nbase 1\nflag 99999999999999999999\nend\n"}) {
+    std::ofstream(at("DAT/VED2024.JNL"), std::ios::binary) << text;
+    EXPECT_NO_THROW(rc::recoverYearRegister("VED"));
+    EXPECT_EQ(month1(), before);
+  }
+  std::ofstream(at("DAT/VED2024.JNL"), std::ios::binary) << "RVMO transfer journal\npending\nbase x\nend\n";
+  ldat({row(1, 5, 30, 9)});
+  std::optional<rc::TransferTotals> t;
+  EXPECT_NO_THROW(t = rc::FPRIEMDATA(1, 0));
+  EXPECT_TRUE(t.has_value());
+  EXPECT_EQ(month1(), (std::multiset<std::string>{"1/57/5", "5/30/9"}));
+  EXPECT_FALSE(std::filesystem::exists(at("DAT/VED2024.JNL")));
 }
 
 TEST_F(Transfer, ALockedRowMakesTheTransferWaitAndTryAgain) {
