@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "framework/msgbox.hpp"
@@ -533,7 +534,11 @@ void preparationPass() {
         plat::Date b = date(pBeg), e = date(pEnd);
         if (type != 0 && !b.empty() && !e.empty() && b <= e) {
           long days = type == 1 ? (e == b ? 1 : e - b) : e - b + 1;
-          put(pBedStat, plat::Value(double(days)));
+          // A stay longer than the field holds (a mistyped year) leaves it 0 for the record
+          // checks to judge the dates, instead of stopping the receive with a run-time error.
+          const int width = s.field(pBedStat).width;
+          if (width >= 10 || days < long(std::pow(10.0, width)))
+            put(pBedStat, plat::Value(double(days)));
         }
       }
     }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -122,16 +123,30 @@ std::optional<Journal> readJournal(const std::string& path) {
   if (!in) return std::nullopt;
   Journal j;
   std::string line;
-  bool whole = false;
+  bool whole = false, readable = true;
+  // A record number of the line after its word; false when it is no number.
+  auto number = [&](uint32_t& out) {
+    const char* first = line.data() + 5;
+    const char* last = line.data() + line.size();
+    const auto r = std::from_chars(first, last, out);
+    return r.ec == std::errc() && r.ptr == last && first != last;
+  };
   std::getline(in, line);
   std::getline(in, line);
   j.done = line == "done";
   while (std::getline(in, line)) {
-    if (line.rfind("base ", 0) == 0) j.base = uint32_t(std::stoul(line.substr(5)));
-    if (line.rfind("flag ", 0) == 0) j.flagged.push_back(uint32_t(std::stoul(line.substr(5))));
+    if (line.rfind("base ", 0) == 0 && !number(j.base)) readable = false;
+    if (line.rfind("flag ", 0) == 0) {
+      uint32_t r = 0;
+      if (number(r))
+        j.flagged.push_back(r);
+      else
+        readable = false;
+    }
     if (line == "end") whole = true;
   }
-  if (!whole) j.done = true;  // never a journal in place (it is renamed in whole)
+  // Never a journal in place (it is renamed in whole); a damaged one is taken like a cut one.
+  if (!whole || !readable) j.done = true;
   return j;
 }
 
@@ -297,6 +312,20 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
 
   lockTransfers();
   TransferTotals totals;
+  // Set while a journal of this transfer is on disk and not yet marked done: a failure then rolls
+  // the register back before the lock is freed, so no other workstation sees a half month.
+  Journal j;
+  bool journaled = false;
+  auto rollBackNow = [&] {
+    if (!journaled) return;
+    journaled = false;
+    try {
+      rollBack(reg, j);
+      removeJournal(journal);
+    } catch (...) {
+      // The journal stays: the next recovery under the lock finishes the rollback.
+    }
+  };
   try {
     recoverUnderLock(reg);
 
@@ -341,10 +370,10 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
       }
     }
 
-    Journal j;
     j.base = reg.lastRec();
     j.flagged = rowsToFlag(reg, kindOfFile, insurer, mo, month);
     writeJournal(journal, j);
+    journaled = true;
     step("journal");
 
     if (!j.flagged.empty()) {
@@ -372,8 +401,7 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
       }
     }
     if (failed) {
-      rollBack(reg, j);
-      removeJournal(journal);
+      rollBackNow();
       throw CannotTransfer{};
     }
     {
@@ -383,9 +411,11 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
     step("commit");
     j.done = true;
     writeJournal(journal, j);  // the commit point
+    journaled = false;
     removeJournal(journal);
     step("done");
   } catch (const CannotTransfer&) {
+    rollBackNow();
     unlockTransfers();
     reg.setOrder(1);
     ui::refusalTones();
@@ -393,6 +423,7 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
             cp("Сообщение|Ошибка записи в "_cp) + file + cp(".|Повторите прием !"_cp));
     return std::nullopt;
   } catch (...) {
+    rollBackNow();
     unlockTransfers();
     throw;
   }

@@ -272,6 +272,31 @@ TEST_F(Prepare, WorkCopyHasTheComputedFieldsReset) {
   EXPECT_EQ(r.get(0, "KOEFF"), " 1.000");
 }
 
+// A mistyped year of admission gives a stay longer than the bed-day field holds: the work copy is
+// still made (the record checks judge the dates), the field stays 0.
+TEST_F(Prepare, AStayLongerThanTheBedDayFieldKeepsItAtZero) {
+  month("202403", 2);
+  Structure tpl = rc::readTemplate("NATIV14");
+  rctest::Row r = record(1);
+  r["PLACE"] = 5;
+  r["USL_OK"] = 1;
+  r["PURPOSE"] = plat::text::fromUtf8("К "_utf8);
+  r["DATE_BEG"] = plat::Date::fromYmd(1924, 3, 1);
+  r["DATE_END"] = plat::Date::fromYmd(2024, 3, 5);
+  rctest::Row ok = r;
+  ok["DATE_BEG"] = plat::Date::fromYmd(2024, 3, 1);
+  makeTable("IN/S0012403.DBF", tpl, {r, ok});
+  rc::RunLog log;
+  std::string path;
+  EXPECT_NO_THROW(path = rc::FCRNATIVE("C:\\RVMO\\IN\\S0012403.DBF", rc::kindOfCare(2), log, 1, 0, ""));
+  ASSERT_EQ(path, "C:\\RVMO\\S0012403.DBF");
+  rc::closeWorkCopies();
+  rc::releaseWorkCopies();
+  Rows rows = read("S0012403.DBF");
+  EXPECT_EQ(rows.get(0, "BED_STAT"), "   0");
+  EXPECT_EQ(rows.get(1, "BED_STAT"), "   4");
+}
+
 TEST_F(Prepare, PolyclinicWorkCopyAgeAndBedsOfPlaceSix) {
   month("202406", 1);
   Structure tpl = rc::readTemplate("NATIV14");

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -240,6 +241,52 @@ TEST_F(Transfer, AFailingAppendLeavesTheOldMonthAndNoLogRow) {
   EXPECT_EQ(month1(), (std::multiset<std::string>{"5/57/2", "5/36/3"}));
   EXPECT_EQ(hdrRows(), 0u);
   EXPECT_TRUE(indexesSound());
+}
+
+// The done mark cannot be written (its temporary name is taken by a directory): the transfer is a
+// failure, and the register holds the old month at once, not only after the next recovery.
+std::string gBlockJournal;
+void blockJournal(const char* step) {
+  if (std::string(step) == "commit") std::filesystem::create_directory(gBlockJournal);
+}
+
+TEST_F(Transfer, AFailureAfterTheJournalRollsBackBeforeTheLockIsFreed) {
+  registers("VED", {row(1, 5, 57, 2), row(1, 5, 36, 3), row(1, 1, 57, 5)});
+  ldat({row(1, 5, 30, 9)});
+  const std::multiset<std::string> before = month1();
+  gBlockJournal = at("DAT/VED2024.JNL.tmp").string();
+  rc::setTransferObserver(blockJournal);
+  fw::setBatchMode(true);
+  const bool failed = !rc::FPRIEMDATA(1, 0).has_value();
+  rc::setTransferObserver(nullptr);
+  fw::setBatchMode(false);
+  std::filesystem::remove(gBlockJournal);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(month1(), before);
+  EXPECT_TRUE(indexesSound());
+  EXPECT_FALSE(std::filesystem::exists(at("DAT/VED2024.JNL")));
+  ASSERT_TRUE(rc::FPRIEMDATA(1, 0));
+  EXPECT_EQ(month1(), (std::multiset<std::string>{"1/57/5", "5/30/9"}));
+}
+
+// A journal whose numbers cannot be read (a damaged disk) does not end the program at the next
+// recovery or transfer.
+TEST_F(Transfer, AnUnreadableJournalDoesNotStopTheTransfers) {
+  registers("VED", {row(1, 5, 57, 2), row(1, 1, 57, 5)});
+  const std::multiset<std::string> before = month1();
+  for (const char* text : {"RVMO transfer journal\npending\nbase \x01\x02\nend\n",
+                           "RVMO transfer journal\npending\nbase 1\nflag 99999999999999999999\nend\n"}) {
+    std::ofstream(at("DAT/VED2024.JNL"), std::ios::binary) << text;
+    EXPECT_NO_THROW(rc::recoverYearRegister("VED"));
+    EXPECT_EQ(month1(), before);
+  }
+  std::ofstream(at("DAT/VED2024.JNL"), std::ios::binary) << "RVMO transfer journal\npending\nbase x\nend\n";
+  ldat({row(1, 5, 30, 9)});
+  std::optional<rc::TransferTotals> t;
+  EXPECT_NO_THROW(t = rc::FPRIEMDATA(1, 0));
+  EXPECT_TRUE(t.has_value());
+  EXPECT_EQ(month1(), (std::multiset<std::string>{"1/57/5", "5/30/9"}));
+  EXPECT_FALSE(std::filesystem::exists(at("DAT/VED2024.JNL")));
 }
 
 TEST_F(Transfer, ALockedRowMakesTheTransferWaitAndTryAgain) {
