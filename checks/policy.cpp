@@ -8,6 +8,7 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
+#include "reception/checkfn.hpp"
 
 namespace chk {
 
@@ -16,12 +17,6 @@ using plat::Value;
 
 namespace {
 
-bool allDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 std::string two(int v) {
   std::string s = std::to_string(v % 100);
   return s.size() < 2 ? "0" + s : s;
@@ -118,7 +113,7 @@ void CHOKATOG(CheckEnv& env) {
   if (!env.rcx.LMTR) return;
   std::string v = env.rec.trim("OKATOG");
   if (plat::isBlank(v)) return;
-  if (v.size() != 11 || !allDigits(v)) {
+  if (v.size() != 11 || !rc::DIGNAME(v)) {
     env.add(1621, std::string(": должно состоять из 11 цифр (OKATOG='"_cp) + v + "')");
     return;
   }

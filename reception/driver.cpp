@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 
@@ -25,6 +26,8 @@
 #include "platform/text/strtool.hpp"
 #include "reception/checkfn.hpp"
 #include "reception/errtable.hpp"
+#include "reception/moattr.hpp"
+#include "reception/period.hpp"
 #include "reception/prepare.hpp"
 #include "reception/recvui.hpp"
 #include "reception/setup.hpp"
@@ -33,6 +36,7 @@
 #include "startup/batch.hpp"
 #include "startup/globals.hpp"
 #include "startup/lookups.hpp"
+#include "startup/standins.hpp"
 
 namespace rc {
 
@@ -100,6 +104,7 @@ struct Receive {
   std::string workPath;
   long records = 0;
   long passCounts[4] = {0, 0, 0, 0};
+  std::vector<PeriodRow> periods;
 
   void logLine(const std::string& line) {
     if (batch && log.handle >= 0) FWRERRFILE(log.name, log.handle, line);
@@ -179,7 +184,7 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
     ter = su::SEEKTER(r.rcx.mo);
   } catch (const std::logic_error&) {
   }
-  std::string line2 = r.rcx.moName + "(" + ter + "), " + rcp::monthName(su::NSETMONTH) + " " +
+  std::string line2 = r.rcx.moName + "(" + ter + "), " + NTOCMONTH(su::NSETMONTH) + " " +
                       su::CSETYEAR + S(" год "_cp);
   h.push_back(line2);
   std::string rule;
@@ -221,6 +226,14 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
     if (t.foreign) h.push_back(count(S("не соответствуют ЛПУ"_cp), t.foreign));
     long earlier = r.records - t.NOK - t.NBRAK - t.foreign;
     if (earlier > 0) h.push_back(count(S("     ранее удаленные"_cp), earlier));
+    if (r.kindOfFile == 1 && r.periods.size() > 1) {
+      // the used flags the record loop set
+      std::vector<PeriodRow> rows = r.periods;
+      if (r.rcx.periods.isArray())
+        for (size_t i = 0; i < rows.size() && i < r.rcx.periods.items().size(); ++i)
+          rows[i].used = r.rcx.periods.items()[i].items()[rcp::kPeriodUsed].logical();
+      for (auto& l : periodProtocolLines(rows)) h.push_back(l);
+    }
     auto ref = [&](int n) {
       std::string name = plat::text::upper(r.writer.lists[size_t(n)].name);
       if (r.batch && name.rfind(plat::text::upper(su::CPATHTMP), 0) == 0)
@@ -243,6 +256,7 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
                   S(" записей была корректировка полей"_cp));
       h.push_back(ref(2));
     }
+    if (r.rcx.NVID <= 2) PPRINTKOEF(h);
   } else if (variant == 1) {
     h.push_back(count(S("Всего записей подано"_cp), t.ADELETED[0] + t.ABRAKDELETED[0]));
     h.push_back(count(S("      из них принято"_cp), t.ADELETED[0]));
@@ -261,7 +275,7 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
 }
 
 // The default builder: the header lines as the ReceiveProtocolFile, shown interactively; false
-// only when the summary table as a whole is empty (when it is filled at all).
+// only when the summary table as a whole is empty.
 bool defaultBuilder(const ProtocolVariant& v) {
   std::string text;
   for (const auto& l : v.header) text += l + "\r\n";
@@ -269,7 +283,6 @@ bool defaultBuilder(const ProtocolVariant& v) {
   if (!fw::batchMode())
     fw::VIEWDOC(S("Протокол приема данных "_cp) + v.file, v.file, {}, fw::setprnBlock(), 2);
   auto* ldat = su::workspace().find("LDAT");
-  if (!chk::isBuilt("PWRLDAT")) return true;  // the summary rows are not written yet: no verdict
   return ldat && ldat->lastRec() > 0;
 }
 
@@ -387,6 +400,11 @@ bool run(Receive& r) {
                S("Сообщение|"_cp) + reason + S("|Прием данных "_cp) + r.kind.text +
                    S(" невозможен."_cp));
       refused = true;
+    } else if (rcx.NVID == 4 && DEFSKOR_MP(rcx.mo, rcx.CYEARMONTH) != 2) {
+      std::string reason = rcx.moName + S("(код "_cp) + str(rcx.mo, 4) +
+                           S(") не оказывает скорую мед.помощь в системе ОМС."_cp);
+      r.refuse(reason, r.impossible(), S("Сообщение|"_cp) + reason + "|" + r.impossible());
+      refused = true;
     }
   }
   // 6: the month's template (a missing one refuses)
@@ -470,20 +488,39 @@ bool run(Receive& r) {
   for (auto& l : r.writer.lists) {
     l.handle = createText(l.name);
     if (l.handle < 0) {
-      std::string code = errCode();
-      ui::say(S("  Код ошибки "_cp) + code + S(" при создании файла "_cp) + l.name +
-                  S(". Отмена приема"_cp),
-              S("Сообщение|Код ошибки "_cp) + code + S(" при создании файла "_cp) + l.name);
+      reportCreateFailure(l.name, plat::dosCodeFromErrno(errno, true));
       return false;
     }
   }
-  // 14, 15: the summary table, the period table, the error table (a failed create aborts)
-  try {
-    PCRLDAT();
-    PCREATEMEK();
-  } catch (const plat::Error& e) {
-    ui::say("  " + describe(e), S("Сообщение|"_cp) + describe(e));
-    return false;
+  // 14, 15: the summary table and the error table (a failed create is reported and aborts)
+  if (!PCRLDAT() || !PCREATEMEK()) return false;
+  // 14: the period table, and for kind 1 the level rows and coefficient sets per rule month
+  r.periods = FPERIOD2(r.kindOfFile);
+  {
+    plat::Array rows;
+    for (const auto& p : r.periods)
+      rows.push_back(Value::array({Value(p.month), Value(p.used), Value(p.kind), Value(p.uslOk),
+                                   Value(p.vidpom), Value(p.overBase), Value(p.ruleMonth),
+                                   Value(p.last)}));
+    rcx.periods = Value::array(std::move(rows));
+  }
+  AKOEFF.clear();
+  if (r.kindOfFile == 1) {
+    plat::Array sets;
+    std::vector<std::string> seen;
+    for (const auto& p : r.periods) {
+      std::string m = p.ruleMonth.empty() ? p.month : p.ruleMonth;
+      if (std::find(seen.begin(), seen.end(), m) != seen.end()) continue;
+      seen.push_back(m);
+      auto levels = DEFCATEGORY(rcx.mo, m);
+      plat::Array lv;
+      for (const auto& l : levels)
+        lv.push_back(Value::array({Value(l.level), Value(l.lvl), Value(l.uslOk), Value(l.hmp),
+                                   Value(l.podr)}));
+      sets.push_back(Value::array({Value(m), Value::array(std::move(lv))}));
+      AKOEFF.push_back(DEFKOEF16(rcx.mo, rcx.NVID, m, levels));
+    }
+    rcx.ACATEGORY = Value::array(std::move(sets));
   }
   // 17: the work orders and the counters
   ws.select("SRC");
@@ -491,6 +528,8 @@ bool run(Receive& r) {
   auto& work = ws.at("SRC");
   rcx.CFLD_SANK = r.mode && *r.mode == "1" && work.fieldPos("SANK2") > 0 ? "SANK2" : "SANK";
   rcx.CFLD_S_TIP = rcx.CFLD_SANK == "SANK2" ? "S_TIP2" : "S_TIP";
+  rcx.LMASTER = DEFMASTER(rcx.mo, rcx.CYEARMONTH, rcx.NVID);
+  rcx.moAgeGroup = DEFLPU_AGE(rcx.mo, rcx.CYEARMONTH);
   publishReceiveState(rcx);
   chk::clearSkipped();
   // 18: the record loop
@@ -559,8 +598,25 @@ bool run(Receive& r) {
     if (rcx.NVID == 1) env.call("PSUMZAK2");
     if (rcx.NVID <= 2) env.call("PSUMZAK");
   }
-  // 21: the summary rows (through PWRLDAT once it is there)
-  for (work.goTop(); !work.eof(); work.skip()) env.call("PWRLDAT");
+  // 21: the summary rows: a record without error rows, or whose first row (the lowest flag) is
+  // care over the volume (4) or removed earlier (7)
+  {
+    ui::PassWindow win(S("Сохранение данных"_cp), uint32_t(r.records));
+    uint32_t done = 0;
+    for (work.goTop(); !work.eof(); work.skip()) {
+      bool add = true;
+      if (mek) {
+        plat::db::PositionGuard g(*mek);
+        mek->setOrder(1);
+        if (mek->seekKey(str(double(work.recNo()), 6))) {
+          int flag = int(mek->get("PRIZN").number());
+          add = flag == 4 || flag == 7;
+        }
+      }
+      if (add) PWRLDAT();
+      win.step(++done);
+    }
+  }
   // the run log says which steps were not run, before any verdict
   std::string notBuilt = chk::notBuiltText();
   if (!notBuilt.empty()) {
@@ -662,6 +718,11 @@ bool LOADDATA(const std::string& file, const std::optional<std::string>& mode, i
 }
 
 void registerReceive() {
+  su::setLoadData([](const std::string& file, const Value& mode, int kind, int insurer) {
+    std::optional<std::string> m;
+    if (mode.isText()) m = mode.text();
+    return LOADDATA(file, m, kind, insurer);
+  });
   su::setBatchReceiveHook([](const std::string& file, const std::string& mode) {
     LOADDATA(file, mode);
     return exitStatusOf(lastReceiveOutcome());

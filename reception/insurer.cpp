@@ -8,6 +8,7 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
+#include "reception/checkfn.hpp"
 #include "startup/insurers.hpp"
 
 namespace rcp {
@@ -17,12 +18,6 @@ using plat::Value;
 
 namespace {
 
-bool allDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 std::string str(double v, int w) { return plat::formatNumber(v, w, 0); }
 
 // The SMO row's right-trimmed name, or nothing when the table lacks the code.
@@ -43,7 +38,7 @@ int seriesInsurer(chk::CheckEnv& e, int insurer) {
   t->setOrder(1);
   if (!t->seekKey(plat::padr("SNPSMO", 10) + str(insurer, 6), true)) return insurer;
   std::string v = plat::alltrim(t->get("VALUE").text());
-  return allDigits(v) ? std::stoi(v) : insurer;
+  return rc::DIGNAME(v) ? std::stoi(v) : insurer;
 }
 
 bool inSeries(chk::CheckEnv& e, int insurer, const std::string& series, double number) {
@@ -68,7 +63,7 @@ std::string insurerText(chk::CheckEnv& e, int insurer) {
 
 Value FCHCOD_SMO(chk::CheckEnv& env, const plat::Date&, const std::optional<std::string>& mode) {
   std::string c = env.rec.trim("COD_SMO");
-  bool valid = c == "0" || ((c.size() == 1 || c.size() == 2) && allDigits(c) && c[0] != '0');
+  bool valid = c == "0" || ((c.size() == 1 || c.size() == 2) && rc::DIGNAME(c) && c[0] != '0');
   if (!valid) {
     env.add(261, "(Cod_Smo='" + c + "')");
     return Value(c);
@@ -88,7 +83,7 @@ void PCHECKNUMBER(chk::CheckEnv& env, int insurer, const std::optional<std::stri
   int t = r.inum("VPOLIC");
   std::string n = r.trim("NUMBER");
   std::string tText = plat::alltrim(plat::formatNumber(r.num("VPOLIC"), 1, 0));
-  bool numberOk = allDigits(n) || (n == "-1" && t == 0);
+  bool numberOk = rc::DIGNAME(n) || (n == "-1" && t == 0);
   if (!numberOk) {
     env.add(150);
   }
@@ -102,7 +97,7 @@ void PCHECKNUMBER(chk::CheckEnv& env, int insurer, const std::optional<std::stri
     if (t != 2 && seriesFilled) env.add(141);
     if (t == 0 && number != -1) env.add(143);
     if (t == 1) {
-      if (n.size() == 16 && allDigits(n)) {
+      if (n.size() == 16 && rc::DIGNAME(n)) {
         env.add(210);
       } else if (number > 19015000) {
         env.add(144);
@@ -165,7 +160,7 @@ void CHFINANSPF(chk::CheckEnv& env, const Value& insurer, const std::string& pen
   if (fileKind == 2 && find()) {
     auto payer = [](const std::string& c) {
       std::string two = plat::alltrim(c.substr(0, 2));
-      return allDigits(two) ? std::stoi(two) : -1;
+      return rc::DIGNAME(two) ? std::stoi(two) : -1;
     };
     if (payer(codes->working) != chosenInsurer && payer(codes->nonWorking) != chosenInsurer)
       env.add(411, insurerText(env, code) + std::string(", код СМО финансирования "_cp) +

@@ -12,6 +12,7 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/checkfn.hpp"
+#include "reception/moattr.hpp"
 
 namespace rcp {
 
@@ -68,7 +69,7 @@ Value periodRow(CheckEnv& e, const std::string& month) {
 // The month's name with its year when that is not the working year.
 std::string monthText(CheckEnv& e, const std::string& month) {
   int y = std::stoi(month.substr(0, 4)), m = std::stoi(month.substr(4, 2));
-  std::string t = monthName(m);
+  std::string t = rc::NTOCMONTH(m);
   if (std::to_string(y) != e.rcx.workingYear) t += "," + std::to_string(y);
   return t;
 }
@@ -84,14 +85,6 @@ void periodEnd(CheckEnv& e) {
 }
 
 }  // namespace
-
-std::string monthName(int month) {
-  static const std::string cp[] = {
-      "", S("Январь"_cp), S("Февраль"_cp), S("Март"_cp), S("Апрель"_cp), S("Май"_cp),
-      S("Июнь"_cp), S("Июль"_cp), S("Август"_cp), S("Сентябрь"_cp), S("Октябрь"_cp),
-      S("Ноябрь"_cp), S("Декабрь"_cp)};
-  return month >= 1 && month <= 12 ? cp[month] : std::string();
-}
 
 void RULE_SPECIALITY(CheckEnv& e) {
   auto& x = e.rx;
@@ -277,7 +270,7 @@ void RULE_PERIOD(CheckEnv& e) {
       if (x.periodKind == 2)
         e.add(735, rcx.NVID == 2 ? "(Date_Vipis=" + x.DDATE_END.dtoc() + ")" : "");
       else if (x.periodKind == 3)
-        e.add(2181, monthName(std::stoi(x.caseMonth.substr(4, 2))));
+        e.add(2181, rc::NTOCMONTH(std::stoi(x.caseMonth.substr(4, 2))));
       else
         e.add(expected == 0 ? 716 : 717, monthText(e, x.caseMonth));
       return periodEnd(e);
@@ -322,10 +315,18 @@ void RULE_LEVEL(CheckEnv& e) {
   auto& x = e.rx;
   const std::string& month = x.CYM2;  // the case month before an interrupted visit's own end
   if (month.empty() || periodRow(e, month).isNil()) return;
-  if (e.rcx.fileKind == 2 || !e.rcx.ACATEGORY.isArray()) {
-    e.skipNotBuilt("DEFCATEGORY");
+  if (e.rcx.fileKind == 2) {
+    // executors' files: the level rows of the record's own MO, looked up when it changes
+    int lpu = r.inum("COD_LPU");
+    if (lpu != e.totals.lastExecutorMo) {
+      e.totals.lastExecutorMo = lpu;
+      auto levels = rc::DEFCATEGORY(lpu, month);
+      e.totals.lastExecutorLevels = levels.empty() ? Value() : Value(levels.front().level);
+    }
+    if (e.totals.lastExecutorLevels.isNumber()) r.put("CATEGORY", e.totals.lastExecutorLevels);
     return;
   }
+  if (!e.rcx.ACATEGORY.isArray()) return;
   for (const auto& set : e.rcx.ACATEGORY.items()) {
     if (!set.isArray() || set.items().size() < 2 || set.items()[0].text() != month) continue;
     const auto& levels = set.items()[1];

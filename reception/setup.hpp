@@ -34,9 +34,6 @@ enum PeriodField {
   kPeriodRuleMonth = 6,
 };
 
-// The name of a month (1..12), as the protocol and the period codes write it.
-std::string monthName(int month);
-
 void RULE_SPECIALITY(chk::CheckEnv& env);
 void RULE_HEADER(chk::CheckEnv& env);
 void RULE_BELONGING(chk::CheckEnv& env);

@@ -24,6 +24,7 @@
 #include "startup/globals.hpp"
 #include "startup/login.hpp"
 #include "startup/registers.hpp"
+#include "startup/workyear.hpp"
 
 namespace su {
 
@@ -230,6 +231,7 @@ int batchReceive() {
   CSETYEAR = CFILEYEAR;
   plat::fs::makeDirs(CPATHTMP + "TABL3");
   publishDirectories();
+  buildPlaceLists(std::stoi(CFILEYEAR));
   if (!openYearRegisters()) return kBatchFatal;
   // 11. The MO of the name is the current LPU row; the receive.
   if (auto* lpu = workspace().find("LPU")) {

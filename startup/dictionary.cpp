@@ -449,14 +449,16 @@ FieldList GETSFP() {
 
 namespace {
 
-// Removes the index files of the current LST entry on the table `dir` + `name`.
-void removeEntryIndexes(const std::string& dir, std::string_view name) {
-  if (!workspace().isOpen("LST") || !workspace().isOpen("NTX")) return;
+// Removes the index files of the current LST entry on the table `dir` + `name`; the name of the
+// first that could not be removed (another open holds it), or nothing when all are gone.
+std::optional<std::string> removeEntryIndexes(const std::string& dir, std::string_view name) {
+  if (!workspace().isOpen("LST") || !workspace().isOpen("NTX")) return std::nullopt;
   const std::string pathNoExt = dir + plat::fs::stem(dir + withDbf(name));
   for (const auto& ix : entryIndexes(currentEntry().npp)) {
     const std::string f = pathNoExt + indexNumberText(ix.first) + ".ntx";
-    if (plat::fs::exists(f)) plat::fs::removeFile(f);
+    if (plat::fs::exists(f) && !plat::fs::removeFile(f)) return f;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -649,7 +651,14 @@ bool CONVERT(const std::string& file, const FieldList& fields) {
     // The index files of the table as it was point at its old record numbers: they go before the
     // new rows take the table's name, so no index ever names the rows of the other table (one not
     // built again afterwards is missing, and made when next needed).
-    removeEntryIndexes(fs::dirPart(file), fs::fileName(file));
+    if (std::optional<std::string> held = removeEntryIndexes(fs::dirPart(file), fs::fileName(file))) {
+      plat::ErrorInfo e;
+      e.genCode = plat::EG_WRITE;
+      e.osCode = 5;
+      e.description = std::string("индекс используется другим пользователем: "_cp) + *held;
+      e.fileName = file;
+      throw plat::Error(e);
+    }
     // The swap: one rename puts the complete new table in the place of the original, so the name
     // holds either every row of the original or every row of the new table, whenever the run
     // ends. The original goes with its last descriptor, closed after the rename.
@@ -701,7 +710,14 @@ void MAKEIBP(const std::string& pathNoExt, int n) {
       SHOWPROGRESS(done, total);
     });
     SHOWPROGRESS(1, 1);
-  } catch (const plat::Error&) {
+  } catch (const plat::Error& e) {
+    if (e.info().osCode == 32) {
+      // The index file is held by another open: not built, and not a fault of its key.
+      ++gProblems;
+      threeTones();
+      qqout(" пропущен, т.к. уже используется..."_cp);
+      return;
+    }
     fw::SOUND(2000, 2);
     problemMessage(std::string("Ошибка|Некорректное выpажение |"_cp) + plat::padc("'" + key + "'", 40) +
                  "|" + std::string("в индексе |'"_cp) + indexFile + ".ntx.'|",

@@ -1012,6 +1012,9 @@ struct Cursor::Impl {
     for (int depth = 1;; ++depth) {
       if (depth > detail::kMaxDepth) ix->damaged("tree too deep");
       Page& pg = ix->treePage(off);
+      // The binary search touches lines all over the page: asking for them all at once lets
+      // their fetches from memory overlap instead of following one another.
+      for (int b = 0; b < kPageSize; b += 64) __builtin_prefetch(pg.b + b);
       int lo = 0, hi = ix->count(pg);
       while (lo < hi) {
         int mid = (lo + hi) / 2;

@@ -26,6 +26,7 @@
 #include "platform/text/date.hpp"
 #include "platform/text/literal.hpp"
 #include "tests/support/checkcase.hpp"
+#include "tests/support/register.hpp"
 
 namespace fsys = std::filesystem;
 using plat::Date;
@@ -44,27 +45,8 @@ std::string u8(const char8_t* s) { return std::string(reinterpret_cast<const cha
 
 using Row = testsupport::FieldValues;
 
-// The fields of a dictionary entry (its list number in Struct.csv).
 plat::dbf::Structure entryFields(const std::string& npp) {
-  plat::dbf::Structure s;
-  std::ifstream in(std::string(RVMO_SOURCE_DIR) + "/data/dictionary/Struct.csv");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> c;
-    std::string cur;
-    for (char ch : line) {
-      if (ch == ',') {
-        c.push_back(cur);
-        cur.clear();
-        if (c.size() == 5) break;
-      } else {
-        cur += ch;
-      }
-    }
-    if (c.size() < 5 || c[0] != npp) continue;
-    s.push_back(plat::dbf::Field{c[1], c[2][0], std::stoi(c[3]), std::stoi(c[4])});
-  }
-  return s;
+  return testsupport::dictionaryFields(npp);
 }
 
 class Batch : public ::testing::Test {
@@ -127,28 +109,9 @@ class Batch : public ::testing::Test {
     }
   }
   static void write(const fsys::path& p, plat::dbf::Structure fields, const std::vector<Row>& rows) {
-    plat::dbf::create(p.string(), std::move(fields));
-    plat::db::Workspace ws;
-    ws.use("T", p.string(), plat::db::OpenMode::Exclusive);
-    auto& t = ws.at("T");
-    for (const auto& r : rows) {
-      t.append();
-      for (const auto& [f, v] : r) t.put(f, v);
-    }
-    ws.closeAll();
+    testsupport::writeTable(p.string(), std::move(fields), rows);
   }
-  // A good polyclinic visit of MO 1 in January 2025.
-  static Row visit(int n, const char* smo = "57") {
-    return {{"COD_LPU", 1}, {"PLACE", 1}, {"PURPOSE", std::string("Л "_cp)},
-            {"COD_SPEC", 1001}, {"USL_OK", 3}, {"VIDPOM", 13}, {"FOR_POM", 3},
-            {"GUID1", "GUID" + std::to_string(n)}, {"COD_SMO", smo}, {"VPOLIC", 3},
-            {"NUMBER", "5076940844123450"}, {"FAMILY", std::string("ИВАНОВ"_cp)},
-            {"NAME", std::string("ИВАН"_cp)}, {"SEX", 1}, {"DATE", Date::fromYmd(1950, 3, 5)},
-            {"NOVOR", "0 "}, {"DATE_BEG", Date::fromYmd(2025, 1, 10)},
-            {"DATE_END", Date::fromYmd(2025, 1, 10)}, {"DATE_POST", Date::fromYmd(2025, 1, 10)},
-            {"DATE_VIPIS", Date::fromYmd(2025, 1, 10)}, {"COD_MKB", "J06.9"}, {"ISHOD", 304},
-            {"RSLT", 301}, {"IDDOCT", "1"}};
-  }
+  static Row visit(int n, const char* smo = "57") { return testsupport::polyclinicVisit(n, smo); }
 
   std::string batchLog() {
     std::string all;
@@ -181,6 +144,21 @@ class Batch : public ::testing::Test {
     t.put("NPP", Value(code));
     t.put("NAME", Value("BATCH" + std::to_string(-code)));
     ws.closeAll();
+  }
+  // The rows of a table of DAT that satisfy `pick`.
+  template <class F>
+  int rows(const std::string& file, F pick) {
+    fsys::path path;
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+      if (plat::text::upper(e.path().filename().string()) == plat::text::upper(file)) path = e.path();
+    if (path.empty()) return -1;
+    plat::db::Workspace ws;
+    ws.use("T", path.string(), plat::db::OpenMode::ReadOnly);
+    auto& t = ws.at("T");
+    int n = 0;
+    for (t.goTop(); !t.eof(); t.skip()) n += pick(t) ? 1 : 0;
+    ws.closeAll();
+    return n;
   }
   std::string registers() {
     return readAll(home_ / "DAT" / "ved2025.dbf") + readAll(home_ / "DAT" / "par2025.dbf");
@@ -242,6 +220,25 @@ TEST_F(Batch, RefusalsBeforeTheRecordsAreInTheRunLog) {
   EXPECT_EQ(rvmo({"A", "N0012501"}), 2);
   EXPECT_TRUE(has(report("N001.TXT"), u8(u8"не соответствуют указанной в названии файла МО (2-4 символы)")))
       << report("N001.TXT");
+  // MO 2 left the register on 15.03.2025: its financing ended with February
+  {
+    plat::db::Workspace ws;
+    fsys::path lpu;
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+      if (plat::text::upper(e.path().filename().string()) == "LPU.DBF") lpu = e.path();
+    ws.use("L", lpu.string(), plat::db::OpenMode::Exclusive);
+    auto& t = ws.at("L");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (t.get("NPP").number() == 2) t.put("DATE_END", Value(Date::fromYmd(2025, 3, 15)));
+    ws.closeAll();
+  }
+  Row mo2 = visit(1);
+  for (auto& [f, v] : mo2)
+    if (f == "COD_LPU") v = Value(2);
+  registerFile("N0022503", {mo2});
+  EXPECT_EQ(rvmo({"A", "N0022503"}), 2);
+  EXPECT_TRUE(has(report("N002.TXT"), u8(u8"больше не финансируется в системе ОМС. Дата исключения из справочника 15.03.2025, дата прекращения финансирования по ОМС 28.02.2025.")))
+      << report("N002.TXT");
   registerFile("N0012501", {visit(1)}, false);
   fsys::remove(home_ / "IMPORT" / "XN0012501.DBF");
   EXPECT_EQ(rvmo({"A", "N0012501"}), 2);
@@ -275,6 +272,7 @@ TEST_F(Batch, APassedFileInModeZeroIsNotTransferred) {
   EXPECT_TRUE(has(protocol, u8(u8"Расчетная ведомость по поликлинике"))) << protocol;
   EXPECT_TRUE(has(protocol, u8(u8"Всего записей подано      3"))) << protocol;
   EXPECT_TRUE(has(protocol, u8(u8"      из них принято      3"))) << protocol;
+  if (getenv("RVMO_SHOW_PROTOCOL")) std::fprintf(stderr, "%s\n%s\n", protocol.c_str(), log.c_str());
   EXPECT_EQ(registers(), before);
 }
 
@@ -284,6 +282,39 @@ TEST_F(Batch, APassedFileInModeOneIsAccepted) {
   std::string log = batchLog();
   EXPECT_TRUE(has(log, u8(u8"  Файл прошел проверку"))) << log;
   EXPECT_TRUE(has(log, u8(u8"  Файл принят"))) << log;
+  EXPECT_TRUE(fsys::exists(home_ / "REPORT" / "OK"));
+  // the MO's January rows are in VED2025 and the receive log counts the three records
+  EXPECT_GT(rows("ved2025.dbf", [](plat::db::WorkArea& t) {
+              return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1;
+            }),
+            0);
+  EXPECT_EQ(rows("hdr.dbf", [](plat::db::WorkArea& t) {
+              return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1 &&
+                     t.get("OKREC").number() == 3;
+            }),
+            1);
+}
+
+TEST_F(Batch, AParaclinicFileGoesIntoPar) {
+  std::vector<Row> recs;
+  for (int i = 1; i <= 2; ++i) {
+    Row r = visit(i);
+    for (auto& [f, v] : r) {
+      if (f == "PLACE") v = Value(10);
+      if (f == "PURPOSE") v = Value("18");
+      if (f == "COD_SPEC") v = Value(1801);
+    }
+    recs.push_back(r);
+  }
+  registerFile("C0012501", recs);
+  const std::string ved = readAll(home_ / "DAT" / "ved2025.dbf");
+  EXPECT_EQ(rvmo({"A", "C0012501", "1"}), 0) << batchLog();
+  EXPECT_TRUE(has(batchLog(), u8(u8"  Файл принят"))) << batchLog();
+  EXPECT_GT(rows("par2025.dbf", [](plat::db::WorkArea& t) {
+              return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1;
+            }),
+            0);
+  EXPECT_EQ(readAll(home_ / "DAT" / "ved2025.dbf"), ved);
 }
 
 TEST_F(Batch, TwoRunsAtOnceRunOneAfterTheOther) {

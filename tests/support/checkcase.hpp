@@ -64,8 +64,8 @@ class MemoryErrorWriter : public chk::ErrorWriter {
   bool written(int n) const override { return !lists[n - 1].empty(); }
 };
 
-// The structure of the work copy: the 2025 template and the fields the preparation adds.
-inline plat::dbf::Structure workCopyStructure() {
+// The fields of a data dictionary entry (its list number in data/dictionary/Struct.csv), in order.
+inline plat::dbf::Structure dictionaryFields(const std::string& npp) {
   plat::dbf::Structure s;
   std::ifstream in(std::string(RVMO_SOURCE_DIR) + "/data/dictionary/Struct.csv");
   std::string line;
@@ -76,14 +76,20 @@ inline plat::dbf::Structure workCopyStructure() {
       if (ch == ',') {
         c.push_back(cur);
         cur.clear();
+        if (c.size() == 5) break;
       } else {
         cur += ch;
       }
-      if (c.size() == 5) break;
     }
-    if (c.size() < 5 || c[0] != "85") continue;
+    if (c.size() < 5 || c[0] != npp) continue;
     s.push_back(plat::dbf::Field{c[1], c[2][0], std::stoi(c[3]), std::stoi(c[4])});
   }
+  return s;
+}
+
+// The structure of the work copy: the 2025 template and the fields the preparation adds.
+inline plat::dbf::Structure workCopyStructure() {
+  plat::dbf::Structure s = dictionaryFields("85");
   for (auto f : {plat::dbf::Field{"N_REC", 'N', 6, 0}, plat::dbf::Field{"MUT_FD", 'N', 1, 0},
                  plat::dbf::Field{"DIAL", 'N', 1, 0}, plat::dbf::Field{"DETAIL", 'N', 1, 0},
                  plat::dbf::Field{"DATE_RUL", 'D', 8, 0}, plat::dbf::Field{"CATEGORY", 'N', 2, 0},

@@ -255,6 +255,7 @@ TEST_F(Handler, CreateIsNeverOfferedForADamagedTable) {
       {"damaged index", "C:\\DAT\\OPER1.NTX", true},
   };
   prevCreate = setCreateHook([](const CreateRequest&) { return true; });
+  InDir in(dir.dir());  // the end writes its log in the current directory
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     plat::ErrorInfo e;

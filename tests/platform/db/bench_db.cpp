@@ -1,6 +1,8 @@
-// tests/platform/db/bench_db.cpp: work-area seeks on a shared table of 1,000,000 rows beside a
-// binary search of the same keys in memory, the index-order walk and the file-order scan.
+// tests/platform/db/bench_db.cpp: work-area seeks on a shared table of 1,000,000 rows beside their
+// floor (the lock calls alone, and with the record read) and a binary search of the same keys in
+// memory, the index-order walk and the file-order scan.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +90,38 @@ void BM_SeekShared(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_SeekShared);
+
+// Beside the shared seek, its floor: the system calls of the index's read lock, its change
+// counter and the unlock, with the key made as the seek makes it (the lock-call floor); and the
+// same with the read of the record found, which a shared seek does under that lock so that the
+// record always has the key it was found by.
+void floorCalls(benchmark::State& st, bool withRecord) {
+  const Files& f = files();
+  const int ix = ::open(f.index.c_str(), O_RDONLY | O_CLOEXEC);
+  const int tb = ::open(f.table.c_str(), O_RDONLY | O_CLOEXEC);
+  std::mt19937 g(3);
+  char b[8], rec[64];
+  for (auto _ : st) {
+    const std::string k = code(1 + g() % kRows);
+    benchmark::DoNotOptimize(k.data());
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1000000000;
+    fl.l_len = 1;
+    fcntl(ix, F_OFD_SETLK, &fl);
+    benchmark::DoNotOptimize(pread(ix, b, 8, 1008));
+    if (withRecord) benchmark::DoNotOptimize(pread(tb, rec, 63, 97 + 63 * off_t(g() % kRows)));
+    fl.l_type = F_UNLCK;
+    fcntl(ix, F_OFD_SETLK, &fl);
+  }
+  ::close(ix);
+  ::close(tb);
+}
+void BM_SeekSharedFloorLockCalls(benchmark::State& st) { floorCalls(st, false); }
+BENCHMARK(BM_SeekSharedFloorLockCalls);
+void BM_SeekSharedFloorLockCallsAndRecord(benchmark::State& st) { floorCalls(st, true); }
+BENCHMARK(BM_SeekSharedFloorLockCallsAndRecord);
 
 void BM_SeekExclusive(benchmark::State& st) {
   const Files& f = files();

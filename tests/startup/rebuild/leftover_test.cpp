@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/fs/files.hpp"
+#include "platform/ntx/ntx.hpp"
 #include "startup/dictionary.hpp"
 #include "startup/mainproc.hpp"
 #include "tests/startup/entry/fixture.hpp"
@@ -109,6 +111,30 @@ TEST_F(Leftover, RefusedRestructureShowsNoTickAndRebuildsTheIndexes) {
   EXPECT_FALSE(contains(captured[0], "(dbf)    √"_cp)) << captured[0];
   EXPECT_EQ(read("DAT/NARROW.dbf").records.size(), 2u);
   EXPECT_TRUE(fsys::exists(at("DAT/NARROW1.ntx")) || fsys::exists(at("DAT/NARROW1.NTX")));
+}
+
+// An index of the table held by another open cannot be removed before the swap: the
+// restructure is refused and the table stays as it was, so no index outlives the rows it names.
+TEST_F(Leftover, HeldIndexStopsTheRestructure) {
+  table("DAT/HELD.csv", "A:C:5\nx\ny\n");
+  dictionary("PRJ", {{1, "HELD", "CPATHDAT", "", {"A:C:5"}, {"A"}}});
+  con.feed({con::K_ENTER});
+  su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  const std::string index = plat::fs::hostPath("C:\\RVMO\\DAT\\HELD1.ntx").value_or("");
+  ASSERT_FALSE(index.empty());
+  plat::ntx::Index holder = plat::ntx::Index::open(index, plat::ntx::OpenMode::Shared);
+  dictionary("PRJ", {{1, "HELD", "CPATHDAT", "", {"A:C:5", "B:N:2"}, {"A"}}});
+  captureOnF12();
+  // The refusal; the index that cannot be built again while it is held is noted on its line.
+  con.feed({con::K_F12, con::K_ENTER, con::K_F12, con::K_ENTER});
+  su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  ASSERT_FALSE(captured.empty());
+  EXPECT_TRUE(contains(captured[0], "Невозможно модифицировать файл"_cp)) << captured[0];
+  const Rows r = read("DAT/HELD.dbf");
+  EXPECT_EQ(r.fields.size(), 1u);
+  EXPECT_EQ(r.records.size(), 2u);
+  EXPECT_FALSE(fsys::exists(at("DAT/HELD.$DB")));
+  for (const std::string& shown : captured) EXPECT_FALSE(contains(shown, "Некорректное"_cp));
 }
 
 }  // namespace

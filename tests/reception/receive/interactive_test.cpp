@@ -1,0 +1,132 @@
+// tests/reception/receive/interactive_test.cpp: an interactive receive on the demo installation
+// with a headless console: Esc during the record loop and "Да" at the question end the receive
+// without a protocol; "Нет" at the acceptance question leaves the year register as it was.
+//
+// The receive is started from a hot key while the run waits at the operator login, with the
+// working year, month, place and MO set as the register screen sets them.
+#include <gtest/gtest.h>
+
+#include "platform/console/keys.hpp"
+#include "platform/text/literal.hpp"
+#include "reception/driver.hpp"
+#include "startup/globals.hpp"
+#include "startup/install.hpp"
+#include "startup/mainproc.hpp"
+#include "startup/registers.hpp"
+#include "startup/workyear.hpp"
+#include "tests/startup/entry/fixture.hpp"
+#include "tests/support/checkcase.hpp"
+#include "tests/support/register.hpp"
+
+namespace {
+
+namespace fsys = std::filesystem;
+using namespace plat::text::literals;
+using plat::Date;
+using plat::Value;
+using testsupport::FieldValues;
+
+const fsys::path kData = fsys::path(RVMO_SOURCE_DIR) / "data";
+
+std::string readAll(const fsys::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class Interactive : public sutest::Install {
+ protected:
+  void SetUp() override {
+    su::install::apply(home.string(), {(kData / "dictionary").string(), (kData / "demo").string()});
+    configure();
+    fsys::create_directories(at("IMPORT"));
+    std::vector<FieldValues> rows;
+    for (int i = 1; i <= 3; ++i) rows.push_back(testsupport::polyclinicVisit(i));
+    testsupport::writeTable(at("IMPORT/N0012501.DBF").string(), testsupport::dictionaryFields("85"),
+                            rows);
+    std::vector<FieldValues> x;
+    for (int i = 1; i <= 3; ++i) x.push_back({{"GUID1", "GUID" + std::to_string(i)}});
+    testsupport::writeTable(at("IMPORT/XN0012501.DBF").string(), testsupport::dictionaryFields("86"),
+                            x);
+  }
+  // At F8: the working year 2025 (its registers, made at their first open), January,
+  // polyclinic; at F12: MO 1 and the receive of the file.
+  void receiveOnF12() {
+    con.keyboard().setHotKey(plat::con::K_F8, [](int) {
+      su::CSETYEAR = su::CFILEYEAR = "2025";
+      su::NSETMONTH = 1;
+      su::MYPLACE = 1;
+      su::buildPlaceLists(2025);
+      ASSERT_TRUE(su::openYearRegisters());
+    });
+    onF12([this] {
+      auto& lpu = su::workspace().at("LPU");
+      lpu.setOrder(1);
+      ASSERT_TRUE(lpu.seekKey("   1"));
+      ved = readAll(at("DAT/ved2025.dbf"));
+      result = rc::LOADDATA("C:\\RVMO\\IMPORT\\N0012501.DBF", std::nullopt);
+      outcome = rc::lastReceiveOutcome();
+      afterVed = readAll(at("DAT/ved2025.dbf"));
+    });
+    con.keyboard().setHotKey(plat::con::K_F9, [this](int) { captured.push_back(screen()); });
+  }
+  // The protocol of the file (its name is also the run log's, which it replaces).
+  bool protocolWritten() const {
+    for (const auto& e : fsys::recursive_directory_iterator(root / "drive_c"))
+      if (plat::text::upper(e.path().filename().string()) == "N001.TXT" &&
+          readAll(e.path()).find(std::string("Расчетная ведомость"_cp)) != std::string::npos)
+        return true;
+    return false;
+  }
+
+  // Idle steps that let the first start build its indexes and reach the login's key wait.
+  static std::string start() {
+    std::string s;
+    for (int i = 0; i < 400; ++i) s += "idle ";
+    s += "F8 ";
+    for (int i = 0; i < 100; ++i) s += "idle ";
+    return s;
+  }
+
+  bool result = true;
+  rc::ReceiveOutcome outcome = rc::ReceiveOutcome::Refused;
+  std::string ved, afterVed;
+};
+
+TEST_F(Interactive, EscAndYesEndTheReceiveWithoutAProtocol) {
+  receiveOnF12();
+  con.feedScript(start() + "F12 Esc F9 Enter Esc Enter");
+  try {
+    su::runMain({});
+  } catch (const plat::con::NoKeyError&) {
+  }
+  EXPECT_FALSE(result);
+  EXPECT_EQ(outcome, rc::ReceiveOutcome::Aborted);
+  ASSERT_FALSE(captured.empty());
+  EXPECT_NE(plat::text::toUtf8(captured[0]).find("Завершить контроль ведомости ?"_utf8),
+            std::string::npos)
+      << plat::text::toUtf8(captured[0]);
+  EXPECT_FALSE(protocolWritten());
+  EXPECT_EQ(afterVed, ved);
+}
+
+TEST_F(Interactive, NoAtTheAcceptanceQuestionLeavesTheRegisterAlone) {
+  receiveOnF12();
+  con.feedScript(start() + "F12 idle Esc F9 Esc Esc Enter");
+  try {
+    su::runMain({});
+  } catch (const plat::con::NoKeyError&) {
+  }
+  EXPECT_TRUE(result);
+  EXPECT_EQ(outcome, rc::ReceiveOutcome::Passed);
+  ASSERT_FALSE(captured.empty());
+  EXPECT_NE(plat::text::toUtf8(captured.back()).find("Принять файл перс.учета ?"_utf8),
+            std::string::npos)
+      << plat::text::toUtf8(captured.back());
+  EXPECT_TRUE(protocolWritten());
+  EXPECT_FALSE(ved.empty());
+  EXPECT_EQ(afterVed, ved);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// tests/support/register.hpp: register files for receive tests: a table written with the table
+// engine, and an ordinary polyclinic visit of MO 1 in January 2025 that passes the built checks.
+//
+// Link: plat_db plat_dbf plat_ntx plat_expr plat_fs plat_core plat_text.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/value.hpp"
+#include "platform/db/workarea.hpp"
+#include "platform/db/workspace.hpp"
+#include "platform/dbf/header.hpp"
+#include "platform/text/date.hpp"
+#include "platform/text/literal.hpp"
+
+namespace testsupport {
+
+using FieldRow = std::vector<std::pair<std::string, plat::Value>>;
+
+// Creates the table at the host path with these fields and rows.
+inline void writeTable(const std::string& hostPath, plat::dbf::Structure fields,
+                       const std::vector<FieldRow>& rows) {
+  plat::dbf::create(hostPath, std::move(fields));
+  plat::db::Workspace ws;
+  ws.use("T", hostPath, plat::db::OpenMode::Exclusive);
+  auto& t = ws.at("T");
+  for (const auto& r : rows) {
+    t.append();
+    for (const auto& [f, v] : r) t.put(f, v);
+  }
+  ws.closeAll();
+}
+
+// Visit n of MO 1 on 10.01.2025 with insurer `smo` and a unified policy number that matches the
+// patient's birth data.
+inline FieldRow polyclinicVisit(int n, const char* smo = "57") {
+  using namespace plat::text::literals;
+  using plat::Date;
+  const Date day = Date::fromYmd(2025, 1, 10);
+  return {{"COD_LPU", 1}, {"PLACE", 1}, {"PURPOSE", std::string("Л "_cp)}, {"COD_SPEC", 1001},
+          {"USL_OK", 3}, {"VIDPOM", 13}, {"FOR_POM", 3}, {"GUID1", "GUID" + std::to_string(n)},
+          {"COD_SMO", smo}, {"VPOLIC", 3}, {"NUMBER", "5076940844123450"},
+          {"FAMILY", std::string("ИВАНОВ"_cp)}, {"NAME", std::string("ИВАН"_cp)}, {"SEX", 1},
+          {"DATE", Date::fromYmd(1950, 3, 5)}, {"NOVOR", "0 "}, {"DATE_BEG", day},
+          {"DATE_END", day}, {"DATE_POST", day}, {"DATE_VIPIS", day}, {"COD_MKB", "J06.9"},
+          {"ISHOD", 304}, {"RSLT", 301}, {"IDDOCT", "1"}};
+}
+
+}  // namespace testsupport
