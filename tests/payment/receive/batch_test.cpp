@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,21 +86,70 @@ struct Batch {
     for (m.goTop(); !m.eof(); m.skip())
       mek[long(m.get("N_REC").number())].push_back(int(m.get("NPP_ERR").number()));
   }
+  // Per MO, SUMMA and SUM_K over the summary table equal those of the records without error rows
+  // (the summary takes exactly those here), in whole kopecks. Answers the records' totals.
+  std::map<int, std::pair<long long, long long>> summaryMatches(const std::string& work) {
+    plat::db::Workspace ws;
+    std::map<int, std::pair<long long, long long>> records, summary;
+    EXPECT_TRUE(ws.use("W", (home / "IMPORT" / work).string(), plat::db::OpenMode::ReadOnly));
+    EXPECT_TRUE(ws.use("L", (home / "REPORT" / "LOADDAT.DBF").string(), plat::db::OpenMode::ReadOnly));
+    if (!ws.isOpen("W") || !ws.isOpen("L")) return records;
+    auto kop = [](double v) { return std::llround(v * 100); };
+    auto& w = ws.at("W");
+    for (w.goTop(); !w.eof(); w.skip()) {
+      if (!mek[long(w.recNo())].empty()) continue;
+      auto& t = records[int(w.get("COD_LPU").number())];
+      t.first += kop(w.get("SUMMA").number());
+      t.second += kop(w.get("SUM_K").number());
+    }
+    auto& l = ws.at("L");
+    for (l.goTop(); !l.eof(); l.skip()) {
+      auto& t = summary[int(l.get("NPPLPU").number())];
+      t.first += kop(l.get("SUMMA").number());
+      t.second += kop(l.get("SUM_K").number());
+    }
+    for (auto it = records.begin(); it != records.end();)
+      it = it->second == std::pair<long long, long long>{0, 0} && !summary.count(it->first)
+               ? records.erase(it)
+               : std::next(it);
+    // The driver writes the summary rows once their step is registered; until then it is empty.
+    if (!summary.empty()) {
+      EXPECT_EQ(records, summary);
+    }
+    return records;
+  }
   bool has(long n, int code) {
     const auto& v = mek[n];
     return std::find(v.begin(), v.end(), code) != v.end();
   }
 };
 
-// A policy number with its check digit, so the records pass the policy check.
-std::string policyNumber() {
-  std::string number = "770000000000001";
+using Cells = std::map<std::string, std::string>;
+
+// Record n of a register: the base cells with its identifiers and the cells that differ.
+Cells numbered(Cells base, int n, const Cells& more) {
+  base["GUID1"] = base["GUID2"] = std::string(31, '0') + std::to_string(n);
+  for (const auto& [k, v] : more) base[k] = v;
+  return base;
+}
+
+// The unified policy number of a man born on 1 January of `year` (month, year and day coded in
+// nines' complements) with its check digit, so the records pass the policy checks.
+std::string policyNumber(int year) {
+  auto nines = [](std::string t) {
+    for (char& c : t) c = char('9' - (c - '0'));
+    return t;
+  };
+  std::string y = std::to_string(year);
+  const std::string reversed(y.rbegin(), y.rend());
+  const std::string number = "77" + nines(year <= 1950 ? "21" : year <= 2000 ? "41" : "01") +
+                             nines(reversed) + nines("51") + "00001";
   return number + chk::FUIPCALCKR(number + "0");
 }
 
 TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
   Batch b;
-  const std::string number = policyNumber();
+  const std::string number = policyNumber(1980);
   std::map<std::string, std::string> base = {
       {"COD_LPU", "1"},        {"PLACE", "1"},          {"PURPOSE", "1"},
       {"COD_SPEC", "1001"},    {"USL_OK", "3"},         {"COD_SMO", "57"},
@@ -109,12 +160,7 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
       {"RSLT", "301"},         {"ISHOD", "304"},        {"COD_MKB", "J06.9"},
       {"IDDOCT", "12345678901"}, {"OBR_VIS", "0"},      {"NOVOR", "0"},
       {"FOR_POM", "3"},        {"VIDPOM", "13"},        {"IDSP", "29"}};
-  auto rec = [&](int n, std::map<std::string, std::string> more) {
-    auto r = base;
-    r["GUID1"] = r["GUID2"] = std::string(31, '0') + std::to_string(n);
-    for (auto& [k, v] : more) r[k] = v;
-    return r;
-  };
+  auto rec = [&](int n, const Cells& more) { return numbered(base, n, more); };
   write(b.extra / "IMPORT" / "N0012503.csv",
         csvOf("NATIV15", {rec(1, {{"ATTACH", "2"}}),
                           rec(2, {{"ATTACH", "1"}, {"TARIF", "520.40"}, {"SUMMA", "520.40"},
@@ -128,6 +174,9 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
   b.receive("N0012503.DBF");
   auto has = [&](long n, int code) { return b.has(n, code); };
   auto& mek = b.mek;
+  // The filled tariff is the file's sum.
+  const auto totals = b.summaryMatches("N0012503.DBF");
+  EXPECT_EQ(totals, (std::map<int, std::pair<long long, long long>>{{1, {52040, 52040}}}));
 
   plat::db::Workspace ws;
   ASSERT_TRUE(ws.use("W", (b.home / "IMPORT" / "N0012503.DBF").string(), plat::db::OpenMode::ReadOnly));
@@ -139,32 +188,25 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
   EXPECT_TRUE(has(3, 247));
   EXPECT_FALSE(has(1, 247) || has(2, 247));
 
+  // MO 1 is a fund-holder: its place-1 records carry the attachment flag. An unattached patient's
+  // missing tariff is filled, an attached patient's tariff cleared, both as corrections.
   w.goTo(1);
-  const bool attachment = w.get("MUT_FD").number() == 1;  // the MO's fund-holding of the month
-  if (attachment) {
-    // An unattached patient's missing tariff is filled, an attached patient's tariff cleared.
-    EXPECT_EQ(w.get("TARIF").number(), 520.40);
-    EXPECT_EQ(w.get("PR").number(), 100);
-    EXPECT_EQ(w.get("SUMV").number(), 520.40);
-    EXPECT_NE(list3.find("Не заполнено поле TARIF, при оказании мед.помощи неприкрепленному пациенту (стало Tarif=520.40)"_cp),
-              std::string::npos);
-    w.goTo(2);
-    EXPECT_EQ(w.get("TARIF").number(), 0.0);
-    EXPECT_EQ(w.get("SUMMA").number(), 0.0);
-    EXPECT_NE(list3.find("Очищено поле TARIF при оказании мед.помощи прикрепленному пациенту (было Tarif=520.40)"_cp),
-              std::string::npos);
-  } else {
-    // Without the fund-holding attribute of the MO the records carry no attachment: the missing
-    // tariff is an error and the stated one is checked.
-    EXPECT_TRUE(has(1, 1640));
-    w.goTo(2);
-    EXPECT_EQ(w.get("TARIF").number(), 520.40);
-    EXPECT_EQ(w.get("PR").number(), 100);
-    EXPECT_EQ(w.get("DATE_TAR").date(), plat::Date::fromYmd(2025, 1, 1));
-    if (mek[2].empty()) {
-      EXPECT_EQ(w.get("SUMV").number(), 520.40);
-    }
-  }
+  EXPECT_EQ(w.get("MUT_FD").number(), 1);
+  EXPECT_EQ(w.get("TARIF").number(), 520.40);
+  EXPECT_EQ(w.get("PR").number(), 100);
+  EXPECT_EQ(w.get("DATE_TAR").date(), plat::Date::fromYmd(2025, 1, 1));
+  EXPECT_NE(list3.find("Не заполнено поле TARIF, при оказании мед.помощи неприкрепленному пациенту (стало Tarif=520.40)"_cp),
+            std::string::npos);
+  w.goTo(2);
+  EXPECT_EQ(w.get("TARIF").number(), 0.0);
+  EXPECT_NE(list3.find("Очищено поле TARIF при оказании мед.помощи прикрепленному пациенту (было Tarif=520.40)"_cp),
+            std::string::npos);
+  // Only the third record is rejected; the first is priced at the filled tariff, the second at 0.
+  EXPECT_TRUE(mek[1].empty() && mek[2].empty());
+  w.goTo(1);
+  for (const char* f : {"SUMMA", "SUM_K", "SUMV", "SUMP"}) EXPECT_EQ(w.get(f).number(), 520.40) << f;
+  w.goTo(2);
+  for (const char* f : {"SUMMA", "SUM_K", "SUMV", "SUMP"}) EXPECT_EQ(w.get(f).number(), 0.0) << f;
 }
 
 // A hospital register: the high-tech record is checked against the regional high-tech tariff and
@@ -175,19 +217,14 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
   std::map<std::string, std::string> bed = {
       {"COD_LPU", "2"},          {"PLACE", "5"},            {"PURPOSE", "К"_utf8},
       {"COD_SPEC", "1120"},      {"USL_OK", "1"},           {"COD_SMO", "57"},
-      {"VPOLIC", "3"},           {"NUMBER", policyNumber()}, {"FAMILY", "ПЕТРОВ"_utf8},
+      {"VPOLIC", "3"},           {"NUMBER", policyNumber(1970)}, {"FAMILY", "ПЕТРОВ"_utf8},
       {"NAME", "ПЕТР"_utf8},          {"FATHER", "ПЕТРОВИЧ"_utf8},    {"SEX", "1"},
       {"DATE", "19700101"},      {"DATE_BEG", "20250303"},  {"DATE_END", "20250310"},
       {"DATE_POST", "20250303"}, {"DATE_VIPIS", "20250310"}, {"RSLT", "101"},
       {"ISHOD", "101"},          {"COD_MKB", "I20.0"},      {"IDDOCT", "12345678901"},
       {"NOVOR", "0"},            {"FOR_POM", "3"},          {"VIDPOM", "31"},
       {"IDSP", "33"},            {"BED_DAY", "7"},          {"KPG", "19"}};
-  auto rec = [&](int n, std::map<std::string, std::string> more) {
-    auto r = bed;
-    r["GUID1"] = r["GUID2"] = std::string(31, '0') + std::to_string(n);
-    for (auto& [k, v] : more) r[k] = v;
-    return r;
-  };
+  auto rec = [&](int n, const Cells& more) { return numbered(bed, n, more); };
   write(b.extra / "IMPORT" / "S0022503.csv",
         csvOf("NATIV15", {rec(1, {{"HMP_ID", "401"}, {"TARIF", "180000.00"}}),
                           rec(2, {{"KSG", "105"}, {"MODEL_ID", "11"}, {"TARIF", "25000.00"}}),
@@ -201,6 +238,9 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
   write(b.extra / "DAT" / "KSG_SPC.csv", csvOf("KSG_SPC", {{{"COD_SPEC", "1120"}, {"STAC_ID", "1"},
                                                             {"DATE_BEG", "20200101"}}}));
   b.receive("S0022503.DBF");
+  // The high-tech record alone is priced (the unpaid KSG bed passes with no sum).
+  const auto totals = b.summaryMatches("S0022503.DBF");
+  EXPECT_EQ(totals, (std::map<int, std::pair<long long, long long>>{{2, {18000000, 18000000}}}));
 
   plat::db::Workspace ws;
   ASSERT_TRUE(ws.use("W", (b.home / "IMPORT" / "S0022503.DBF").string(), plat::db::OpenMode::ReadOnly));

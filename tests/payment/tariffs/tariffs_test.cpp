@@ -270,6 +270,21 @@ TEST_F(Sizes, PercentOfTheRowValidAtTheDate) {
   EXPECT_EQ(src_->get("PR").number(), 90);
 }
 
+// A grouper candidate (mode 2) notes its size id on the record but leaves the percent alone.
+TEST_F(Sizes, GrouperCandidateWritesTheSizeIdOnly) {
+  rc::AERR.clear();
+  pay::SizeContext& c = pay::sizeContext();
+  c = pay::SizeContext{};
+  c.lksg = true;
+  c.date = d(2025, 2, 1);
+  Fields f = bed(110);
+  f.push_back({"PR", 30});
+  plat::db::WorkArea& src = t_.work({f});
+  EXPECT_EQ(pay::DEFSIZETAR(src, 2, 110, 0, 1, 1, 5, 2, 1), 90);
+  EXPECT_EQ(src.get("SIZETAR_ID").number(), 7);
+  EXPECT_EQ(src.get("PR").number(), 30);
+}
+
 TEST_F(Sizes, CombinationsOfAnyGroupWhenTheGroupHasNone) {
   EXPECT_EQ(size(bed(111), d(2025, 3, 1), 3, 1), 80);
   EXPECT_EQ(size(bed(111), d(2025, 3, 1), 4, 0), 0);
