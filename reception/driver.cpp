@@ -25,6 +25,7 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/checkfn.hpp"
+#include "reception/classifiers.hpp"
 #include "reception/errtable.hpp"
 #include "reception/moattr.hpp"
 #include "reception/period.hpp"
@@ -106,6 +107,7 @@ struct Receive {
   long records = 0;
   long passCounts[4] = {0, 0, 0, 0};
   std::vector<PeriodRow> periods;
+  bool familiesOpen = false;
 
   void logLine(const std::string& line) {
     if (batch && log.handle >= 0) FWRERRFILE(log.name, log.handle, line);
@@ -327,6 +329,11 @@ struct Closing {
       ::close(r.log.handle);
       r.log.handle = -1;
     }
+    if (r.familiesOpen) {
+      PCLOSE_N();
+      PCLOSE_H();
+      PCLOSE_R();
+    }
     releaseWorkCopies();
     CYEARMONTH.clear();
   }
@@ -360,6 +367,13 @@ bool run(Receive& r) {
     return false;
   }
   Closing closing{r};
+  // 3: the inter-territorial road has no tables of its own here: its opening answers false
+  if (rcx.LMTR) {
+    ui::say(S("  Межтерриториальный прием в этой версии программы не выполняется"_cp),
+            S("Сообщение|Межтерриториальный прием в этой версии программы не выполняется"_cp));
+    g_outcome = ReceiveOutcome::Refused;
+    return false;
+  }
   // 4: kind of care
   auto* lpu = ws.find("LPU");
   auto* plac = ws.find("PLAC");
@@ -414,8 +428,8 @@ bool run(Receive& r) {
   if (!refused) {
     tpl = readTemplate(templateName(rcx.CYEARMONTH));
     if (tpl.empty()) {
-      std::string reason = S("Нет шаблона реестра "_cp) + templateName(rcx.CYEARMONTH) +
-                           S(" в словаре данных"_cp);
+      std::string reason = S("Отсутствует шаблон "_cp) + templateName(rcx.CYEARMONTH) +
+                           S(" в словаре данных."_cp);
       r.refuse(reason, r.impossible(), S("Сообщение|"_cp) + reason + "|" + r.impossible());
       refused = true;
     }
@@ -496,6 +510,11 @@ bool run(Receive& r) {
   }
   // 14, 15: the summary table and the error table (a failed create is reported and aborts)
   if (!PCRLDAT() || !PCREATEMEK()) return false;
+  // 15: the classifier families the checks read (closed by the closing tail)
+  r.familiesOpen = true;
+  POPEN_N();
+  POPEN_H();
+  if (rcx.CYEARMONTH >= "202206") POPEN_R();
   // 14: the period table, and for kind 1 the level rows and coefficient sets per rule month
   r.periods = FPERIOD2(r.kindOfFile);
   {

@@ -84,6 +84,23 @@ void periodEnd(CheckEnv& e) {
   }
 }
 
+// The receive months whose round-the-clock hospital records pass the kind-of-care restriction when
+// their kind from FVIDPOM32 equals it. While FVIDPOM32 is not built the restriction is not tested
+// for them (no verdict either way).
+bool vidpomException(CheckEnv& e, int uslOk, int restriction) {
+  static const char* const months[] = {"202202", "202302", "202303", "202309", "202402",
+                                       "202404", "202406", "202502", "202503"};
+  if (uslOk != 1) return false;
+  bool listed = false;
+  for (const char* m : months) listed = listed || e.rcx.CYEARMONTH == m;
+  if (!listed) return false;
+  if (!chk::isBuilt("FVIDPOM32")) {
+    e.skipNotBuilt("FVIDPOM32");
+    return true;
+  }
+  return int(e.call("FVIDPOM32").number()) == restriction;
+}
+
 }  // namespace
 
 void RULE_SPECIALITY(CheckEnv& e) {
@@ -287,7 +304,8 @@ void RULE_PERIOD(CheckEnv& e) {
   bool failed = true;
   if (rUsl != 0 && rUsl != uslOk) {
     e.add(kUsl[k], careName(uslOk));
-  } else if (rVid != 0 && rVid != vidpom && rVid != vidpom / 10) {
+  } else if (rVid != 0 && rVid != vidpom && rVid != vidpom / 10 &&
+             !vidpomException(e, uslOk, rVid)) {
     std::string name;
     withRow(e, "V008", str(rVid, 4), [&](plat::db::WorkArea& t) {
       name = plat::rtrim(t.get("VMPNAME").text());

@@ -243,6 +243,11 @@ TEST_F(Batch, RefusalsBeforeTheRecordsAreInTheRunLog) {
   fsys::remove(home_ / "IMPORT" / "XN0012501.DBF");
   EXPECT_EQ(rvmo({"A", "N0012501"}), 2);
   EXPECT_TRUE(has(report("N001.TXT"), u8(u8"Отсутствует файл "))) << report("N001.TXT");
+  // the inter-territorial road is not open in this build
+  registerFile("N0012501", {visit(1)});
+  EXPECT_EQ(rvmo({"A", "N0012501", "6"}), 2);
+  EXPECT_TRUE(has(batchLog(), u8(u8"  Межтерриториальный прием в этой версии программы не выполняется")))
+      << batchLog();
   EXPECT_EQ(registers(), before);
 }
 
@@ -272,7 +277,6 @@ TEST_F(Batch, APassedFileInModeZeroIsNotTransferred) {
   EXPECT_TRUE(has(protocol, u8(u8"Расчетная ведомость по поликлинике"))) << protocol;
   EXPECT_TRUE(has(protocol, u8(u8"Всего записей подано      3"))) << protocol;
   EXPECT_TRUE(has(protocol, u8(u8"      из них принято      3"))) << protocol;
-  if (getenv("RVMO_SHOW_PROTOCOL")) std::fprintf(stderr, "%s\n%s\n", protocol.c_str(), log.c_str());
   EXPECT_EQ(registers(), before);
 }
 

@@ -38,7 +38,11 @@ std::string readAll(const fsys::path& p) {
 class Interactive : public sutest::Install {
  protected:
   void SetUp() override {
-    su::install::apply(home.string(), {(kData / "dictionary").string(), (kData / "demo").string()});
+    // mkinst makes every table of the dictionary, the classifier families included
+    ASSERT_EQ(su::install::mkinstMain({home.string(), (kData / "dictionary").string(),
+                                       (kData / "demo").string()}),
+              0);
+    plat::con::ConsoleScope back(con);
     configure();
     fsys::create_directories(at("IMPORT"));
     std::vector<FieldValues> rows;
