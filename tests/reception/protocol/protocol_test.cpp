@@ -281,3 +281,142 @@ TEST_F(Paraclinic, SectionsPerPurposeAndTheRegister) {
 }
 
 }  // namespace
+
+namespace {
+
+// A summary row from field = value pairs with the usual keys of MO 1.
+LdatRowSpec ldat(std::initializer_list<std::pair<std::string, std::string>> fields) {
+  LdatRowSpec r{{"NPPLPU", "1"}, {"SMOFIN", "57_2_57"}, {"NPPSMO", "57"}, {"SMO_NAME", "Восток-Мед"_utf8}};
+  for (const auto& f : fields) {
+    bool replaced = false;
+    for (auto& x : r)
+      if (x.first == f.first) {
+        x.second = f.second;
+        replaced = true;
+      }
+    if (!replaced) r.push_back(f);
+  }
+  return r;
+}
+
+// ---- polyclinic ---------------------------------------------------------------------------------
+
+class Polyclinic : public prtest::Protocol {
+ protected:
+  void fixture() {
+    receive("202501", 1);
+    reference("SMO", {"57,Восток-Мед,0,,,,F,0"_utf8, "3,Альфа-Страхование,0,,,,F,0"_utf8});
+    reference("SPECIAL", {"1100,Терапевт,0,1,,0,0,0,0,,0"_utf8, "1101,ЭКО,0,6,{EKO=1},0,0,0,0,,0"_utf8,
+                          "1102,Дневной стационар,0,6,,0,0,0,0,,0"_utf8,
+                          "1103,Диспансеризация,0,1,{DISP_TYP=1},0,0,0,0,,0"_utf8,
+                          "1104,Стоматолог,0,1,,0,0,0,0,,0"_utf8});
+    reference("TARPF", {"2,1,20250101,,160.25", "7,1,20250101,,10.00", "8,1,20250101,,5.50",
+                        "9,1,20250101,,2.00"});
+    reference("PCNT", {"2,20250101,1,57,1000.5,1000.5"});
+    rows({// the fund-holder settlement: our attached patients treated by MO 5
+          ldat({{"NPPLPU", "5"}, {"ATTACH", "1"}, {"MUT_FD", "1"}, {"PLACE", "1"}, {"PURPOSE", "Л "_utf8},
+                {"VISIT", "3"}, {"SUMMA", "900"}, {"SUM_K", "900"}}),
+          ldat({{"NPPLPU", "5"}, {"ATTACH", "1"}, {"MUT_FD", "1"}, {"PLACE", "1"}, {"PURPOSE", "Л "_utf8},
+                {"VISIT", "1"}, {"SUMMA", "300"}, {"SUM_K", "300"}, {"OVER_MZ", "4"}}),
+          // our own care
+          ldat({{"PLACE", "1"}, {"NPPDOCTOR", "1100"}, {"PURPOSE", "Л "_utf8}, {"VISIT", "4"},
+                {"SUMMA", "400"}, {"SUM_K", "440"}}),
+          ldat({{"PLACE", "1"}, {"NPPDOCTOR", "1100"}, {"PURPOSE", "Л "_utf8}, {"OBR_VIS", "1"},
+                {"VISIT", "1"}, {"SUMMA", "1000"}, {"SUM_K", "1100"}}),
+          ldat({{"PLACE", "1"}, {"NPPDOCTOR", "1100"}, {"PURPOSE", "Л "_utf8}, {"VISIT", "2"},
+                {"SUMMA", "200"}, {"SUM_K", "200"}, {"DATE_LECH", "20241201"}, {"PR_NOV", "0"}}),
+          ldat({{"PLACE", "1"}, {"NPPDOCTOR", "1103"}, {"PURPOSE", "П "_utf8}, {"DISP_TYP", "1"},
+                {"DISP_OPLAT", "1"}, {"VISIT", "1"}, {"SUMMA", "2000"}, {"SUM_K", "2000"}}),
+          ldat({{"PLACE", "6"}, {"NPPDOCTOR", "1101"}, {"PURPOSE", "Д "_utf8}, {"VISIT", "1"},
+                {"SUMMA", "100000"}, {"SUM_K", "100000"}}),
+          ldat({{"PLACE", "6"}, {"NPPDOCTOR", "1102"}, {"PURPOSE", "Д "_utf8}, {"VISIT", "1"},
+                {"SUMMA", "5000"}, {"SUM_K", "5000"}}),
+          ldat({{"PLACE", "7"}, {"NPPDOCTOR", "1104"}, {"PURPOSE", "Л "_utf8}, {"VISIT", "2"},
+                {"UET_ALL", "3.5"}, {"SUMMA", "300"}, {"SUM_K", "330"}}),
+          ldat({{"PLACE", "1"}, {"NPPDOCTOR", "1100"}, {"PURPOSE", "Л "_utf8}, {"VISIT", "1"},
+                {"SUMMA", "100"}, {"SUM_K", "100"}, {"SMOFIN", " 3_2_ 3"}, {"NPPSMO", "3"},
+                {"SMO_NAME", "Альфа-Страхование"_utf8}}),
+          ldat({{"PLACE", "1"}, {"NPPDOCTOR", "1100"}, {"PURPOSE", "Л "_utf8}, {"VISIT", "1"},
+                {"SUMMA", "150"}, {"SUM_K", "150"}, {"OVER_MZ", "4"}})});
+  }
+  bool build(const char* file, int variant) {
+    return rc::IMPPOLSTAC(std::string("C:\\RVMO\\TMP\\") + file,
+                          cp({"Расчетная ведомость по поликлинике"_utf8,
+                              "Поликлиника(Центральный), Январь 2025 год "_utf8,
+                              "───────────────────────────────────────────"_utf8}),
+                          variant, true, Date::fromYmd(2025, 1, 1), Date::fromYmd(2025, 1, 31), 1);
+  }
+};
+
+TEST_F(Polyclinic, FundHolderAllRecordsAndRemovedByAnEarlierControl) {
+  fixture();
+  EXPECT_TRUE(build("n001.txt", 2));
+  prtest::expectGolden("polyclinic.txt", protocolFile("n001.txt"));
+  EXPECT_TRUE(build("n001_4.txt", 4));
+  prtest::expectGolden("polyclinic_4.txt", protocolFile("n001_4.txt"));
+  const std::string four = plat::text::toUtf8(protocolFile("n001_4.txt"));
+  EXPECT_EQ(four.find("Раздел I."_utf8), std::string::npos);
+  EXPECT_EQ(four.find("Раздел III"_utf8), std::string::npos);
+  EXPECT_NE(four.find("Раздел II. МО-Исполнитель"_utf8), std::string::npos);
+}
+
+// ---- hospital -----------------------------------------------------------------------------------
+
+class Hospital : public prtest::Protocol {
+ protected:
+  void fixture(const std::string& ym, bool twoOverBaseClasses) {
+    receive(ym, 2);
+    rc::LTAR1_S = true;
+    reference("SMO", {"57,Восток-Мед,0,,,,F,0"_utf8});
+    reference("SPECIAL", {"1200,Терапия,0,4,,0,0,0,0,,0"_utf8, "1242,Исключенная,0,4,,0,0,0,0,,0"_utf8,
+                          "1149,Реанимация,0,4,,0,0,0,0,,0"_utf8, "1300,Дневной стационар,0,4,,0,0,0,0,,0"_utf8});
+    auto stay = [](const char* pr, const char* cases, const char* beds, const char* sum) {
+      return ldat({{"PLACE", "5"}, {"NPPDOCTOR", "1200"}, {"PURPOSE", "К "_utf8}, {"PR", pr}, {"VISIT", cases},
+                   {"BED_STAT", beds}, {"VISIT_STAT", cases}, {"SUMMA", sum}, {"SUM_K", sum}});
+    };
+    std::vector<LdatRowSpec> r{stay("100", "2", "20", "50000"), stay("85", "1", "8", "20000"),
+                               stay("50", "1", "3", "5000"),
+                               stay("90", "1", "5", "10000"),  // counts with 85%
+                               ldat({{"PLACE", "14"}, {"NPPDOCTOR", "1149"}, {"PURPOSE", "К "_utf8},
+                                     {"BED_DAY", "3"}, {"BED_STAT", "3"}}),
+                               ldat({{"PLACE", "5"}, {"NPPDOCTOR", "1200"}, {"PURPOSE", "К "_utf8}, {"PR", "100"},
+                                     {"VISIT", "1"}, {"BED_STAT", "4"}, {"SUMMA", "8000"}, {"SUM_K", "8000"},
+                                     {"TAR1_S", "1000"}, {"TAR1_D", "20250101"}}),
+                               ldat({{"PLACE", "3"}, {"NPPDOCTOR", "1300"}, {"PURPOSE", "Д "_utf8}, {"VISIT", "10"},
+                                     {"BED_DAY", "2"}, {"BED_STAT", "10"}, {"VISIT_STAT", "2"}, {"SUMMA", "8000"},
+                                     {"SUM_K", "8800"}}),
+                               ldat({{"PLACE", "5"}, {"NPPDOCTOR", "1200"}, {"PURPOSE", "К "_utf8}, {"PR", "100"},
+                                     {"OVER_BASE", "1"}, {"VISIT", "1"}, {"BED_STAT", "7"}, {"SUMMA", "30000"},
+                                     {"SUM_K", "30000"}}),
+                               ldat({{"PLACE", "5"}, {"NPPDOCTOR", "1242"}, {"PURPOSE", "К "_utf8}, {"PR", "100"},
+                                     {"VISIT", "1"}, {"BED_STAT", "4"}, {"SUMMA", "9999"}, {"SUM_K", "9999"}})};
+    if (twoOverBaseClasses)
+      r.push_back(ldat({{"PLACE", "5"}, {"NPPDOCTOR", "1200"}, {"PURPOSE", "К "_utf8}, {"PR", "100"},
+                        {"OVER_BASE", "2"}, {"VISIT", "1"}, {"BED_STAT", "12"}, {"SUMMA", "40000"},
+                        {"SUM_K", "40000"}}));
+    rows(r);
+  }
+  bool build(const std::string& ym) {
+    const int y = std::stoi(ym.substr(0, 4)), m = std::stoi(ym.substr(4));
+    return rc::IMPPOLSTAC("C:\\RVMO\\TMP\\s001.txt",
+                          cp({"Расчетная ведомость по стационару"_utf8, "Больница(Центральный), Январь "_utf8 +
+                                                                            ym.substr(0, 4) + " год "}),
+                          2, false, Date::fromYmd(y, m, 1), Date::fromYmd(y, m, 1).eom(), 1);
+  }
+};
+
+TEST_F(Hospital, ClassesOfOneOverBaseSection2025) {
+  fixture("202501", false);
+  EXPECT_TRUE(build("202501"));
+  const std::string text = protocolFile("s001.txt");
+  prtest::expectGolden("hospital_2025.txt", text);
+  EXPECT_EQ(plat::text::toUtf8(text).find("9999"), std::string::npos);  // speciality 1242 nowhere
+}
+
+TEST_F(Hospital, TwoOverBaseSectionsUnderOneGroup2024) {
+  fixture("202401", true);
+  EXPECT_TRUE(build("202401"));
+  prtest::expectGolden("hospital_2024.txt", protocolFile("s001.txt"));
+}
+
+}  // namespace
