@@ -74,10 +74,9 @@ ColumnSpec sum(std::string h, int w, ColumnRule rule, bool kept = false) {
 }
 ColumnSpec nameCol() { return nameColumn(S_("Наименование СМО / СМП"_cp), 33); }
 
-const char* const kDialysisTravel = "по доп.|тарифу|на оплату|проезда|диализ.|больных";
-const char* const kIndicative = "по доп.|тарифу|из средств|МБТ ФФОМС|(индикат.)";
+constexpr std::string_view kDialysisTravel = "по доп.|тарифу|на оплату|проезда|диализ.|больных"_cp;
+constexpr std::string_view kIndicative = "по доп.|тарифу|из средств|МБТ ФФОМС|(индикат.)"_cp;
 
-std::string cp(const char* utf8) { return plat::text::fromUtf8(utf8); }
 
 // The four earlier-period group titles of the polyclinic (PR_NOV 0 to 3).
 std::vector<std::string> earlierTitles() {
@@ -145,20 +144,20 @@ std::vector<ColumnSpec> polyclinicColumns(const PolyFlags& f) {
       /* 14 */ cnt(S_("Пос.|проф."_cp), 5, visitsOf(both(prevent, home)), k),
       /* 15 */ sum(S_("б/инд"_cp), 7, when(out, B), k),
       /* 16 */ sum(S_("с/инд"_cp), 7, when(out, S), k),
-      /* 17 */ sum(cp(kDialysisTravel), 9, when(out, T)),
+      /* 17 */ sum(S_(kDialysisTravel), 9, when(out, T)),
       /* 18 */ cnt(S_("Дневной"_cp), 5, when(both(day, [](const LdatRow& r) { return r.purposeIs(S_("Д"_cp)); }), kVisit)),
       /* 19 */ cnt(S_("На дому"_cp), 5, when(both(day, [](const LdatRow& r) { return !r.purposeIs(S_("Д"_cp)); }), kVisit)),
       /* 20 */ sum(S_("б/инд"_cp), 7, when(day, B)),
       /* 21 */ sum(S_("с/инд"_cp), 7, when(day, S)),
-      /* 22 */ sum(cp(kDialysisTravel), 9, when(day, T)),
+      /* 22 */ sum(S_(kDialysisTravel), 9, when(day, T)),
       /* 23 */ cnt(S_("Случ."_cp), 5, when(eko, kVisit)),
       /* 24 */ sum(S_("б/инд"_cp), 7, when(eko, [](const LdatRow& r) { return r.summa; })),
       /* 25 */ sum(S_("с/инд"_cp), 7, when(eko, S)),
       /* 26 */ sum(S_("в части|доп.|затрат"_cp), 7, kNone),
       /* 27 */ sum(S_("б/инд"_cp), 7, when(nd, B), true),
       /* 28 */ sum(S_("с/инд"_cp), 7, when(nd, S), true),
-      /* 29 */ sum(cp(kDialysisTravel), 9, when(nd, [](const LdatRow& r) { return extrasFlag() ? T(r) : 0.0; })),
-      /* 30 */ sum(cp(kIndicative), 10, when(nd, [](const LdatRow& r) { return extrasFlag() ? A(r) : 0.0; })),
+      /* 29 */ sum(S_(kDialysisTravel), 9, when(nd, [](const LdatRow& r) { return extrasFlag() ? T(r) : 0.0; })),
+      /* 30 */ sum(S_(kIndicative), 10, when(nd, [](const LdatRow& r) { return extrasFlag() ? A(r) : 0.0; })),
       /* 31 */ sum(S_("всего|с/инд"_cp), 7,
                    when(nd, [](const LdatRow& r) { return extrasFlag() ? S(r) + T(r) + A(r) : S(r); })),
       /* 32 */ sum(S_("В т.ч.|сумма за|услуги|диализа|в ДС"_cp), 8, when(day, [](const LdatRow& r) { return r.sumd1v; })),
@@ -203,8 +202,8 @@ std::vector<ColumnSpec> polyclinicColumns(const PolyFlags& f) {
   return c;
 }
 
-std::string ivfGroupTitle(const std::string& year, const char* tail) {
-  return S_("В т.ч.|ЭКО|"_cp) + (year < "2025" ? S_("криоперенос|"_cp) : "") + cp(tail);
+std::string ivfGroupTitle(const std::string& year, std::string_view tail) {
+  return S_("В т.ч.|ЭКО|"_cp) + (year < "2025" ? S_("криоперенос|"_cp) : "") + S_(tail);
 }
 std::string oncologyTitle(const std::string& year, bool reg) {
   if (year < "2024")
@@ -229,7 +228,7 @@ void polyclinicGroups(const PolyFlags& f, std::vector<fw::HeadingGroup>& upper,
            {e[3], {43, 44}},
            {S_("Кроме того|незаконч.случаев"_cp), {46, 47}},
            {S_("В т.ч. по МП,оказан.|пациентам с заболев.|и(или) подозрен. на|заболеван. COVID-19|(БП ОМС)"_cp), {52, 53, 54}},
-           {ivfGroupTitle(f.year, "в ДС|(сверх БП ОМС)"), {55, 56}},
+           {ivfGroupTitle(f.year, "в ДС|(сверх БП ОМС)"_cp), {55, 56}},
            {S_("В т.ч. по|мед.реабилитации|по тарифу|за компл.|посещение"_cp), {57, 58}},
            {S_("В т.ч. по|дисп.наблюдению|по тарифу|за компл.|посещение"_cp), {59, 60}},
            {S_("В т.ч. школа|сахарного|диабета|по тарифу|за компл.|посещение"_cp), {61, 62}},
@@ -262,7 +261,7 @@ std::vector<ColumnSpec> dentistryColumns() {
       cnt(S_("Обр."_cp), 5, when(finalAppeal, kVisit)),
       sum(S_("б/инд"_cp), 7, [](const LdatRow& r) { return r.summa; }, true),
       sum(S_("с/инд"_cp), 7, kS, true),
-      sum(cp(kIndicative), 10, [](const LdatRow& r) { return LTAR1_S ? A(r) : 0.0; }),
+      sum(S_(kIndicative), 10, [](const LdatRow& r) { return LTAR1_S ? A(r) : 0.0; }),
       sum(S_("всего|с/инд"_cp), 7, [](const LdatRow& r) { return LTAR1_S ? S(r) + A(r) : S(r); }),
   };
   for (int kind = 0; kind < 4; ++kind) {
@@ -396,8 +395,8 @@ std::vector<ColumnSpec> dayCareColumns() {
       cnt(S_("Случ."_cp), 5, [](const LdatRow& r) { return r.bedDay; }, true),
       sum(S_("б/инд"_cp), 7, B, true),
       sum(S_("с/инд"_cp), 7, S, true),
-      sum(cp(kDialysisTravel), 9, [](const LdatRow& r) { return extrasFlag() ? T(r) : 0.0; }),
-      sum(cp(kIndicative), 10, [](const LdatRow& r) { return extrasFlag() ? A(r) : 0.0; }),
+      sum(S_(kDialysisTravel), 9, [](const LdatRow& r) { return extrasFlag() ? T(r) : 0.0; }),
+      sum(S_(kIndicative), 10, [](const LdatRow& r) { return extrasFlag() ? A(r) : 0.0; }),
       sum(S_("всего|с/инд"_cp), 7, [](const LdatRow& r) { return extrasFlag() ? S(r) + T(r) + A(r) : S(r); }),
       cnt(S_("Пролеч"_cp), 6, [](const LdatRow& r) { return r.visitStat; }),
       cnt(S_("К/дни"_cp), 5, [](const LdatRow& r) { return r.bedStat; }),
@@ -482,7 +481,7 @@ std::vector<ColumnSpec> polyclinicRegisterColumns(const PolyFlags& f) {
       sum(S_("Стомат."_cp), 7, when(dent, S), true),
       sum(S_("в т.ч.|по мед.|осмотрам"_cp), 8, when(both(dent, medExam), kS)),
       sum(S_("Всего"_cp), 7, ST, true),
-      sum(cp(kIndicative), 10, A),
+      sum(S_(kIndicative), 10, A),
       sum(S_("Итого"_cp), 7, [](const LdatRow& r) { return S(r) + T(r) + A(r); }),
       sum(S_("В т.ч.|сумма за|услуги|диализа|в ДС"_cp), 8, when(day, [](const LdatRow& r) { return r.sumd1v; })),
       sum(S_("В т.ч.|сумма за|услуги|диализа|в пол-ке"_cp), 8,
@@ -496,7 +495,7 @@ std::vector<ColumnSpec> polyclinicRegisterColumns(const PolyFlags& f) {
       sum(S_("В т.ч. по|стомат.помощи|(по|решению|ВК)|сверх БП ОМС"_cp), 14,
           when(both(dent, [](const LdatRow& r) { return r.overBase == 8; }), kS)),
       sum(S_("В т.ч. по МП,оказан.|пациентам с заболев.|и(или) подозрен. на|заболеван. COVID-19|(БП ОМС)"_cp), 20, sOf(covid)),
-      sum(ivfGroupTitle(f.year, "в ДС|(сверх|БП ОМС)"), 11, when(both(eko, [](const LdatRow& r) { return r.overBase == 9; }), kS)),
+      sum(ivfGroupTitle(f.year, "в ДС|(сверх|БП ОМС)"_cp), 11, when(both(eko, [](const LdatRow& r) { return r.overBase == 9; }), kS)),
       sum(S_("В т.ч. по|мед.реабилитации|по тарифу|за компл.посещение"_cp), 18, sOf(token("{REABIL=2"))),
       sum(S_("В т.ч. по|дисп.наблюдению|по тарифу|за компл.посещение"_cp), 17,
           sOf([](const LdatRow& r) { return r.has("{DN=2") || r.has("{DN=3"); })),
@@ -571,17 +570,17 @@ std::vector<ColumnSpec> hospitalRegisterColumns(const std::string& year, const s
 // ---- fund-holder sections -----------------------------------------------------------------------
 
 std::vector<ColumnSpec> fundHolderOneColumns(bool oneDecimal) {
-  auto extra = [](const char* h) { return sumColumn(plat::text::fromUtf8(h), 14, {}, true); };
+  auto extra = [](std::string_view h) { return sumColumn(S_(h), 14, {}, true); };
   return {nameColumn(S_("Наименование СМО"_cp), 30),
           ColumnSpec{S_("Численность|прикрепленного|населения"_cp), 14, oneDecimal ? 1 : 0, true, true, false, {}},
           ColumnSpec{S_("Тариф на основе|подушевого|норматива|финансирования"_cp), 15, 2, true, false, false, {}},
           sumColumn(S_("Объем|финансовых|средств"_cp), 14, {}),
-          extra("Доп.тариф|на фин.обесп.|ФП/ФАП"),
-          extra("Сумма|на финанс.|обеспеч.|ФП/ФАП"),
-          extra("Доп.тариф|на фин.обесп.|стимул.выплат|по результ.МО"),
-          extra("Сумма|на финанс.|обеспес.|стимул.выплат|по результ.МО"),
-          extra("Доп.тариф|за счет|МБТ ФФОМС|(индикативы)"),
-          extra("Сумма|за счет|МБТ ФФОМС|(индикативы)"),
+          extra("Доп.тариф|на фин.обесп.|ФП/ФАП"_cp),
+          extra("Сумма|на финанс.|обеспеч.|ФП/ФАП"_cp),
+          extra("Доп.тариф|на фин.обесп.|стимул.выплат|по результ.МО"_cp),
+          extra("Сумма|на финанс.|обеспес.|стимул.выплат|по результ.МО"_cp),
+          extra("Доп.тариф|за счет|МБТ ФФОМС|(индикативы)"_cp),
+          extra("Сумма|за счет|МБТ ФФОМС|(индикативы)"_cp),
           sumColumn(S_("Итого"_cp), 14, {}, true)};
 }
 

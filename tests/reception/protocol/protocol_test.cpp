@@ -399,8 +399,8 @@ class Hospital : public prtest::Protocol {
   bool build(const std::string& ym) {
     const int y = std::stoi(ym.substr(0, 4)), m = std::stoi(ym.substr(4));
     return rc::IMPPOLSTAC("C:\\RVMO\\TMP\\s001.txt",
-                          cp({"Расчетная ведомость по стационару"_utf8, "Больница(Центральный), Январь "_utf8 +
-                                                                            ym.substr(0, 4) + " год "}),
+                          cp({"Расчетная ведомость по стационару"_utf8,
+                              std::string("Больница(Центральный), Январь "_utf8) + ym.substr(0, 4) + " год "_utf8}),
                           2, false, Date::fromYmd(y, m, 1), Date::fromYmd(y, m, 1).eom(), 1);
   }
 };
