@@ -25,6 +25,7 @@
 #include "platform/text/cp866.hpp"
 #include "platform/text/date.hpp"
 #include "platform/text/literal.hpp"
+#include "platform/text/strtool.hpp"
 #include "tests/support/checkcase.hpp"
 #include "tests/support/register.hpp"
 
@@ -278,6 +279,39 @@ TEST_F(Batch, APassedFileInModeZeroIsNotTransferred) {
   EXPECT_TRUE(has(protocol, u8(u8"Всего записей подано      3"))) << protocol;
   EXPECT_TRUE(has(protocol, u8(u8"      из них принято      3"))) << protocol;
   EXPECT_EQ(registers(), before);
+}
+
+// The protocol of a batch receive replaces the run log under its name: the header lines of the
+// driver, line 1 padded to the widest first line of the tables, line 2 ending in a blank, line 3
+// the rule as long as line 2, then the tables of the kind of care and no printer codes.
+TEST_F(Batch, TheProtocolHeaderAndTablesOfABatchReceive) {
+  registerFile("N0012501", {visit(1), visit(2), visit(3)});
+  EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 0) << batchLog();
+  std::string text;
+  for (const auto& e : fsys::directory_iterator(home_ / "REPORT"))
+    if (plat::text::upper(e.path().filename().string()) == "N001.TXT") text = readAll(e.path());
+  std::vector<std::string> lines;
+  for (size_t p = 0, e; p < text.size(); p = e + 2) {
+    e = text.find("\r\n", p);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(p, e - p));
+  }
+  ASSERT_GT(lines.size(), 6u) << plat::text::toUtf8(text);
+  EXPECT_EQ(plat::text::toUtf8(plat::rtrim(lines[0])), u8(u8"Расчетная ведомость по поликлинике"));
+  size_t widest = 0;
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (lines[i - 1].empty() || plat::alltrim(lines[i - 1]).empty()) widest = std::max(widest, lines[i].size());
+  EXPECT_GE(lines[0].size(), widest);
+  EXPECT_GT(lines[0].size(), std::string("Расчетная ведомость по поликлинике"_cp).size());
+  EXPECT_EQ(lines[1].back(), ' ');
+  std::string rule;
+  for (size_t i = 0; i < lines[1].size(); ++i) rule += std::string("─"_cp);
+  EXPECT_EQ(lines[2], rule);
+  EXPECT_TRUE(has(plat::text::toUtf8(text), u8(u8"Всего записей подано      3")));
+  // the MO is a fund-holder and its own patients' visits are the fund-holder settlement
+  for (const char8_t* t : {u8"Раздел I. МО-Фондодержатель", u8"Раздел II. МО-Исполнитель", u8"Раздел III (I+II)"})
+    EXPECT_TRUE(has(plat::text::toUtf8(text), u8(t))) << u8(t) << plat::text::toUtf8(text);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);  // batch mode: no printer codes
 }
 
 TEST_F(Batch, APassedFileInModeOneIsAccepted) {
