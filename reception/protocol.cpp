@@ -148,6 +148,46 @@ double perCapitaSum(double tariff, double population) {
   return plat::text::FROUND_(tariff * population, 2);
 }
 
+std::vector<fw::ReportRow> perCapitaRows(int pcntType, double base, const std::vector<double>& extras,
+                                         const std::function<void(const std::string&, double, int)>& onRow) {
+  std::vector<fw::ReportRow> rows;
+  auto* pcnt = su::workspace().find("PCNT");
+  if (!pcnt || pcnt->orderCount() == 0) return rows;
+  const int mo = receiveMo();
+  const bool fromYear2023 = su::CSETYEAR >= "2023";
+  plat::db::PositionGuard keep(*pcnt);
+  pcnt->setOrder(1);
+  const std::string key = plat::formatNumber(double(pcntType), 2, 0) + CYEARMONTH +
+                          plat::formatNumber(double(mo), 4, 0);
+  for (pcnt->seekKey(key); !pcnt->eof() && pcnt->currentKey(1) == key; pcnt->skip()) {
+    const int insurer = int(pcnt->get("COD_SMO").number());
+    const double population = pcnt->get(fromYear2023 ? "CNT_PF" : "CNT").number();
+    const double s = perCapitaSum(base, population);
+    fw::ReportRow row(5 + 2 * extras.size(), Value(0.0));
+    row[0] = Value(su::SEEKSMO(insurer));
+    row[1] = Value(population);
+    row[2] = Value(base);
+    row[3] = Value(s);
+    double total = s;
+    bool filled = false;
+    for (size_t i = 0; i < extras.size(); ++i) {
+      if (extras[i] == 0) continue;
+      const double e = perCapitaSum(extras[i], population);
+      row[4 + 2 * i] = Value(extras[i]);
+      row[5 + 2 * i] = Value(e);
+      total += e;
+      filled = true;
+    }
+    if (filled) row.back() = Value(total);
+    if (onRow) onRow(row[0].text(), total, insurer);
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const fw::ReportRow& a, const fw::ReportRow& b) {
+    return plat::padr(a[0].text(), 60) < plat::padr(b[0].text(), 60);
+  });
+  return rows;
+}
+
 // ---- settlement rows ----------------------------------------------------------------------------
 
 SettlementRow& Settlement::row(const std::string& smofin, const std::string& smoName, int nppSmo) {

@@ -202,5 +202,12 @@ void registerProtocolBuilders();
 
 // Section I sums: `_FROUND`(tariff × population, 2).
 double perCapitaSum(double tariff, double population);
+// The rows of a per-capita section I: per `PCNT` row of `pcntType` for the receive's MO and month
+// {insurer name, population (`CNT` before working year 2023, else `CNT_PF`), base tariff, its sum,
+// then per extra tariff {tariff, sum} filled when that tariff is not 0, then the total, filled when
+// an extra tariff is}, sorted by insurer name; `onRow`(name, base sum + extra sums, insurer) for
+// each row.
+std::vector<fw::ReportRow> perCapitaRows(int pcntType, double base, const std::vector<double>& extras,
+                                         const std::function<void(const std::string&, double, int)>& onRow);
 
 }  // namespace rc

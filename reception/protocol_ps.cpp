@@ -648,43 +648,13 @@ bool IMPPOLSTAC(const std::string& file, const std::vector<std::string>& header,
   SectionThree three;
   if (poly && lmaster) {
     const bool withOne = kindOfFile == 1 && variant != 1 && variant != 4;
-    auto* pcnt = ws.find("PCNT");
-    if (withOne && pcnt && pcnt->orderCount() > 0) {
+    if (withOne) {
       const int mo = receiveMo();
       const bool fromYear2023 = year >= "2023";
-      const double t2 = chk::FSEEKTARPF(2, mo, firstDay), t7 = chk::FSEEKTARPF(7, mo, firstDay),
-                   t8 = chk::FSEEKTARPF(8, mo, firstDay), t9 = chk::FSEEKTARPF(9, mo, firstDay);
-      std::vector<fw::ReportRow> rows;
-      plat::db::PositionGuard keep(*pcnt);
-      pcnt->setOrder(1);
-      const std::string key = " 2" + CYEARMONTH + plat::formatNumber(double(mo), 4, 0);
-      for (pcnt->seekKey(key); !pcnt->eof() && pcnt->currentKey(1) == key; pcnt->skip()) {
-        const int insurer = int(pcnt->get("COD_SMO").number());
-        const double population = pcnt->get(fromYear2023 ? "CNT_PF" : "CNT").number();
-        const double s2 = perCapitaSum(t2, population);
-        fw::ReportRow row(11, Value(0.0));
-        row[0] = Value(su::SEEKSMO(insurer));
-        row[1] = Value(population);
-        row[2] = Value(t2);
-        row[3] = Value(s2);
-        double total = s2;
-        bool extras = false;
-        const double ts[3] = {t7, t8, t9};
-        for (int i = 0; i < 3; ++i) {
-          if (ts[i] == 0) continue;
-          const double s = perCapitaSum(ts[i], population);
-          row[size_t(4 + 2 * i)] = Value(ts[i]);
-          row[size_t(5 + 2 * i)] = Value(s);
-          total += s;
-          extras = true;
-        }
-        if (extras) row[10] = Value(total);
-        three.perCapita(row[0].text(), total, insurer);
-        rows.push_back(std::move(row));
-      }
-      std::stable_sort(rows.begin(), rows.end(), [](const fw::ReportRow& a, const fw::ReportRow& b) {
-        return plat::padr(a[0].text(), 60) < plat::padr(b[0].text(), 60);
-      });
+      std::vector<fw::ReportRow> rows = perCapitaRows(
+          2, chk::FSEEKTARPF(2, mo, firstDay),
+          {chk::FSEEKTARPF(7, mo, firstDay), chk::FSEEKTARPF(8, mo, firstDay), chk::FSEEKTARPF(9, mo, firstDay)},
+          [&](const std::string& n, double total, int insurer) { three.perCapita(n, total, insurer); });
       rep.table(S_("|Раздел I. МО-Фондодержатель (по подушевому финансированию)"_cp), {}, {},
                 fundHolderOneColumns(fromYear2023), std::move(rows));
     }

@@ -137,32 +137,10 @@ bool IMPSP(const std::string& file, const std::vector<std::string>& header,
     Settlement tariffs(tariffColumns().size());
     if (pass == 1) {
       const double tariff = chk::FSEEKTARPF(1, mo, firstDay);
-      auto* pcnt = ws.find("PCNT");
-      if (tariff != 0 && pcnt && pcnt->orderCount() > 0) {
-        const double extra = chk::FSEEKTARPF(10, mo, firstDay);
-        std::vector<fw::ReportRow> rows;
-        plat::db::PositionGuard keep(*pcnt);
-        pcnt->setOrder(1);
-        const std::string key = " 1" + CYEARMONTH + plat::formatNumber(double(mo), 4, 0);
-        for (pcnt->seekKey(key); !pcnt->eof() && pcnt->currentKey(1) == key; pcnt->skip()) {
-          const int insurer = int(pcnt->get("COD_SMO").number());
-          const double population = pcnt->get(fromYear2023 ? "CNT_PF" : "CNT").number();
-          const double s = perCapitaSum(tariff, population);
-          fw::ReportRow row{Value(su::SEEKSMO(insurer)), Value(population), Value(tariff), Value(s),
-                            Value(0.0), Value(0.0), Value(0.0)};
-          double extraSum = 0;
-          if (extra != 0) {
-            extraSum = perCapitaSum(extra, population);
-            row[4] = Value(extra);
-            row[5] = Value(extraSum);
-            row[6] = Value(s + extraSum);
-          }
-          if (tlt) three.perCapita(row[0].text(), s + extraSum, insurer);
-          rows.push_back(std::move(row));
-        }
-        std::stable_sort(rows.begin(), rows.end(), [](const fw::ReportRow& a, const fw::ReportRow& b) {
-          return plat::padr(a[0].text(), 60) < plat::padr(b[0].text(), 60);
-        });
+      if (tariff != 0) {
+        std::vector<fw::ReportRow> rows = perCapitaRows(
+            1, tariff, {chk::FSEEKTARPF(10, mo, firstDay)},
+            [&](const std::string& n, double total, int insurer) { if (tlt) three.perCapita(n, total, insurer); });
         rep.table(S("|Раздел I|По подушевому финансированию"_cp), {}, {}, perCapitaColumns(fromYear2023),
                   std::move(rows));
       }

@@ -129,6 +129,16 @@ class Ambulance : public prtest::Protocol {
     reference("PCNT", {"1,20250101,1,57,1234,1234.5", "1,20250101,1,3,10,10", "1,20220301,1,57,2345,2300.5",
                        "2,20250101,1,57,999,999"});
   }
+  // Calls of a TLT MO: per-capita calls of a doctor's and a feldsher's brigade, tariff calls of a
+  // reanimation brigade, of another insurer's care of an earlier month and of the unidentified
+  // contract.
+  static std::vector<LdatRowSpec> tltCalls() {
+    return {call("57_2_57", 57, "Восток-Мед"_utf8, 2002, 1, " ", 10, 0, false),
+            call("57_2_57", 57, "Восток-Мед"_utf8, 2002, 4, "Ф"_utf8, 4, 0, false),
+            call("57_2_57", 57, "Восток-Мед"_utf8, 2001, 6, " ", 3, 4500, true),
+            call("57_2_99", 3, "Альфа-Страхование"_utf8, 2001, 2, " ", 2, 3000, true, true),
+            call("-1", 0, "Незастрахованные"_utf8, 2001, 10, " ", 1, 1500, true)};
+  }
   static std::vector<std::string> header(const char* title) {
     return prtest::Protocol::cp({title, "Поликлиника(Центральный), Январь 2025 год "_utf8,
                                  "───────────────────────────────────────────"_utf8, "Всего записей подано      9"_utf8,
@@ -159,11 +169,7 @@ class Ambulance : public prtest::Protocol {
 TEST_F(Ambulance, TltMoSectionsOneTwoThreeAndTheCombinedTable) {
   receive("202501", 4);
   references(true, true);
-  rows({call("57_2_57", 57, "Восток-Мед"_utf8, 2002, 1, " ", 10, 0, false),
-        call("57_2_57", 57, "Восток-Мед"_utf8, 2002, 4, "Ф"_utf8, 4, 0, false),
-        call("57_2_57", 57, "Восток-Мед"_utf8, 2001, 6, " ", 3, 4500, true),
-        call("57_2_99", 3, "Альфа-Страхование"_utf8, 2001, 2, " ", 2, 3000, true, true),
-        call("-1", 0, "Незастрахованные"_utf8, 2001, 10, " ", 1, 1500, true)});
+  rows(tltCalls());
   EXPECT_TRUE(rc::IMPSP("C:\\RVMO\\TMP\\f001.txt", header("Расчетная ведомость по скор.помощи"_utf8),
                         Date::fromYmd(2025, 1, 1), Date::fromYmd(2025, 1, 31), 2));
   prtest::expectGolden("ambulance_tlt.txt", protocolFile("f001.txt"));
@@ -222,11 +228,7 @@ TEST_F(Ambulance, EmptyTableAnswersFalseAnEmptyVariantTrue) {
 TEST_F(Ambulance, InteractiveCallShowsTheViewerAndCleansUp) {
   receive("202501", 4);
   references(true, true);
-  rows({call("57_2_57", 57, "Восток-Мед"_utf8, 2002, 1, " ", 10, 0, false),
-        call("57_2_57", 57, "Восток-Мед"_utf8, 2002, 4, "Ф"_utf8, 4, 0, false),
-        call("57_2_57", 57, "Восток-Мед"_utf8, 2001, 6, " ", 3, 4500, true),
-        call("57_2_99", 3, "Альфа-Страхование"_utf8, 2001, 2, " ", 2, 3000, true, true),
-        call("-1", 0, "Незастрахованные"_utf8, 2001, 10, " ", 1, 1500, true)});
+  rows(tltCalls());
   fw::setBatchMode(false);
   // An HP printer with the fast ruling of form 2: codes around the same text as in batch mode.
   reference("FRM", {"2,80,0,0,0,T,F,F"});
