@@ -312,6 +312,7 @@ TEST_F(Batch, TheProtocolHeaderAndTablesOfABatchReceive) {
   for (const char8_t* t : {u8"Раздел I. МО-Фондодержатель", u8"Раздел II. МО-Исполнитель", u8"Раздел III (I+II)"})
     EXPECT_TRUE(has(plat::text::toUtf8(text), u8(t))) << u8(t) << plat::text::toUtf8(text);
   EXPECT_EQ(text.find('\x1b'), std::string::npos);  // batch mode: no printer codes
+  EXPECT_FALSE(has(batchLog(), u8(u8"Невозможно блокировать"))) << batchLog();
 }
 
 TEST_F(Batch, APassedFileInModeOneIsAccepted) {
