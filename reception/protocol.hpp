@@ -192,7 +192,7 @@ bool IMPSP(const std::string& file, const std::vector<std::string>& header,
            const plat::Date& firstDay, const plat::Date& lastDay, int variant);
 // Paraclinic receives.
 bool IMPPCLINIC(const std::string& file, const std::vector<std::string>& header, int variant);
-// Polyclinic and hospital receives.
+// Polyclinic and hospital receives; the inter-territorial receive (`LMTR`) gets its header only.
 bool IMPPOLSTAC(const std::string& file, const std::vector<std::string>& header, int variant,
                 bool lmaster, const plat::Date& firstDay, const plat::Date& lastDay,
                 int kindOfFile);

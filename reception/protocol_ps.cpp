@@ -620,6 +620,10 @@ bool IMPPOLSTAC(const std::string& file, const std::vector<std::string>& header,
   auto& l = ws.at("LDAT");
   const bool any = ldatHasRows();
   ProtocolReport rep(header);
+  if (LMTR) {  // the inter-territorial receive shows its header block only
+    rep.show(file);
+    return any;
+  }
   const bool poly = NVID == 1;
   const std::string year = su::CSETYEAR;
   const std::string p = variant == 2 ? "" : std::to_string(variant);

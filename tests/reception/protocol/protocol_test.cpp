@@ -362,6 +362,15 @@ TEST_F(Polyclinic, FundHolderAllRecordsAndRemovedByAnEarlierControl) {
   EXPECT_NE(four.find("Раздел II. МО-Исполнитель"_utf8), std::string::npos);
 }
 
+TEST_F(Polyclinic, InterTerritorialReceiveShowsItsHeaderOnly) {
+  fixture();
+  rc::LMTR = true;
+  EXPECT_TRUE(build("n001.txt", 2));
+  EXPECT_EQ(prtest::crlfLines(protocolFile("n001.txt")),
+            cp({"Расчетная ведомость по поликлинике"_utf8, "Поликлиника(Центральный), Январь 2025 год "_utf8,
+                "───────────────────────────────────────────"_utf8}));
+}
+
 // ---- hospital -----------------------------------------------------------------------------------
 
 class Hospital : public prtest::Protocol {
