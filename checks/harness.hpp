@@ -17,7 +17,11 @@
 //   RVMO_REGISTER_CHECK(PCHVNOV_D, [](chk::CheckEnv& e, const chk::Args&) {
 //     PCHVNOV_D(e); return plat::Value(); });
 //
-// and name the family in their CMake fragment: rvmo_check_family(checks person). The order file
+// and name the family in their CMake fragment: rvmo_check_family(checks person) (a family of
+// payment/ also links the harness there: target_link_libraries(payment PUBLIC checks) and
+// rvmo_check_family(payment tariffs)). Arguments arrive in `Args` in the order the step list
+// gives them; a check that answers something (FCHCOD_SMO's insurer code, _CHECKCDOC's verdict)
+// returns it as a Value. The order file
 // calls every step by its name; a name nobody registered is "not built": the call does nothing
 // and answers nil (a pass: 0), and the name shows in `notBuiltChecks()`. A driver rule that
 // needs the answer of something not built is skipped and notes its name with `skipNotBuilt`.

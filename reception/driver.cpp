@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <stdexcept>
 
 #include "checks/harness.hpp"
 #include "checks/order.hpp"
+#include "framework/help.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/services.hpp"
 #include "framework/viewer.hpp"
@@ -577,14 +579,22 @@ bool run(Receive& r) {
       }
     }
   }
-  // 19: the register-wide passes (not built: they answer 0)
-  const char* passes[] = {"FDUBLGUID1", "FDUBLSTAC", "FCHECKDISP", "FDUBLDISP"};
-  for (int i = 0; i < 4; ++i) {
-    if (i == 1 && rcx.NVID > 2) continue;
-    if (i >= 2 && (rcx.NVID != 1 || r.totals.dispensary == 0)) continue;
-    Value n = env.call(passes[i], {r.mode ? Value(*r.mode) : Value()});
-    r.passCounts[i] = long(n.number());
-    if (r.passCounts[i] < 0) return false;
+  // 19: the register-wide passes (not built: they answer 0), stopping at a negative count
+  {
+    const Value m = r.mode ? Value(*r.mode) : Value();
+    auto pass = [&](int slot, const char* name, const chk::Args& args) {
+      Value n = env.call(name, args);
+      r.passCounts[slot] = long(n.number());
+      return r.passCounts[slot] >= 0;
+    };
+    if (!pass(0, "FDUBLGUID1", {m})) return false;
+    if (rcx.NVID <= 2 && !pass(1, "FDUBLSTAC", {m})) return false;
+    if (rcx.NVID == 1 && r.totals.dispensary > 0) {
+      if (!pass(2, "FCHECKDISP", {Value(double(r.totals.dispensary)), m})) return false;
+      if (!pass(3, "FDUBLDISP", {m})) return false;
+      for (int typ : {9, 10})
+        if (!pass(3, "FDUBLDISP9", {Value(typ), Value(double(r.passCounts[3])), m})) return false;
+    }
   }
   r.writer.closeAll();
   // 20: the sums pass
@@ -650,8 +660,10 @@ bool run(Receive& r) {
   if (!r.batch) {
     for (auto& l : r.writer.lists) {
       if (!l.written) continue;
-      if (fw::PMSG(S("Запрос|Показать "_cp) + l.title + "?", S("~Нет|~Да "_cp), 2, 1) == 2)
+      if (fw::PMSG(S("Запрос|Показать "_cp) + l.title + "?", S("~Нет|~Да "_cp), 2, 1) == 2) {
+        fw::HelpContext help(Value("BrakError"));
         fw::VIEWDOC(l.title + l.name, l.name, {}, fw::setprnBlock());
+      }
     }
   }
   // 24: the decision
@@ -731,6 +743,11 @@ bool LOADDATA(const std::string& file, const std::optional<std::string>& mode, i
   } catch (const plat::Error& e) {
     g_outcome = ReceiveOutcome::Fatal;
     ui::say("  " + describe(e), S("Сообщение|"_cp) + describe(e));
+    result = false;
+  } catch (const std::logic_error& e) {
+    // a service the receive needs is not there in this build: the receive ends as fatal
+    g_outcome = ReceiveOutcome::Fatal;
+    ui::say(std::string("  ") + e.what(), S("Сообщение|"_cp) + e.what());
     result = false;
   }
   if (auto* a = ws.find("PLAC"); a && plac) a->restore(*plac);

@@ -7,5 +7,6 @@ build=$1; home=$2; mode=${3:-}
 rm -rf "$home"
 "$build/mkinst" "$home" data/dictionary data/demo
 cp "$build/rvmo" "$home/rvmo"
+cp "$build/factexport" "$home/factexport"
 cd "$home"
 exec ./rvmo $mode

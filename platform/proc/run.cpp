@@ -236,7 +236,10 @@ std::string programHostPath(std::string_view name) {
   if (slash != std::string::npos) base = base.substr(slash + 1);
   if (base.empty()) return "";
   auto p = config::programPath(text::toUtf8(base));
-  return p ? *p : "";
+  if (!p) return "";
+  // A relative path is taken from the installation directory, never looked up in PATH.
+  if (p->front() != '/') return config::installDir() + "/" + *p;
+  return *p;
 }
 
 int runCommandLine(std::string_view commandLine) {

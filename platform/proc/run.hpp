@@ -45,7 +45,8 @@ int run(const std::vector<std::string>& argv, const RunOptions& options = {});
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 
 // The host path the settings give for a program name ("ora2dbf.exe", compared case-insensitively;
-// a DOS path counts by its file name), or "" when it is not mapped.
+// a DOS path counts by its file name; a relative path lies in the installation directory), or ""
+// when it is not mapped.
 std::string programHostPath(std::string_view name);
 
 // The program's command-line entry: splits the CP866 command line, converts the arguments to UTF-8,

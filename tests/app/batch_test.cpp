@@ -68,31 +68,13 @@ class Batch : public ::testing::Test {
 
   // Runs a program with the installation's environment; its exit status.
   int run(const std::vector<std::string>& argv, bool wait = true, pid_t* child = nullptr) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      std::string out = (dir_ / ("out" + std::to_string(getpid()))).string();
-      FILE* f = std::freopen(out.c_str(), "w", stdout);
-      (void)f;
-      setenv("HOME", (dir_ / "user").c_str(), 1);
-      setenv("RVMO_HOME", home_.c_str(), 1);
-      setenv("LANG", "C.UTF-8", 1);
-      if (chdir(dir_.c_str()) != 0) _exit(120);
-      std::vector<char*> a;
-      for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-      a.push_back(nullptr);
-      execv(a[0], a.data());
-      _exit(127);
-    }
+    const std::string out = (dir_ / ("out" + std::to_string(++runs_))).string();
+    pid_t pid = testsupport::startInInstallation(argv, (dir_ / "user").string(), home_.string(), out);
     if (child) *child = pid;
     if (!wait) return -1;
     return status(pid);
   }
-  static int status(pid_t pid) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
+  static int status(pid_t pid) { return testsupport::waitFor(pid); }
   int rvmo(const std::vector<std::string>& words) {
     std::vector<std::string> argv{std::string(RVMO_BINARY_DIR) + "/rvmo"};
     argv.insert(argv.end(), words.begin(), words.end());
@@ -187,6 +169,7 @@ class Batch : public ::testing::Test {
   }
 
   fsys::path dir_, home_;
+  int runs_ = 0;
 };
 
 bool has(const std::string& text, const std::string& part) {
@@ -438,6 +421,31 @@ TEST_F(Batch, AParaclinicFileGoesIntoPar) {
             }),
             0);
   EXPECT_EQ(readAll(home_ / "DAT" / "ved2025.dbf"), ved);
+}
+
+TEST_F(Batch, AnOperatorWorkingElsewhereIsRefused) {
+  registerFile("N0012501", {visit(1)});
+  addOperator(-3);
+  fsys::path table;
+  for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+    if (plat::text::upper(e.path().filename().string()) == "OPER.DBF") table = e.path();
+  testsupport::Signal locked, release;
+  pid_t holder = testsupport::spawn([&] {
+    plat::db::Workspace ws;
+    if (!ws.use("O", table.string(), plat::db::OpenMode::Shared)) return false;
+    auto& t = ws.at("O");
+    for (t.goTop(); !t.eof() && t.get("NPP").number() != -3; t.skip()) {
+    }
+    bool ok = !t.eof() && t.lockRecord(false);
+    locked.post();
+    release.wait();
+    return ok;
+  });
+  ASSERT_TRUE(locked.wait());
+  EXPECT_EQ(rvmo({"A", "N0012501", "0", "3"}), 2);
+  release.post();
+  EXPECT_EQ(testsupport::waitFor(holder), 0);
+  EXPECT_TRUE(has(batchLog(), u8(u8"  Оператор с кодом -3 уже работает с программой"))) << batchLog();
 }
 
 TEST_F(Batch, TwoRunsAtOnceRunOneAfterTheOther) {

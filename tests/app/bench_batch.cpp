@@ -22,22 +22,8 @@ namespace fsys = std::filesystem;
 constexpr int kRecords = 100000;
 
 int runProgram(const std::vector<std::string>& argv, const fsys::path& dir, const fsys::path& home) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!std::freopen("/dev/null", "w", stdout)) _exit(121);
-    setenv("HOME", (dir / "user").c_str(), 1);
-    setenv("RVMO_HOME", home.c_str(), 1);
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    std::vector<char*> a;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    execv(a[0], a.data());
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return testsupport::waitFor(
+      testsupport::startInInstallation(argv, (dir / "user").string(), home.string()));
 }
 
 void BM_BatchReceive(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // tests/support/register.hpp: register files for receive tests: a table written with the table
-// engine, and an ordinary polyclinic visit of MO 1 in January 2025 that passes the built checks.
+// engine, an ordinary polyclinic visit of MO 1 in January 2025 that passes the built checks, and
+// a program started as a child process on an installation.
 //
 // Link: plat_db plat_dbf plat_ntx plat_expr plat_fs plat_core plat_text.
 #pragma once
@@ -14,6 +15,7 @@
 #include "platform/dbf/header.hpp"
 #include "platform/text/date.hpp"
 #include "platform/text/literal.hpp"
+#include "tests/support/process.hpp"
 
 namespace testsupport {
 
@@ -46,6 +48,13 @@ inline FieldRow polyclinicVisit(int n, const char* smo = "57") {
           {"DATE", Date::fromYmd(1950, 3, 5)}, {"NOVOR", "0 "}, {"DATE_BEG", day},
           {"DATE_END", day}, {"DATE_POST", day}, {"DATE_VIPIS", day}, {"COD_MKB", "J06.9"},
           {"ISHOD", 304}, {"RSLT", 301}, {"IDDOCT", "1"}};
+}
+
+// Starts `argv` (argv[0] a path) on the installation `home` with HOME `user`, its output into
+// `out`; returns the child's pid (collect it with waitFor).
+inline pid_t startInInstallation(const std::vector<std::string>& argv, const std::string& user,
+                                 const std::string& home, const std::string& out = "/dev/null") {
+  return startProgram(argv, {{"HOME", user}, {"RVMO_HOME", home}, {"LANG", "C.UTF-8"}}, out);
 }
 
 }  // namespace testsupport

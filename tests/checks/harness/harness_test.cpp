@@ -281,3 +281,18 @@ TEST(SumsCounters, RemovedAndOverVolumeAndEarlierPeriodRecordsCount) {
   EXPECT_EQ(b.totals.NOK, 3);
   EXPECT_EQ(b.totals.NBRAK, 1);
 }
+
+TEST(RecordTail, AForeignRemovedRecordInModeOneIsWrittenNowhere) {
+  for (const char* mode : {"1", "0"}) {
+    SCOPED_TRACE(mode);
+    CheckBench b;
+    b.rcx.mode = mode;
+    auto& e = b.load({{{"DELETED", 5}, {"COD_LPU", 7}}});
+    b.rx.header = "#     1";
+    rc::AERR = {{203, "(Cod_Lpu=   7)", ""}};
+    ASSERT_TRUE(chk::writeForeign(e));
+    EXPECT_EQ(b.writer.lists[0].size(), std::string(mode) == "1" ? 0u : 1u);
+    EXPECT_EQ(b.totals.foreign, 1);
+    EXPECT_EQ(b.totals.NBRAK, 0);
+  }
+}

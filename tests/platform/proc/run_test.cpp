@@ -145,6 +145,12 @@ TEST(RunCommandLine, ProgramComesFromTheSettingsAndRunsInTheInstallation) {
   EXPECT_EQ(programHostPath("ORA2DBF.EXE"), PRINTARGS_PATH);
   EXPECT_EQ(programHostPath("C:\\RVMO\\ora2dbf.exe"), PRINTARGS_PATH);
   EXPECT_EQ(programHostPath("other.exe"), "");
+  // A relative path lies in the installation directory, whatever PATH holds.
+  plat::config::setProgramPath("rel.exe", "tools/rel");
+  EXPECT_EQ(programHostPath("rel.exe"), dir + "/tools/rel");
+  plat::config::setProgramPath("bare.exe", "true");
+  EXPECT_EQ(programHostPath("bare.exe"), dir + "/true");
+  EXPECT_EQ(runCommandLine("bare.exe"), -1);
   std::string line = std::string("ORA2DBF.EXE fact4ved.ini \"year=2025&month=01; rm -rf x\" hide ") +
                      std::string("отчёт"_cp);
   EXPECT_EQ(runCommandLine(line), 4);

@@ -13,38 +13,14 @@
 #include "startup/regscreen.hpp"
 #include "startup/settings.hpp"
 #include "startup/workyear.hpp"
-#include "tests/startup/entry/fixture.hpp"
+#include "tests/startup/insurers/demo_fixture.hpp"
 
 namespace sutest {
 namespace {
 
 namespace con = plat::con;
-const fsys::path kData = fsys::path(RVMO_SOURCE_DIR) / "data";
-
-class DemoEditors : public Install {
+class DemoEditors : public DemoInstall {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(su::install::mkinstMain({home.string(), (kData / "dictionary").string(),
-                                       (kData / "demo").string()}),
-              0);
-    back.emplace(con);
-    configure();
-    su::CPATHDAT = su::FFULLPATH("DAT");
-    su::CPATHPRJ = su::FFULLPATH("PRJ");
-    su::CPATHECO = su::FFULLPATH("ECO");
-    su::registerMain();
-    fw::hooks().exitProgram = [](int code) { throw code; };
-    su::publishDirectories();
-    con.clock().set(plat::Date::fromYmd(2025, 5, 15), 10 * 3600);
-    ASSERT_TRUE(su::OPENFILES());
-    su::NSETMONTH = 4;
-  }
-  void year(const std::string& y) {
-    su::CFILEYEAR = su::CSETYEAR = y;
-    su::buildPlaceLists(int(plat::parseNumber(y)));
-    ASSERT_TRUE(su::openYearRegisters());
-  }
-  plat::db::WorkArea& area(const char* alias) { return su::workspace().at(alias); }
   // The operator whose rights count (before a login: the current row of OPR).
   void operatorRow(int code) {
     auto& o = area("OPR");
@@ -52,20 +28,6 @@ class DemoEditors : public Install {
       if (o.get("NPP").number() == code) return;
     FAIL() << "no operator " << code;
   }
-  void onCode(const char* alias, int code, int order = 1) {
-    auto& a = area(alias);
-    a.setOrder(1);
-    ASSERT_TRUE(a.seekKey(plat::formatNumber(code, alias == std::string("SMO") ? 2 : 4, 0)));
-    const auto rec = a.recNo();
-    a.setOrder(order);
-    a.goTo(uint32_t(rec));
-  }
-  int clicks() {
-    int n = 0;
-    for (const auto& t : con.tones()) n += t.hz == 200;
-    return n;
-  }
-  std::optional<plat::con::ConsoleScope> back;
 };
 
 TEST_F(DemoEditors, ContractOverlapTest) {

@@ -13,53 +13,19 @@
 #include "startup/settings.hpp"
 #include "startup/standins.hpp"
 #include "startup/workyear.hpp"
-#include "tests/startup/entry/fixture.hpp"
+#include "tests/startup/insurers/demo_fixture.hpp"
 
 namespace sutest {
 namespace {
 
 namespace con = plat::con;
-const fsys::path kData = fsys::path(RVMO_SOURCE_DIR) / "data";
-
-class DemoYear : public Install {
+class DemoYear : public DemoInstall {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(su::install::mkinstMain({home.string(), (kData / "dictionary").string(),
-                                       (kData / "demo").string()}),
-              0);
-    back.emplace(con);
-    configure();
-    su::CPATHDAT = su::FFULLPATH("DAT");
-    su::CPATHPRJ = su::FFULLPATH("PRJ");
-    su::CPATHECO = su::FFULLPATH("ECO");
-    su::CPATHIMP = su::FFULLPATH("IMPORT");
-    su::CPATHTMP = "C:\\TMP\\";
-    con.clock().set(plat::Date::fromYmd(2025, 5, 15), 10 * 3600);
-    su::registerMain();
-    fw::hooks().exitProgram = [](int code) { throw code; };
-    su::publishDirectories();
-    ASSERT_TRUE(su::OPENFILES());
-    su::NSETMONTH = 4;
-  }
-  // The working year chosen as the year loop does it.
-  void year(const std::string& y) {
-    su::CFILEYEAR = su::CSETYEAR = y;
-    su::buildPlaceLists(int(plat::parseNumber(y)));
-    ASSERT_TRUE(su::openYearRegisters());
-  }
   // Keys: names, or quoted text typed letter by letter.
   void keys(const std::string& script) { con.feedScript(script); }
   // Positions `LPU` on an MO (order 2 kept).
-  void onMo(int code) {
-    auto& l = su::workspace().at("LPU");
-    l.setOrder(1);
-    ASSERT_TRUE(l.seekKey(plat::formatNumber(code, 4, 0)));
-    const auto rec = l.recNo();
-    l.setOrder(2);
-    l.goTo(uint32_t(rec));
-  }
+  void onMo(int code) { onCode("LPU", code, 2); }
   int lpuCode() { return int(su::workspace().at("LPU").get("NPP").number()); }
-  std::optional<plat::con::ConsoleScope> back;
 };
 
 bool has(const std::string& screen, std::string_view text) {

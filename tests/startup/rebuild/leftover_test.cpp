@@ -39,7 +39,7 @@ TEST_F(Leftover, OriginalMovedAsideIsPutBack) {
     fsys::rename(at("DAT/TEST1.dbf"), at("DAT/TEST1.bak"));
     if (withTemp) write(at("DAT/TEST1.$DB"), "half a table");
     captureOnF12();
-    con.feedScript(withTemp ? "F12 Enter F12 Enter idle Esc Enter" : "F12 Enter idle Esc Enter");
+    con.feedScript(withTemp ? "F12 Enter F12 Enter idle Esc" : "F12 Enter idle Esc");
     ASSERT_EQ(su::runMain({}), su::kRunOk);
     ASSERT_FALSE(captured.empty());
     EXPECT_TRUE(contains(captured[0], std::string("Файл C:\\RVMO\\DAT\\TEST1.dbf восстановлен из "_cp) +
@@ -64,7 +64,7 @@ TEST_F(Leftover, UnfinishedNewTableIsRemoved) {
   write(at("DAT/TEST1.$DB"), "half a table");
   const std::string original = bytes("DAT/TEST1.dbf");
   captureOnF12();
-  con.feedScript("F12 Enter idle Esc Enter");
+  con.feedScript("F12 Enter idle Esc");
   ASSERT_EQ(su::runMain({}), su::kRunOk);
   ASSERT_FALSE(captured.empty());
   EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\TEST1.$DB")) << captured[0];
