@@ -32,6 +32,7 @@
 #include "reception/moattr.hpp"
 #include "reception/period.hpp"
 #include "reception/prepare.hpp"
+#include "reception/protocol.hpp"
 #include "reception/recvui.hpp"
 #include "reception/setup.hpp"
 #include "reception/state.hpp"
@@ -309,7 +310,8 @@ bool protocol(Receive& r) {
                            plat::padl(std::to_string(r.rcx.mo), 3, '0');
   for (int v : variants) {
     ProtocolVariant pv{v, base + (v == 2 ? "" : "_" + std::to_string(v)) + ".txt",
-                       headerLines(r, v)};
+                       headerLines(r, v), r.rcx.firstDay, r.rcx.lastDay, r.rcx.LMASTER,
+                       r.kindOfFile};
     result = b(pv);
   }
   return result;
@@ -755,6 +757,7 @@ bool LOADDATA(const std::string& file, const std::optional<std::string>& mode, i
 }
 
 void registerReceive() {
+  registerProtocolBuilders();
   su::setLoadData([](const std::string& file, const Value& mode, int kind, int insurer) {
     std::optional<std::string> m;
     if (mode.isText()) m = mode.text();

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/date.hpp"
+
 namespace rc {
 
 enum class ReceiveOutcome {
@@ -29,11 +31,16 @@ enum class ReceiveOutcome {
   Accepted,  // passed and transferred
 };
 
-// One variant of the protocol: its number (2 all, 1, 0, 4), its file name, its header lines.
+// One variant of the protocol: its number (2 all, 1, 0, 4), its file name, its header lines, and
+// what the table builders read of the receive: the first and last day of the receive month, the
+// fund-holder flag `LMASTER` and the kind of file.
 struct ProtocolVariant {
   int variant = 2;
   std::string file;
   std::vector<std::string> header;
+  plat::Date firstDay, lastDay;
+  bool lmaster = false;
+  int kindOfFile = 1;
 };
 // A table builder of a kind of care: writes the file, shows it, false when LDAT has no row.
 using ProtocolBuilder = std::function<bool(const ProtocolVariant&)>;

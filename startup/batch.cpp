@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "framework/msgbox.hpp"
+#include "framework/report.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/line.hpp"
 #include "platform/core/clock.hpp"
@@ -227,6 +228,8 @@ int batchReceive() {
          S(" уже работает с программой"_cp));
     return kBatchRefused;
   }
+  // The print settings store the operator's codes through the area that holds the lock.
+  fw::reportContext().oprAlias = std::string(kOperatorLockAlias);
   // 10. The working year of the name, without the year menu.
   CSETYEAR = CFILEYEAR;
   plat::fs::makeDirs(CPATHTMP + "TABL3");

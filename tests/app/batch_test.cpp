@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/text/cp866.hpp"
 #include "platform/text/date.hpp"
 #include "platform/text/literal.hpp"
+#include "platform/text/strtool.hpp"
 #include "tests/support/checkcase.hpp"
 #include "tests/support/register.hpp"
 
@@ -125,6 +127,26 @@ class Batch : public ::testing::Test {
     t.append();
     t.put("NPP", Value(code));
     t.put("NAME", Value("BATCH" + std::to_string(-code)));
+    ws.closeAll();
+  }
+  // Appends rows to a table of DAT through its indexes.
+  void addTableRows(const std::string& stem, const std::vector<Row>& rows) {
+    fsys::path table;
+    std::vector<std::string> indexes;
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT")) {
+      std::string n = plat::text::upper(e.path().filename().string());
+      if (n == stem + ".DBF") table = e.path();
+      if (n.rfind(stem, 0) == 0 && plat::text::upper(e.path().extension().string()) == ".NTX")
+        indexes.push_back(e.path().string());
+    }
+    ASSERT_FALSE(table.empty()) << stem;
+    plat::db::Workspace ws;
+    ws.use("T", table.string(), plat::db::OpenMode::Exclusive, indexes);
+    auto& t = ws.at("T");
+    for (const auto& r : rows) {
+      t.append();
+      for (const auto& [f, v] : r) t.put(f, v);
+    }
     ws.closeAll();
   }
   // The rows of a table of DAT that satisfy `pick`.
@@ -261,6 +283,103 @@ TEST_F(Batch, APassedFileInModeZeroIsNotTransferred) {
   EXPECT_TRUE(has(protocol, u8(u8"Всего записей подано      3"))) << protocol;
   EXPECT_TRUE(has(protocol, u8(u8"      из них принято      3"))) << protocol;
   EXPECT_EQ(registers(), before);
+}
+
+// The protocol of a batch receive replaces the run log under its name: the header lines of the
+// driver, line 1 padded to the widest first line of the tables, line 2 ending in a blank, line 3
+// the rule as long as line 2, then the tables of the kind of care and no printer codes.
+TEST_F(Batch, TheProtocolHeaderAndTablesOfABatchReceive) {
+  registerFile("N0012501", {visit(1), visit(2), visit(3)});
+  EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 0) << batchLog();
+  std::string text;
+  for (const auto& e : fsys::directory_iterator(home_ / "REPORT"))
+    if (plat::text::upper(e.path().filename().string()) == "N001.TXT") text = readAll(e.path());
+  std::vector<std::string> lines;
+  for (size_t p = 0, e; p < text.size(); p = e + 2) {
+    e = text.find("\r\n", p);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(p, e - p));
+  }
+  ASSERT_GT(lines.size(), 6u) << plat::text::toUtf8(text);
+  EXPECT_EQ(plat::text::toUtf8(plat::rtrim(lines[0])), u8(u8"Расчетная ведомость по поликлинике"));
+  size_t widest = 0;
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (lines[i - 1].empty() || plat::alltrim(lines[i - 1]).empty()) widest = std::max(widest, lines[i].size());
+  EXPECT_GE(lines[0].size(), widest);
+  EXPECT_GT(lines[0].size(), std::string("Расчетная ведомость по поликлинике"_cp).size());
+  EXPECT_EQ(lines[1].back(), ' ');
+  std::string rule;
+  for (size_t i = 0; i < lines[1].size(); ++i) rule += std::string("─"_cp);
+  EXPECT_EQ(lines[2], rule);
+  EXPECT_TRUE(has(plat::text::toUtf8(text), u8(u8"Всего записей подано      3")));
+  // the MO is a fund-holder and its own patients' visits are the fund-holder settlement
+  for (const char8_t* t : {u8"Раздел I. МО-Фондодержатель", u8"Раздел II. МО-Исполнитель", u8"Раздел III (I+II)"})
+    EXPECT_TRUE(has(plat::text::toUtf8(text), u8(t))) << u8(t) << plat::text::toUtf8(text);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);  // batch mode: no printer codes
+  EXPECT_FALSE(has(batchLog(), u8(u8"Невозможно блокировать"))) << batchLog();
+}
+
+// Ambulance calls of MO 3 (a doctor's brigade) for January 2025; `overVolume` marks record 2 as
+// care over the agreed volume.
+std::vector<Row> ambulanceCalls(bool overVolume) {
+  std::vector<Row> recs;
+  for (int i = 1; i <= 3; ++i) {
+    Row r = testsupport::polyclinicVisit(i, "57");
+    for (auto& [f, v] : r) {
+      if (f == "COD_LPU") v = Value(3);
+      if (f == "PLACE") v = Value(20);
+      if (f == "PURPOSE") v = Value("1 ");
+      if (f == "COD_SPEC") v = Value(2001);
+      if (f == "USL_OK") v = Value(4);
+      if (f == "VIDPOM") v = Value(2);
+      if (f == "FOR_POM") v = Value(1);
+    }
+    r.push_back({"SP_SPEC", Value(1)});
+    if (overVolume && i == 2) r.push_back({"DELETED", Value(3)});
+    recs.push_back(r);
+  }
+  return recs;
+}
+
+// A batch ambulance receive in mode "1": the protocol of all records with the driver's header and
+// the volume table of the calls; the variants of care over the volume only when there is such care.
+TEST_F(Batch, AnAmbulanceReceiveHasItsProtocolAndVariantsOnlyForCareOverTheVolume) {
+  addTableRows("SP_SPEC", {{{"ID", Value(1)}, {"NAME", Value(std::string("Врачебная"_cp))},
+                            {"DATE_BEG", Value(plat::Date::fromYmd(2020, 1, 1))}}});
+  for (bool over : {false, true}) {
+    SCOPED_TRACE(over ? "one call over the volume" : "no call over the volume");
+    if (fsys::exists(home_ / "REPORT"))
+      for (const auto& e : fsys::directory_iterator(home_ / "REPORT"))
+        if (plat::text::upper(e.path().filename().string()).rfind("F003", 0) == 0) fsys::remove(e.path());
+    registerFile("F0032501", ambulanceCalls(over));
+    EXPECT_EQ(rvmo({"A", "F0032501", "1"}), 0) << batchLog();
+    const std::string text = report("F003.TXT");
+    std::vector<std::string> lines;
+    for (size_t p = 0, e; p < text.size(); p = e + 1) {
+      e = text.find("\r\n", p);
+      if (e == std::string::npos) e = text.size();
+      lines.push_back(text.substr(p, e - p));
+      if (e < text.size()) ++e;
+    }
+    ASSERT_GT(lines.size(), 8u) << text;
+    EXPECT_EQ(plat::rtrim(lines[0]), u8(u8"Расчетная ведомость по скор.помощи"));
+    EXPECT_GT(plat::text::fromUtf8(lines[0]).size(), plat::text::fromUtf8(lines[1]).size());  // padded to the table
+    EXPECT_EQ(lines[1], u8(u8"ГБУЗ \"Северогорская станция скорой медицинской помощи\"(г. Северогорск), Январь 2025 год "));
+    std::string rule;
+    for (size_t i = 0; i < std::string(plat::text::fromUtf8(lines[1])).size(); ++i) rule += u8(u8"─");
+    EXPECT_EQ(lines[2], rule);
+    EXPECT_TRUE(has(text, u8(u8"Всего записей подано      3")));
+    EXPECT_TRUE(has(text, over ? u8(u8"      из них принято      3 (в т.ч. 1 по МП сверх объемов МЗ)")
+                               : u8(u8"      из них принято      3\r\n")))
+        << text;
+    EXPECT_TRUE(has(text, u8(u8"В том числе по объемам оказанной скорой медицинской помощи")));
+    EXPECT_EQ(!report("F003_1.TXT").empty(), over);
+    EXPECT_EQ(!report("F003_0.TXT").empty(), over);
+    EXPECT_TRUE(report("F003_4.TXT").empty());
+    if (over)
+      EXPECT_TRUE(has(report("F003_1.TXT"),
+                      u8(u8"Расчетная ведомость по скор.помощи (по мед.помощи, оказанной сверх объемов МЗ)")));
+  }
 }
 
 TEST_F(Batch, APassedFileInModeOneIsAccepted) {
