@@ -376,9 +376,10 @@ TEST_F(Batch, AnAmbulanceReceiveHasItsProtocolAndVariantsOnlyForCareOverTheVolum
     EXPECT_EQ(!report("F003_1.TXT").empty(), over);
     EXPECT_EQ(!report("F003_0.TXT").empty(), over);
     EXPECT_TRUE(report("F003_4.TXT").empty());
-    if (over)
+    if (over) {
       EXPECT_TRUE(has(report("F003_1.TXT"),
                       u8(u8"Расчетная ведомость по скор.помощи (по мед.помощи, оказанной сверх объемов МЗ)")));
+    }
   }
 }
 
