@@ -460,12 +460,15 @@ bool PWRHDR(const std::string& path, int count, const TransferTotals& totals) {
   }
   unlockTransfers();
 
-  releaseWorkCopies();
+  // The work copies are exported while their names are still held, so another workstation cannot
+  // put a file of its own under one of them between the copy and the removal; they are removed
+  // once released.
+  std::vector<std::string> exported;
   if (plat::text::upper(su::CPATHEXP) != plat::text::upper(fw::PCEXEPATH)) {
-    auto exportFile = [](const std::string& from) {
+    auto exportFile = [&](const std::string& from) {
       size_t p = from.find_last_of("\\/");
       std::string name = p == std::string::npos ? from : from.substr(p + 1);
-      if (COPYF(from, su::CPATHEXP + name)) plat::fs::removeFile(from);
+      if (COPYF(from, su::CPATHEXP + name)) exported.push_back(from);
     };
     exportFile(path);
     std::string up = plat::text::upper(path);
@@ -473,6 +476,8 @@ bool PWRHDR(const std::string& path, int count, const TransferTotals& totals) {
     std::string companion = up.substr(0, p + 1) + "X" + up.substr(p + 1);
     if (plat::fs::exists(companion)) exportFile(companion);
   }
+  releaseWorkCopies();
+  for (const std::string& f : exported) plat::fs::removeFile(f);
   return logged;
 }
 
