@@ -22,6 +22,7 @@
 #include "platform/fs/dospath.hpp"
 #include "platform/text/cp866.hpp"
 #include "platform/text/strtool.hpp"
+#include "reception/driver.hpp"
 #include "startup/mainproc.hpp"
 
 namespace {
@@ -44,6 +45,14 @@ bool batchWord(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(plat::text::fromUtf8(argv[i], '?'));
+  // The settings file is read before anything else: a malformed one ends the run with the line
+  // that is wrong and status 1, interactive or in batch mode.
+  try {
+    plat::config::load();
+  } catch (const plat::Error& e) {
+    std::fprintf(stderr, "rvmo: %s\n", plat::text::toUtf8(e.info().description).c_str());
+    return 1;
+  }
 
   std::unique_ptr<plat::con::Console> console;
   try {
@@ -59,6 +68,7 @@ int main(int argc, char** argv) {
   // The run works in its program directory, as the files it names without a directory expect.
   plat::fs::setCurrentDir(plat::config::programDir());
   fw::setCommandLine(args);
+  rc::registerReceive();
   try {
     su::PSTARTUP();
   } catch (const plat::Error& e) {

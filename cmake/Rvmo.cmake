@@ -40,3 +40,11 @@ function(rvmo_bench name)
   target_compile_options(${name} PRIVATE ${RVMO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
 endfunction()
+
+# rvmo_check_family(LIBRARY FAMILY)
+#   keeps a check family's object file (one that holds RVMO_CHECK_FAMILY(FAMILY) and registers its
+#   checks by name) in every link that uses LIBRARY: nothing calls the family directly, so without
+#   this the linker would leave its registrations out of the static library's users.
+function(rvmo_check_family lib family)
+  target_link_options(${lib} INTERFACE "LINKER:--undefined=rvmo_check_family_${family}")
+endfunction()

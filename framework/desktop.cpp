@@ -628,8 +628,9 @@ void XPMAIN(std::string_view mainName, std::function<void()> helpBlock,
   }
 
   con::Windows& w = c.windows();
-  // 4. Cursor hidden, the screen as it was saved, printer switches. (Scoreboard, confirmation,
-  // deleted records and insert mode are settings of the other areas; dates are "dd.mm.yyyy".)
+  // 4. Cursor hidden, the screen as it was saved, printer switches, insert mode on. (Scoreboard,
+  // confirmation and deleted records are settings of the other areas; dates are "dd.mm.yyyy".)
+  if (hooks().initReader) hooks().initReader();
   w.select(0);
   w.setCursorShape(con::CursorShape::Hidden);
   gStartScreen = w.saveAll();

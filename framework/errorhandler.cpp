@@ -3,12 +3,14 @@
 #include "framework/errorhandler.hpp"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 
 #include "framework/desktop.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/state.hpp"
 #include "framework/window.hpp"
+#include "framework/wrap.hpp"
 #include "platform/console/colour.hpp"
 #include "platform/console/console.hpp"
 #include "platform/core/clock.hpp"
@@ -93,6 +95,30 @@ void terminate(const std::string& message) {
   }
   writeErrorLog(message);
   PABORT(1);
+}
+
+// True when the file is an index by its extension (".ntx" in any case).
+bool isIndexFile(std::string_view fileName) {
+  const size_t dot = fileName.rfind('.');
+  const size_t sep = fileName.find_last_of("/\\");
+  if (dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep)) return false;
+  return plat::text::upper(fileName.substr(dot + 1)).rfind("NTX", 0) == 0;
+}
+
+// The message with every line longer than the board allows broken into lines that fit, so that
+// a long description or file name is shown whole inside the box.
+std::string wrapToBoard(const std::string& message) {
+  const int width = std::max(20, PNCOLS - 6);
+  const std::vector<std::string> p = parts(message);
+  std::string out = p[0];
+  for (size_t i = 1; i < p.size(); ++i) {
+    if (int(p[i].size()) <= width) {
+      out += "|" + p[i];
+      continue;
+    }
+    for (const WrappedLine& l : PWRAP(p[i], width)) out += "|" + l.text + (l.hyphenated ? "-" : "");
+  }
+  return out;
 }
 
 struct AutoInstall {
@@ -221,9 +247,11 @@ plat::ErrorAction VITRAERROR(plat::ErrorInfo& e) {
     buttons += "|~Повтоpить"_cp;
     retry = ++count;
   }
+  // "~Создать" makes a file afresh: offered for a missing file and for a damaged index, whose
+  // data come again from its table; never for a damaged table, whose rows it would throw away.
   const bool creating = creationRunning() && creationRunning()();
   if (createHook() && !creating && !e.fileName.empty() &&
-      (e.osCode == 2 || e.genCode == plat::EG_CORRUPTION)) {
+      (e.osCode == 2 || (e.genCode == plat::EG_CORRUPTION && isIndexFile(e.fileName)))) {
     buttons += "|~Создать"_cp;
     create = ++count;
   }
@@ -244,7 +272,7 @@ plat::ErrorAction VITRAERROR(plat::ErrorInfo& e) {
       }
     } unbuffered(con::console().screen());
     // In batch mode the box becomes console lines and answers "~Завершить".
-    answer = PMSG(message, buttons, count, 1, 3, 1);
+    answer = PMSG(wrapToBoard(message), buttons, count, 1, 3, 1);
   }
   // 5. Retry.
   if (answer == retry && retry != 0) return plat::ErrorAction::Retry;

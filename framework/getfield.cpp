@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "framework/state.hpp"
 #include "platform/console/console.hpp"
 #include "platform/expr/varstore.hpp"
 #include "platform/text/cp866.hpp"
@@ -32,6 +33,17 @@ ReadSettings& readSettings() {
   static ReadSettings s;
   return s;
 }
+
+void startReader() { readSettings().insert = true; }
+
+namespace {
+// The framework's start-up sets the reader up through its hook.
+struct AutoInstall {
+  AutoInstall() {
+    if (!hooks().initReader) hooks().initReader = startReader;
+  }
+} gAutoInstall;
+}  // namespace
 
 // ---- GetSet ------------------------------------------------------------------------------------
 

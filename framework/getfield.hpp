@@ -67,6 +67,9 @@ struct ReadSettings {
   bool escape = true;      // Esc leaves a read
 };
 ReadSettings& readSettings();
+// The settings at the start of a run, as the framework's start-up asks (XPMAIN step 4, through
+// `hooks().initReader`): insert mode on.
+void startReader();
 
 class GetField;
 // WHEN and VALID: a condition over the field.

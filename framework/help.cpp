@@ -623,7 +623,47 @@ void collectMarkers(HelpDoc& doc) {
   }
 }
 
-HelpDoc readHelpFile(std::string* raw, bool* existed) {
+bool isHelpContent(std::string_view content) {
+  if (content.substr(0, kSignature.size()) != kSignature) return false;
+  auto digits = [](std::string_view t) {
+    if (t.empty()) return false;
+    for (char c : t)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  const size_t p = content.find(kCrLf);
+  if (p == std::string_view::npos) return false;
+  std::string_view head = content.substr(kSignature.size(), p - kSignature.size());
+  while (!head.empty() && head.front() == ' ') head.remove_prefix(1);
+  if (!digits(head) || head.size() > 6) return false;
+  const int count = int(plat::parseNumber(head));
+  size_t pos = p + 2;
+  std::vector<int> offsets;
+  for (int i = 0; i < count; ++i) {
+    const size_t end = content.find(kCrLf, pos);
+    if (end == std::string_view::npos) return false;
+    std::string_view line = content.substr(pos, end - pos);
+    pos = end + 2;
+    std::string_view parts[3];
+    for (int k = 0; k < 3; ++k) {
+      const size_t b = line.find(' ');
+      if (b == std::string_view::npos) return false;
+      parts[k] = line.substr(0, b);
+      line.remove_prefix(b + 1);
+    }
+    if (parts[0].empty() || !digits(parts[1]) || !digits(parts[2]) || parts[1].size() > 9 ||
+        parts[2].size() > 9)
+      return false;
+    offsets.push_back(int(plat::parseNumber(parts[2])));
+  }
+  const size_t textSize = content.size() - pos;
+  for (int o : offsets)
+    if (o < 0 || size_t(o) > textSize) return false;
+  return true;
+}
+
+HelpDoc readHelpFile(std::string* raw, bool* existed, bool* readable) {
+  if (readable) *readable = true;
   std::optional<std::string> bytes = plat::fs::readFile(helpFilePath());
   if (raw) *raw = bytes ? *bytes : std::string();
   if (existed) *existed = bytes.has_value();
@@ -632,7 +672,9 @@ HelpDoc readHelpFile(std::string* raw, bool* existed) {
     doc.topics.push_back(unchosenTopic());
     return doc;
   }
-  return parseHelp(invertBytes(*bytes));
+  const std::string content = invertBytes(*bytes);
+  if (readable) *readable = isHelpContent(content);
+  return parseHelp(content);
 }
 
 bool writeHelpFile(const HelpDoc& doc, std::string_view previous) {
@@ -715,9 +757,17 @@ void HLPWINDOW() {
   }
   PSTAT(keys);
 
-  // 2-3. The file, with the markers back in the text when editing.
+  // 2-3. The file, with the markers back in the text when editing. A file that is not a help
+  // file (foreign or damaged) is neither shown nor ever written over: it may be someone's text.
   std::string raw;
-  HelpDoc doc = readHelpFile(&raw);
+  bool existed = false, readable = true;
+  HelpDoc doc = readHelpFile(&raw, &existed, &readable);
+  if (existed && !readable) {
+    refusalSound();
+    PMSG(std::string("Сообщение|Невозможно прочитать файл помощи|"_cp) + helpFilePath() +
+         std::string("|Это не файл помощи или он поврежден"_cp));
+    return;
+  }
   if (edit) placeMarkers(doc);
 
   auto decorate = [&] {
@@ -775,9 +825,11 @@ void HLPWINDOW() {
     }
   }
 
-  // Closing: the markers into the index, the file written when it changed.
+  // Closing: in edit mode the markers into the index and the file written when it changed;
+  // viewing never writes it.
+  if (!edit) return;
   doc.text = area.text();
-  if (edit) collectMarkers(doc);
+  collectMarkers(doc);
   if (!writeHelpFile(doc, raw)) reportWriteFailure(helpFilePath());
 }
 

@@ -12,16 +12,18 @@
 //   then the help text, lines separated by CR LF,
 // where a topic marker "Ё" + mark is blanked out in the stored text and its position kept as the
 // topic's offset (1-based, 0 when not placed) and its line as the topic's row (1 = first line). A
-// missing or foreign file reads as one topic "Невыбpанный" over the whole content.
+// missing file reads as one topic "Невыбpанный" and an empty text.
 //
 // In help-edit mode (`HLPISEDIT`, switched on by the start-up switch "*") the window edits the
 // text: markers are put back into the text on opening and collected again on closing, the topic
 // index can be edited, and the help can be exported to and imported from a plain text file in the
 // program directory ("vitra.txt", backup "vitra.bak"; same layout, not inverted, offsets "0").
 //
-// Closing the window writes the help file, through a temporary name and a rename so another
-// workstation never reads half of it, and only when its bytes differ from what was read on
-// opening (or the file is missing). The context stack, the index position and the row history
+// Closing the window in help-edit mode writes the help file, through a temporary name and a
+// rename so another workstation never reads half of it, and only when its bytes differ from what
+// was read on opening (or the file is missing). Viewing never writes it, and a file that is not a
+// help file (foreign or damaged, `isHelpContent`) is never written over: the window says it cannot
+// read the file, naming it, and shows no topics. The context stack, the index position and the row history
 // live for the whole run.
 #pragma once
 
@@ -95,9 +97,12 @@ void placeMarkers(HelpDoc& doc);
 // offset 0.
 void collectMarkers(HelpDoc& doc);
 
+// True when decoded content is a help file: the signature, a topic count, that many index lines
+// of a mark, a row and an offset (digits) and a title, every offset inside the text.
+bool isHelpContent(std::string_view content);
 // Reads the help file (missing or foreign: one topic "Невыбpанный"); `raw`, when given, receives
-// the bytes read (empty when there is no file).
-HelpDoc readHelpFile(std::string* raw = nullptr, bool* existed = nullptr);
+// the bytes read (empty when there is no file); `readable` whether an existing file is a help file.
+HelpDoc readHelpFile(std::string* raw = nullptr, bool* existed = nullptr, bool* readable = nullptr);
 // Writes the help file unless its bytes equal `previous` and the file exists. → false when the
 // write failed.
 bool writeHelpFile(const HelpDoc& doc, std::string_view previous = {});

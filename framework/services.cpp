@@ -383,6 +383,9 @@ void CREDITS(const Switches& s) {
   w.setColor(attr);
   w.clear(attr);
   for (const std::string& line : creditsLines(s)) c.writeLine(line);
+  // On a terminal the screen stays until a key is pressed: the end of the program gives the
+  // terminal back and would take it away at once.
+  if (!noKeyWaits()) c.keyboard().inkey(0);
 }
 
 // ---- console shims ---------------------------------------------------------------------------

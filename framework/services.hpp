@@ -110,7 +110,7 @@ long long PGETFREENPP(plat::db::WorkArea& area, std::string_view field, int digi
 // this console has none, so no font is loaded (false).
 bool CHANGEFONT(bool fromFile = false);
 // The switch help screen, the current switches marked with "√ ": the screen cleared in "+W/N" and
-// the lines of `creditsLines` written from the top.
+// the lines of `creditsLines` written from the top; on a terminal it waits for a key.
 void CREDITS(const Switches& switches);
 // The lines of the switch help screen (CP866), for the screen and for a terminal that is given
 // back when the program ends (the entry may print them again after the console is closed).

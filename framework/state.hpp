@@ -89,6 +89,7 @@ struct Hooks {
   std::function<void()> initBrowse;           // browse-table frame characters (step 8)
   std::function<void()> initCalculator;       // INITCALC (step 8)
   std::function<void()> installErrorHandler;  // VITRAERROR as the run-time handler (step 8)
+  std::function<void()> initReader;           // the input fields' settings: insert mode on (step 4)
   std::function<void()> closeAllWindows;      // every window closed (empty: XPWCLOSE each)
   std::function<void()> saveCalculator;       // UNLOADCALC (PABORT)
   std::function<void(bool)> setHelpEdit;      // help-edit mode (switch "*")

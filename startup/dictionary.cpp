@@ -2,7 +2,9 @@
 // progress window in which they report.
 #include "startup/dictionary.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 
 #include "framework/msgbox.hpp"
 #include "framework/services.hpp"
@@ -457,6 +459,65 @@ void removeEntryIndexes(const std::string& dir, std::string_view name) {
   }
 }
 
+}  // namespace
+
+std::string conversionTempName(std::string_view file) {
+  return plat::fs::changeExtension(file, "$DB");
+}
+
+bool tableStateWhole(const std::string& file) {
+  namespace fs = plat::fs;
+  const std::string temp = conversionTempName(file);
+  const std::string bak = fs::changeExtension(file, "bak");
+  const bool hasTemp = fs::isFile(temp), hasBak = fs::isFile(bak);
+  if (!hasTemp && !hasBak) return true;
+  // A conversion that runs on another workstation holds the table (or, before it begins, its
+  // new file): its files are left to it, and the table is not whole for this run yet.
+  auto held = [](const std::string& dos) {
+    try {
+      return plat::fs::hostFileInUse(db::Workspace::resolve(dos, ""));
+    } catch (const plat::Error&) {
+      return false;
+    }
+  };
+  if ((fs::isFile(file) && held(file)) || (hasTemp && held(temp))) {
+    problemMessage(std::string("Сообщение|Файл "_cp) + file +
+                   std::string("|преобразуется другим пользователем !"_cp));
+    return false;
+  }
+  const bool hasLive = fs::isFile(file);
+  if (hasBak) {
+    if (hasLive) {
+      // Which of the two holds every row cannot be told: both stay, the table is not opened.
+      threeTones();
+      problemMessage(std::string("Сообщение|Найдены файлы|"_cp) + file + "|" + bak +
+                     std::string("|Файл не открыт: оставьте полный из них"_cp));
+      return false;
+    }
+    // The original was moved aside whole and its replacement never took its name.
+    if (!fs::renameFile(bak, file)) {
+      threeTones();
+      problemMessage(std::string("Сообщение|Файл "_cp) + file +
+                     std::string(" не восстановлен из "_cp) + bak);
+      return false;
+    }
+    fw::PMSG(std::string("Сообщение|Файл "_cp) + file + std::string(" восстановлен из "_cp) + bak);
+  }
+  if (fs::isFile(temp)) {
+    // An unfinished new table: the original under its own name is complete.
+    if (!fs::removeFile(temp)) {
+      threeTones();
+      problemMessage(std::string("Сообщение|Найдены файлы|"_cp) + file + "|" + temp +
+                     std::string("|Файл не открыт: удалите незавершенный "_cp) + temp);
+      return false;
+    }
+    fw::PMSG(std::string("Сообщение|Удален незавершенный файл "_cp) + temp);
+  }
+  return true;
+}
+
+namespace {
+
 // Reports the table `file` that could not be created for the reason `e`: three tones,
 // " Не создан!" on the progress line and a message.
 void notCreated(const std::string& file, const plat::Error& e) {
@@ -472,6 +533,7 @@ bool makeTable(const std::string& dir, std::string_view name, const FieldList& f
                bool keepOpen, std::string_view keepAlias) {
   if (fields.empty()) return false;
   const std::string file = dir + withDbf(name);
+  if (!tableStateWhole(file)) return false;
   // A description the table engine refuses is reported before anything is touched.
   plat::dbf::Structure structure = toStructure(fields);
   try {
@@ -521,10 +583,6 @@ bool makeTable(const std::string& dir, std::string_view name, const FieldList& f
   }
   workspace().close(alias);
   const bool converted = CONVERT(file, fields);
-  // The index files of the table as it was point at its old record numbers: none of them may
-  // outlive the conversion, so an index that is not built again afterwards is missing (and made
-  // when next needed) instead of silently wrong.
-  if (converted) removeEntryIndexes(dir, name);
   if (keepOpen) tryUse(alias, file, db::OpenMode::Exclusive);
   return converted;
 }
@@ -544,26 +602,25 @@ void MAKEDBP(const std::string& dir, std::string_view name, const FieldList& fie
 
 bool CONVERT(const std::string& file, const FieldList& fields) {
   namespace fs = plat::fs;
-  qqout(" √"_cp);
-  const std::string bak = fs::changeExtension(file, "bak");
-  if (fs::exists(bak)) {
-    // A ".bak" may be the only copy left by an earlier conversion: it is never overwritten.
-    threeTones();
-    problemMessage(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file + "|" +
-             std::string("существует файл "_cp) + bak);
-    return false;
-  }
-  if (!fs::renameFile(file, bak)) {
-    if (fs::lastError() == 5)
-      problemMessage(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file +
-               std::string("|т.к. используется другим пользователем !"_cp));
-    return false;
-  }
+  const std::string temp = conversionTempName(file);
+  if (!tableStateWhole(file)) return false;
+  std::string liveHost, tempHost;
   plat::dbf::Table src, dst;
   try {
-    db::Workspace::createTable(file, toStructure(fields));
-    dst.openOrThrow(db::Workspace::resolve(file, "DBF"), plat::dbf::OpenMode::Exclusive, file);
-    src.openOrThrow(db::Workspace::resolve(bak, "BAK"), plat::dbf::OpenMode::Exclusive, bak);
+    liveHost = db::Workspace::resolve(file, "DBF");
+    // The original stays under its own name, opened for exclusive use, until the new table is
+    // complete: no other open can come between the copy and the swap.
+    if (!src.open(liveHost, plat::dbf::OpenMode::Exclusive, file)) {
+      if (src.lastError().osCode == 32 || src.lastError().osCode == 5)
+        problemMessage(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file +
+                       std::string("|т.к. используется другим пользователем !"_cp));
+      else
+        throw plat::Error(src.lastError());
+      return false;
+    }
+    db::Workspace::createTable(temp, toStructure(fields));
+    tempHost = db::Workspace::resolve(temp, "DBF");
+    dst.openOrThrow(tempHost, plat::dbf::OpenMode::Exclusive, temp);
     const plat::dbf::Structure& sf = src.fields();
     const plat::dbf::Structure& df = dst.fields();
     std::vector<int> from(df.size(), -1);
@@ -589,22 +646,36 @@ bool CONVERT(const std::string& file, const FieldList& fields) {
       throw plat::Error(e);
     }
     dst.close();
+    // The index files of the table as it was point at its old record numbers: they go before the
+    // new rows take the table's name, so no index ever names the rows of the other table (one not
+    // built again afterwards is missing, and made when next needed).
+    removeEntryIndexes(fs::dirPart(file), fs::fileName(file));
+    // The swap: one rename puts the complete new table in the place of the original, so the name
+    // holds either every row of the original or every row of the new table, whenever the run
+    // ends. The original goes with its last descriptor, closed after the rename.
+    if (std::rename(tempHost.c_str(), liveHost.c_str()) != 0) {
+      plat::ErrorInfo e;
+      e.genCode = plat::EG_WRITE;
+      e.osCode = plat::dosCodeFromErrno(errno);
+      e.description = std::string("Ошибка переименования файла"_cp);
+      e.fileName = temp;
+      throw plat::Error(e);
+    }
     src.close();
   } catch (const plat::Error& e) {
-    // Back to the table as it was: the new file goes, the original comes back from the ".bak".
+    // The original was not touched: only the new file goes.
     try {
       if (dst.isOpen()) dst.close();
       if (src.isOpen()) src.close();
     } catch (const plat::Error&) {
     }
-    fs::removeFile(file);
-    fs::renameFile(bak, file);
+    if (!tempHost.empty()) std::remove(tempHost.c_str());
     threeTones();
     problemMessage(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file + "|" +
              e.info().description);
     return false;
   }
-  fs::removeFile(bak);
+  qqout(" √"_cp);
   return true;
 }
 
@@ -756,9 +827,12 @@ bool MAKEOFBP(const std::optional<std::string>& projectDir, std::string_view ent
       qout("        " + plat::text::upper(dir));
       qout("        (dbf)    ");
       const double start = plat::clock().monotonic();
-      bool ready = true;
-      if (indexNumbers.empty()) ready = makeTable(dir, file, GETSFP(), keepOpen, keepAlias);
-      if (ready) MAKEAIBP(dir, file, indexNumbers, keepOpen);
+      // The indexes are built again also when the restructure was skipped or failed (the table
+      // is then as it was), but never on a table whose state is not whole.
+      if (tableStateWhole(dir + withDbf(file))) {
+        if (indexNumbers.empty()) makeTable(dir, file, GETSFP(), keepOpen, keepAlias);
+        MAKEAIBP(dir, file, indexNumbers, keepOpen);
+      }
       qout(std::string("Потребовалось времени "_cp) +
            elapsedText(plat::clock().monotonic() - start));
       waitKey(1);
@@ -794,8 +868,12 @@ void MAKEAFBP(const std::string& projectDir) {
             qout(" " + e.alias + " " + e.text, 19);
             qout("        " + plat::text::upper(*dir));
             qout("        (dbf)    ");
-            if (makeTable(*dir, e.alias, GETSFP(), false, e.alias))
+            // The indexes are built again also when the restructure was skipped or failed (the
+            // table is then as it was), but never on a table whose state is not whole.
+            if (tableStateWhole(*dir + withDbf(e.alias))) {
+              makeTable(*dir, e.alias, GETSFP(), false, e.alias);
               MAKEAIBP(*dir, e.alias, {}, false);
+            }
           }
         }
         win.advanceBar(done);
@@ -870,9 +948,21 @@ bool OPENFILES() {
   ws.close("NTX");
 
   for (const OpenEntry& o : AOPENFILES) {
+    // A table left in the middle of a conversion is made whole first, or not opened at all.
+    if (!tableStateWhole(withDbf(o.path))) return false;
     const bool tableMissing = !plat::fs::exists(withDbf(o.path));
     const bool firstIndexMissing = !o.indexes.empty() && !plat::fs::exists(o.path + "1.ntx");
-    if (tableMissing || firstIndexMissing) MAKEOFBP(std::nullopt, o.name, o.path, {});
+    if (tableMissing || firstIndexMissing) {
+      MAKEOFBP(std::nullopt, o.name, o.path, {});
+    } else {
+      // Another index missing (a run ended while it rebuilt the indexes): those are built from
+      // the program's copy as the run-time error handler's "~Создать" would, without asking, so
+      // that a start without a terminal gets the table whole as well.
+      std::vector<int> missing;
+      for (const OpenIndex& ix : o.indexes)
+        if (!plat::fs::exists(o.path + ix.number + ".ntx")) missing.push_back(std::stoi(ix.number));
+      if (!missing.empty()) MAKEOFBP(std::nullopt, o.name, o.path, missing);
+    }
     std::vector<std::string> files;
     for (const OpenIndex& ix : o.indexes) files.push_back(o.path + ix.number + ".NTX");
     // The run-time error handler stays in place here: a missing or damaged index other than the

@@ -17,12 +17,19 @@
 // Promises:
 //   - a table is created only from a field list that the table engine accepts: a description with
 //     an unknown type or a bad width is reported and the file is skipped, nothing is created;
-//   - `CONVERT` never loses rows: the table is renamed aside to ".bak" (never over an existing
-//     ".bak"), the new table is filled from it, and the ".bak" is deleted only after every live row
-//     was copied and counted; on any failure the new file is removed and the original put back;
-//     a number or date that would lose characters in a narrower text field is such a failure;
-//   - no index file of a converted table survives the conversion: an index not built again
-//     afterwards is missing, never left pointing at the old rows;
+//   - `CONVERT` never loses rows: the new table is built under a temporary name (the table's name
+//     with the extension "$DB") while the original stays in place, opened for exclusive use; only
+//     when every live row was copied and counted does one rename put it in the original's place.
+//     Killed at any moment, the table's name holds the whole original or the whole new table. On
+//     any failure the temporary file is removed and the original is untouched; a number or date
+//     that would lose characters in a narrower text field is such a failure;
+//   - the index files of a converted table go before the swap: an index not built again
+//     afterwards is missing, never left pointing at the rows of the other table;
+//   - a table with a leftover of an interrupted conversion (the temporary file, or a ".bak" of the
+//     earlier scheme that renamed the original aside) is never opened, created or restructured
+//     until its state is whole (`tableStateWhole`): a complete original is put back from ".bak"
+//     ("Файл ... восстановлен из ..."), an unfinished temporary file beside the original removed;
+//     a ".bak" beside a table of the same name is reported naming both files and left alone;
 //   - a key expression that does not compile or evaluate is reported and that index is not built;
 //   - every failure other than the shared open at start is reported and the file concerned
 //     skipped; the run goes on;
@@ -109,6 +116,12 @@ void MAKEAIBP(const std::string& dir, std::string_view name, const std::vector<i
 void MAKEIBP(const std::string& pathNoExt, int n);
 // Rebuilds a table (DOS path with extension) with a new field list, keeping its live rows.
 bool CONVERT(const std::string& file, const FieldList& fields);
+// The temporary name under which CONVERT builds the new table of `file`.
+std::string conversionTempName(std::string_view file);
+// Checks the table `file` (DOS path with extension) for leftovers of an interrupted conversion and
+// makes its state whole where that loses nothing (see above), with a message naming the files.
+// False when the table must not be opened, created or restructured: the message said why.
+bool tableStateWhole(const std::string& file);
 
 // True while MAKEAFBP or MAKEOFBP runs.
 bool ISCREATINPROCESS();

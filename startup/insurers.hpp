@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "platform/core/value.hpp"
+
+namespace fw {
+struct TableRecord;
+}
 #include "platform/text/date.hpp"
 
 namespace su {
@@ -81,5 +85,33 @@ bool FPRIZN_OLD(int insurer, plat::Date date, int population, int requested);
 bool FINLPU(int mo, int month);
 // Whether insurer 3 pays the MO's polyclinic care of the non-working population in the month.
 bool FINLPU3(int mo, int month);
+
+// ---- screens --------------------------------------------------------------------------------------
+
+// The financing contracts of an MO (0: the regional contracts of the working year): a read-only
+// browse of `FNS` on order 2; afterwards `FNS` is on order 1 and `SMO` where it was.
+void showContracts(int mo);
+// Event handler of the contracts browse: the parts of the names the columns cut off, in the footer.
+void MYEVFNS(int event, fw::TableRecord& table);
+// The overlap test of a contract starting in the month: false (after the message) when another
+// row of the MO and paying insurer with the same covered insurer, an equal kind or both kinds and
+// an equal population or all covers that month. The current `FNS` row is the edited one.
+bool POSTBEG(int mo, int startYear, int startMonth, int payer, int kind, int population,
+             int covered);
+// The contract editor of an editable contracts browse: F2 appends, F3 deletes, F4 or Enter edit
+// the current row; → whether a row changed.
+bool EDITFNS(int key, int mo);
+// The insurer picker of the editors: from the `SMOFIN` of `alias`, a browse "Реестр CMO" on
+// `SMO` order 2; → the chosen code (the start code on Esc). `SMO` ends on order 1, `alias`
+// selected.
+int GETSMO(const std::string& alias);
+// Stores the picked insurer in `SMOFIN` of `alias` (for `FNS` also in a real covered insurer);
+// → 402, the form's redisplay code.
+int GETSMOF(const std::string& alias);
+// The insurer's name padded to 40 (40 blanks when missing) at row 1, column 20 of the current
+// window, yellow on its background; → true.
+bool SAY_SMO(int code);
+// Key handler of the picker: the incremental search of up to 30 letters by "0" + text.
+void EDITSMO(int key, fw::TableRecord& table);
 
 }  // namespace su

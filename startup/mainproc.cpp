@@ -18,12 +18,14 @@
 #include "platform/text/cp866.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
+#include "startup/batch.hpp"
 #include "startup/dictionary.hpp"
 #include "startup/access.hpp"
 #include "startup/globals.hpp"
 #include "startup/login.hpp"
 #include "startup/lookups.hpp"
 #include "startup/settings.hpp"
+#include "startup/workyear.hpp"
 
 namespace su {
 
@@ -47,17 +49,6 @@ void setFrameCharacters() {
   fw::PCARRB = std::string(1, char(31));
   fw::PCVSCROLL = fw::PCHSCROLL = std::string("░"_cp);
   fw::PCVSCROLLBUTT = fw::PCHSCROLLBUTT = std::string("█"_cp);
-}
-
-// Waits on the desktop until the user leaves and confirms the exit question.
-void waitForExit() {
-  if (fw::noKeyWaits()) return;
-  con::Keyboard& kb = con::console().keyboard();
-  for (;;) {
-    const int k = kb.inkey(0);
-    if (k != con::K_ESC && k != con::K_F10) continue;
-    if (fw::PMSG("Запрос|Подтвердите выход из программы ?"_cp, "~Нет|~Да "_cp, 2, 1) == 2) return;
-  }
 }
 
 // Steps 7 to 12: the settings tables. False after a fatal message.
@@ -168,14 +159,8 @@ int startAndRun(const std::vector<std::string>& words) {
   if (!OPENFILES()) return kRunFailed;
   positionTariffs();
 
-  // 16-18. The session.
-  if (LAUTO) {
-    con::console().writeLine(
-        std::string("  Автоматический прием файлов перс.учета в этой версии программы не "_cp) +
-        std::string("выполняется, файл не принят: "_cp) +
-        CNAME_NAT);
-    return kRunNotAvailable;
-  }
+  // 16-18. The session: a batch run receives its one file and ends with the receive's status.
+  if (LAUTO) return batchReceive();
   // 16-17. The operator login; the operator's own temporary directory with the work tables of
   // the report generator. Leaving the login ends the run. (A dictionary without the operators
   // table has no one to log in: such a run only waits on the desktop.)
@@ -185,8 +170,7 @@ int startAndRun(const std::vector<std::string>& words) {
     plat::fs::makeDirs(CPATHTMP + "TABL3");
     publishDirectories();
   }
-  waitForExit();
-  return kRunOk;
+  return runWorkingYears();
 }
 
 }  // namespace
@@ -218,7 +202,8 @@ int runMain(const std::vector<std::string>& words) {
 
 void MAIN_(const std::vector<std::string>& words) {
   const int status = runMain(words);
-  if (LAUTO && status != kRunOk) fw::PABORT(status);
+  // A run that could not work ends with its status, interactive or not; a normal end returns.
+  if (status != kRunOk) fw::PABORT(status);
 }
 
 void registerMain() {

@@ -9,11 +9,9 @@
 // An interactive run logs the operator in (`CHOPER`, login.hpp): leaving the login ends the run;
 // after it the temporary directory becomes the operator's own ("C:\TMP\RGS2004D\" + the code in
 // two digits + "\", with "TABL3"), and at the end of the run the operator's code is written as
-// `USER` into the local settings copy. This build has no working-year loop or batch receive yet:
-// after the login the run waits on the desktop until Esc or F10 and the confirmed exit question,
-// a run that cannot wait for a key ends after the start, and a batch run ("A") ends after the
-// start with a console line saying that the receive is not available and a non-zero exit status.
-// Every failure at start shows its message and ends the run.
+// `USER` into the local settings copy. A batch run ("A") receives its one file
+// (startup/batch.hpp) and ends with the receive's exit status. Every failure at start shows its
+// message and ends the run.
 #pragma once
 
 #include <string>
@@ -25,15 +23,17 @@ namespace su {
 enum RunStatus : int {
   kRunOk = 0,
   kRunFailed = 1,           // a fatal failure at start (its message was shown)
-  kRunNotAvailable = 2,     // batch receive asked for, not available in this build
+  kRunRefused = 2,          // batch receive refused before its records (startup/batch.hpp)
+  kRunChecksFailed = 3,     // batch receive whose file failed the checks
 };
 
 // The start and the session (see above); words: mode word, file name, receive mode, operator
 // number (any may be empty). Returns the exit status; tables are closed at the end.
 int runMain(const std::vector<std::string>& words);
 
-// The main function as the framework calls it. A batch run that did not end well ends the program
-// with its status (PABORT); otherwise it returns and the framework ends normally.
+// The main function as the framework calls it. A run that did not end well (interactive, without a
+// terminal or in batch mode) ends the program with its status (PABORT); otherwise it returns and
+// the framework ends normally with status 0.
 void MAIN_(const std::vector<std::string>& words);
 
 // Registers MAIN_ as "Main_" with the framework, and the dictionary's creation as the run-time

@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <deque>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/core/clock.hpp"
@@ -119,6 +121,8 @@ class CursesScreen : public MemoryScreen {
     werase(stdscr);
     present(0, rows() - 1, true);
   }
+  // True while the terminal is smaller than the screen (the notice shows).
+  bool tooSmall() const { return tooSmall_; }
 
  protected:
   void present(int first, int last, bool all) override {
@@ -253,7 +257,13 @@ class CursesKeyboard : public Keyboard {
     wtimeout(stdscr, millis(seconds));
     wint_t wc = 0;
     int r = wget_wch(stdscr, &wc);
-    if (r == ERR) return 0;
+    if (r == ERR) {
+      if (terminalLost()) hangUp();
+      return 0;
+    }
+    // While the notice of a too small terminal shows, keys are not acted on: the user cannot see
+    // what they would do. Only the change of size counts.
+    if (screen_.tooSmall() && !(r == KEY_CODE_YES && wc == KEY_RESIZE)) return 0;
     if (r == KEY_CODE_YES) return keyCode(int(wc));
     if (wc != 27) return character(wc);
     // Esc, or Alt as an Esc prefix: the next key arrives at once.
@@ -273,6 +283,27 @@ class CursesKeyboard : public Keyboard {
     // Not an Alt key: Esc, and the other key after it.
     if (ch != 0) pending_.push_back(ch);
     return K_ESC;
+  }
+
+  // After a read that gave nothing: true when the terminal is gone (the other side closed: end
+  // of file or an I/O error, with or without a SIGHUP), not merely silent until the timeout.
+  static bool terminalLost() {
+    struct pollfd p{};
+    p.fd = STDIN_FILENO;
+    p.events = POLLIN;
+    int n;
+    do n = ::poll(&p, 1, 0);
+    while (n < 0 && errno == EINTR);
+    return n < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  // A lost terminal is a hang-up: the terminal state is given back as far as it can be and the
+  // run ends as by SIGHUP, which closes every file and releases every lock of the process.
+  [[noreturn]] static void hangUp() {
+    restoreTerminal();
+    std::signal(SIGHUP, SIG_DFL);
+    std::raise(SIGHUP);
+    std::_Exit(129);
   }
 
   int character(wint_t wc) {
@@ -378,6 +409,17 @@ CursesConsole::CursesConsole(CursesOptions opt) {
     g_screen = nullptr;
     g_instance = false;
   };
+  // A terminal that cannot place the cursor ("dumb") cannot show the screen: refused like an
+  // unknown one.
+  {
+    char* cup = tigetstr(const_cast<char*>("cup"));
+    if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+      undo();
+      const char* t = std::getenv("TERM");
+      fail(std::string("unknown terminal type ") + (t ? t : "(TERM not set)") +
+           ": it cannot place the cursor");
+    }
+  }
   int h = 0, w = 0;
   getmaxyx(stdscr, h, w);
   if (h < opt.rows || w < opt.cols) {

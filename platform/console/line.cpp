@@ -21,6 +21,25 @@ class Silence : public Sound {
   void tone(int, int) override {}
 };
 
+// The text with every control character (below 32, and 127) written as "\xHH": a name that came
+// from outside (a file name of a batch run) must never reach a terminal as its own commands.
+std::string escaped(std::string_view cp866) {
+  std::string out;
+  out.reserve(cp866.size());
+  static const char hex[] = "0123456789ABCDEF";
+  for (char ch : cp866) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 32 || c == 127) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 LineConsole::LineConsole(std::FILE* out, Sink log, int rows, int cols)
@@ -33,7 +52,8 @@ LineConsole::~LineConsole() {
   if (out_) std::fflush(out_);
 }
 
-void LineConsole::write(std::string_view cp866) {
+void LineConsole::write(std::string_view text) {
+  const std::string cp866 = escaped(text);
   if (out_) {
     std::string u = text::toUtf8(cp866);
     std::fwrite(u.data(), 1, u.size(), out_);
@@ -41,7 +61,8 @@ void LineConsole::write(std::string_view cp866) {
   if (log_) log_(cp866);
 }
 
-void LineConsole::writeLine(std::string_view cp866) {
+void LineConsole::writeLine(std::string_view text) {
+  const std::string cp866 = escaped(text);
   if (out_) {
     std::string u = text::toUtf8(cp866);
     u += '\n';

@@ -2,7 +2,8 @@
 //
 // Batch runs (and the messages written before a screen exists) print console lines instead of
 // drawing. `write` and `writeLine` go to the output stream as UTF-8 and, when a log sink is given,
-// to the sink as CP866 (lines ended by CR LF), like SET ALTERNATE into the batch log. The screen
+// to the sink as CP866 (lines ended by CR LF), like SET ALTERNATE into the batch log; a control
+// character in the text (below 32, or 127) is written as "\xHH", never sent as itself. The screen
 // and windows exist in memory so that drawing code runs unchanged, but nothing of them is shown.
 // Any wait for a key (inkey) throws NoKeyError: in a batch run every question has its batch
 // answer, and a wait would hang the run. Tones are silent.
@@ -28,6 +29,7 @@ class LineConsole : public Console {
   void write(std::string_view cp866) override;
   void writeLine(std::string_view cp866) override;
   void setLog(Sink log) { log_ = std::move(log); }
+  const Sink& log() const { return log_; }
 
  private:
   std::FILE* out_;

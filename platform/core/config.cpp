@@ -60,11 +60,18 @@ std::string stripTrailingSlash(std::string p) {
   return p;
 }
 
+std::string baseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A malformed line: the description reads "<file> line N: <what is wrong>".
 [[noreturn]] void fail(const std::string& origin, int line, const std::string& what) {
   ErrorInfo e;
   e.genCode = EG_CORRUPTION;
   e.subsystem = "CONFIG";
-  e.description = what;
+  e.description = text::fromUtf8(baseName(origin), '_') + " line " + std::to_string(line) + ": " +
+                  text::fromUtf8(what, '_');
   e.operation = "line " + std::to_string(line);
   e.fileName = text::fromUtf8(origin, '_');
   throw Error(e);
@@ -185,11 +192,20 @@ void loadText(const std::string& iniText, const std::string& origin) {
     std::string key = asciiLower(trim(line.substr(0, eq)));
     std::string val = trim(line.substr(eq + 1));
     if (key.empty()) fail(origin, lineNo, "empty key");
+    if (s.values[section].count(key)) fail(origin, lineNo, "duplicate key: " + key);
     if (section == "drives") {
       char d = driveLetterOf(key);
       if (!d) fail(origin, lineNo, "not a drive letter: " + key);
+      if (s.drives.count(d)) fail(origin, lineNo, "drive given twice: " + key);
       if (val.empty()) fail(origin, lineNo, "drive without a directory");
-      s.drives[d] = stripTrailingSlash(expandHome(val));
+      const std::string dir = stripTrailingSlash(expandHome(val));
+      // The user's own local root is made on first use, as without a drive map; any other
+      // directory must be there.
+      if (dir == userLocalRoot()) mkdirs0700(dir);
+      struct stat st;
+      if (::stat(dir.c_str(), &st) != 0) fail(origin, lineNo, "no such directory: " + dir);
+      if (!S_ISDIR(st.st_mode)) fail(origin, lineNo, "not a directory: " + dir);
+      s.drives[d] = dir;
     } else if (section == "program" && key == "dir") {
       std::string dos = text::fromUtf8(val, '_');
       if (dos.size() < 3 || dos[1] != ':' || (dos[2] != '\\' && dos[2] != '/') ||
@@ -216,7 +232,7 @@ void load(const std::string& iniPath) {
     e.genCode = EG_OPEN;
     e.osCode = dosCodeFromErrno(errno ? errno : ENOENT);
     e.subsystem = "CONFIG";
-    e.description = "cannot open settings file";
+    e.description = text::fromUtf8(baseName(iniPath), '_') + ": cannot open settings file";
     e.fileName = text::fromUtf8(iniPath, '_');
     throw Error(e);
   }

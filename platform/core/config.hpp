@@ -12,7 +12,11 @@
 //
 // Lines starting with ";" or "#" are comments, and so is the rest of a line from a ";" or "#" that
 // follows a blank. Section and key names are case-insensitive. Every other section and key is kept
-// and readable through `value`. A malformed line is a plat::Error naming the file and the line.
+// and readable through `value`. A malformed line is a plat::Error naming the file and the line,
+// its description reading "rvmo.ini line N: <what is wrong>": a line that is no section or key,
+// a section without "]", a key given twice in a section, a drive letter given twice or mapped to
+// a directory that does not exist or is a file (the user's own local root is made), an unknown
+// printer port or kind, a program directory that is no absolute DOS path.
 //
 // The program directory and the drives. Inside the program the program directory has a DOS form
 // (`programDir`, "C:\RVMO\" unless [program] dir says otherwise), and that DOS directory always

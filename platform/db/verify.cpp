@@ -4,6 +4,7 @@
 
 #include "platform/db/internal.hpp"
 #include "platform/db/workspace.hpp"
+#include "platform/text/cp866.hpp"
 
 namespace plat::db {
 
@@ -33,8 +34,15 @@ ntx::CheckReport verifyIndexFile(const std::string& tableHostPath,
     }
     return verifyOrder(ws.at("VERIFY"), 1);
   } catch (const Error& e) {
-    bad.problems.push_back(std::string(e.what()) + " " + e.info().description + " " +
-                           e.info().fileName);
+    // One line per failure: what went wrong, on which file.
+    const ErrorInfo& i = e.info();
+    std::string line = i.description.empty() ? std::string(e.what()) : i.description;
+    if (!i.operation.empty() && line.find(i.operation) == std::string::npos) line += " (" + i.operation + ")";
+    // A host path is UTF-8, every other text of the error CP866.
+    const std::string file =
+        !i.fileName.empty() && i.fileName[0] == '/' ? text::fromUtf8(i.fileName, '?') : i.fileName;
+    if (!file.empty() && line.find(file) == std::string::npos) line += ": " + file;
+    bad.problems.push_back(line);
     return bad;
   }
 }

@@ -6,16 +6,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <exception>
 
 #include "platform/db/internal.hpp"
 #include "platform/db/workspace.hpp"
 #include "platform/dbf/fields.hpp"
+#include "platform/fs/files.hpp"
 #include "platform/text/cp866.hpp"
+#include "platform/text/literal.hpp"
 
 namespace plat::db {
 
 using detail::fail;
+using namespace plat::text::literals;
 
 namespace detail {
 Value RecordView::fieldGet(int pos) const {
@@ -31,6 +36,16 @@ ntx::OpenMode indexMode(dbf::OpenMode m) {
     case dbf::OpenMode::ReadOnly: return ntx::OpenMode::ReadOnly;
     default: return ntx::OpenMode::Shared;
   }
+}
+
+// The temporary name an index is built under: its host path with the extension "$nt".
+std::string indexTempName(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  const size_t dot = hostPath.rfind('.');
+  const size_t cut = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                         ? dot
+                         : hostPath.size();
+  return hostPath.substr(0, cut) + ".$nt";
 }
 
 bool startsWith(std::string_view s, std::string_view prefix) {
@@ -241,8 +256,38 @@ std::unique_ptr<Order> WorkArea::buildOrder(std::string_view keyExpr, const std:
   }
   if (progress && n == 0) progress(0, 0);
   ntx::IndexSpec spec{o->text, o->keySize, o->keyDec, o->type};
-  o->index = std::make_unique<ntx::Index>(ntx::Index::build(
-      hostPath, spec, std::move(entries), indexMode(table_.mode()), display));
+  // The index is built under a temporary name beside it and renamed into place when complete, so
+  // that a run ended at any moment leaves the old index or the new one, never a part of one. An
+  // index that another open holds is refused as the build over it would be.
+  if (fs::hostFileInUse(hostPath)) {
+    ErrorInfo e;
+    e.genCode = EG_CREATE;
+    e.osCode = 32;
+    e.description = "Невозможен коллективный доступ к файлу"_cp;
+    e.fileName = display;
+    e.canRetry = true;
+    e.canDefault = true;
+    throw Error(std::move(e));
+  }
+  const std::string temp = indexTempName(hostPath);
+  try {
+    o->index = std::make_unique<ntx::Index>(ntx::Index::build(
+        temp, spec, std::move(entries), indexMode(table_.mode()), display));
+  } catch (...) {
+    std::remove(temp.c_str());
+    throw;
+  }
+  if (std::rename(temp.c_str(), hostPath.c_str()) != 0) {
+    const int err = errno;
+    o->index.reset();
+    std::remove(temp.c_str());
+    ErrorInfo e;
+    e.genCode = EG_CREATE;
+    e.osCode = dosCodeFromErrno(err, true);
+    e.description = "Ошибка создания файла"_cp;
+    e.fileName = display;
+    throw Error(std::move(e));
+  }
   o->cursor = std::make_unique<ntx::Cursor>(*o->index);
   return o;
 }
@@ -323,6 +368,14 @@ void WorkArea::reindex(const Progress& progress) {
 }
 
 // ---- record buffer -----------------------------------------------------------------------------
+
+void WorkArea::loadEntry(const Order& o) {
+  const uint32_t r = o.cursor->recno();
+  if (r == 0 || (r > table_.lastRec() && r > table_.refreshLastRec()))
+    fail(EG_CORRUPTION, o.display, std::string("Индекс поврежден"_cp),
+         "entry names record " + std::to_string(r) + " past the end of the table");
+  load(r);
+}
 
 void WorkArea::load(uint32_t recno) {
   table_.readRecord(recno, p_->rec);
@@ -501,7 +554,7 @@ void WorkArea::goTop() {
     Order& o = *p_->orders[order_ - 1];
     auto scope = o.index->lockRead();
     for (bool on = o.cursor->first(); on; on = o.cursor->next()) {
-      load(o.cursor->recno());
+      loadEntry(o);
       p_->cursorValid = true;
       if (visible()) return;
     }
@@ -522,7 +575,7 @@ void WorkArea::goBottom() {
     Order& o = *p_->orders[order_ - 1];
     auto scope = o.index->lockRead();
     for (bool on = o.cursor->last(); on; on = o.cursor->prev()) {
-      load(o.cursor->recno());
+      loadEntry(o);
       p_->cursorValid = true;
       if (visible()) return;
     }
@@ -603,7 +656,7 @@ long WorkArea::skip(long n) {
         return moved;
       }
       stepped = false;
-      load(o.cursor->recno());
+      loadEntry(o);
       if (visible()) ++moved;
     }
     return moved;
@@ -616,7 +669,7 @@ long WorkArea::skip(long n) {
     ensureCursor();
   while (moved < -n) {
     if (!o.cursor->prev()) break;
-    load(o.cursor->recno());
+    loadEntry(o);
     if (visible()) {
       ++moved;
       good = p.recno;
@@ -675,7 +728,7 @@ bool WorkArea::seekText(std::string_view sought, bool soft, bool last) {
   if (last && o.cursor->seek(sought, false, true)) {
     // From the last entry of the key backwards to a visible one.
     do {
-      load(o.cursor->recno());
+      loadEntry(o);
       p.cursorValid = true;
       if (!startsWith(o.cursor->key(), sought)) break;
       if (visible()) {
@@ -686,7 +739,7 @@ bool WorkArea::seekText(std::string_view sought, bool soft, bool last) {
   }
   o.cursor->seek(sought, true, false);
   while (o.cursor->onEntry()) {
-    load(o.cursor->recno());
+    loadEntry(o);
     p.cursorValid = true;
     if (visible()) break;
     o.cursor->next();

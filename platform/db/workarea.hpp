@@ -223,6 +223,9 @@ class WorkArea : public expr::FieldSource {
   void closeNow();
   void beginMove();
   void load(uint32_t recno);
+  // Loads the record the order's cursor stands on; an entry naming a record past the table's end
+  // is a damaged index (EG_CORRUPTION naming the index file), never a read of the table.
+  void loadEntry(const Order& o);
   void setEof();
   void markChildren();
   void syncIfPending() const;

@@ -102,9 +102,9 @@ TEST_F(AppTmux, DemoLogsInShowsTheDesktopAndEndsCleanly) {
   EXPECT_NE(screen.find(u8s(u8"Выход")), std::string::npos) << screen;
   EXPECT_EQ(s.format("#{alternate_on}"), "1");
 
-  s.send("F10");
-  ASSERT_TRUE(s.waitFor(u8s(u8"Подтвердите выход из программы ?"))) << s.capture();
-  s.send("Enter");  // "Да" is preselected
+  // The year menu follows the start; Esc there ends the run.
+  ASSERT_TRUE(s.waitFor(u8s(u8" год"))) << s.capture();
+  s.send("Escape");
   ASSERT_TRUE(s.waitFor("rvmo exit status 0")) << s.capture();
   EXPECT_EQ(s.format("#{alternate_on}"), "0");  // the normal screen is back
   EXPECT_EQ(s.capture().find(u8s(u8"Система анализа")), std::string::npos) << s.capture();

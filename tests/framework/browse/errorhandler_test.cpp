@@ -242,6 +242,44 @@ TEST_F(Handler, NoCreateWhileACreationRuns) {
   EXPECT_TRUE(asked[0].indexes.empty());
 }
 
+// A damaged table offers no "~Создать" (making it afresh would lose its rows) and Esc ends with
+// exit code 1; a damaged index still offers it. A description longer than the board is shown
+// whole, wrapped inside the box.
+TEST_F(Handler, CreateIsNeverOfferedForADamagedTable) {
+  struct Case {
+    const char* what;
+    std::string file;
+    bool create;
+  } cases[] = {
+      {"damaged table", "C:\\DAT\\OPER.DBF", false},
+      {"damaged index", "C:\\DAT\\OPER1.NTX", true},
+  };
+  prevCreate = setCreateHook([](const CreateRequest&) { return true; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::ErrorInfo e;
+    e.genCode = plat::EG_CORRUPTION;
+    e.description = std::string("Файл поврежден: заголовок не совпадает с размером файла, "
+                                "число записей не сходится с длиной"_cp);
+    e.fileName = c.file;
+    bool create = true, tailShown = false;
+    onF12([&] {
+      create = screenHas("Создать"_cp);
+      tailShown = screenHas("длиной"_cp);
+    });
+    con.feed({con::K_F12, con::K_ESC});
+    int code = -1;
+    try {
+      VITRAERROR(e);
+    } catch (const Exited& x) {
+      code = x.code;
+    }
+    EXPECT_EQ(create, c.create);
+    EXPECT_TRUE(tailShown);
+    EXPECT_EQ(code, 1);
+  }
+}
+
 // An error met while screen output is buffered (a browse drawing its rows) shows its box on the
 // terminal: the buffering is ended while the box waits and resumed at the same depth after it.
 TEST_F(Handler, TheBoxIsShownWhileOutputIsBuffered) {

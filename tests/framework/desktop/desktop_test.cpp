@@ -398,7 +398,9 @@ TEST_F(DesktopTest, HelpGroupShowsTheSwitchScreenWithoutMain) {
   MainCalls& calls = registerProbe("Main_");
   for (const char* group : {"{?}", "{h}", "{E?}"}) {
     fw::setCommandLine({"A", group});
+    con.feed(plat::con::K_ESC);  // the screen stays until a key
     fw::XPMAIN("MAIN_", [] {});
+    EXPECT_TRUE(con.scriptEmpty()) << group;
     EXPECT_EQ(calls.count, 0) << group;
     std::string text = screen();
     EXPECT_NE(text.find(cp("Паpаметpы командной стpоки библиотеки"_cp)), std::string::npos);
@@ -417,6 +419,7 @@ TEST_F(DesktopTest, WriteBackGroupPatchesTheProgramFileAndShowsHelp) {
   writeBytes(host("RVMO"), std::string(2045, '\x7f') + "@qzSwitch@03AP69" + std::string(10, 0));
   fw::setProgramFile("C:\\RVMO\\RVMO", host("RVMO"));
   fw::setCommandLine({"{x5c}", "A"});
+  con.feed(plat::con::K_ESC);  // the switch screen waits for a key
   fw::XPMAIN("Main_", [] {});
   EXPECT_EQ(calls.count, 0);
   std::string after = readBytes(host("RVMO"));
@@ -428,7 +431,7 @@ TEST_F(DesktopTest, WriteBackGroupPatchesTheProgramFileAndShowsHelp) {
   fw::setCommandLine({"{X}"});
   std::string shown;
   con.keyboard().setHotKey(plat::con::K_F12, [&](int) { shown = screen(); });
-  con.feed({plat::con::K_F12, ' '});
+  con.feed({plat::con::K_F12, ' ', plat::con::K_ESC});  // the last key leaves the help screen
   con.clearTones();
   fw::XPMAIN("Main_", [] {});
   EXPECT_EQ(calls.count, 0);

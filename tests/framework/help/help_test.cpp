@@ -189,9 +189,11 @@ class HelpWindow : public testsupport::HeadlessDesk {
   }
 };
 
-// With no help file, opening and leaving creates "vitra.hlp": inverted bytes, the signature, the
-// count 1 in 10 places and the single topic "Невыбpанный".
+// With no help file, opening and leaving in help-edit mode creates "vitra.hlp": inverted bytes,
+// the signature, the count 1 in 10 places and the single topic "Невыбpанный". (Viewing writes
+// nothing: see ViewingNeverWritesTheFile.)
 TEST_F(HelpWindow, NoFileCreatesHelpFile) {
+  fw::HLPISEDIT(true);
   bool seen = false;
   onF12([&] {
     seen = true;
@@ -452,6 +454,7 @@ TEST_F(HelpWindow, FileTest) {
 
 // A help file that cannot be written is reported (2000 Hz and a box naming it), never silently lost.
 TEST_F(HelpWindow, FailedWriteIsReported) {
+  fw::HLPISEDIT(true);
   stdfs::create_directories(hostFile("vitra.hlp"));  // a directory stands where the file goes
   bool shown = false;
   onF12([&] { shown = screen().find("файл : C:\\RVMO\\vitra.hlp"_cp) != std::string::npos; });
@@ -462,6 +465,58 @@ TEST_F(HelpWindow, FailedWriteIsReported) {
   for (const auto& t : con.tones()) tone = tone || t.hz == 2000;
   EXPECT_TRUE(tone);
   EXPECT_EQ(fw::PWCURWIN(), 0);
+}
+
+// F1 and Esc leave every help file byte for byte as it was: a valid one, a foreign text and a
+// damaged one; the last two are reported by name and show no topics, also in help-edit mode.
+// With no file, viewing creates none.
+TEST_F(HelpWindow, ViewingNeverWritesTheFile) {
+  std::string valid = fw::invertBytes(fw::formatHelp(threeTopics()));
+  std::string damaged = fw::invertBytes("VitraHelp         3\r\nT1 1 0 One\r\nline of text\r\n");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool readable;
+  } cases[] = {
+      {"valid", valid, true},
+      {"foreign", "Just some notes\r\nof a user\r\n", false},
+      {"damaged", damaged, false},
+      {"damaged offset", fw::invertBytes("VitraHelp         1\r\nT1 1 999 One\r\nshort\r\n"), false},
+  };
+  for (bool edit : {false, true}) {
+    for (const Case& c : cases) {
+      if (edit && c.readable) continue;
+      SCOPED_TRACE(std::string(c.what) + (edit ? " (edit mode)" : ""));
+      fw::HLPISEDIT(edit);
+      write("vitra.hlp", c.bytes);
+      bool named = false;
+      onF12([&] { named = screen().find("C:\\RVMO\\vitra.hlp") != std::string::npos; });
+      con.feedScript(c.readable ? "F1 Esc" : "F1 F12 Enter");
+      con.keyboard().inkey(0.01);
+      EXPECT_EQ(read("vitra.hlp"), c.bytes);
+      EXPECT_EQ(named, !c.readable);
+      EXPECT_EQ(fw::PWCURWIN(), 0);
+      EXPECT_TRUE(con.scriptEmpty());
+    }
+  }
+  fw::HLPISEDIT(false);
+  stdfs::remove(hostFile("vitra.hlp"));
+  con.feedScript("F1 Esc");
+  con.keyboard().inkey(0.01);
+  EXPECT_FALSE(stdfs::exists(hostFile("vitra.hlp")));
+}
+
+// An edit in help-edit mode writes a file that reads back as a help file with the edit.
+TEST_F(HelpWindow, EditWritesAValidFile) {
+  store(threeTopics());
+  fw::HLPISEDIT(true);
+  con.feedText("New ");
+  con.feed({con::K_ESC});
+  fw::HLPWINDOW();
+  const std::string content = fw::invertBytes(read("vitra.hlp"));
+  EXPECT_TRUE(fw::isHelpContent(content));
+  EXPECT_EQ(stored().topics.size(), 3u);
+  EXPECT_NE(stored().text.find("New line 1"), std::string::npos);
 }
 
 // In batch mode no help window opens and nothing is written.

@@ -178,5 +178,24 @@ TEST(ConsoleLine, LinesGoOutAsUtf8AndToTheLogAsCp866) {
   EXPECT_EQ(log, std::string("Итого: "_cp) + std::string("5 счетов"_cp) + "\r\n");
 }
 
+// Control characters of a text from outside (a file name echoed by a batch run) are shown
+// escaped, on the output and in the log: nothing reaches a terminal as its own command.
+TEST(ConsoleLine, ControlCharactersAreShownEscaped) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  std::string log;
+  {
+    LineConsole con(out, [&](std::string_view s) { log += s; });
+    con.writeLine("N\x1b]2;title\x07\x1b[2JX.DBF\x7f");
+  }
+  std::rewind(out);
+  char buf[256] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, out);
+  std::fclose(out);
+  const std::string shown = "N\\x1B]2;title\\x07\\x1B[2JX.DBF\\x7F";
+  EXPECT_EQ(std::string(buf, n), shown + "\n");
+  EXPECT_EQ(log, shown + "\r\n");
+}
+
 }  // namespace
 }  // namespace plat::con

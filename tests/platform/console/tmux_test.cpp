@@ -182,10 +182,12 @@ TEST_F(ConsoleTmux, ShrunkTerminalShowsANoticeUntilItIsLargeEnough) {
   ASSERT_TRUE(s.waitFor("Keys:"));
   s.resize(60, 20);
   EXPECT_TRUE(s.waitFor("terminal too small: 80x25 needed, 60x20 now")) << s.capture();
-  s.send("F2");  // keys still count while the notice shows
+  s.send("F2");  // a key typed while the notice shows is not acted on
   s.resize(90, 30);
   EXPECT_TRUE(s.waitFor("╔═╗║"_utf8)) << s.capture();
-  EXPECT_TRUE(s.waitForLineEnd("-1")) << s.capture();
+  s.send("F3");
+  EXPECT_TRUE(s.waitForLineEnd("-2")) << s.capture();
+  EXPECT_EQ(s.capture().find("-1"), std::string::npos) << s.capture();
   EXPECT_EQ(s.capture().find("too small"), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "fixture.hpp"
@@ -57,6 +58,40 @@ TEST(Verify, SoundAndStaleIndexes) {
     ws.cur().reindex();
   }
   EXPECT_EQ(runTool(both), 0);
+}
+
+// Relative names are taken from the working directory, not the tool's own: a garbage index there
+// is reported damaged, with one line naming it once, in UTF-8; a sound index there passes.
+TEST(Verify, ToolTakesNamesFromTheWorkingDirectory) {
+  dbtest::TempDir dir;
+  const std::string t = dir.path("W.DBF");
+  dbtest::makeTable(t, {{"CODE", 'C', 4, 0}}, {{"a"}, {"b"}});
+  dbtest::makeIndex(t, "CODE", dir.path("W1.NTX"));
+  {
+    std::FILE* f = std::fopen(dir.path("JUNK.NTX").c_str(), "wb");
+    for (int i = 0; i < 300; ++i) std::fputs("garbage", f);
+    std::fclose(f);
+  }
+  const std::string tool = std::string(RVMO_BINARY_DIR) + "/platform/db/tools/ntxverify";
+  auto run = [&](const std::string& args, int* status) {
+    const std::string cmd = "cd '" + dir.path("") + "' && '" + tool + "' " + args + " 2>&1";
+    std::string out;
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    const int st = p ? ::pclose(p) : -1;
+    *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+  };
+  int st = -1;
+  std::string out = run("W.DBF JUNK.NTX", &st);
+  EXPECT_EQ(st, 1) << out;
+  EXPECT_NE(out.find("JUNK.NTX: FAILED"), std::string::npos) << out;
+  const std::string damaged = reinterpret_cast<const char*>(u8"Индекс поврежден");
+  ASSERT_NE(out.find(damaged), std::string::npos) << out;
+  EXPECT_EQ(out.find(damaged), out.rfind(damaged)) << "printed twice: " << out;
+  out = run("W.DBF W1.NTX", &st);
+  EXPECT_EQ(st, 0) << out;
 }
 
 }  // namespace

@@ -13,12 +13,18 @@ using fstest::FsFixture;
 namespace stdfs = std::filesystem;
 
 TEST_F(FsFixture, SettingsFileSections) {
-  std::string home = ::getenv("HOME") ? ::getenv("HOME") : "";
+  // The mapped directories must exist: the home directory is the scratch root while this runs.
+  const char* oldHome = ::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  ::setenv("HOME", root.c_str(), 1);
+  std::string home = root;
+  stdfs::create_directories(home + "/rvmo_c");
+  stdfs::create_directories(root + "/srv/rvmo");
   writeHost(root + "/inst/rvmo.ini",
             "; installation of the test\n"
             "[Drives]\n"
             "c = ~/rvmo_c        ; per user\n"
-            "F: = /srv/rvmo/\n"
+            "F: = " + root + "/srv/rvmo/\n"
             "[program]\n"
             "dir = f:\\PROG\n"
             "[printers]\n"
@@ -33,7 +39,7 @@ TEST_F(FsFixture, SettingsFileSections) {
   EXPECT_TRUE(hasDriveMap());
   EXPECT_EQ(driveLetters(), (std::vector<char>{'C', 'F'}));
   EXPECT_EQ(driveRoot('c').value_or(""), home + "/rvmo_c");
-  EXPECT_EQ(driveRoot('F').value_or(""), "/srv/rvmo");
+  EXPECT_EQ(driveRoot('F').value_or(""), root + "/srv/rvmo");
   EXPECT_FALSE(driveRoot('D'));
   EXPECT_EQ(programDir(), "F:\\PROG\\");
 
@@ -53,6 +59,8 @@ TEST_F(FsFixture, SettingsFileSections) {
   EXPECT_FALSE(programPath("other.exe"));
   EXPECT_EQ(value("EXCHANGE", "query").value_or(""), "year=2025&month=01");
   EXPECT_FALSE(value("exchange", "none"));
+  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+  else ::unsetenv("HOME");
 }
 
 TEST_F(FsFixture, MissingSettingsFileGivesTheDefaults) {
@@ -75,6 +83,10 @@ TEST_F(FsFixture, MalformedSettingsLinesAreErrors) {
       "[printers]\nlpt1 = /dev/lp0\n",   // no kind
       "[printers]\nlpt1 = command:\n",   // empty command
       "[x]\njust text\n",
+      "[x]\na = 1\nA = 2\n",              // a key twice
+      "[drives]\nC = /tmp\nc: = /tmp\n",  // a drive twice
+      "[drives]\nC = /no/such/dir\n",     // a missing directory
+      "[drives]\nC = /etc/passwd\n",      // a file
   };
   for (const char* text : bad) {
     EXPECT_THROW(loadText(text), plat::Error) << text;
@@ -85,6 +97,7 @@ TEST_F(FsFixture, MalformedSettingsLinesAreErrors) {
   } catch (const plat::Error& e) {
     EXPECT_EQ(e.info().operation, "line 4");
     EXPECT_EQ(e.info().fileName, "test.ini");
+    EXPECT_EQ(e.info().description, "test.ini line 4: line is neither a section nor key = value");
   }
 }
 

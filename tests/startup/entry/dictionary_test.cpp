@@ -246,7 +246,7 @@ TEST_F(Dict, MissingFirstIndexUsesTheProgramsCopy) {
   dictionary("PROJ", {{1, "TEST2", "CPATHDAT", "T2", {"A:C:5"}, {"A"}}});
   dictionary("PRJ", {{1, "TEST2", "CPATHDAT", "T2", {"A:C:5", "Z:N:3"}, {"A"}}});
   table("DAT/TEST2.csv", "A:C:5\nkeep\n");
-  con.feedScript("idle Esc Enter");
+  con.feedScript("idle Esc");
   ASSERT_EQ(su::runMain({}), su::kRunOk);
   EXPECT_EQ(fieldNames("DAT/TEST2.dbf"), (std::vector<std::string>{"A:C:5:0", "Z:N:3:0"}));
   EXPECT_EQ(read("DAT/TEST2.dbf").get(0, "A"), "keep ");
@@ -257,10 +257,10 @@ TEST_F(Dict, MissingFirstIndexUsesTheProgramsCopy) {
 TEST_F(Dict, NormalStartLeavesExistingTables) {
   setup("DAT/SETUP.csv", "DAT", "PRJ", "25.05");
   dictionary("PRJ", {{1, "TEST2", "CPATHDAT", "T2", {"A:C:5"}, {"A"}}});
-  con.feedScript("idle Esc Enter");
+  con.feedScript("idle Esc");
   ASSERT_EQ(su::runMain({}), su::kRunOk);
   dictionary("PRJ", {{1, "TEST2", "CPATHDAT", "T2", {"A:C:5", "Z:N:3"}, {"A"}}});
-  con.feedScript("Esc Enter");
+  con.feedScript("Esc");
   ASSERT_EQ(su::runMain({}), su::kRunOk);
   EXPECT_EQ(fieldNames("DAT/TEST2.dbf"), (std::vector<std::string>{"A:C:5:0"}));
 }

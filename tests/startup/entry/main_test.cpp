@@ -23,8 +23,8 @@ class Start : public Install {
     setup("DAT/SETUP.csv", "DAT", "PRJ", ver);
     dictionary("PRJ", {});
   }
-  // Leaves the desktop: Esc, then Enter on the preselected "Да" of the exit question.
-  void feedExit() { con.feed({con::K_ESC, con::K_ENTER}); }
+  // Leaves at the year menu: Esc there ends the run.
+  void feedExit() { con.feed({con::K_ESC}); }
 };
 
 // The stamp is raised to 25.05 where it is lower and the title row shows the version.
@@ -106,14 +106,15 @@ TEST_F(Start, JanuaryGivesMonthTwelve) {
   EXPECT_EQ(su::NSETMONTH, 12);
 }
 
-// "Нет" at the exit question goes back to the desktop; Esc there asks again.
-TEST_F(Start, ExitQuestionNoStays) {
+// After the start the working year is chosen; Esc in the year menu ends the run. (The exit
+// question after the territory browse is tested with the working year.)
+TEST_F(Start, YearMenuAfterTheStartEscEnds) {
   basic("25.05");
   captureOnF12();
-  con.feed({con::K_F10, con::K_F12, con::K_ESC, con::K_ESC, con::K_ENTER});
+  con.feed({con::K_F12, con::K_ESC});
   ASSERT_EQ(su::runMain({}), su::kRunOk);
   ASSERT_EQ(captured.size(), 1u);
-  EXPECT_TRUE(contains(captured[0], "Подтвердите выход из программы ?"_cp));
+  EXPECT_TRUE(contains(captured[0], "2025 год"_cp));
   EXPECT_TRUE(con.scriptEmpty());
 }
 
@@ -190,21 +191,21 @@ TEST_F(Start, LocalSettingsCopyOnDriveC) {
 }
 
 // A batch run uses REPORT under the program directory and ends with its line and status; it
-// prints on the line console and never waits.
-TEST_F(Start, BatchModeEndsWithoutReceive) {
+// prints on the line console and never waits (here: no such file, refused).
+TEST_F(Start, BatchModeEndsWithItsLineAndStatus) {
   basic("25.04");
   std::string lines;
   std::FILE* out = std::tmpfile();
   {
     plat::con::LineConsole line(out, [&](std::string_view s) { lines += s; });
     plat::con::ConsoleScope use(line);
-    EXPECT_EQ(su::runMain({"A", "N0012504"}), su::kRunNotAvailable);
+    EXPECT_EQ(su::runMain({"A", "N0012504"}), su::kRunRefused);
   }
   std::fclose(out);
   EXPECT_TRUE(su::LAUTO);
   EXPECT_EQ(su::CPATHTMP, "C:\\RVMO\\REPORT\\");
   EXPECT_TRUE(fsys::is_directory(at("REPORT")));
-  EXPECT_TRUE(contains(lines, "файл не принят: N0012504"_cp)) << plat::text::toUtf8(lines);
+  EXPECT_TRUE(contains(lines, "N0012504.DBF"_cp)) << plat::text::toUtf8(lines);
   EXPECT_EQ(read("DAT/SETUP.dbf").get(0, "VER"), "25.05");
   EXPECT_EQ(su::CAUTOPRIEM, "0");
   EXPECT_EQ(su::NNPPOPR, "0");

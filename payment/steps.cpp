@@ -1,0 +1,176 @@
+// payment/steps.cpp: the tariff, size, additional-tariff, level, coefficient and sum steps of the
+// record loop and the sums pass, registered by name for the order of the checks.
+//
+// Each step reads the receive and record context of the check environment and calls the tariff
+// and sum rules on the current record of the work copy. The rules read the kind of care, the
+// receive month and the inter-territorial flag from the receive state, which the steps keep equal
+// to the environment's receive context.
+#include "checks/harness.hpp"
+#include "checks/recfields.hpp"
+#include "checks/tarex.hpp"
+#include "payment/staytype.hpp"
+#include "payment/sums.hpp"
+#include "payment/tariffs.hpp"
+#include "platform/db/lookup.hpp"
+#include "platform/text/strtool.hpp"
+#include "reception/state.hpp"
+
+namespace pay {
+
+namespace {
+
+void syncReceive(const chk::CheckEnv& e) {
+  rc::NVID = e.rcx.NVID;
+  rc::CYEARMONTH = e.rcx.CYEARMONTH;
+  rc::LMTR = e.rcx.LMTR;
+  rc::CMEDUS_IDSRC = e.rx.CMEDUS_IDSRC;
+}
+
+TariffFlags flagsOf(const chk::CheckEnv& e) {
+  TariffFlags f;
+  f.date = e.rx.DDATE_END;
+  f.lksg = e.rx.LKSG;
+  f.lhmp = e.rx.LHMP;
+  f.ldialksg = e.rx.LDIALKSG;
+  f.ldialsluch = e.rx.LDIALSLUCH;
+  f.ltlt = e.rx.LTLT;
+  f.levac = e.rx.LEVAC;
+  return f;
+}
+
+// The bed profile admits KSG payment in the stay type: `KSG_SPC` by profile, stay type and the
+// case month (a row that begins later in that month hides the earlier one).
+bool profileAdmitsStay(int spec, int stayType, const plat::Date& date) {
+  plat::db::WorkArea* a = chk::refArea("KSG_SPC");
+  if (!a || a->orderCount() < 1 || date.empty()) return false;
+  plat::db::PositionGuard guard(*a);
+  a->setOrder(1);
+  return bool(plat::db::seekValidInMonth(*a, chk::str(spec, 4) + chk::str(stayType, 2), date, date,
+                                         {"DATE_BEG", "DATE_END"}));
+}
+
+// Step 30: one of the tariff checks by the kind of record, then the additional dialysis tariff.
+plat::Value tariffStep(chk::CheckEnv& e, const chk::Args&) {
+  syncReceive(e);
+  plat::db::WorkArea& src = e.rec.area();
+  const TariffFlags f = flagsOf(e);
+  const auto& x = e.rx;
+  if (x.LHMP) {
+    PHMPTARIF(src, x.stayType, f);
+  } else if (x.LKSG || x.LDIALKSG) {
+    if (!profileAdmitsStay(chk::fint(src, "COD_SPEC"), x.stayType, x.DDATE_END))
+      e.add(611, "(COD_SPEC=" + chk::fstr(src, "COD_SPEC") + ", STAC_ID=" + chk::str(x.stayType, 2) + ")");
+    PKSGTARIF(src, x.stayType, f);
+  } else if (chk::fint(src, "DISP_TYP") == 0 && x.placeValid) {
+    PTARIF(src, x.purpose, f);
+  }
+  PDOPTARIF(src, f);
+  return plat::Value();
+}
+
+// Step 32: the tariff size of the record (mode 1) with the case's result and interruption code;
+// a KSG bed that is not the discharge bed takes its own code and result 0.
+plat::Value sizeStep(chk::CheckEnv& e, const chk::Args&) {
+  syncReceive(e);
+  plat::db::WorkArea& src = e.rec.area();
+  SizeContext& c = sizeContext();
+  c = SizeContext{};
+  c.lksg = e.rx.LKSG;
+  c.lhmp = e.rx.LHMP;
+  c.date = e.rx.DDATE_END;
+  const int interrupt = chk::fint(src, "COD_PRER");
+  const int result = e.rx.LKSG && !e.rx.LBED_VIPIS ? 0 : chk::fint(src, "RSLT");
+  return plat::Value(DEFSIZETAR(src, 1, chk::fint(src, "KSG"), interrupt, result, e.rx.stayType, 0, 0,
+                                src.recNo()));
+}
+
+// Step 34: the additional tariff at position n.
+plat::Value tarexStep(chk::CheckEnv& e, const chk::Args& a) {
+  syncReceive(e);
+  chk::TarexInputs in;
+  in.lksg = e.rx.LKSG;
+  in.paramEx = e.rx.CPARAM_EX;
+  in.date = e.rx.DDATE_END;
+  in.caseMonth = e.rx.caseMonth;
+  chk::PCHTAREX(e.rec.area(), a.empty() ? 1 : int(a[0].number()), in);
+  return plat::Value();
+}
+
+// Step 4: the level text of the record for a month (the case month unless given).
+plat::Value levelStep(chk::CheckEnv& e, const chk::Args& a) {
+  const std::string month = !a.empty() && a[0].isText() ? a[0].text() : e.rx.caseMonth;
+  const int flag = a.size() > 1 ? int(a[1].number()) : 0;
+  const int dept = a.size() > 2 ? int(a[2].number()) : 0;
+  chk::PDEFLVL(e.rec.area(), e.rcx.ACATEGORY, month, flag, dept);
+  return plat::Value();
+}
+
+// Step 43: the coefficients the MO stated.
+plat::Value koefStep(chk::CheckEnv& e, const chk::Args&) {
+  syncReceive(e);
+  KoefCheckInputs in;
+  in.lksg = e.rx.LKSG;
+  in.ldialksg = e.rx.LDIALKSG;
+  in.caseMonth = e.rx.caseMonth;
+  in.date = e.rx.DDATE_END;
+  PCALKOEF2(e.rec.area(), in);
+  return plat::Value();
+}
+
+}  // namespace
+
+// Whether the record's sum needs the wage share and the group attributes that the KSG statement
+// checks write (`DZP`): a KSG record priced by the KSG formulas, or a hospital service of 2022-07
+// to 2022-12 scaled by them.
+bool needsKsgStatement(plat::db::WorkArea& src) {
+  using chk::fint;
+  using chk::fnum;
+  const int nvid = rc::NVID;
+  const bool service = fint(src, "DETAIL") == 3;
+  if (service) {
+    const int u = fint(src, "USL_OK");
+    const std::string m = chk::fdate(src, "DATE_VIPIS").dtos().substr(0, 6);
+    return (u == 1 || u == 2) && m >= "202207" && m <= "202212";
+  }
+  if (nvid > 2 || fint(src, "KSG") == 0 || fnum(src, "TARIF") == 0 || fint(src, "MODEL_ID") < 10)
+    return false;
+  const int ob = fint(src, "OVER_BASE");
+  return !(nvid == 1 && fint(src, "PLACE") == 6 && (ob == 9 || ob == 10 || ob == 12)) &&
+         (nvid == 2 || fint(src, "PLACE") == 6);
+}
+
+namespace {
+
+// The sums pass: the record's sums; a record whose sum needs the KSG statement checks before
+// they are built stays at zero and the skipped step is noted.
+plat::Value sumsStep(chk::CheckEnv& e, const chk::Args&) {
+  syncReceive(e);
+  plat::db::WorkArea& src = e.rec.area();
+  if (!chk::isBuilt("PCHMODEL_ID") && needsKsgStatement(src)) {
+    for (const char* f : {"SUMV", "SUM_K", "SUMD1_T", "SUMD1_V", "SUMD1_P", "SUMD2_T", "SUMD2_V",
+                          "SUMD2_P", "TAR1_S", "TAR2_S", "SUMMA", "SUMP"})
+      chk::fput(src, f, 0);
+    e.skipNotBuilt("PCHMODEL_ID");
+    return plat::Value();
+  }
+  PCALSUMSRC(src);
+  return plat::Value();
+}
+
+// Step 12: the stay type of a hospital record, the key of the high-tech and KSG tariffs.
+plat::Value stayTypeStep(chk::CheckEnv& e, const chk::Args&) {
+  return plat::Value(FSTAC_ID(e.rec.inum("PLACE"), e.rec.text("PURPOSE")));
+}
+
+}  // namespace
+
+RVMO_CHECK_FAMILY(tariffs)
+RVMO_REGISTER_CHECK(FSTAC_ID, stayTypeStep);
+RVMO_REGISTER_CHECK(RULE_TARIFFS, tariffStep);
+RVMO_REGISTER_CHECK(DEFSIZETAR, sizeStep);
+RVMO_REGISTER_CHECK(PCHTAREX, tarexStep);
+RVMO_REGISTER_CHECK(PDEFLVL, levelStep);
+RVMO_REGISTER_CHECK(PCALKOEF2, koefStep);
+RVMO_REGISTER_CHECK(PCALSUMSRC, sumsStep);
+
+}  // namespace pay

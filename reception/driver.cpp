@@ -1,0 +1,732 @@
+// reception/driver.cpp: LOADDATA, its refusals, the record loop over the work copy with the
+// record steps, the passes, the sums pass, the protocol header and its default builder, the
+// decision and the acceptance; the hooks that let the start-up call it.
+#include "reception/driver.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+#include "checks/harness.hpp"
+#include "checks/order.hpp"
+#include "framework/msgbox.hpp"
+#include "framework/services.hpp"
+#include "framework/viewer.hpp"
+#include "platform/console/console.hpp"
+#include "platform/core/clock.hpp"
+#include "platform/core/error.hpp"
+#include "platform/db/workspace.hpp"
+#include "platform/fs/dospath.hpp"
+#include "platform/fs/files.hpp"
+#include "platform/text/literal.hpp"
+#include "platform/text/numfmt.hpp"
+#include "platform/text/strtool.hpp"
+#include "reception/checkfn.hpp"
+#include "reception/errtable.hpp"
+#include "reception/moattr.hpp"
+#include "reception/period.hpp"
+#include "reception/prepare.hpp"
+#include "reception/recvui.hpp"
+#include "reception/setup.hpp"
+#include "reception/state.hpp"
+#include "reception/transfer.hpp"
+#include "startup/batch.hpp"
+#include "startup/globals.hpp"
+#include "startup/lookups.hpp"
+#include "startup/standins.hpp"
+
+namespace rc {
+
+using namespace plat::text::literals;
+using plat::Date;
+using plat::Value;
+
+namespace {
+
+std::string S(std::string_view v) { return std::string(v); }
+std::string str(double v, int w) { return plat::formatNumber(v, w, 0); }
+std::string describe(const plat::Error& e) {
+  const auto& i = e.info();
+  return i.description + (i.fileName.empty() ? "" : " " + i.fileName);
+}
+
+ReceiveOutcome g_outcome = ReceiveOutcome::Refused;
+
+std::map<std::string, ProtocolBuilder>& builders() {
+  static std::map<std::string, ProtocolBuilder> b;
+  return b;
+}
+
+// Creates (empties) a text file for writing; the descriptor or -1 with errno set.
+int createText(const std::string& dos) {
+  auto host = plat::fs::hostPath(dos);
+  if (!host) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+std::string errCode() { return str(plat::dosCodeFromErrno(errno, true), 2); }
+
+// The list writer of a receive: the three ErrorListFiles and MEK through FMEK.
+class ListWriter : public chk::ErrorWriter {
+ public:
+  std::vector<ErrorList> lists;
+  bool writeList(int n, const std::string& text) override {
+    return writeListBlock(lists[size_t(n - 1)], n, text);
+  }
+  std::string mek(const std::vector<ErrEntry>& entries) override { return FMEK(entries); }
+  bool written(int n) const override { return lists[size_t(n - 1)].written; }
+  void closeAll() {
+    for (auto& l : lists)
+      if (l.handle >= 0) {
+        ::close(l.handle);
+        l.handle = -1;
+      }
+  }
+};
+
+struct Receive {
+  std::string file;
+  std::optional<std::string> mode;
+  int kindOfFile = 1;
+  int insurer = 0;
+  bool batch = false;
+  KindOfCare kind;
+  RunLog log;
+  chk::ReceiveContext rcx;
+  chk::ReceiveTotals totals;
+  chk::RecordContext rx;
+  ListWriter writer;
+  std::string workPath;
+  long records = 0;
+  long passCounts[4] = {0, 0, 0, 0};
+  std::vector<PeriodRow> periods;
+
+  void logLine(const std::string& line) {
+    if (batch && log.handle >= 0) FWRERRFILE(log.name, log.handle, line);
+  }
+  // A refusal: batch lines to the run log (the second only after the first), or the box.
+  void refuse(const std::string& reason, const std::string& second, const std::string& box) {
+    if (batch) {
+      logLine(reason);
+      if (!second.empty()) logLine(second);
+    } else {
+      ui::refusalTones();
+      fw::PMSG(box);
+    }
+  }
+  std::string impossible(const char* dots = "...") const {
+    return S("Прием данных "_cp) + kind.text + S(" невозможен"_cp) + dots;
+  }
+};
+
+std::string fileNamePart(const std::string& path) {
+  size_t p = path.find_last_of("\\/");
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+bool workingFirstRecordTests(Receive& r, plat::db::WorkArea& src) {
+  bool ok = true;
+  src.goTop();
+  int mo = r.rcx.mo;
+  std::string name = r.rcx.moName;
+  int first = int(src.get(r.kindOfFile == 1 ? "COD_LPU" : "ATTACH").number());
+  if (first != mo) {
+    ok = false;
+    r.refuse(S("Данные файла перс.учета оказанной МП "_cp) + r.file +
+                 S(" не соответствуют указанной в названии файла МО (2-4 символы)"_cp),
+             {}, S("Сообщение|Данные файла перс.учета оказанной МП "_cp) + r.file +
+                     S("|не соответствуют выбранной МО|'"_cp) + name + S("' (код "_cp) +
+                     str(mo, 4) + ")." + "|" + r.impossible());
+    if (r.batch) {
+      r.logLine("'" + name + S("' (код "_cp) + str(mo, 4) + ").");
+      r.logLine(r.impossible());
+    }
+  }
+  int place = int(src.get("PLACE").number());
+  int funicum = -1;
+  if (auto* plac = su::workspace().find("PLAC")) {
+    plat::db::PositionGuard g(*plac);
+    plac->setOrder(1);
+    if (plac->seekKey(str(place, 2))) funicum = int(plac->get("FUNICUM").number());
+  }
+  int nvid = r.rcx.NVID;
+  bool fits = funicum >= 0 && ((nvid == 1 && funicum < 4) || (nvid == 2 && funicum == 4) ||
+                               (nvid == 3 && funicum == 5) || (nvid == 4 && funicum == 6));
+  if (!fits) {
+    ok = false;
+    r.refuse(S("Данные файла перс.учета оказанной МП "_cp) + r.file +
+                 S(" не соответствуют типу файла (1-ый символ в имени файла)."_cp),
+             r.impossible(),
+             S("Сообщение|Данные файла перс.учета оказанной МП "_cp) + r.file +
+                 S("|не соответствуют выбранному виду оказания МП"_cp) + ".|" + r.impossible());
+  }
+  return ok;
+}
+
+// Header lines of a protocol variant.
+std::vector<std::string> headerLines(Receive& r, int variant) {
+  auto& t = r.totals;
+  std::vector<std::string> h;
+  std::string title = S("Расчетная ведомость "_cp) + r.kind.text;
+  if (r.rcx.LFILE_KORR) title += S(" (корректирующий файл)"_cp);
+  if (variant == 1) title += S(" (по мед.помощи, оказанной сверх объемов МЗ)"_cp);
+  if (variant == 0) title += S(" (по мед.помощи, оказанной в рамках объемов МЗ и не снятой по МЭК)"_cp);
+  if (variant == 4)
+    title += S(" (по мед.помощи, снятой с оплаты по МЭК (кроме превышения объемов МЗ))"_cp);
+  h.push_back(title);
+  std::string ter;
+  try {
+    ter = su::SEEKTER(r.rcx.mo);
+  } catch (const std::logic_error&) {
+  }
+  std::string line2 = r.rcx.moName + "(" + ter + "), " + NTOCMONTH(su::NSETMONTH) + " " +
+                      su::CSETYEAR + S(" год "_cp);
+  h.push_back(line2);
+  std::string rule;
+  for (size_t i = 0; i < line2.size(); ++i) rule += S("─"_cp);
+  h.push_back(rule);
+  // the steps not built come before any verdict
+  std::string notBuilt = chk::notBuiltText();
+  if (!notBuilt.empty()) h.push_back(S("  Не выполнены проверки: "_cp) + notBuilt);
+  auto count = [](const std::string& label, long n) { return label + str(double(n), 7); };
+  auto suffixes = [](const long* del, const long* fix) {
+    std::string s;
+    auto n = [](long v) { return std::to_string(v); };
+    if (del[0]) {
+      s += S(" (в т.ч. "_cp) + n(del[0]) + S(" по МП сверх объемов МЗ"_cp);
+      if (del[2]) s += S(", из них "_cp) + n(del[2]) + S(" повторно"_cp);
+      s += ")";
+    }
+    if (del[1]) s += S(" (в т.ч. "_cp) + n(del[1]) + S(" зап., снятых по МЭК)"_cp);
+    if (fix[0]) s += S(" (в т.ч. "_cp) + n(fix[0]) + S(" по досылке МП, оказанной ранее отч.периода)"_cp);
+    if (fix[1])
+      s += S(" (в т.ч. "_cp) + n(fix[1]) + S(" по корректировке МП, оказанной ранее отч.периода)"_cp);
+    if (fix[2])
+      s += S(" (в т.ч. "_cp) + n(fix[2]) +
+           S(" повторно поданных записей, снятых ранее с оплаты по причине превышения МЗ)"_cp);
+    if (fix[3])
+      s += S(" (в т.ч. "_cp) + n(fix[3]) +
+           S(" повторно поданных записей, оплаченных ранее и снятых с оплаты на повторном МЭК)"_cp);
+    return s;
+  };
+  if (variant == 2) {
+    h.push_back(count(S("Всего записей подано"_cp), r.records));
+    h.push_back(count(S("      из них принято"_cp), t.NOK) + suffixes(t.ADELETED, t.AFIX_NAT));
+    if (t.NOBR) h.push_back(count(S("    в т.ч. обращений"_cp), t.NOBR));
+    h.push_back(count(S("         отбраковано"_cp), t.NBRAK) + suffixes(t.ABRAKDELETED, t.ABRAKFIX_NAT));
+    if (r.passCounts[2] > 0) h.push_back(count(S("ошибки по дисп,м/осм"_cp), r.passCounts[2]));
+    if (r.passCounts[1] > 0) h.push_back(count(S("дубли по срокам леч."_cp), r.passCounts[1]));
+    if (r.passCounts[3] > 0) h.push_back(count(S("дубли по дисп.,м/осм"_cp), r.passCounts[3]));
+    if (r.passCounts[0] > 0) h.push_back(count(S("      дубли по GUID1"_cp), r.passCounts[0]));
+    if (t.foreign) h.push_back(count(S("не соответствуют ЛПУ"_cp), t.foreign));
+    long earlier = r.records - t.NOK - t.NBRAK - t.foreign;
+    if (earlier > 0) h.push_back(count(S("     ранее удаленные"_cp), earlier));
+    if (r.kindOfFile == 1 && r.periods.size() > 1) {
+      // the used flags the record loop set
+      std::vector<PeriodRow> rows = r.periods;
+      if (r.rcx.periods.isArray())
+        for (size_t i = 0; i < rows.size() && i < r.rcx.periods.items().size(); ++i)
+          rows[i].used = r.rcx.periods.items()[i].items()[rcp::kPeriodUsed].logical();
+      for (auto& l : periodProtocolLines(rows)) h.push_back(l);
+    }
+    auto ref = [&](int n) {
+      std::string name = plat::text::upper(r.writer.lists[size_t(n)].name);
+      if (r.batch && name.rfind(plat::text::upper(su::CPATHTMP), 0) == 0)
+        name = name.substr(su::CPATHTMP.size());
+      return S("          см."_cp) + name;
+    };
+    if (r.writer.lists[0].written) {
+      h.push_back("");
+      h.push_back(S("ВНИМАНИЕ! Есть данные, которые забракованы по объективным причинам"_cp));
+      h.push_back(ref(0));
+    }
+    if (r.writer.lists[1].written) {
+      h.push_back("");
+      h.push_back(S("ВНИМАНИЕ! Есть данные, требующие дополнит.проверки периода лечения и(или) даты рождения,"_cp));
+      h.push_back(ref(1));
+    }
+    if (r.writer.lists[2].written) {
+      h.push_back("");
+      h.push_back(S("ВНИМАНИЕ! У "_cp) + std::to_string(t.NKOLEDIT) +
+                  S(" записей была корректировка полей"_cp));
+      h.push_back(ref(2));
+    }
+    if (r.rcx.NVID <= 2) PPRINTKOEF(h);
+  } else if (variant == 1) {
+    h.push_back(count(S("Всего записей подано"_cp), t.ADELETED[0] + t.ABRAKDELETED[0]));
+    h.push_back(count(S("      из них принято"_cp), t.ADELETED[0]));
+    h.push_back(count(S("         отбраковано"_cp), t.ABRAKDELETED[0]));
+  } else if (variant == 4) {
+    h.push_back(count(S("Всего записей подано"_cp), t.ADELETED[1] + t.ABRAKDELETED[1]));
+    h.push_back(count(S("      из них принято"_cp), t.ADELETED[1]));
+    h.push_back(count(S("         отбраковано"_cp), t.ABRAKDELETED[1]));
+  } else {
+    h.push_back(count(S("Всего записей подано"_cp), r.records - t.ADELETED[0] - t.ABRAKDELETED[0] -
+                                                   t.ADELETED[1] - t.ABRAKDELETED[1]));
+    h.push_back(count(S("      из них принято"_cp), t.NOK - t.ADELETED[0] - t.ADELETED[1]));
+    h.push_back(count(S("         отбраковано"_cp), t.NBRAK - t.ABRAKDELETED[0] - t.ABRAKDELETED[1]));
+  }
+  return h;
+}
+
+// The default builder: the header lines as the ReceiveProtocolFile, shown interactively; false
+// only when the summary table as a whole is empty.
+bool defaultBuilder(const ProtocolVariant& v) {
+  std::string text;
+  for (const auto& l : v.header) text += l + "\r\n";
+  if (!plat::fs::writeFileAtomic(v.file, text)) return false;
+  if (!fw::batchMode())
+    fw::VIEWDOC(S("Протокол приема данных "_cp) + v.file, v.file, {}, fw::setprnBlock(), 2);
+  auto* ldat = su::workspace().find("LDAT");
+  return ldat && ldat->lastRec() > 0;
+}
+
+bool protocol(Receive& r) {
+  std::string name;
+  if (r.rcx.LMTR) name = "IMPPOLSTAC";
+  else if (r.rcx.NVID == 3) name = "IMPPCLINIC";
+  else if (r.rcx.NVID == 4) name = "IMPSP";
+  else name = "IMPPOLSTAC";
+  auto it = builders().find(name);
+  ProtocolBuilder b = it != builders().end() ? it->second : ProtocolBuilder(defaultBuilder);
+  std::vector<int> variants{2};
+  auto& t = r.totals;
+  if (t.ADELETED[0]) variants.push_back(1);
+  if (t.ADELETED[0] || t.ADELETED[1]) variants.push_back(0);
+  if (t.ADELETED[1]) variants.push_back(4);
+  bool result = false;
+  const std::string base = su::CPATHTMP + std::string(1, r.kind.work) +
+                           plat::padl(std::to_string(r.rcx.mo), 3, '0');
+  for (int v : variants) {
+    ProtocolVariant pv{v, base + (v == 2 ? "" : "_" + std::to_string(v)) + ".txt",
+                       headerLines(r, v)};
+    result = b(pv);
+  }
+  return result;
+}
+
+struct Closing {
+  Receive& r;
+  ~Closing() {
+    auto& ws = su::workspace();
+    r.writer.closeAll();
+    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK"}) {
+      try {
+        ws.close(a);
+      } catch (...) {
+      }
+    }
+    if (r.log.handle >= 0) {
+      ::close(r.log.handle);
+      r.log.handle = -1;
+    }
+    releaseWorkCopies();
+    CYEARMONTH.clear();
+  }
+};
+
+bool run(Receive& r) {
+  auto& ws = su::workspace();
+  auto& rcx = r.rcx;
+  // 1
+  rcx.CYEARMONTH = su::CSETYEAR + plat::padl(std::to_string(su::NSETMONTH), 2, '0');
+  int year = std::atoi(su::CSETYEAR.c_str());
+  rcx.firstDay = Date::fromYmd(year, su::NSETMONTH, 1);
+  rcx.lastDay = rcx.firstDay.eom();
+  rcx.workingYear = su::CSETYEAR;
+  rcx.workingMonth = su::NSETMONTH;
+  rcx.LMTR = r.mode && *r.mode != "0" && *r.mode != "1" && *r.mode != "5";
+  rcx.LAUTO = r.batch;
+  rcx.mode = r.mode;
+  rcx.fileKind = r.kindOfFile;
+  rcx.insurer = r.insurer;
+  rcx.today = plat::clock().today();
+  LERRDELETED = false;
+  CERREDIT.clear();
+  // 2: the run log
+  r.log.name = su::CPATHTMP + plat::left(fileNamePart(r.file), 4) + ".TXT";
+  r.log.handle = createText(r.log.name);
+  if (r.log.handle < 0) {
+    plat::con::console().writeLine(S("  Код ошибки"_cp) + errCode() + S(" при создании файла "_cp) +
+                                   r.log.name + S(". Отмена приема"_cp));
+    g_outcome = ReceiveOutcome::Fatal;
+    return false;
+  }
+  Closing closing{r};
+  // 4: kind of care
+  auto* lpu = ws.find("LPU");
+  auto* plac = ws.find("PLAC");
+  int funicum = 0;
+  if (plac && su::MYPLACE != 10) {
+    plat::db::PositionGuard g(*plac);
+    plac->setOrder(1);
+    if (plac->seekKey(str(su::MYPLACE, 2))) funicum = int(plac->get("FUNICUM").number());
+  }
+  rcx.NVID = su::MYPLACE == 10 ? 3 : funicum == 6 ? 4 : funicum == 4 ? 2 : 1;
+  r.kind = kindOfCare(rcx.NVID);
+  rcx.mo = lpu ? int(lpu->get("NPP").number()) : 0;
+  rcx.moName = lpu ? plat::alltrim(lpu->get("NAME").text()) : std::string();
+  // 5: refusals
+  bool refused = false;
+  if (su::CSETYEAR < "2022") {
+    std::string reason = S("Прием файлов перс.учета ранее 2022 года закрыт!"_cp);
+    r.refuse(reason, r.impossible(), S("Сообщение|"_cp) + reason + S("|Отмена приема"_cp));
+    refused = true;
+  }
+  if (lpu) {
+    bool fomc = lpu->get("FOMC").logical();
+    Date end = lpu->get("DATE_END").date(), finEnd;
+    if (!end.empty()) {
+      Date fin = lpu->fieldPos("FIN_END") > 0 ? lpu->get("FIN_END").date() : Date();
+      finEnd = !fin.empty() ? fin : end == end.eom() ? end : end.bom() - 1;
+    }
+    rcx.finEnd = finEnd;
+    if (!(fomc && (finEnd.empty() || rcx.firstDay <= finEnd))) {
+      std::string sep = r.batch ? " " : "|";
+      std::string reason =
+          S("МО '"_cp) + rcx.moName + "'" +
+          (r.batch ? S(", код которой указан в имени файла перс.учета оказанной МП (2-4 символы),"_cp)
+                   : S(" (код "_cp) + str(rcx.mo, 4) + ")") +
+          sep + (fomc ? S("больше"_cp) : std::string()) + S(" не финансируется в системе ОМС."_cp);
+      if (fomc)
+        reason += sep + S("Дата исключения из справочника "_cp) + end.dtoc() + "," +
+                  S(" дата прекращения финансирования по ОМС "_cp) + finEnd.dtoc() + ".";
+      r.refuse(reason, r.impossible("."),
+               S("Сообщение|"_cp) + reason + S("|Прием данных "_cp) + r.kind.text +
+                   S(" невозможен."_cp));
+      refused = true;
+    } else if (rcx.NVID == 4 && DEFSKOR_MP(rcx.mo, rcx.CYEARMONTH) != 2) {
+      std::string reason = rcx.moName + S("(код "_cp) + str(rcx.mo, 4) +
+                           S(") не оказывает скорую мед.помощь в системе ОМС."_cp);
+      r.refuse(reason, r.impossible(), S("Сообщение|"_cp) + reason + "|" + r.impossible());
+      refused = true;
+    }
+  }
+  // 6: the month's template (a missing one refuses)
+  Template tpl;
+  if (!refused) {
+    tpl = readTemplate(templateName(rcx.CYEARMONTH));
+    if (tpl.empty()) {
+      std::string reason = S("Нет шаблона реестра "_cp) + templateName(rcx.CYEARMONTH) +
+                           S(" в словаре данных"_cp);
+      r.refuse(reason, r.impossible(), S("Сообщение|"_cp) + reason + "|" + r.impossible());
+      refused = true;
+    }
+  }
+  if (refused) {
+    g_outcome = ReceiveOutcome::Refused;
+    return false;
+  }
+  publishReceiveState(rcx);
+  g_outcome = ReceiveOutcome::Fatal;
+  // 7: the received file
+  if (!OPENSRC(r.file, r.kind, r.log)) {
+    g_outcome = ReceiveOutcome::Refused;
+    return false;
+  }
+  auto& src = ws.at("SRC");
+  // 8: exchange-file flags
+  if (!rcx.LMTR && src.fieldPos("XFILE") > 0) {
+    src.goTop();
+    std::string x = plat::text::upper(plat::rtrim(src.get("XFILE").text()));
+    const std::string& reg = su::homeRegion();
+    rcx.LFILE_MO = !reg.empty() && plat::wildMatch("*M" + reg + "????T" + reg + "*.XML", x);
+    if (rcx.LFILE_MO) {
+      bool anyNew = false;
+      for (src.goTop(); !src.eof(); src.skip())
+        anyNew = anyNew || src.get("PR_NOV").number() == 0;
+      rcx.LFILE_KORR = !anyNew;
+    }
+  }
+  // 9, 10, 11
+  if (!CHECKSTRUCT(tpl, r.kind, r.log)) {
+    g_outcome = ReceiveOutcome::Refused;
+    return false;
+  }
+  bool ok = workingFirstRecordTests(r, src);
+  std::string companion;
+  if (ok && rcx.CYEARMONTH >= "202501") {
+    size_t p = r.file.find_last_of("\\/");
+    std::string dir = p == std::string::npos ? "" : r.file.substr(0, p + 1);
+    companion = plat::text::upper(dir + "X" + fileNamePart(r.file));
+    if (!plat::fs::exists(companion)) {
+      ok = false;
+      r.refuse(S("Отсутствует файл "_cp) + companion + S(", содержащий "_cp) +
+                   S("сведения об услуге при лечении онкологического заболевания (ONK_USL)."_cp),
+               r.impossible(),
+               S("Сообщение|Отсутствует файл "_cp) + companion + S(", содержащий"_cp) +
+                   S("|сведения об услуге при лечении онкологического заболевания (ONK_USL)."_cp) +
+                   ".|" + r.impossible());
+    }
+  }
+  if (!ok) {
+    g_outcome = ReceiveOutcome::Refused;
+    return false;
+  }
+  // 12: the work copies
+  APR_NOV0.clear();
+  APR_NOV2.clear();
+  APR_NOV3.clear();
+  r.workPath = FCRNATIVE(r.file, r.kind, r.log, r.kindOfFile, r.insurer, r.mode.value_or(""));
+  if (r.workPath.empty()) return false;
+  if (rcx.CYEARMONTH >= "202501") {
+    Template xt = readTemplate("XNATIVE");
+    if (!OPENXSRC(companion, r.kind, r.log) || !CHSTRUCTX(companion, xt, r.kind, r.log))
+      return false;
+    std::string xpath = FCRNATX(companion, r.kind, r.log, r.kindOfFile, r.insurer,
+                                r.mode.value_or(""));
+    if (xpath.empty()) return false;
+    PINDEXXSRC(xpath);
+  }
+  // 13: the error lists
+  r.writer.lists = errorLists(r.kind.work, rcx.mo);
+  for (auto& l : r.writer.lists) {
+    l.handle = createText(l.name);
+    if (l.handle < 0) {
+      reportCreateFailure(l.name, plat::dosCodeFromErrno(errno, true));
+      return false;
+    }
+  }
+  // 14, 15: the summary table and the error table (a failed create is reported and aborts)
+  if (!PCRLDAT() || !PCREATEMEK()) return false;
+  // 14: the period table, and for kind 1 the level rows and coefficient sets per rule month
+  r.periods = FPERIOD2(r.kindOfFile);
+  {
+    plat::Array rows;
+    for (const auto& p : r.periods)
+      rows.push_back(Value::array({Value(p.month), Value(p.used), Value(p.kind), Value(p.uslOk),
+                                   Value(p.vidpom), Value(p.overBase), Value(p.ruleMonth),
+                                   Value(p.last)}));
+    rcx.periods = Value::array(std::move(rows));
+  }
+  AKOEFF.clear();
+  if (r.kindOfFile == 1) {
+    plat::Array sets;
+    std::vector<std::string> seen;
+    for (const auto& p : r.periods) {
+      std::string m = p.ruleMonth.empty() ? p.month : p.ruleMonth;
+      if (std::find(seen.begin(), seen.end(), m) != seen.end()) continue;
+      seen.push_back(m);
+      auto levels = DEFCATEGORY(rcx.mo, m);
+      plat::Array lv;
+      for (const auto& l : levels)
+        lv.push_back(Value::array({Value(l.level), Value(l.lvl), Value(l.uslOk), Value(l.hmp),
+                                   Value(l.podr)}));
+      sets.push_back(Value::array({Value(m), Value::array(std::move(lv))}));
+      AKOEFF.push_back(DEFKOEF16(rcx.mo, rcx.NVID, m, levels));
+    }
+    rcx.ACATEGORY = Value::array(std::move(sets));
+  }
+  // 17: the work orders and the counters
+  ws.select("SRC");
+  PINDEXSRC();
+  auto& work = ws.at("SRC");
+  rcx.CFLD_SANK = r.mode && *r.mode == "1" && work.fieldPos("SANK2") > 0 ? "SANK2" : "SANK";
+  rcx.CFLD_S_TIP = rcx.CFLD_SANK == "SANK2" ? "S_TIP2" : "S_TIP";
+  rcx.LMASTER = DEFMASTER(rcx.mo, rcx.CYEARMONTH, rcx.NVID);
+  rcx.moAgeGroup = DEFLPU_AGE(rcx.mo, rcx.CYEARMONTH);
+  publishReceiveState(rcx);
+  chk::clearSkipped();
+  // 18: the record loop
+  chk::Record rec(work);
+  chk::CheckEnv env{rcx, r.totals, r.rx, rec, ws, r.writer, nullptr, ws.find("XSRC")};
+  work.setOrder(0);
+  r.records = long(work.lastRec());
+  {
+    ui::PassWindow win(S("Проверка файла перс.учета "_cp) +
+                           (rcx.LMTR ? std::string("Extern.dbf") : std::string("Native.dbf")),
+                       uint32_t(r.records));
+    uint32_t done = 0;
+    for (work.goTop(); !work.eof(); work.skip()) {
+      if (!chk::runRecordSteps(env)) return false;
+      win.step(++done);
+      if (!r.batch && plat::con::console().keyboard().peek() == 27) {
+        plat::con::console().keyboard().poll();
+        fw::SOUND(200, 1);
+        fw::SOUND(200, 1);
+        if (fw::PMSG(S("Соообщение|Завершить контроль ведомости ?"_cp), S("~Нет|~Да "_cp), 2, 1) == 2) {
+          g_outcome = ReceiveOutcome::Aborted;
+          return false;
+        }
+      }
+    }
+  }
+  // 19: the register-wide passes (not built: they answer 0)
+  const char* passes[] = {"FDUBLGUID1", "FDUBLSTAC", "FCHECKDISP", "FDUBLDISP"};
+  for (int i = 0; i < 4; ++i) {
+    if (i == 1 && rcx.NVID > 2) continue;
+    if (i >= 2 && (rcx.NVID != 1 || r.totals.dispensary == 0)) continue;
+    Value n = env.call(passes[i], {r.mode ? Value(*r.mode) : Value()});
+    r.passCounts[i] = long(n.number());
+    if (r.passCounts[i] < 0) return false;
+  }
+  r.writer.closeAll();
+  // 20: the sums pass
+  r.totals.NBRAK = 0;
+  r.totals.NOK = 0;
+  auto* mek = ws.find("MEK");
+  work.setOrder(0);
+  for (work.goTop(); !work.eof(); work.skip()) {
+    bool rejected = false;
+    if (mek) {
+      plat::db::PositionGuard g(*mek);
+      mek->setOrder(1);
+      rejected = mek->seekKey(str(double(work.recNo()), 6));
+    }
+    if (rejected) {
+      chk::PCALBRAK(env, r.mode);
+      continue;
+    }
+    chk::PCALOK(env, r.mode);
+    int del = int(work.get("DELETED").number());
+    if (del == 5 && r.mode && *r.mode == "1") {
+      FMEK(MekRow{int(work.get(rcx.CFLD_SANK).number()), 0, "", 0}, 7);
+      continue;
+    }
+    if (del == 3)
+      FMEK(MekRow{rcx.CYEARMONTH < "202204" ? 212 : int(work.get(rcx.CFLD_SANK).number()), 0, "",
+                  1},
+           4);
+    env.call("PCALSUMSRC", {r.mode ? Value(*r.mode) : Value()});
+  }
+  if (!(r.mode && *r.mode == "5")) {
+    if (rcx.NVID == 1) env.call("PSUMZAK2");
+    if (rcx.NVID <= 2) env.call("PSUMZAK");
+  }
+  // 21: the summary rows: a record without error rows, or whose first row (the lowest flag) is
+  // care over the volume (4) or removed earlier (7)
+  {
+    ui::PassWindow win(S("Сохранение данных"_cp), uint32_t(r.records));
+    uint32_t done = 0;
+    for (work.goTop(); !work.eof(); work.skip()) {
+      bool add = true;
+      if (mek) {
+        plat::db::PositionGuard g(*mek);
+        mek->setOrder(1);
+        if (mek->seekKey(str(double(work.recNo()), 6))) {
+          int flag = int(mek->get("PRIZN").number());
+          add = flag == 4 || flag == 7;
+        }
+      }
+      if (add) PWRLDAT();
+      win.step(++done);
+    }
+  }
+  // the run log says which steps were not run, before any verdict
+  std::string notBuilt = chk::notBuiltText();
+  if (!notBuilt.empty()) {
+    std::string line = S("  Не выполнены проверки: "_cp) + notBuilt;
+    if (r.batch) plat::con::console().writeLine(line);
+  }
+  // 22: the protocol
+  bool result = protocol(r);
+  // 23: the lists offered for display
+  if (!r.batch) {
+    for (auto& l : r.writer.lists) {
+      if (!l.written) continue;
+      if (fw::PMSG(S("Запрос|Показать "_cp) + l.title + "?", S("~Нет|~Да "_cp), 2, 1) == 2)
+        fw::VIEWDOC(l.title + l.name, l.name, {}, fw::setprnBlock());
+    }
+  }
+  // 24: the decision
+  auto& t = r.totals;
+  bool fails = t.NOK == 0 || (t.NBRAK != 0 && ((r.mode && *r.mode == "1") ||
+                                               t.NBRAK != t.ABRAKDELETED[1] || LERRDELETED));
+  if (fails) {
+    result = false;
+    if (r.batch) plat::con::console().writeLine(S("  Файл не прошел проверку"_cp));
+    g_outcome = ReceiveOutcome::Failed;
+  } else {
+    if (r.batch) {
+      plat::con::console().writeLine(S("  Файл прошел проверку"_cp));
+      int h = createText(su::CPATHTMP + "OK");
+      if (h < 0)
+        plat::con::console().writeLine(S("  Код ошибки"_cp) + errCode() +
+                                       S(" при создании файла "_cp) + su::CPATHTMP + "OK");
+      else
+        ::close(h);
+    }
+    g_outcome = result ? ReceiveOutcome::Passed : ReceiveOutcome::Failed;
+  }
+  // 25, 26: acceptance
+  closeWorkCopies();
+  if (result) {
+    bool accept = r.batch ? (r.mode && *r.mode == "1")
+                          : fw::PMSG(S("Запрос|Принять файл перс.учета ?"_cp), S("~Нет|~Да "_cp), 2,
+                                     1) == 2;
+    if (accept) {
+      auto totals = FPRIEMDATA(r.kindOfFile, r.insurer);
+      if (!totals || !PWRHDR(r.workPath, int(t.NOK), *totals)) {
+        g_outcome = ReceiveOutcome::Fatal;
+        return false;
+      }
+      if (r.batch) plat::con::console().writeLine(S("  Файл принят"_cp));
+      g_outcome = ReceiveOutcome::Accepted;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+void setProtocolBuilder(const std::string& name, ProtocolBuilder builder) {
+  builders()[name] = std::move(builder);
+}
+
+ReceiveOutcome lastReceiveOutcome() { return g_outcome; }
+
+int exitStatusOf(ReceiveOutcome o) {
+  switch (o) {
+    case ReceiveOutcome::Accepted: return 0;
+    case ReceiveOutcome::Passed: return 0;
+    case ReceiveOutcome::Failed: return 3;
+    case ReceiveOutcome::Refused: return 2;
+    default: return 1;
+  }
+}
+
+bool LOADDATA(const std::string& file, const std::optional<std::string>& mode, int kindOfFile,
+              int insurer) {
+  Receive r;
+  r.file = file;
+  r.mode = mode;
+  r.kindOfFile = kindOfFile <= 0 ? 1 : kindOfFile;
+  r.insurer = insurer;
+  r.batch = su::LAUTO;
+  auto& ws = su::workspace();
+  plat::db::Workspace::SelectGuard keepArea(ws);
+  std::optional<plat::db::WorkArea::Position> plac, purp;
+  if (auto* a = ws.find("PLAC")) plac = a->position();
+  if (auto* a = ws.find("PURP")) purp = a->position();
+  g_outcome = ReceiveOutcome::Fatal;
+  bool result = false;
+  try {
+    result = run(r);
+  } catch (const plat::Error& e) {
+    g_outcome = ReceiveOutcome::Fatal;
+    ui::say("  " + describe(e), S("Сообщение|"_cp) + describe(e));
+    result = false;
+  }
+  if (auto* a = ws.find("PLAC"); a && plac) a->restore(*plac);
+  if (auto* a = ws.find("PURP"); a && purp) a->restore(*purp);
+  return result;
+}
+
+void registerReceive() {
+  su::setLoadData([](const std::string& file, const Value& mode, int kind, int insurer) {
+    std::optional<std::string> m;
+    if (mode.isText()) m = mode.text();
+    return LOADDATA(file, m, kind, insurer);
+  });
+  su::setBatchReceiveHook([](const std::string& file, const std::string& mode) {
+    LOADDATA(file, mode);
+    return exitStatusOf(lastReceiveOutcome());
+  });
+}
+
+}  // namespace rc

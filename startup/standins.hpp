@@ -1,0 +1,33 @@
+// startup/standins.hpp: what the screens of the working year call in areas that later work fills:
+// the receive of a register file (`LOADDATA`), the report on one MO (`SVODLPU`) and the report
+// dialogs behind the report keys.
+//
+// `LOADDATA` goes through a hook so that the receive driver replaces it by installing its own
+// function (`setLoadData`); until then the stand-in reads and writes nothing, says that the receive
+// is not available and answers false. The report keys show that the report is not produced in
+// this version.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/core/value.hpp"
+
+namespace su {
+
+// The receive of a register file: file (DOS path), mode (absent: nil), kind (1 own MO, 2 executor
+// MOs), insurer code → whether the file was accepted.
+using LoadDataFn =
+    std::function<bool(const std::string& file, const plat::Value& mode, int kind, int insurer)>;
+// Installs the receive; an empty function puts the stand-in back.
+void setLoadData(LoadDataFn fn);
+bool LOADDATA(const std::string& file, const plat::Value& mode = {}, int kind = 1, int insurer = 0);
+
+// "Сообщение|Отчет в этой версии программы еще не формируется".
+void reportNotAvailable();
+// The report dialog `n` of a report key (a stand-in: the message above).
+void reportDialog(int n);
+// The report on the current MO of the register screen (a stand-in: the message above).
+void SVODLPU();
+
+}  // namespace su

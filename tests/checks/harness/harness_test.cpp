@@ -1,0 +1,283 @@
+// tests/checks/harness/harness_test.cpp: the record tail and its lists, FERRDELETED, COMPAREFLD,
+// the order trace of the service branch and of a foreign record, the list of steps not built and
+// the counters of the sums pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "checks/harness.hpp"
+#include "checks/order.hpp"
+#include "platform/text/literal.hpp"
+#include "tests/support/checkcase.hpp"
+
+using namespace plat::text::literals;
+using plat::Date;
+using plat::Value;
+using testsupport::CheckBench;
+using testsupport::FieldValues;
+
+namespace {
+
+std::string cp(std::string_view v) { return std::string(v); }
+
+// Registers fakes for the duration of a test and removes them after.
+struct Fakes {
+  std::vector<std::string> names;
+  void add(const std::string& name, chk::CheckFn fn) {
+    chk::registerCheck(name, std::move(fn));
+    names.push_back(name);
+  }
+  ~Fakes() {
+    for (const auto& n : names) chk::unregisterCheck(n);
+    chk::clearSkipped();
+  }
+};
+
+size_t indexOf(const std::vector<std::string>& v, const std::string& s) {
+  return size_t(std::find(v.begin(), v.end(), s) - v.begin());
+}
+
+}  // namespace
+
+TEST(RecordTail, RemovedRecordInModeOneIsRejectedOnlyForRemovalOrSanctionEntries) {
+  struct Row {
+    const char* name;
+    const char* mode;
+    std::string sankField;
+    std::vector<rc::ErrEntry> entries;
+    size_t list1Blocks;
+    long nbrak;
+  };
+  const std::vector<Row> rows = {
+      {"untagged, mode 1", "1", "SANK", {{75, "(Place= 1, Purpose=X )", ""}}, 0, 0},
+      {"tagged SANK, mode 1", "1", "SANK", {{75, "(a)", ""}, {517, "(b)", "SANK"}}, 1, 1},
+      {"tagged DELETED, mode 1", "1", "SANK", {{75, "(a)", ""}, {9, "(c)", "DELETED"}}, 1, 1},
+      {"tagged SANK2 in mode 1 with Sank2", "1", "SANK2", {{517, "(b)", "SANK2"}}, 1, 1},
+      {"tagged SANK while SANK2 is the field", "1", "SANK2", {{517, "(b)", "SANK"}}, 0, 0},
+      {"untagged, mode 0", "0", "SANK", {{75, "(a)", ""}}, 1, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CheckBench b;
+    b.rcx.mode = row.mode;
+    b.rcx.CFLD_SANK = row.sankField;
+    auto& e = b.load({{{"DELETED", 5}}});
+    b.rx.header = "#     1 G";
+    rc::AERR = row.entries;
+    rc::CERREDIT.clear();
+    rc::CERRVARNING.clear();
+    ASSERT_TRUE(chk::recordTail(e));
+    EXPECT_EQ(b.writer.lists[0].size(), row.list1Blocks);
+    EXPECT_EQ(b.totals.NBRAK, row.nbrak);
+    EXPECT_EQ(b.writer.mekRows.size(), row.list1Blocks ? row.entries.size() : 0u);
+    if (row.list1Blocks) {
+      std::string expect = "#     1 G";
+      for (const auto& en : row.entries)
+        expect += "\r\n        " + std::to_string(en.code) + " " + en.detail;
+      EXPECT_EQ(b.writer.lists[0][0], expect);
+    }
+  }
+}
+
+TEST(RecordTail, CorrectionsAndWarningsGoToTheirListsAndCorrectedRecordsAreCounted) {
+  CheckBench b;
+  auto& e = b.load({{{"DELETED", 0}}, {{"DELETED", 0}}});
+  for (int i = 1; i <= 2; ++i) {
+    b.goTo(i);
+    rc::AERR.clear();
+    rc::CERRVARNING.clear();
+    rc::CERREDIT.clear();
+    b.rx.header = "#     " + std::to_string(i);
+    e.correction("Корректировка поля DOST ('1' -> '2')"_cp);
+    ASSERT_TRUE(chk::recordTail(e));
+  }
+  rc::CERREDIT.clear();
+  e.warning("Подозрительная дата рождения"_cp);
+  ASSERT_TRUE(chk::recordTail(e));
+  ASSERT_EQ(b.writer.lists[2].size(), 3u);
+  EXPECT_EQ(b.writer.lists[2][0], "HEADING 3");
+  EXPECT_EQ(b.writer.lists[2][1],
+            "#     1\r\n        " + cp("Корректировка поля DOST ('1' -> '2')"_cp));
+  EXPECT_EQ(b.writer.lists[2][2].substr(0, 7), "#     2");
+  EXPECT_EQ(b.totals.NKOLEDIT, 2);
+  ASSERT_EQ(b.writer.lists[1].size(), 2u);
+  EXPECT_EQ(b.writer.lists[1][0], "HEADING 2");
+  EXPECT_EQ(b.writer.lists[1][1], "#     2\r\n        " + cp("Подозрительная дата рождения"_cp));
+  EXPECT_TRUE(b.writer.lists[0].empty());
+  EXPECT_EQ(b.totals.NBRAK, 0);
+}
+
+TEST(RecordTail, AFailedListWriteAbandons) {
+  CheckBench b;
+  auto& e = b.load({{{"DELETED", 0}}});
+  b.writer.failList = 1;
+  rc::AERR = {{75, "", ""}};
+  rc::CERREDIT.clear();
+  rc::CERRVARNING.clear();
+  EXPECT_FALSE(chk::recordTail(e));
+}
+
+TEST(CheckServices, CompareFieldsGivesOneEntryPerDifferingField) {
+  CheckBench b;
+  b.runCase({"three fields, two differ", nullptr,
+             {{"FAMILY", cp("ПЕТРОВ"_cp)}, {"SEX", 1}, {"DATE", Date::fromYmd(2000, 2, 2)}},
+             {}, nullptr,
+             [](chk::CheckEnv& e) {
+               chk::COMPAREFLD(e, {"FAMILY", "SEX", "DATE"},
+                               {cp("ИВАНОВ"_cp), 1, Date::fromYmd(2000, 2, 1)}, 920, "a", "b");
+             },
+             {{920, cp("(поле FAMILY, a - 'ПЕТРОВ', b - 'ИВАНОВ')"_cp), "FAMILY"},
+              {920, cp("(поле DATE, a - '02.02.2000', b - '01.02.2000')"_cp), "DATE"}},
+             "", "", {}});
+}
+
+TEST(CheckServices, RemovalTestReadsTheThirdElementOnly) {
+  CheckBench b;
+  auto& e = b.load({{}});
+  EXPECT_FALSE(chk::FERRDELETED(e, {{1, "DELETED", ""}}));
+  EXPECT_TRUE(chk::FERRDELETED(e, {{1, "", "S_TIP"}}));
+  EXPECT_FALSE(chk::FERRDELETED(e, {{1, "", "DELETED "}}));
+}
+
+TEST(CheckServices, PutsAreRecorded) {
+  CheckBench b;
+  b.runCase({"one put", nullptr, {{"DOST", "1"}}, {}, nullptr,
+             [](chk::CheckEnv& e) { e.rec.put("DOST", Value("2")); }, {}, "", "",
+             {{"DOST", "2"}}});
+}
+
+namespace {
+
+// A speciality rule stand-in that sets the parameter text and derives the flags.
+void fakeSpeciality(Fakes& f, const std::string& param) {
+  f.add("RULE_SPECIALITY", [param](chk::CheckEnv& e, const chk::Args&) {
+    e.rx.CPARAM_EX = param;
+    chk::deriveFlags(e);
+    return Value();
+  });
+  f.add("RULE_LOOKUP_DATE", [](chk::CheckEnv& e, const chk::Args&) {
+    e.rx.DDATE_END = e.rec.date("DATE_VIPIS");
+    e.rx.caseMonth = chk::yearMonth(e.rx.DDATE_END);
+    e.rx.CYM2 = e.rx.caseMonth;
+    return Value();
+  });
+}
+
+}  // namespace
+
+TEST(OrderTrace, EvacuationAmbulanceRecordCallsItsServiceBranch) {
+  Fakes f;
+  fakeSpeciality(f, "{EVAC=1}");
+  CheckBench b;
+  b.rcx.NVID = 4;
+  b.rcx.CYEARMONTH = "202503";
+  auto& e = b.load({{{"PLACE", 20}, {"USL_OK", 4}, {"DATE_VIPIS", Date::fromYmd(2025, 3, 3)}}});
+  ASSERT_TRUE(chk::runRecordSteps(e));
+  size_t a = indexOf(b.trace, "PMEDUS_ID6"), c = indexOf(b.trace, "PCHVID_VME(2)");
+  ASSERT_LT(a, b.trace.size());
+  EXPECT_EQ(c, a + 1);
+  EXPECT_EQ(indexOf(b.trace, "PMEDUS_ID1"), b.trace.size());
+}
+
+TEST(OrderTrace, DispensaryVisitWithAServiceListGetsTheDriverEntryThenItsKind) {
+  Fakes f;
+  fakeSpeciality(f, "{DN=2}");
+  CheckBench b;
+  b.rcx.NVID = 1;
+  auto& e = b.load({{{"PLACE", 1}, {"USL_OK", 3}, {"MEDUS_ID", "A01.01.001"},
+                     {"DATE_VIPIS", Date::fromYmd(2024, 4, 10)}}});
+  ASSERT_TRUE(chk::runRecordSteps(e));
+  ASSERT_FALSE(rc::AERR.empty());
+  EXPECT_EQ(rc::AERR[0].code, 2054);
+  EXPECT_EQ(rc::AERR[0].detail, "(MedUs_Id=A01.01.001)");
+  EXPECT_LT(indexOf(b.trace, "PCHVID_VME(7)"), b.trace.size());
+  // before March 2024 the polyclinic code is 1627
+  auto& e2 = b.load({{{"PLACE", 1}, {"USL_OK", 3}, {"MEDUS_ID", "A01.01.001"},
+                      {"DATE_VIPIS", Date::fromYmd(2024, 2, 10)}}});
+  ASSERT_TRUE(chk::runRecordSteps(e2));
+  ASSERT_FALSE(rc::AERR.empty());
+  EXPECT_EQ(rc::AERR[0].code, 1627);
+}
+
+TEST(OrderTrace, AForeignRecordRunsNothingAfterItsBelongingAndIsNotCounted) {
+  Fakes f;
+  f.add("RULE_BELONGING", [](chk::CheckEnv& e, const chk::Args&) {
+    e.add(203, "(Cod_Lpu=7)");
+    e.rx.foreign = true;
+    return Value();
+  });
+  CheckBench b;
+  auto& e = b.load({{{"COD_LPU", 7}}});
+  b.rx.header = "#     1";
+  ASSERT_TRUE(chk::runRecordSteps(e));
+  EXPECT_EQ(b.trace.back(), "RULE_BELONGING");
+  EXPECT_EQ(b.totals.NBRAK, 0);
+  EXPECT_EQ(b.totals.foreign, 1);
+  ASSERT_EQ(b.writer.lists[0].size(), 1u);
+  EXPECT_EQ(b.writer.mekRows.size(), 1u);
+}
+
+TEST(OrderTrace, EveryCallOfTheOrderIsInTheStepTable) {
+  // A hospital KSG record and a polyclinic one walk most branches; every name traced must be a
+  // name of the step table, so the list of steps not built is complete.
+  CheckBench b;
+  for (int nvid : {1, 2}) {
+    b.rcx.NVID = nvid;
+    auto& e = b.load({{{"PLACE", nvid == 2 ? 3 : 1}, {"USL_OK", nvid == 2 ? 1 : 3}}});
+    b.rx.periodValid = true;
+    ASSERT_TRUE(chk::runRecordSteps(e));
+    for (const auto& t : b.trace) {
+      std::string name = t.substr(0, t.find('('));
+      bool known = false;
+      for (const auto& s : chk::orderOfSteps()) known = known || name == s.name;
+      EXPECT_TRUE(known) << name;
+    }
+  }
+}
+
+TEST(NotBuilt, UnregisteredNamesAndSkippedRulesAreListedOnce) {
+  Fakes f;
+  auto before = chk::notBuiltChecks();
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(std::count(before.begin(), before.end(), "PCHVID_VME"), 1);
+  f.add("PCHVID_VME", [](chk::CheckEnv&, const chk::Args&) { return Value(); });
+  auto after = chk::notBuiltChecks();
+  EXPECT_EQ(std::count(after.begin(), after.end(), "PCHVID_VME"), 0);
+  CheckBench b;
+  auto& e = b.load({{}});
+  e.skipNotBuilt("RULE_X");
+  e.skipNotBuilt("RULE_X");
+  auto skipped = chk::notBuiltChecks();
+  EXPECT_EQ(std::count(skipped.begin(), skipped.end(), "RULE_X"), 1);
+  EXPECT_NE(chk::notBuiltText().find(", RULE_X"), std::string::npos);
+}
+
+TEST(SumsCounters, RemovedAndOverVolumeAndEarlierPeriodRecordsCount) {
+  Fakes f;
+  f.add("FPR_NOV", [](chk::CheckEnv& e, const chk::Args&) {
+    return Value(e.rec.inum("PR_NOV") == 1 && e.rec.inum("DEL_PREV") == 0 ? 2 : 0);
+  });
+  CheckBench b;
+  b.rcx.CYEARMONTH = "202503";
+  auto& e = b.load({{{"DELETED", 3}, {"DATE_VIPIS", Date::fromYmd(2025, 3, 5)}},
+                    {{"DELETED", 5}, {"DATE_VIPIS", Date::fromYmd(2025, 3, 5)}},
+                    {{"DELETED", 3}, {"PR_NOV", 1}, {"DATE_VIPIS", Date::fromYmd(2025, 2, 5)}},
+                    {{"OBR_VIS", 1}, {"DATE_VIPIS", Date::fromYmd(2025, 3, 5)}}});
+  b.goTo(1);
+  chk::PCALOK(e, std::string("1"));
+  EXPECT_EQ(b.totals.ADELETED[0], 1);
+  b.goTo(2);
+  chk::PCALBRAK(e, std::string("1"));
+  EXPECT_EQ(b.totals.ABRAKDELETED[0], 0);
+  EXPECT_EQ(b.totals.ABRAKDELETED[1], 1);
+  b.goTo(3);
+  chk::PCALOK(e, std::string("1"));
+  EXPECT_EQ(b.totals.AFIX_NAT[2], 1);
+  EXPECT_EQ(b.totals.ADELETED[0], 2);
+  EXPECT_EQ(b.totals.ADELETED[2], 1);
+  b.goTo(4);
+  chk::PCALOK(e, std::string("1"));
+  EXPECT_EQ(b.totals.NOBR, 1);
+  EXPECT_EQ(b.totals.NOK, 3);
+  EXPECT_EQ(b.totals.NBRAK, 1);
+}

@@ -1,0 +1,290 @@
+// tests/payment/sums/sums_test.cpp: the record sums over a table of fixture records, the
+// presented sum in whole kopecks over generated records, the coefficient engine's KSLP totals and
+// level, and the coefficient check of a record with two accompanying-therapy KSLP.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "payment/sums.hpp"
+#include "platform/text/literal.hpp"
+#include "tests/payment/fixture.hpp"
+
+using namespace plat::text::literals;
+using paytest::d;
+using paytest::Fields;
+using paytest::with;
+using plat::Value;
+
+namespace {
+
+long long kop(double v) { return std::llround(v * 100); }
+
+class Sums : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t_.open("SPECIAL", {"300,Гемодиализ,0,1,{DIAL=1}{DETAIL=3},0,0,0,0,,0"_utf8});
+    // KSLP 301 of kind 25 (accompanying drug therapy), 302 an ordinary one.
+    t_.open("KOEF", {"2,25,1,0,,20250101,,0.5,1,1,Сопровождение,301,"_utf8,
+                     "2,16,1,0,,20250101,,0.3,1,1,Прочий,302,"_utf8});
+    rc::CYEARMONTH = "202503";
+  }
+  paytest::PayTables t_;
+};
+
+// The sums of one record of a kind of care from its fields.
+struct SumCase {
+  const char* what;
+  int nvid;
+  Fields record;
+  Fields expected;  // money fields compared in whole kopecks
+};
+
+TEST_F(Sums, RecordSums) {
+  const Fields ksg = {{"KSG", 105}, {"MODEL_ID", 11}, {"PR", 100}, {"KOEF_UP", 1.0},
+                      {"USL_OK", 1}, {"PLACE", 5}, {"PURPOSE", "К "_cp}};
+  const Fields k100 = with(ksg, {{"TARIF", 100.0}, {"KZ", 1.2}, {"KOEF_U", 1.1}, {"KOEFD", 1.105}});
+  const Fields k25000 =
+      with(ksg, {{"TARIF", 25000.0}, {"KZ", 1.5}, {"DZP", 0.6}, {"KOEF_U", 1.1}, {"KOEFD", 1.105}});
+  const SumCase cases[] = {
+      {"KSG without KSLP", 2, k100, {{"SUMMA", 120.00}, {"SUM_K", 145.86}, {"SUMV", 145.86}}},
+      {"KSLP total 0.3", 2, with(k100, {{"IT_SL", 0.3}, {"SL_KOEF", "302~0.3"}}), {{"SUM_K", 179.01}}},
+      {"kind-25 KSLP paid on the base rate", 2,
+       with(k100, {{"IT_SL", 0.8}, {"SL_KOEF", "302~0.3_301~0.5"}}), {{"SUM_K", 229.01}}},
+      {"half the tariff", 2, with(k100, {{"IT_SL", 0.8}, {"SL_KOEF", "302~0.3_301~0.5"}, {"PR", 50}}),
+       {{"SUMMA", 60.00}, {"SUM_K", 114.51}}},
+      {"wage share", 2, k25000, {{"SUMMA", 37500.00}, {"SUM_K", 42348.75}}},
+      {"wage share, KSLP 0.2", 2, with(k25000, {{"IT_SL", 0.2}, {"SL_KOEF", "302~0.2"}}),
+       {{"SUM_K", 47873.75}}},
+      {"wage share, kind 25", 2, with(k25000, {{"IT_SL", 0.7}, {"SL_KOEF", "302~0.2_301~0.5"}}),
+       {{"SUM_K", 60373.75}}},
+      {"wage share, half", 2,
+       with(k25000, {{"IT_SL", 0.7}, {"SL_KOEF", "302~0.2_301~0.5"}, {"PR", 50}}),
+       {{"SUMMA", 18750.00}, {"SUM_K", 30186.88}}},
+      {"a scaled fraction of .49999 rounds up", 2,
+       with(ksg, {{"TARIF", 12345.67}, {"KZ", 0.89}, {"KOEF_U", 1.05434}, {"KOEFD", 1.0}}),
+       {{"SUMMA", 10987.65}, {"SUM_K", 11584.72}}},
+      {"hospital without KSG", 2, {{"TARIF", 333.33}, {"PR", 50}, {"USL_OK", 1}, {"PLACE", 5}},
+       {{"SUMMA", 166.67}, {"SUM_K", 166.67}, {"SUMV", 166.67}, {"SUMP", 166.67}}},
+      {"dental units with an additional tariff", 1,
+       {{"TARIF", 123.45}, {"PLACE", 7}, {"UET", 2.35}, {"TAR1_D", d(2025, 3, 5)}, {"TAR1_V", 100.0}},
+       {{"SUMMA", 290.11}, {"SUM_K", 290.11}, {"TAR1_S", 235.00}, {"SUMV", 525.11}}},
+      {"dispensary index coefficient", 1,
+       {{"TARIF", 1234.56}, {"PLACE", 1}, {"DISP_TYP", 1}, {"KOEFF", 1.05}},
+       {{"SUMMA", 1234.56}, {"SUM_K", 1296.29}, {"SUMV", 1296.29}}},
+      {"dialysis service: days unrounded, nothing presented", 1,
+       {{"TARIF", 1234.56}, {"DETAIL", 3}, {"USL_OK", 3}, {"PLACE", 1}, {"BED_DAY", 13},
+        {"DATE_TAR_D", d(2025, 3, 1)}, {"TARIF_DOP", 250.50}},
+       {{"SUMMA", 16049.28}, {"SUM_K", 16049.28}, {"SUMD1_V", 16049.28}, {"SUMD1_T", 1},
+        {"SUMD2_T", 2}, {"SUMD2_V", 3256.50}, {"SUMV", 0}, {"SUMP", 0}}},
+      {"day stay KSG of model 9", 1,
+       {{"TARIF", 5000.0}, {"PLACE", 6}, {"KSG", 7}, {"MODEL_ID", 9}, {"PR", 100}, {"KZ", 1.0}},
+       {{"SUMMA", 0}, {"SUM_K", 0}, {"SUMV", 0}}},
+      {"day stay over the base programme", 1,
+       {{"TARIF", 5000.0}, {"PLACE", 6}, {"KSG", 7}, {"MODEL_ID", 9}, {"OVER_BASE", 10}},
+       {{"SUMMA", 5000.0}, {"SUM_K", 5000.0}, {"SUMV", 5000.0}}},
+      {"over volume: presented, not accepted", 3, {{"TARIF", 800.0}, {"DELETED", 3}},
+       {{"SUMMA", 800.0}, {"SUMV", 800.0}, {"SUMP", 0}}},
+      {"ambulance without a tariff", 4, {{"PLACE", 20}}, {{"SUMMA", 0}, {"SUMV", 0}}},
+  };
+  for (const SumCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    rc::NVID = c.nvid;
+    plat::db::WorkArea& src = t_.work({c.record});
+    pay::PCALSUMSRC(src);
+    for (const auto& [name, v] : c.expected)
+      EXPECT_EQ(kop(src.get(name).number()), kop(v.number())) << name;
+  }
+}
+
+// An additional dialysis tariff without any service sum is worked out but not presented: the
+// presented sum adds SUMD2_V only together with SUMD1_V.
+TEST_F(Sums, AdditionalDialysisTariffOnlyWithServiceSums) {
+  rc::NVID = 1;
+  plat::db::WorkArea& src = t_.work({
+      {{"TARIF", 500.0}, {"PLACE", 1}, {"COD_SPEC", 300}, {"GUID2", "G1"}, {"USL_OK", 3}},
+      {{"TARIF", 0.0}, {"DETAIL", 3}, {"BED_DAY", 2}, {"TARIF_DOP", 40.0}, {"GUID2", "G1"}},
+      {{"TARIF", 0.0}, {"PLACE", 1}, {"COD_SPEC", 300}, {"GUID2", "G2"}, {"USL_OK", 3}},
+      {{"TARIF", 100.0}, {"DETAIL", 3}, {"BED_DAY", 3}, {"TARIF_DOP", 10.0}, {"GUID2", "G2"}},
+  });
+  pay::PCALSUMSRC(src);
+  EXPECT_EQ(src.recNo(), 1);
+  EXPECT_EQ(kop(src.get("SUMD1_V").number()), 0);
+  EXPECT_EQ(kop(src.get("SUMD2_V").number()), 8000);
+  EXPECT_EQ(kop(src.get("SUMV").number()), 50000);
+  // In a hospital file a dialysis main record without a tariff still collects its services.
+  rc::NVID = 2;
+  src.goTo(3);
+  pay::PCALSUMSRC(src);
+  EXPECT_EQ(src.recNo(), 3);
+  EXPECT_EQ(kop(src.get("SUMD1_V").number()), 30000);
+  EXPECT_EQ(kop(src.get("SUMD2_V").number()), 3000);
+  EXPECT_EQ(kop(src.get("SUMV").number()), 33000);
+  EXPECT_EQ(kop(src.get("SUMP").number()), 33000);
+}
+
+// Generated records of every kind: the presented sum is the sum with coefficients plus the
+// dialysis and additional-tariff sums it adds, and the accepted sum the presented one (0 over
+// volume), to the kopeck.
+TEST_F(Sums, PresentedSumAddsUpInKopecks) {
+  std::mt19937 gen(20250301);
+  auto money = [&](int maxRub) { return double(std::uniform_int_distribution<int>(0, maxRub * 100)(gen)) / 100; };
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
+  for (int nvid = 1; nvid <= 4; ++nvid) {
+    rc::NVID = nvid;
+    std::vector<Fields> recs;
+    for (int i = 0; i < 60; ++i) {
+      Fields f = {{"COD_LPU", 1 + pick(5)}, {"TARIF", pick(5) ? money(3000) : 0.0},
+                  {"PLACE", nvid == 1 ? (pick(3) == 0 ? 7 : 1) : 5}, {"UET", money(5)},
+                  {"PR", pick(2) ? 100 : 50}, {"DELETED", pick(4) == 0 ? 3 : 0},
+                  {"USL_OK", nvid == 2 ? 1 : 3}};
+      if (pick(3) == 0) {
+        f.push_back({"TAR1_D", d(2025, 3, 2)});
+        f.push_back({"TAR1_V", money(500)});
+      }
+      if (nvid == 2 && pick(3) == 0) {
+        f.push_back({"TAR2_D", d(2025, 3, 2)});
+        f.push_back({"TAR2_V", money(500)});
+      }
+      if (nvid == 1 && pick(4) == 0) {
+        f.push_back({"DISP_TYP", 1});
+        f.push_back({"KOEFF", 1.05});
+      }
+      recs.push_back(f);
+    }
+    plat::db::WorkArea& src = t_.work(recs);
+    for (src.goTop(); !src.eof(); src.skip()) {
+      SCOPED_TRACE(std::to_string(nvid) + "/" + std::to_string(src.recNo()));
+      pay::PCALSUMSRC(src);
+      long long expect = kop(src.get("SUM_K").number());
+      if (kop(src.get("SUMD1_V").number()) != 0)
+        expect += kop(src.get("SUMD1_V").number()) + kop(src.get("SUMD2_V").number());
+      if (!src.get("TAR1_D").date().empty()) expect += kop(src.get("TAR1_S").number());
+      if (!src.get("TAR2_D").date().empty()) expect += kop(src.get("TAR2_S").number());
+      EXPECT_EQ(kop(src.get("SUMV").number()), expect);
+      EXPECT_EQ(kop(src.get("SUMP").number()),
+                src.get("DELETED").number() == 3 ? 0 : kop(src.get("SUMV").number()));
+    }
+  }
+}
+
+// ---- coefficients ------------------------------------------------------------------------------
+
+rc::KoeffEntry entry(int typ, int typ2, double value, int id, std::string param = {},
+                     std::string lvl = "   ") {
+  rc::KoeffEntry e;
+  e.value = value;
+  e.id = id;
+  e.typ = typ;
+  e.uslOk = 1;
+  e.typ2 = typ2;
+  e.param = std::move(param);
+  e.lvl = std::move(lvl);
+  e.dateBeg = d(2019, 1, 1);
+  return e;
+}
+
+pay::KoefArgs args(const std::string& month, std::string slKoef) {
+  pay::KoefArgs a;
+  a.date = plat::Date::stod(month + "15");
+  a.careType = 1;
+  a.ksg = 105;
+  a.ksgBed = true;
+  a.level = "1  ";
+  a.slKoef = std::move(slKoef);
+  return a;
+}
+
+TEST_F(Sums, KslpTotalAndResultByPeriod) {
+  for (const char* m : {"202112", "202201"}) {
+    rc::AKOEFF = {{m, {entry(1, 0, 1.1, 10, "", "1  "), entry(2, 16, 1.5, 11), entry(2, 17, 1.4, 12)}}};
+    pay::KoefArgs a = args(m, "11~1.5_12~1.4");
+    a.koefUp = 1.2;
+    const pay::KoefResult r = pay::FCALKOEF(a);
+    SCOPED_TRACE(m);
+    EXPECT_DOUBLE_EQ(r.level, 1.1);
+    EXPECT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.ids, "10_11_12");
+    if (std::string(m) < "202201") {
+      EXPECT_DOUBLE_EQ(r.kslpTotal, 1.8);             // capped
+      EXPECT_DOUBLE_EQ(r.managerialLevel, 2.38);      // R(1.2 × 1.1 × 1.8)
+    } else {
+      EXPECT_DOUBLE_EQ(r.kslpTotal, 2.9);
+      EXPECT_NEAR(r.managerialLevel, 1.32, 1e-12);
+    }
+    EXPECT_FALSE(rc::AKOEFF[0].entries[0].used);  // mode 2 marks nothing
+  }
+}
+
+// KSLP of kinds 18-22 count the pairs of services of a combination; from 202403 they apply only
+// when stated and at most as often as the list states their id.
+TEST_F(Sums, PairKslpCappedByHowOftenItIsStated) {
+  t_.open("KOEFCND", {"2,18,MEDUS_ID,A16.1,5,,20200101,", "2,18,MEDUS_ID,A16.2,5,,20200101,",
+                      "2,18,MEDUS_ID,A16.3,6,,20200101,", "2,18,MEDUS_ID,A16.4,6,,20200101,"});
+  const std::vector<std::vector<std::string>> lists = {{"A16.1", "A16.2", "A16.3", "A16.4", "B01.1"}};
+  EXPECT_EQ(pay::FKSLP18(18, lists, d(2024, 5, 2)), 2);
+  EXPECT_EQ(pay::FKSLP18(19, lists, d(2024, 5, 2)), 0);
+  struct Case {
+    const char* month;
+    const char* stated;
+    size_t rows;
+  };
+  for (const Case& c : {Case{"202402", "", 2}, Case{"202405", "", 0}, Case{"202405", "40~0.2", 1},
+                        Case{"202405", "40~0.2_40~0.2", 2}, Case{"202405", "40~0.2_40~0.2_40~0.2", 2}}) {
+    SCOPED_TRACE(std::string(c.month) + " " + c.stated);
+    rc::AKOEFF = {{c.month, {entry(2, 18, 0.2, 40)}}};
+    pay::KoefArgs a = args(c.month, c.stated);
+    a.inputs.serviceLists = lists;
+    EXPECT_EQ(pay::FCALKOEF(a).rows.size(), c.rows);
+  }
+}
+
+TEST_F(Sums, CoefficientCheckOfTwoAccompanyingKslp) {
+  rc::NVID = 2;
+  // Level 1.1 × 1.2 (1.32 as stated, though not 1.32 in binary), differentiation 1.105, two
+  // accompanying-therapy KSLP of kind 25 for the group; in June 2024 stating one of the ids 195,
+  // 204, 205, 206 of a 24-hour stay counts for each of them, so both apply.
+  rc::AKOEFF = {{"202406",
+                 {entry(1, 0, 1.1 * 1.2, 10, "", "1  "), entry(3, 0, 1.105, 20),
+                  entry(2, 25, 0.5, 195, "{KSG=100-110}"), entry(2, 25, 0.6, 204, "{KSG=105}")}}};
+  t_.open("KSG");
+  t_.open("KOEFCND");
+  plat::db::WorkArea& src =
+      t_.work({{{"KSG", 105}, {"MYKSG", 105}, {"TARIF", 100.0}, {"KSG_OPLAT", 1}, {"USL_OK", 1},
+                {"PLACE", 5}, {"PURPOSE", "К "_cp}, {"LVL", "1.0"}, {"KOEF_UP", 1.0},
+                {"KOEF_U", 1.32}, {"KOEFD", 1.105}, {"IT_SL", 0.5}, {"SL_KOEF", "195~0.5"},
+                {"CRIT_EX", "supt01"}}});
+  pay::KoefCheckInputs in;
+  in.lksg = true;
+  in.caseMonth = "202406";
+  in.date = d(2024, 6, 10);
+  pay::PCALKOEF2(src, in);
+  std::vector<int> codes;
+  for (const auto& e : rc::AERR) codes.push_back(e.code);
+  EXPECT_EQ(codes, (std::vector<int>{1227, 1228, 2150}));
+  ASSERT_EQ(rc::AERR.size(), 3u);
+  EXPECT_EQ(rc::AERR[0].detail, "(It_Sl='0.5', д.б. одно из значений {'0.5', '0.6'})"_cp);
+  const std::string e = std::string("(Sl_Koef='195~0.5', д.б. один из КСЛП сопров.лек.терапии {195~0.5, 204~0.6})"_cp);
+  EXPECT_EQ(rc::AERR[1].detail, std::string("не указан КСЛП с IdSl='204' и значением Z_Sl='0.6' "_cp) + e);
+  EXPECT_EQ(rc::AERR[2].detail, e);
+  EXPECT_EQ(src.get("KOEF_IDS").text().substr(0, 18), "10_195_204_20     ");
+  EXPECT_TRUE(rc::AKOEFF[0].entries[0].used);
+  EXPECT_TRUE(rc::AKOEFF[0].entries[2].used);
+}
+
+TEST_F(Sums, CoefficientsWhereNoneBelong) {
+  rc::NVID = 1;
+  plat::db::WorkArea& src = t_.work({{{"PLACE", 1}, {"TARIF", 300.0}, {"KOEFD", 1.1},
+                                      {"IT_SL", 0.2}, {"SL_KOEF", "5~0.2"}}});
+  pay::KoefCheckInputs in;
+  in.caseMonth = "202405";
+  in.date = d(2024, 5, 3);
+  pay::PCALKOEF2(src, in);
+  ASSERT_EQ(rc::AERR.size(), 3u);
+  EXPECT_EQ(rc::AERR[0].code, 1230);
+  EXPECT_EQ(rc::AERR[0].detail, "(KoefD='1.1')");
+  EXPECT_EQ(rc::AERR[1].code, 1824);
+  EXPECT_EQ(rc::AERR[2].code, 2100);
+}
+
+}  // namespace
