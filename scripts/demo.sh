@@ -13,6 +13,6 @@ cp "$build/rvmo" "$home/rvmo"
 "$build/mkreg" "$home" N 1 2504 --records 400 --seed 2504 --errors foreign=3,insurer=3,tariff=3,overvolume=2,removed=2 >/dev/null
 "$build/mkreg" "$home" C 1 2504 --records 120 --seed 2504 --errors insurer=2,tariff=2 >/dev/null
 "$build/mkreg" "$home" S 2 2504 --records 150 --seed 2504 --errors foreign=2,insurer=2,tariff=2 >/dev/null
-"$build/mkreg" "$home" F 3 2504 --records 150 --seed 2504 --errors insurer=2,tariff=2 >/dev/null
+"$build/mkreg" "$home" F 3 2504 --records 150 --seed 2504 --errors insurer=2,foreign=2 >/dev/null
 cd "$home"
 exec ./rvmo $mode

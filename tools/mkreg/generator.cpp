@@ -141,7 +141,7 @@ struct Service {
 
 struct Tables {
   fsys::path root;
-  std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype;
+  std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades;
   std::optional<fsys::path> dict(const char* name) { return findCaseless(root / "PRJ", name); }
   std::vector<Row> table(const std::string& rel, bool required = true) {
     auto p = findCaseless(root, rel);
@@ -162,6 +162,7 @@ struct Tables {
     mkb = table("ECO/MKB.DBF");
     licenz = table("DAT/LICENZ.DBF", false);
     doctype = table("DAT/DOCTYPE.DBF", false);
+    brigades = table("DAT/SP_SPEC.DBF", false);
   }
 };
 
@@ -225,6 +226,7 @@ struct Plan {
   std::optional<Service> untariffed;  // care with no valid tariff row (family notariff)
   std::vector<std::string> diagnoses, malignant;
   std::string docType, docSeries, docNumber;
+  std::vector<int> brigades;  // ambulance brigade profiles valid in the month, no evacuation
 };
 
 // The reference tariff of a care key at `d`: the latest valid row, when its key holds the whole
@@ -338,6 +340,13 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
   }
   if (p.diagnoses.empty()) p.diagnoses = p.malignant;
   if (p.diagnoses.empty()) fail("MKB holds no diagnosis valid in the month");
+  if (kind == 'F') {
+    for (const Row& b : t.brigades)
+      if (validOn(b, "DATE_BEG", "DATE_END", m.first) && validOn(b, "DATE_BEG", "DATE_END", m.last) &&
+          txt(b, "PARAM_EX").find("{EVAC=1}") == std::string::npos)
+        p.brigades.push_back(int(num(b, "ID")));
+    if (p.brigades.empty()) fail("SP_SPEC holds no ambulance brigade profile valid in the month");
+  }
   for (const Row& d : t.doctype)
     if (int(num(d, "CODE")) == 14 || p.docType.empty()) {
       p.docType = plat::padr(std::to_string(int(num(d, "CODE"))), 2);
@@ -705,7 +714,7 @@ Result generate(const Options& o) {
         std::string s8 = dd.dtos();
         return s8.substr(0, 4) + "-" + s8.substr(4, 2) + "-" + s8.substr(6, 2) + "T" + fmtTime(minutes % 1440);
       };
-      r.number("SP_SPEC", 1);
+      r.number("SP_SPEC", rng.pick(plan.brigades));
       r.text("TIME_BEG", fmtTime(start));
       r.text("TIME_END", fmtTime(std::min(t4, 1439)));
       r.text("SP_DT1", stamp(t1));
@@ -715,9 +724,11 @@ Result generate(const Options& o) {
       r.number("SP_REAS", 1);
       r.number("SP_VID", 1);
     }
-    if (!att) w.tariff(r, s.tariff);
+    // Ambulance calls of the home territory are paid per head, never by a tariff of the record.
+    const bool priced = !att && kind != 'F';
+    if (priced) w.tariff(r, s.tariff);
     onkoOf(r, g);
-    push(r, g, true, !att);
+    push(r, g, true, priced);
   }
 
   // The faults: records after the first that stand on their own, drawn without repeats.

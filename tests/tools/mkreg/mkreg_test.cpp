@@ -26,8 +26,9 @@ struct KindCase {
 const KindCase kKinds[] = {{'N', 1}, {'C', 1}, {'S', 2}, {'F', 3}};
 
 std::vector<std::pair<std::string, long>> someFaults(char kind) {
-  std::vector<std::pair<std::string, long>> f = {{"foreign", 2}, {"insurer", 2}, {"tariff", 1},
-                                                 {"overvolume", 1}, {"removed", 1}, {"dbfdeleted", 1}};
+  std::vector<std::pair<std::string, long>> f = {{"foreign", 2}, {"insurer", 2}, {"overvolume", 1},
+                                                 {"removed", 1}, {"dbfdeleted", 1}};
+  if (kind != 'F') f.push_back({"tariff", 1});
   if (kind == 'N' || kind == 'S') f.push_back({"notariff", 1});
   return f;
 }
@@ -247,11 +248,12 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       EXPECT_TRUE(guids.insert(g).second);
       linked[txt(r, "GUID2")]++;
       if (num(r, "OBR_VIS") == 1) finals.insert(g);
-      // The tariff: none for the visits of an appeal and for care of patients attached to the
-      // treating fund-holder at places 1 and 2; else the reference row valid at the case date.
+      // The tariff: none for the visits of an appeal, for care of patients attached to the
+      // treating fund-holder at places 1 and 2 and for ambulance calls; else the reference row
+      // valid at the case date.
       const int obr = int(num(r, "OBR_VIS"));
       const bool attached = fundHolder && (pl == 1 || pl == 2) && int(num(r, "ATTACH")) == k.mo;
-      if (obr == 2 || attached) {
+      if (obr == 2 || attached || k.kind == 'F') {
         EXPECT_EQ(num(r, "TARIF"), 0);
       } else {
         EXPECT_NE(int(num(r, "ATTACH")), fundHolder && (pl == 1 || pl == 2) ? k.mo : -1);
@@ -262,6 +264,11 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
         })) << spec << " " << pl << " " << purpose << " " << num(r, "TARIF");
       }
       if (k.kind == 'F') {
+        const auto brigades = inst().rowsOf("DAT", "SP_SPEC");
+        EXPECT_TRUE(std::any_of(brigades.begin(), brigades.end(), [&](const Row& b) {
+          return num(b, "ID") == num(r, "SP_SPEC") && validOn(b, "DATE_BEG", "DATE_END", end) &&
+                 txt(b, "PARAM_EX").find("{EVAC=1}") == std::string::npos;
+        }));
         std::string prev;
         for (const char* f : {"SP_DT1", "SP_DT2", "SP_DT3", "SP_DT4"}) {
           EXPECT_EQ(txt(r, f).size(), 16u);
