@@ -539,9 +539,8 @@ class Writer {
   const Care& c_;
 };
 
-// A record as written, with what the families need to place a fault.
+// What the families need to know of a written record to place a fault in it.
 struct Written {
-  std::string bytes;
   std::string guid1;
   bool single;    // a record of its own (no appeal, no stay chain): a fault may go here
   bool tariffed;  // carries a reference tariff
@@ -631,8 +630,10 @@ Result generate(const Options& o) {
   auto attachedCare = [&](const Service& s) {
     return plan.fundHolder && (s.place == 1 || s.place == 2) && rng.chance(30);
   };
+  // Records go to the file as they are drawn; the faults are written over them afterwards.
   auto push = [&](Rec& r, const std::string& g, bool single, bool tariffed) {
-    recs.push_back({r.bytes(), g, single, tariffed});
+    table.append(r.bytes());
+    recs.push_back({g, single, tariffed});
   };
   auto onkoOf = [&](Rec& r, const std::string& g) {
     if (plan.malignant.empty() || !rng.chance(5)) return;
@@ -744,7 +745,12 @@ Result generate(const Options& o) {
       if (fit.empty()) fail(std::string("too few records for the family ") + f.name);
       long i = rng.pick(fit);
       pool.erase(std::find(pool.begin(), pool.end(), i));
-      Written& rec = recs[size_t(i)];
+      struct {
+        std::string bytes;
+        std::string guid1;
+      } rec;
+      table.readRecord(uint32_t(i + 1), rec.bytes);
+      rec.guid1 = recs[size_t(i)].guid1;
       auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
       std::string expect = std::to_string(f.code);
       switch (f.code) {
@@ -775,11 +781,11 @@ Result generate(const Options& o) {
             expect = "*";
           }
       }
+      table.writeRecord(uint32_t(i + 1), rec.bytes);
       res.faults.push_back({i + 1, rec.guid1, f.name, expect});
     }
   }
   std::sort(res.faults.begin(), res.faults.end(), [](const Fault& a, const Fault& b) { return a.recNo < b.recNo; });
-  for (const Written& r : recs) table.append(r.bytes);
   table.commit();
   table.close();
 
