@@ -19,6 +19,7 @@
 #include "platform/text/strtool.hpp"
 #include "startup/access.hpp"
 #include "startup/globals.hpp"
+#include "startup/yearutil.hpp"
 #include "startup/insurers.hpp"
 #include "startup/lookups.hpp"
 
@@ -27,14 +28,12 @@ namespace su {
 using namespace plat::text::literals;
 namespace con = plat::con;
 namespace db = plat::db;
+using namespace yearutil;
 using plat::Value;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-std::string str(double v, int width) { return plat::formatNumber(v, width, 0); }
 int num(const db::WorkArea& a, std::string_view f) { return int(a.get(f).number()); }
-int year() { return int(plat::parseNumber(CFILEYEAR)); }
 
 constexpr std::string_view kStacTexts[] = {"пол-ке"_cp, "стац."_cp, "ЛПУ"_cp};
 constexpr std::string_view kPopTexts[] = {"работ"_cp, "нераб"_cp, "всего"_cp};
@@ -262,7 +261,7 @@ bool EDITFNS(int key, int mo) {
     f.put("SMOFIN", Value(0));
     f.put("SMO", Value(0));
     f.put("STAC", Value(2));
-    f.put("YEARBEG", Value(year()));
+    f.put("YEARBEG", Value(workingYear()));
     f.put("MONTHBEG", Value(NSETMONTH));
     f.commit();
     editContractForm(f, mo);

@@ -12,17 +12,18 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 #include "startup/globals.hpp"
+#include "startup/yearutil.hpp"
 #include "startup/reftables.hpp"
 
 namespace su {
 
 using namespace plat::text::literals;
 namespace db = plat::db;
+using namespace yearutil;
 using plat::Date;
 
 namespace {
 
-std::string str(double v, int width) { return plat::formatNumber(v, width, 0); }
 
 int num(const db::WorkArea& a, std::string_view field) { return int(a.get(field).number()); }
 
@@ -130,7 +131,6 @@ std::string searchPopulation(int mo, int insurer, int ownKind, int q, bool forme
   return "-1";
 }
 
-int workingYear() { return int(plat::parseNumber(CFILEYEAR)); }
 
 // A field of the current `VED` row (nil when `VED` is not open).
 plat::Value vedField(std::string_view field) {

@@ -23,6 +23,7 @@
 #include "startup/access.hpp"
 #include "startup/editors.hpp"
 #include "startup/globals.hpp"
+#include "startup/yearutil.hpp"
 #include "startup/insurers.hpp"
 #include "startup/regscreen.hpp"
 #include "startup/standins.hpp"
@@ -32,13 +33,11 @@ namespace su {
 using namespace plat::text::literals;
 namespace con = plat::con;
 namespace db = plat::db;
+using namespace yearutil;
 using plat::Value;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-std::string str(double v, int width) { return plat::formatNumber(v, width, 0); }
-int year() { return int(plat::parseNumber(CFILEYEAR)); }
 
 db::WorkArea& lpu() { return workspace().at("LPU"); }
 int code(const db::WorkArea& a) { return int(a.get("NPP").number()); }
@@ -116,7 +115,7 @@ void averageCostMenu() {
 
 // The F6 menu of the MO browse: certificates of payment.
 void certificatesMenu() {
-  const int y = year();
+  const int y = workingYear();
   std::vector<fw::MenuItem> items = {
       fw::MenuItem::value(S("~1.Расчет по методике по ЛПУ(тер-рии) "_cp), 8, y < 2012),
       fw::MenuItem::value(S("~2.Справка об оплате мед.услуг        "_cp), 9, y < 2012),
@@ -147,14 +146,18 @@ void findFromBrowse(Kind kind, int parent) {
     return;
   }
   const int saveRegion = NREGION;
-  const bool saveRaion = LRAION;
+  if (kind == Kind::Territory && r.returnTo != r.open) {
+    // A district's MO: the settings of its top territory, as when the user walks down to it.
+    NREGION = r.returnTo;
+    LEXTMAIN = workingYear() < 2021 && NREGION == 27;
+    LRAION = true;
+  }
   {
     db::PositionGuard keep(a);
     gotoCode(r.open);
     openLpuRow(r.startName);
   }
   NREGION = saveRegion;
-  LRAION = saveRaion;
   if (r.returnTo) {
     // Back to the remembered row when it belongs to this browse.
     db::PositionGuard probe(a);
@@ -227,7 +230,7 @@ std::string moKeyBar(int y) {
 void territoryBrowse() {
   Context c{Kind::Territory, 0, {}};
   fw::TableSpec spec = lpuSpec(c, S("Города и районы области - "_cp) + CFILEYEAR + S("год"_cp),
-                               22, territoryKeyBar(year()));
+                               22, territoryKeyBar(workingYear()));
   spec.columns = {fw::BrowseColumn::field("NAME", 35, S("Наименование"_cp))};
   spec.window.mode = 5;
   spec.keyHandler = SELLPU;
@@ -239,7 +242,7 @@ void territoryBrowse() {
 
 void districtBrowse(int parent, const std::string& title) {
   Context c{Kind::District, parent, {}};
-  fw::TableSpec spec = lpuSpec(c, title, 20, districtKeyBar(year()));
+  fw::TableSpec spec = lpuSpec(c, title, 20, districtKeyBar(workingYear()));
   spec.columns = {fw::BrowseColumn::field("NAME", 35, S("          Наименование"_cp))};
   if (fw::ATABELEM) spec.window.top = rowBelowCurrent(*fw::ATABELEM);
   spec.keyHandler = SELLPU;
@@ -249,7 +252,7 @@ void districtBrowse(int parent, const std::string& title) {
 
 void moBrowse(int parent, const std::string& title, const std::string& startName) {
   Context c{Kind::Mo, parent, {}};
-  fw::TableSpec spec = lpuSpec(c, title, 20, moKeyBar(year()));
+  fw::TableSpec spec = lpuSpec(c, title, 20, moKeyBar(workingYear()));
   fw::BrowseColumn npp = fw::BrowseColumn::field("NPP", 4, S("Код"_cp));
   npp.editable = [] { return false; };
   fw::BrowseColumn level;
@@ -295,7 +298,7 @@ void openLpuRow(const std::string& startName) {
   const std::string title = trimmedName(a);
   if (parentOf(a) == 0) {
     NREGION = rowCode;
-    LEXTMAIN = year() < 2021 && NREGION == 27;
+    LEXTMAIN = workingYear() < 2021 && NREGION == 27;
     LRAION = false;
   }
   if (ISRECURS()) {
@@ -311,16 +314,36 @@ void openLpuRow(const std::string& startName) {
 
 // ---- keys -----------------------------------------------------------------------------------------
 
-void SELLPU(int key, fw::TableRecord& t) {
-  Context& c = context();
-  if (key == fw::K_BROWSE_START) return;
+namespace {
+
+// What every browse of `LPU` does before its own keys: the start key, an empty browse (only Esc
+// and F10), the letter search. True when the key was taken.
+bool handledFirst(int key, fw::TableRecord& t, Context& c) {
+  if (key == fw::K_BROWSE_START) return true;
   if (t.empty) {
     if (key == con::K_ESC || key == con::K_F10) fw::PTAPPLYKEY(key);
-    return;
+    return true;
   }
-  if (c.search.handle(key)) return;
+  return c.search.handle(key);
+}
+
+// The report keys of every browse: F8, Ctrl+F8 and F9 open report dialogs 6, 12 and 4.
+bool reportKey(int key) {
+  switch (key) {
+    case con::K_F8: report(6); return true;
+    case con::K_CTRL_F8: report(12); return true;
+    case con::K_F9: report(4); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void SELLPU(int key, fw::TableRecord& t) {
+  Context& c = context();
+  if (handledFirst(key, t, c)) return;
   db::WorkArea& a = lpu();
-  const int y = year();
+  const int y = workingYear();
   const bool territoryRow = parentOf(a) == 0;
   switch (key) {
     case con::K_F2:
@@ -346,30 +369,16 @@ void SELLPU(int key, fw::TableRecord& t) {
     case con::K_ENTER:
       openLpuRow();
       return;
-    case con::K_F8:
-      report(6);
-      return;
-    case con::K_CTRL_F8:
-      report(12);
-      return;
-    case con::K_F9:
-      report(4);
-      return;
     default:
-      fw::PTAPPLYKEY(key);
+      if (!reportKey(key)) fw::PTAPPLYKEY(key);
   }
 }
 
 void VEDLPU(int key, fw::TableRecord& t) {
   Context& c = context();
-  if (key == fw::K_BROWSE_START) return;
-  if (t.empty) {
-    if (key == con::K_ESC || key == con::K_F10) fw::PTAPPLYKEY(key);
-    return;
-  }
-  if (c.search.handle(key)) return;
+  if (handledFirst(key, t, c)) return;
   db::WorkArea& a = lpu();
-  const int y = year();
+  const int y = workingYear();
   switch (key) {
     case con::K_F2:
       if (y <= 2016) {
@@ -416,15 +425,6 @@ void VEDLPU(int key, fw::TableRecord& t) {
         findFromBrowse(Kind::Mo, c.parent);
       }
       return;
-    case con::K_F8:
-      report(6);
-      return;
-    case con::K_CTRL_F8:
-      report(12);
-      return;
-    case con::K_F9:
-      report(4);
-      return;
     case con::K_ENTER:
       if (a.get("CATEGORY").empty()) {
         fw::refusalSound();
@@ -439,7 +439,7 @@ void VEDLPU(int key, fw::TableRecord& t) {
       }
       return;
     default:
-      fw::PTAPPLYKEY(key);
+      if (!reportKey(key)) fw::PTAPPLYKEY(key);
   }
 }
 

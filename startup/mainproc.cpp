@@ -163,7 +163,7 @@ int startAndRun(const std::vector<std::string>& words) {
   if (LAUTO) return batchReceive();
   // 16-17. The operator login; the operator's own temporary directory with the work tables of
   // the report generator. Leaving the login ends the run. (A dictionary without the operators
-  // table has no one to log in: such a run only waits on the desktop.)
+  // table has no one to log in: the working year follows the start at once.)
   if (workspace().isOpen(kOperatorAlias)) {
     if (!CHOPER(NLASTUSER, dataElsewhere())) return kRunOk;
     CPATHTMP += plat::padl(std::to_string(currentOperatorCode()), 2, '0') + "\\";

@@ -9,9 +9,10 @@
 // An interactive run logs the operator in (`CHOPER`, login.hpp): leaving the login ends the run;
 // after it the temporary directory becomes the operator's own ("C:\TMP\RGS2004D\" + the code in
 // two digits + "\", with "TABL3"), and at the end of the run the operator's code is written as
-// `USER` into the local settings copy. A batch run ("A") receives its one file
-// (startup/batch.hpp) and ends with the receive's exit status. Every failure at start shows its
-// message and ends the run.
+// `USER` into the local settings copy. After the login the working-year loop runs (workyear.hpp):
+// the year menu, the territory browse and the exit question. A batch run ("A") receives its one
+// file (startup/batch.hpp) and ends with the receive's exit status. Every failure at start shows
+// its message and ends the run.
 #pragma once
 
 #include <string>

@@ -13,16 +13,17 @@
 #include "platform/text/strtool.hpp"
 #include "startup/dictionary.hpp"
 #include "startup/globals.hpp"
+#include "startup/yearutil.hpp"
 #include "startup/mainproc.hpp"
 #include "startup/settings.hpp"
 
 namespace su {
 
 namespace db = plat::db;
+using namespace yearutil;
 
 namespace {
 
-int workingYear() { return int(plat::parseNumber(CFILEYEAR)); }
 
 // Relates `child` (when open) on its order `order` to `parent` by `key`.
 void relate(db::WorkArea& parent, std::string_view child, int order, std::string_view key) {

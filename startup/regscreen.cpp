@@ -21,6 +21,7 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 #include "startup/globals.hpp"
+#include "startup/yearutil.hpp"
 #include "startup/insurers.hpp"
 #include "startup/lookups.hpp"
 #include "startup/lpubrowse.hpp"
@@ -32,14 +33,12 @@ namespace su {
 using namespace plat::text::literals;
 namespace con = plat::con;
 namespace db = plat::db;
+using namespace yearutil;
 using plat::Value;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-std::string str(double v, int width) { return plat::formatNumber(v, width, 0); }
 std::string num(double v, int width, int dec) { return plat::formatNumber(v, width, dec); }
-int year() { return int(plat::parseNumber(CFILEYEAR)); }
 db::Workspace& ws() { return workspace(); }
 double field(std::string_view alias, std::string_view name) {
   db::WorkArea* a = ws().find(alias);
@@ -106,11 +105,10 @@ std::string titleFor(std::string_view alias, const std::string& key, std::string
 }
 
 void setTitle(fw::TableRecord& t, const std::string& title) {
-  if (fw::WindowRecord* w = fw::PWRECORD(t.window)) {
-    w->title = title;
-    fw::PWSELECT(t.window);
-    fw::PWDISPLAY();
-  }
+  if (!fw::PWRECORD(t.window)) return;
+  const int prev = fw::PWSELECT(t.window, true);
+  fw::PWSETOBJECT(2, Value(title));
+  if (prev != t.window) fw::PWSELECT(prev, true);
 }
 
 // Writes into the one-row window over row 0 and comes back to the current window.
@@ -137,12 +135,24 @@ Value amount(double v, int width, int dec, bool blankZero = false) {
   return Value(blankZero && v == 0 ? plat::space(width) : num(v, width, dec));
 }
 
+// What both tables of the screen share: the register on order 1, the rows of the key (compared
+// exactly), read-only, a window of 22 rows and the key bar.
+void screenSpec(fw::TableSpec& spec, const char* alias, std::string (*key)()) {
+  spec.alias = alias;
+  spec.scopeKey = [key] { return Value(key()); };
+  spec.whileCond = [key](db::WorkArea& a) { return a.currentKey(1) == key(); };
+  spec.readOnly = [] { return true; };
+  spec.window.height = 22;
+  spec.window.frame = true;
+  spec.window.shadow = true;
+  spec.window.mode = 5;
+  spec.status = kKeyBar;
+  ws().at(alias).setOrder(1);
+}
+
 std::shared_ptr<fw::TableRecord> makeVisitTable() {
   fw::TableSpec spec;
-  spec.alias = "VED";
-  spec.scopeKey = [] { return Value(vedKey()); };
-  spec.whileCond = [](db::WorkArea& a) { return a.currentKey(1) == vedKey(); };
-  spec.readOnly = [] { return true; };
+  screenSpec(spec, "VED", vedKey);
   spec.bold = [](db::WorkArea& a) { return !a.get("DATE_LECH").date().empty(); };
   spec.columns = {
       column(26, S("Профиль врача"_cp), [](db::WorkArea&) { return Value(text("DOC", "NAME")); }),
@@ -156,24 +166,15 @@ std::shared_ptr<fw::TableRecord> makeVisitTable() {
       column(10, S("УЕТ"_cp), [](db::WorkArea& a) { return amount(a.get("UET_ALL").number(), 10, 2); })};
   spec.keyHandler = EDITVED;
   spec.event = MYEVVED;
-  spec.window.height = 22;
-  spec.window.frame = true;
-  spec.window.shadow = true;
-  spec.window.mode = 5;
   seekPlace();
   spec.window.title = titleFor("VED", vedKey(), "PLAC");
-  spec.status = kKeyBar;
-  ws().at("VED").setOrder(1);
   return fw::XPTNEW(std::move(spec));
 }
 
 std::shared_ptr<fw::TableRecord> makeParTable() {
   fw::TableSpec spec;
-  spec.alias = "PAR";
-  spec.scopeKey = [] { return Value(parKey()); };
-  spec.whileCond = [](db::WorkArea& a) { return a.currentKey(1) == parKey(); };
-  spec.readOnly = [] { return true; };
-  const bool from2020 = year() >= 2020;
+  screenSpec(spec, "PAR", parKey);
+  const bool from2020 = workingYear() >= 2020;
   spec.columns = {
       column(33, S("Вид обследования"_cp),
              [from2020](db::WorkArea&) {
@@ -199,14 +200,8 @@ std::shared_ptr<fw::TableRecord> makeParTable() {
       column(10, S("УЕТ"_cp), [](db::WorkArea& a) { return amount(a.get("UET_ALL").number(), 10, 2); })};
   spec.keyHandler = EDITPAR;
   spec.event = MYEVPAR;
-  spec.window.height = 22;
-  spec.window.frame = true;
-  spec.window.shadow = true;
-  spec.window.mode = 5;
   seekPurpose();
   spec.window.title = titleFor("PAR", parKey(), "PURP");
-  spec.status = kKeyBar;
-  ws().at("PAR").setOrder(1);
   return fw::XPTNEW(std::move(spec));
 }
 
@@ -233,8 +228,15 @@ int runTable(bool visits) {
   fw::PTGOTOP();
   fw::ATABELEM = outer;
   fw::XPTRUN(t, false, true);
-  ws().select(visits ? "PAR" : "VED");
-  return t->lastCommand;
+  const int command = t->lastCommand;
+  // A nested table closes its window when it is left, so the table it ran in shows again.
+  const bool nested = visits != (gScreen->ntab == 1);
+  if (nested) {
+    fw::XPTKILL(t);
+    t.reset();
+    ws().select(visits ? "PAR" : "VED");
+  }
+  return command;
 }
 
 // Leaves the running table without leaving the one it runs nested in.
@@ -314,7 +316,7 @@ void placeStatus() {
 void receive(bool visits) {
   fw::HelpContext help(Value("Shell"));
   int kind = 1, insurer = 0;
-  if (visits && receiveAsksKind(year(), NSETMONTH, MYPLACE)) {
+  if (visits && receiveAsksKind(workingYear(), NSETMONTH, MYPLACE)) {
     std::vector<fw::MenuItem> kinds = {
         fw::MenuItem::value(S("~1.Прием файла перс.учета МО"_cp), 1),
         fw::MenuItem::value(S("~2.Прием файла перс.учета МО-Исполнителей"_cp), 2)};
@@ -342,6 +344,15 @@ void receive(bool visits) {
   if (s && at) s->restore(*at);
   const size_t slash = file.find_last_of('\\');
   if (slash != std::string::npos) CPATHIMP = file.substr(0, slash) + "\\";
+}
+
+// The start key, and on an empty table every key but F4 to F8, Esc and F10.
+bool ignoredKey(int key, const fw::TableRecord& t) {
+  if (key == fw::K_BROWSE_START) return true;
+  const bool handled = key == con::K_F4 || key == con::K_F5 || key == con::K_F6 ||
+                       key == con::K_F7 || key == con::K_F8 || key == con::K_ESC ||
+                       key == con::K_F10;
+  return t.empty && !handled;
 }
 
 }  // namespace
@@ -433,10 +444,7 @@ void openRegisterScreen() {
 }
 
 void EDITVED(int key, fw::TableRecord& t) {
-  if (key == fw::K_BROWSE_START) return;
-  const bool fkey = key == con::K_F4 || key == con::K_F5 || key == con::K_F6 || key == con::K_F7 ||
-                    key == con::K_F8 || key == con::K_ESC || key == con::K_F10;
-  if (t.empty && !fkey) return;
+  if (ignoredKey(key, t)) return;
   switch (key) {
     case con::K_F4: {
       placeStatus();
@@ -493,10 +501,7 @@ void EDITVED(int key, fw::TableRecord& t) {
 }
 
 void EDITPAR(int key, fw::TableRecord& t) {
-  if (key == fw::K_BROWSE_START) return;
-  const bool fkey = key == con::K_F4 || key == con::K_F5 || key == con::K_F6 || key == con::K_F7 ||
-                    key == con::K_F8 || key == con::K_ESC || key == con::K_F10;
-  if (t.empty && !fkey) return;
+  if (ignoredKey(key, t)) return;
   switch (key) {
     case con::K_F4: {
       placeStatus();
@@ -621,7 +626,7 @@ void MYEVPAR(int event, fw::TableRecord& t) {
     fw::PTEVENT_DEFAULT(event, t);
     return;
   }
-  const std::string name = year() >= 2020 ? text("DOC", "NAME") : SEEKRSRCH();
+  const std::string name = workingYear() >= 2020 ? text("DOC", "NAME") : SEEKRSRCH();
   std::string c1 = plat::substr(plat::rtrim(name), 34, 33);
   if (!c1.empty()) c1 += ";";
   c1 += SEEKCITY1(text("PAR", "CODCITY")).name;

@@ -17,6 +17,7 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 #include "startup/globals.hpp"
+#include "startup/yearutil.hpp"
 #include "startup/lpubrowse.hpp"
 #include "startup/mainproc.hpp"
 #include "startup/reftables.hpp"
@@ -26,12 +27,11 @@ namespace su {
 
 using namespace plat::text::literals;
 namespace db = plat::db;
+using namespace yearutil;
 using plat::Value;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-std::string str(double v, int width) { return plat::formatNumber(v, width, 0); }
 
 Value menuItem(std::string text, int number) {
   return Value::array({Value(std::move(text)), Value(number), Value(true), Value()});

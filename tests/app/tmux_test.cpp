@@ -61,6 +61,18 @@ class AppTmux : public ::testing::Test {
     std::error_code ec;
     if (!dir_.empty()) fsys::remove_all(dir_, ec);
   }
+  // A demo installation made by mkinst with the program copied in, and the shell command that
+  // runs it and then shows its exit status; "" when mkinst failed.
+  std::string demoCommand() {
+    const std::string src(RVMO_SOURCE_DIR), bin(RVMO_BINARY_DIR);
+    const fsys::path home = dir_ / "home";
+    int st = -1;
+    run({bin + "/mkinst", home.string(), src + "/data/dictionary", src + "/data/demo"}, &st, false);
+    if (st != 0) return "";
+    fsys::copy_file(bin + "/rvmo", home / "rvmo");
+    return "cd " + shellQuote(home.string()) + " && env HOME=" + shellQuote((dir_ / "user").string()) +
+           " TERM=xterm-256color LANG=C.UTF-8 ./rvmo; echo \"rvmo exit status $?\"; sleep 30";
+  }
   fsys::path dir_;
 };
 
@@ -108,6 +120,46 @@ TEST_F(AppTmux, DemoLogsInShowsTheDesktopAndEndsCleanly) {
   ASSERT_TRUE(s.waitFor("rvmo exit status 0")) << s.capture();
   EXPECT_EQ(s.format("#{alternate_on}"), "0");  // the normal screen is back
   EXPECT_EQ(s.capture().find(u8s(u8"Система анализа")), std::string::npos) << s.capture();
+}
+
+// The working year on the demo: the first year of the menu, the districts of "Районы области",
+// MO 101 of "Дальний район" and its register screen with rows; Esc up to the exit question, whose
+// "Да" ends the run and gives the terminal back.
+TEST_F(AppTmux, DemoWalksDownToARegisterScreen) {
+  const std::string cmd = demoCommand();
+  ASSERT_FALSE(cmd.empty()) << "mkinst failed";
+  Session s(cmd);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.waitFor(u8s(u8"Выбор оператора"))) << s.capture();
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor(u8s(u8"Введите пароль"))) << s.capture();
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor(u8s(u8"Предупреждаем, что при отказе от пароля"))) << s.capture();
+  s.send("Escape");
+  ASSERT_TRUE(s.waitFor(u8s(u8"2025 год"))) << s.capture();
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor(u8s(u8"Города и районы области - 2025год"))) << s.capture();
+  // г. Приморск, г. Северогорск, Областные ..., Районы области.
+  for (int i = 0; i < 3; ++i) s.send("Down");
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor(u8s(u8"Дальний район"))) << s.capture();
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor(u8s(u8"Дальняя центральная районная больница"))) << s.capture();
+  s.send("Down");
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor(u8s(u8"Поликлиника"))) << s.capture();  // the place menu
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor(u8s(u8"Профиль врача"))) << s.capture();
+  ASSERT_TRUE(s.waitFor(u8s(u8"Терапия"))) << s.capture();
+  EXPECT_NE(s.capture().find("520.40"), std::string::npos) << s.capture();
+  for (int i = 0; i < 4; ++i) {
+    s.send("Escape");
+    usleep(300 * 1000);
+  }
+  ASSERT_TRUE(s.waitFor(u8s(u8"Подтвердите выход из программы ?"))) << s.capture();
+  s.send("Enter");  // "Да " is preselected
+  ASSERT_TRUE(s.waitFor("rvmo exit status 0")) << s.capture();
+  EXPECT_EQ(s.format("#{alternate_on}"), "0");
 }
 
 }  // namespace

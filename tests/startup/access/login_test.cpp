@@ -265,7 +265,7 @@ TEST_F(Login, RunLogsInAndRemembersTheOperator) {
   std::string tmp;
   onF12([&] { tmp = su::CPATHTMP; });
   con.feed({con::K_UP, con::K_ENTER, con::K_ENTER, con::K_ESC, con::K_F12});
-  con.feed({con::K_ESC, con::K_ENTER});
+  con.feed({con::K_ESC});  // the year menu after the login: Esc ends the run
   ASSERT_EQ(su::runMain({}), su::kRunOk);
   EXPECT_EQ(tmp, "C:\\TMP\\RGS2004D\\03\\");
   EXPECT_TRUE(fsys::is_directory(root / "drive_c" / "TMP" / "RGS2004D" / "03" / "TABL3"));
@@ -273,7 +273,7 @@ TEST_F(Login, RunLogsInAndRemembersTheOperator) {
   EXPECT_TRUE(con.scriptEmpty());
 
   con.feed({con::K_ENTER, con::K_ENTER, con::K_ESC, con::K_F12});
-  con.feed({con::K_ESC, con::K_ENTER});
+  con.feed({con::K_ESC});
   ASSERT_EQ(su::runMain({}), su::kRunOk);
   EXPECT_EQ(tmp, "C:\\TMP\\RGS2004D\\03\\");
 

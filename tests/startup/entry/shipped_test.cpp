@@ -141,7 +141,7 @@ TEST_F(Shipped, DemoStarts) {
   configure();
   std::string script;
   for (int i = 0; i < 400; ++i) script += "idle ";
-  con.feedScript(script + "Esc");
+  con.feedScript(script + "Esc Enter");
   noMessages([&] { EXPECT_EQ(su::runMain({}), su::kRunOk); });
   EXPECT_EQ(row(0).substr(2, 7), "v.25.05");
   EXPECT_FALSE(su::AOPENFILES.empty());

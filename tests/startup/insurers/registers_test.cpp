@@ -5,6 +5,8 @@
 #include "framework/errorhandler.hpp"
 #include "startup/mainproc.hpp"
 #include "startup/registers.hpp"
+#include "startup/workyear.hpp"
+#include "startup/regscreen.hpp"
 #include "tests/startup/insurers/registers_fixture.hpp"
 
 namespace sutest {
@@ -139,6 +141,46 @@ TEST_F(Registers, MissingIndexIsMadeByTheErrorHandler) {
   EXPECT_EQ(v.orderCount(), 4);
   v.setOrder(2);
   EXPECT_TRUE(v.seekKey("   1 3 11001"));
+}
+
+// The year menu: the years of the visit registers and the next one; the current year's item is
+// preselected, else the first.
+TEST_F(Registers, YearMenuItems) {
+  con.clock().set(plat::Date::fromYmd(2025, 5, 15), 10 * 3600);
+  su::YearMenu m = su::yearMenuItems();
+  using V = std::vector<std::string>;
+  auto year = [](const char* y) { return y + std::string(" год"_cp); };
+  EXPECT_EQ(m.items, V{year("2025")});
+  EXPECT_EQ(m.preselected, 1);
+  for (const char* f : {"ved2024.dbf", "VED2023.DBF", "ved20231.ntx", "vedx.dbf", "par2022.dbf"})
+    write(at("DAT") / f, "");
+  m = su::yearMenuItems();
+  EXPECT_EQ(m.items, (V{year("2023"), year("2024"), year("2025")}));
+  EXPECT_EQ(m.preselected, 1);
+  write(at("DAT") / "ved2025.dbf", "");
+  m = su::yearMenuItems();
+  EXPECT_EQ(m.items.back(), year("2026"));
+  EXPECT_EQ(m.preselected, 3);
+}
+
+// The investigation name of a paraclinic row before 2020: with the speciality for purpose 18
+// before March 2010, else with the condition's short name.
+TEST_F(Registers, InvestigationNameBefore2020) {
+  referenceTables();
+  open("RSRCH", "RSRCH_ID:C:10,NAME:C:100\nA01,Анализ крови\n"_utf8, {"RSRCH_ID"});
+  open("CNDPTAR", "RSRCH_ID:C:10,COND_ID:N:3:0,SHORTNAME:C:30\nA01,2,амб.\n"_utf8,
+       {"RSRCH_ID+STR(COND_ID,3)"});
+  su::CFILEYEAR = "2009";
+  ASSERT_TRUE(su::openYearRegisters());
+  addRow("PAR", {{"NPPLPU", 1}, {"MONTH", 3}, {"PURPOSE", "18"}, {"NPPSMO", 57}, {"NPPDOCTOR", 1002},
+                 {"RSRCH_ID", "A01"}, {"COND_ID", 2}, {"TYPED", 1}});
+  auto& p = su::workspace().at("PAR");
+  p.goTop();
+  su::NSETMONTH = 2;
+  EXPECT_EQ(su::SEEKRSRCH(), "Анализ крови/ Педиатрия(д)"_cp);
+  su::NSETMONTH = 3;
+  su::CFILEYEAR = "2010";
+  EXPECT_EQ(su::SEEKRSRCH(), "Анализ крови(амб.)"_cp);
 }
 
 // A register that cannot be opened shared: the message names the directory and stem.
