@@ -517,11 +517,16 @@ class Writer {
         break;
       case 'F':
         rec.number("USL_OK", 4); rec.number("FOR_POM", 1); rec.number("VIDPOM", 21);
-        rec.number("IDSP", 24); rec.number("RSLT", 401); rec.number("ISHOD", 402);
+        rec.number("IDSP", 24); rec.number("RSLT", 402); rec.number("ISHOD", 401);
         break;
       default:
         rec.number("USL_OK", 3); rec.number("FOR_POM", 3); rec.number("VIDPOM", 13);
-        rec.number("IDSP", s.obrVis == 1 ? 30 : 29); rec.number("RSLT", 301); rec.number("ISHOD", 304);
+        rec.number("IDSP", s.obrVis == 1 ? 30 : 29);
+        // The visits of an appeal carry no result and outcome of their own: the final record does.
+        if (s.obrVis != 2) {
+          rec.number("RSLT", 301);
+          rec.number("ISHOD", 304);
+        }
     }
     return rec;
   }

@@ -162,7 +162,8 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
              special = inst().rowsOf("DAT", "SPECIAL"), tar = inst().rowsOf("DAT", "TAR"),
              smo = inst().rowsOf("DAT", "SMO"), fns = inst().rowsOf("DAT", "FNS"),
              lpu = inst().rowsOf("DAT", "LPU"), licenz = inst().rowsOf("DAT", "LICENZ"),
-             mkb = inst().rowsOf("ECO", "MKB");
+             mkb = inst().rowsOf("ECO", "MKB"), v009 = inst().rowsOf("ECO", "V009"),
+             v012 = inst().rowsOf("ECO", "V012");
   const Date first = Date::fromYmd(2025, 4, 1), last = Date::fromYmd(2025, 4, 30);
   for (const KindCase& k : kKinds) {
     SCOPED_TRACE(std::string(1, k.kind));
@@ -235,6 +236,20 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       EXPECT_TRUE(std::any_of(mkb.begin(), mkb.end(), [&](const Row& x) {
         return txt(x, "KMKB") == txt(r, "COD_MKB") && validOn(x, "DB", "DE", end);
       })) << txt(r, "COD_MKB");
+      // Result and outcome in the classifiers of the care condition; none on the visits of an
+      // appeal, whose final record carries them.
+      if (num(r, "OBR_VIS") == 2) {
+        EXPECT_EQ(num(r, "RSLT"), 0);
+        EXPECT_EQ(num(r, "ISHOD"), 0);
+      } else {
+        const int usl = int(num(r, "USL_OK"));
+        EXPECT_TRUE(std::any_of(v009.begin(), v009.end(), [&](const Row& x) {
+          return num(x, "DL_USLOV") == usl && num(x, "IDRMP") == num(r, "RSLT") && validOn(x, "DATEBEG", "DATEEND", end);
+        })) << usl << " " << num(r, "RSLT");
+        EXPECT_TRUE(std::any_of(v012.begin(), v012.end(), [&](const Row& x) {
+          return num(x, "DL_USLOV") == usl && num(x, "IDIZ") == num(r, "ISHOD") && validOn(x, "DATEBEG", "DATEEND", end);
+        })) << usl << " " << num(r, "ISHOD");
+      }
       // Identity and policy.
       EXPECT_TRUE(snilsValid(txt(r, "SNILS"))) << txt(r, "SNILS");
       EXPECT_TRUE(policyMatchesHolder(txt(r, "NUMBER"), dat(r, "DATE"), sex)) << txt(r, "NUMBER");
