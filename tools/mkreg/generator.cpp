@@ -131,17 +131,24 @@ bool validOn(const Row& r, const char* beg, const char* end, Date d) {
   return (b.empty() || b <= d) && (e.empty() || d <= e);
 }
 
+// A clinical-statistical group a bed profile is paid by.
+struct Group {
+  int kpg = 0, ksg = 0, model = 0;
+  double kz = 0, koefUp = 0;
+};
+
 struct Service {
   int place;
   std::string purpose;
   int spec;
   int obrVis;   // 0 single, 1 the final record of an appeal
   double tariff;
+  std::optional<Group> group;  // hospital beds paid by a group (no tariff of their own)
 };
 
 struct Tables {
   fsys::path root;
-  std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades;
+  std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, ksg, ksgSpc;
   std::optional<fsys::path> dict(const char* name) { return findCaseless(root / "PRJ", name); }
   std::vector<Row> table(const std::string& rel, bool required = true) {
     auto p = findCaseless(root, rel);
@@ -163,6 +170,8 @@ struct Tables {
     licenz = table("DAT/LICENZ.DBF", false);
     doctype = table("DAT/DOCTYPE.DBF", false);
     brigades = table("DAT/SP_SPEC.DBF", false);
+    ksg = table("DAT/KSG.DBF", false);
+    ksgSpc = table("DAT/KSG_SPC.DBF", false);
   }
 };
 
@@ -253,6 +262,22 @@ std::optional<double> referenceTariff(const Tables& t, const Row& mo, const Mont
   return num(*best, "TARIF");
 }
 
+// The group of a round-the-clock bed profile valid through the month: the profile's row of KSG_SPC
+// (stay type 1) and its group in KSG; none when the installation has no group tables for it.
+std::optional<Group> groupOf(const Tables& t, int spec, const Month& m) {
+  for (const Row& sp : t.ksgSpc) {
+    if (int(num(sp, "COD_SPEC")) != spec || int(num(sp, "STAC_ID")) != 1 ||
+        !validOn(sp, "DATE_BEG", "DATE_END", m.first) || !validOn(sp, "DATE_BEG", "DATE_END", m.last))
+      continue;
+    for (const Row& k : t.ksg)
+      if (int(num(k, "USL_OK")) == 1 && num(k, "KPG_ID") == num(sp, "KPG_ID") && num(k, "KSG_ID") == num(sp, "KSG_ID") &&
+          validOn(k, "DATE_BEG", "DATE_END", m.first) && validOn(k, "DATE_BEG", "DATE_END", m.last))
+        return Group{int(num(k, "KPG_ID")), int(num(k, "KSG_ID")), int(num(k, "MODEL")), num(k, "KZ"),
+                     num(k, "KOEF_UP")};
+  }
+  return std::nullopt;
+}
+
 std::string smoCode(int n) { return plat::padr(std::to_string(n), 2); }
 
 Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
@@ -319,14 +344,15 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         if (hasLicence && !licensed.count(spec)) continue;
         auto tar = referenceTariff(t, *p.mo, m, spec, place, purpose, 0);
         if (!tar) {
-          if (!p.untariffed) p.untariffed = Service{place, purpose, spec, 0, 0};
+          if (!p.untariffed) p.untariffed = Service{place, purpose, spec, 0, 0, std::nullopt};
           continue;
         }
         if (!drawn) continue;
-        p.services.push_back({place, purpose, spec, 0, *tar});
+        p.services.push_back({place, purpose, spec, 0, *tar, std::nullopt});
+        if (kind == 'S') p.services.back().group = groupOf(t, spec, m);
         if (kind == 'N' && fun == 1)
           if (auto fin = referenceTariff(t, *p.mo, m, spec, place, purpose, 1))
-            p.services.push_back({place, purpose, spec, 1, *fin});
+            p.services.push_back({place, purpose, spec, 1, *fin, std::nullopt});
       }
     }
   }
@@ -695,9 +721,17 @@ Result generate(const Options& o) {
         r.text("COD_MKB", mkb);
         r.number("BED_DAY", double(end - beg));
         if (rng.chance(10)) r.number("BED_REAN", 1);
-        w.tariff(r, s.tariff);
+        if (s.group) {
+          r.number("KPG", s.group->kpg);
+          r.number("KSG", s.group->ksg);
+          r.number("MODEL_ID", s.group->model);
+          r.number("KZ", s.group->kz);
+          r.number("KOEF_UP", s.group->koefUp);
+        } else {
+          w.tariff(r, s.tariff);
+        }
         onkoOf(r, g);
-        push(r, g, beds == 1, true);
+        push(r, g, beds == 1, !s.group);
       }
       continue;
     }

@@ -28,7 +28,7 @@ const KindCase kKinds[] = {{'N', 1}, {'C', 1}, {'S', 2}, {'F', 3}};
 std::vector<std::pair<std::string, long>> someFaults(char kind) {
   std::vector<std::pair<std::string, long>> f = {{"foreign", 2}, {"insurer", 2}, {"overvolume", 1},
                                                  {"removed", 1}, {"dbfdeleted", 1}};
-  if (kind != 'F') f.push_back({"tariff", 1});
+  if (kind == 'N' || kind == 'C') f.push_back({"tariff", 1});  // the care priced by its own tariff
   if (kind == 'N' || kind == 'S') f.push_back({"notariff", 1});
   return f;
 }
@@ -268,7 +268,15 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       // valid at the case date.
       const int obr = int(num(r, "OBR_VIS"));
       const bool attached = fundHolder && (pl == 1 || pl == 2) && int(num(r, "ATTACH")) == k.mo;
-      if (obr == 2 || attached || k.kind == 'F') {
+      if (num(r, "KSG") != 0) {
+        // A bed paid by its group: the group of its profile in KSG_SPC and KSG, no tariff.
+        EXPECT_EQ(num(r, "TARIF"), 0);
+        const auto groups = inst().rowsOf("DAT", "KSG_SPC");
+        EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [&](const Row& g) {
+          return num(g, "COD_SPEC") == spec && num(g, "KSG_ID") == num(r, "KSG") &&
+                 num(g, "KPG_ID") == num(r, "KPG") && validOn(g, "DATE_BEG", "DATE_END", end);
+        }));
+      } else if (obr == 2 || attached || k.kind == 'F') {
         EXPECT_EQ(num(r, "TARIF"), 0);
       } else {
         EXPECT_NE(int(num(r, "ATTACH")), fundHolder && (pl == 1 || pl == 2) ? k.mo : -1);
@@ -301,6 +309,9 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
     }
     for (const Row& r : recs)
       if (num(r, "OBR_VIS") == 2) { EXPECT_TRUE(finals.count(txt(r, "GUID2"))); }
+    if (k.kind == 'S') {
+      EXPECT_TRUE(std::all_of(recs.begin(), recs.end(), [](const Row& r) { return num(r, "KSG") != 0; }));
+    }
     if (k.kind == 'N') {
       EXPECT_TRUE(placesSeen.count(1) && placesSeen.count(2) && placesSeen.count(4));
       EXPECT_FALSE(finals.empty());

@@ -192,3 +192,21 @@ TEST_F(Receive, ACleanParaclinicFileIsAcceptedIntoTheParaclinicRegister) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hospital register of stays paid by their group is accepted whole (its sums wait for the
+// grouper): the log's verdicts and the receive log row's count.
+TEST_F(Receive, ACleanHospitalFileIsAccepted) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('S', 2, 120, 5, {{"overvolume", 2}, {"removed", 2}});
+  ASSERT_EQ(rvmo("S0022504"), 0) << batchLog();
+  const std::string log = batchLog();
+  EXPECT_NE(log.find(u8(u8"  Файл прошел проверку")), std::string::npos) << log;
+  EXPECT_NE(log.find(u8(u8"  Файл принят")), std::string::npos) << log;
+  auto hdr = logRows(2);
+  ASSERT_EQ(hdr.size(), 1u);
+  EXPECT_EQ(long(num(hdr[0], "OKREC")), 120);
+}
+
+}  // namespace
