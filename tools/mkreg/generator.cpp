@@ -33,8 +33,8 @@ const std::vector<Family>& families() {
   static const std::vector<Family> f = {
       {"foreign", 203, 0, false, "a record of another MO (error 203)"},
       {"insurer", 261, 0, false, "an insurer code no contract knows, \"07\" (error 261)"},
-      {"tariff", 128, 0, false, "a tariff other than the reference (error 128)"},
-      {"notariff", 247, 0, false, "care whose tariff has no valid row (error 247)"},
+      {"tariff", 128, 0, false, "a tariff other than the reference (error 128; N and C)"},
+      {"notariff", 247, 0, false, "care whose tariff has no valid row (error 247; N and C)"},
       {"overvolume", 0, 3, false, "care over the volume (DELETED 3)"},
       {"removed", 0, 5, false, "removed by an earlier control (DELETED 5)"},
       {"dbfdeleted", 0, 0, true, "the row flagged deleted in the DBF"},
@@ -344,7 +344,9 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         if (hasLicence && !licensed.count(spec)) continue;
         auto tar = referenceTariff(t, *p.mo, m, spec, place, purpose, 0);
         if (!tar) {
-          if (!p.untariffed) p.untariffed = Service{place, purpose, spec, 0, 0, std::nullopt};
+          // Only care priced by its own tariff can miss its row: hospital beds go by their group.
+          if (!p.untariffed && (kind == 'N' || kind == 'C'))
+            p.untariffed = Service{place, purpose, spec, 0, 0, std::nullopt};
           continue;
         }
         if (!drawn) continue;
@@ -629,7 +631,7 @@ Result generate(const Options& o) {
   for (const auto& [name, count] : o.errors) {
     const Family* f = findFamily(name);
     if (!f) fail("unknown error family " + name);
-    if (f->code == 247 && !plan.untariffed) fail("the installation has no care of the kind without a tariff row");
+    if (f->code == 247 && !plan.untariffed) fail("the installation has no care of the kind priced by a tariff that lacks its tariff row");
     faultCount += count;
   }
   if (faultCount > o.records - 1) fail("more faults than records after the first");

@@ -9,7 +9,9 @@
 // the MO's financing and licensed specialities, the insurers with a contract in FNS, places,
 // purposes and specialities, tariffs from TAR, diagnoses from MKB. A clean record carries what the
 // receive accepts: the reference tariff for unattached care, none for care of patients attached to
-// the treating MO, for the visits of an appeal and for ambulance calls (paid per head).
+// the treating MO, for the visits of an appeal and for ambulance calls (paid per head); a hospital
+// bed carries the group of its profile (KSG_SPC, KSG) where the installation has one, and then no
+// tariff of its own, else its TAR tariff.
 //
 // The same options give the same bytes: the generator draws from its own seeded sequence and the
 // table headers are dated by the month, never by the clock.

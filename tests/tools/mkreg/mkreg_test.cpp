@@ -29,7 +29,7 @@ std::vector<std::pair<std::string, long>> someFaults(char kind) {
   std::vector<std::pair<std::string, long>> f = {{"foreign", 2}, {"insurer", 2}, {"overvolume", 1},
                                                  {"removed", 1}, {"dbfdeleted", 1}};
   if (kind == 'N' || kind == 'C') f.push_back({"tariff", 1});  // the care priced by its own tariff
-  if (kind == 'N' || kind == 'S') f.push_back({"notariff", 1});
+  if (kind == 'N') f.push_back({"notariff", 1});
   return f;
 }
 
@@ -373,6 +373,8 @@ TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
       {{h, "N", "1", "2504", "--records", "10", "--seed", "1", "--errors", "bogus=1", "--out", out}, 1},
       {{h, "N", "1", "2504", "--records", "3", "--seed", "1", "--errors", "foreign=3", "--out", out}, 1},
       {{h, "F", "3", "2504", "--records", "10", "--seed", "1", "--errors", "notariff=1", "--out", out}, 1},
+      {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "notariff=1", "--out", out}, 1},
+      {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "tariff=1", "--out", out}, 1},
   };
   for (const Case& c : cases) {
     std::string joined;
