@@ -1,0 +1,172 @@
+// tests/tools/mkreg/bench_receive_e2e.cpp: speed of the main road (make bench, reported, not
+// gating). mkreg making 100,000 polyclinic records, and on a scratch demo installation the receive
+// of seeded registers by a child `rvmo A NAME 1`: 10,000 and 100,000 polyclinic records and 20,000
+// hospital records, with the child's wall and CPU seconds, records per second, peak resident memory
+// and the part of it the index page caches may take (the engine caches every page of an index it
+// reads, so their share is bounded by the index files' sizes).
+//
+// Targets: the 100,000-record receive under 60 s on one core; without the page caches the peak at
+// 100,000 within 10 % of that at 10,000; mkreg 100,000 records under 5 s. The summary after the
+// runs says whether each was met.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/proc/run.hpp"
+#include "platform/text/cp866.hpp"
+#include "tests/support/tempdir.hpp"
+#include "tools/mkreg/generator.hpp"
+
+namespace {
+
+namespace fsys = std::filesystem;
+
+struct Outcome {
+  double wall = 0, cpu = 0;
+  double peakMb = 0, cacheMb = 0;
+  int status = -1;
+};
+std::map<std::string, Outcome> gOutcomes;
+
+// A demo installation made by mkinst with the program beside it.
+struct Scratch {
+  testsupport::TempDir dir{"bench_e2e"};
+  fsys::path home = dir.path("home");
+  bool made = false;
+  Scratch() {
+    const std::string src(RVMO_SOURCE_DIR), bin(RVMO_BINARY_DIR);
+    plat::proc::RunOptions quiet;
+    made = plat::proc::run({bin + "/mkinst", home.string(), src + "/data/dictionary", src + "/data/demo"}, quiet) == 0;
+    if (made) fsys::copy_file(bin + "/rvmo", home / "rvmo");
+    fsys::create_directories(dir.path("user"));
+  }
+  mkreg::Result generate(char kind, int mo, long records) {
+    mkreg::Options o;
+    o.installation = home.string();
+    o.kind = kind;
+    o.mo = mo;
+    o.year = 2025;
+    o.month = 4;
+    o.records = records;
+    o.seed = 2504;
+    return mkreg::generate(o);
+  }
+  // The index files' bytes under the installation (an upper bound of the page caches).
+  double indexMb() const {
+    uintmax_t n = 0;
+    for (const auto& e : fsys::recursive_directory_iterator(home))
+      if (e.is_regular_file() && plat::text::upper(e.path().extension().string()) == ".NTX") n += e.file_size();
+    return double(n) / (1024.0 * 1024.0);
+  }
+  // Runs `rvmo A name 1` as a child on the line console; its resources from wait4.
+  Outcome receive(const std::string& name) {
+    Outcome out;
+    std::fflush(nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      setenv("HOME", dir.path("user").c_str(), 1);
+      setenv("RVMO_HOME", home.c_str(), 1);
+      setenv("LANG", "C.UTF-8", 1);
+      if (chdir(home.c_str()) != 0) _exit(120);
+      execl("./rvmo", "./rvmo", "A", name.c_str(), "1", (char*)nullptr);
+      _exit(127);
+    }
+    int st = 0;
+    struct rusage ru {};
+    wait4(pid, &st, 0, &ru);
+    out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    out.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    out.peakMb = double(ru.ru_maxrss) / 1024.0;
+    out.cacheMb = indexMb();
+    out.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return out;
+  }
+};
+
+void BM_MkregPolyclinic(benchmark::State& state) {
+  Scratch s;
+  if (!s.made) return state.SkipWithError("mkinst failed");
+  const long n = state.range(0);
+  double secs = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    s.generate('N', 1, n);
+    secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(secs);
+  }
+  state.counters["records_per_s"] = double(n) / secs;
+  gOutcomes["mkreg N " + std::to_string(n)] = Outcome{secs, secs, 0, 0, 0};
+}
+BENCHMARK(BM_MkregPolyclinic)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void receiveBench(benchmark::State& state, char kind, int mo) {
+  const long n = state.range(0);
+  Outcome o;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Scratch s;
+    if (!s.made) {
+      state.ResumeTiming();
+      return state.SkipWithError("mkinst failed");
+    }
+    auto r = s.generate(kind, mo, n);
+    state.ResumeTiming();
+    o = s.receive(fsys::path(r.file).stem().string());
+    state.SetIterationTime(o.wall);
+  }
+  state.counters["cpu_s"] = o.cpu;
+  state.counters["records_per_s"] = double(n) / o.wall;
+  state.counters["peak_MB"] = o.peakMb;
+  state.counters["index_cache_MB"] = o.cacheMb;
+  state.counters["exit"] = o.status;
+  gOutcomes[std::string("receive ") + kind + " " + std::to_string(n)] = o;
+}
+void BM_ReceivePolyclinic(benchmark::State& state) { receiveBench(state, 'N', 1); }
+void BM_ReceiveHospital(benchmark::State& state) { receiveBench(state, 'S', 2); }
+BENCHMARK(BM_ReceivePolyclinic)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveHospital)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void summary() {
+  auto has = [](const char* k) { return gOutcomes.count(k) > 0; };
+  std::printf("\nTargets (reported, not gating):\n");
+  if (has("receive N 100000")) {
+    const Outcome& big = gOutcomes["receive N 100000"];
+    std::printf("  receive of 100,000 records under 60 s: %.1f s wall, %.1f s CPU (exit %d): %s\n", big.wall,
+                big.cpu, big.status, big.wall < 60 ? "met" : "NOT met");
+    if (has("receive N 10000")) {
+      const Outcome& small = gOutcomes["receive N 10000"];
+      const double a = std::max(0.0, big.peakMb - big.cacheMb), b = std::max(0.0, small.peakMb - small.cacheMb);
+      std::printf("  peak without page caches at 100,000 (%.1f MB) within 10 %% of 10,000 (%.1f MB): %s\n", a, b,
+                  a <= b * 1.10 ? "met" : "NOT met");
+    }
+  }
+  if (has("mkreg N 100000")) {
+    const Outcome& g = gOutcomes["mkreg N 100000"];
+    std::printf("  mkreg 100,000 records under 5 s: %.2f s: %s\n", g.wall, g.wall < 5 ? "met" : "NOT met");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  summary();
+  return 0;
+}

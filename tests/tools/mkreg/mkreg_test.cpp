@@ -1,0 +1,389 @@
+// tests/tools/mkreg/mkreg_test.cpp: the sample register generator on the demo installation: the same
+// seed gives the same bytes, each file has its month's template, python3-dbfread reads it, every
+// code written exists in the installation's tables at the case date and a clean record carries
+// what the receive's rules accept, the manifest holds the faults asked for, and the tool's refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "platform/dbf/header.hpp"
+#include "tests/tools/mkreg/fixture.hpp"
+
+using namespace mkregtest;
+using plat::Date;
+
+namespace {
+
+struct KindCase {
+  char kind;
+  int mo;
+};
+// The demo's register of each kind: polyclinic and paraclinic of MO 1, hospital of MO 2,
+// ambulance of MO 3.
+const KindCase kKinds[] = {{'N', 1}, {'C', 1}, {'S', 2}, {'F', 3}};
+
+std::vector<std::pair<std::string, long>> someFaults(char kind) {
+  std::vector<std::pair<std::string, long>> f = {{"foreign", 2}, {"insurer", 2}, {"overvolume", 1},
+                                                 {"removed", 1}, {"dbfdeleted", 1}};
+  if (kind == 'N' || kind == 'C') f.push_back({"tariff", 1});  // the care priced by its own tariff
+  if (kind == 'N') f.push_back({"notariff", 1});
+  return f;
+}
+
+// One demo installation for the generator's tests (they only read its tables).
+Installation& inst() {
+  static Installation i("mkreg");
+  return i;
+}
+
+TEST(Mkreg, SameSeedSameBytesOtherSeedOtherBytes) {
+  ASSERT_TRUE(inst().made());
+  for (const KindCase& k : kKinds) {
+    SCOPED_TRACE(std::string(1, k.kind));
+    auto a = inst().generate(k.kind, k.mo, 2504, 120, 5, someFaults(k.kind), inst().path("a"));
+    auto b = inst().generate(k.kind, k.mo, 2504, 120, 5, someFaults(k.kind), inst().path("b"));
+    auto c = inst().generate(k.kind, k.mo, 2504, 120, 6, someFaults(k.kind), inst().path("c"));
+    EXPECT_EQ(fsys::path(a.file).filename(), mkreg::fileName(k.kind, k.mo, 2025, 4));
+    EXPECT_EQ(fsys::path(a.companion).filename(), "X" + mkreg::fileName(k.kind, k.mo, 2025, 4));
+    EXPECT_EQ(readAll(a.file), readAll(b.file));
+    EXPECT_EQ(readAll(a.companion), readAll(b.companion));
+    EXPECT_EQ(readAll(a.manifest), readAll(b.manifest));
+    EXPECT_NE(readAll(a.file), readAll(c.file));
+    // The header's date is the month's last day, whatever the clock says.
+    auto h = plat::dbf::readHeader(a.file);
+    EXPECT_EQ(h.lastUpdate, Date::fromYmd(2025, 4, 30));
+    EXPECT_EQ(h.recCount, 120u);
+  }
+}
+
+// The template's fields as the installation's dictionary copy holds them.
+plat::dbf::Structure dictionaryTemplate(const std::string& name) {
+  auto list = rows(caseless(inst().home() / "PRJ", "list.dbf"));
+  int npp = -1;
+  for (const Row& r : list)
+    if (plat::text::upper(txt(r, "ALIAS")) == name) npp = int(num(r, "NPP"));
+  plat::dbf::Structure s;
+  for (const Row& r : rows(caseless(inst().home() / "PRJ", "Struct.dbf")))
+    if (int(num(r, "NPPLIST")) == npp)
+      s.push_back({plat::text::upper(txt(r, "NAME")), txt(r, "TYPE")[0], int(num(r, "LENGTH")),
+                   int(num(r, "DEC"))});
+  return s;
+}
+
+TEST(Mkreg, FieldsAreTheMonthsTemplateRowForRow) {
+  ASSERT_TRUE(inst().made());
+  const std::pair<int, const char*> months[] = {{2401, "NATIV14"}, {2504, "NATIV15"}};
+  for (const auto& [yymm, tmpl] : months) {
+    SCOPED_TRACE(tmpl);
+    auto r = inst().generate('N', 1, yymm, 20, 1, {}, inst().path(tmpl));
+    const auto want = dictionaryTemplate(tmpl);
+    const auto got = plat::dbf::readStructure(r.file);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(plat::alltrim(got[i].name), want[i].name) << i;
+      EXPECT_EQ(got[i].type, want[i].type) << want[i].name;
+      EXPECT_EQ(got[i].width, want[i].width) << want[i].name;
+      EXPECT_EQ(got[i].dec, want[i].dec) << want[i].name;
+    }
+    // The companion comes from 2025 on, with the fields of XNATIVE.
+    if (yymm < 2501) {
+      EXPECT_TRUE(r.companion.empty());
+    } else {
+      const auto x = dictionaryTemplate("XNATIVE");
+      const auto gotX = plat::dbf::readStructure(r.companion);
+      ASSERT_EQ(gotX.size(), x.size());
+      for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(plat::alltrim(gotX[i].name), x[i].name);
+    }
+  }
+}
+
+TEST(Mkreg, Python3DbfreadReadsEveryFile) {
+  ASSERT_TRUE(inst().made());
+  setenv("PYTHONIOENCODING", "utf-8", 1);
+  plat::proc::RunOptions probe;
+  if (plat::proc::run({"/usr/bin/python3", "-c", "import dbfread"}, probe) != 0)
+    GTEST_SKIP() << "python3-dbfread is not installed";
+  for (const KindCase& k : kKinds) {
+    auto r = inst().generate(k.kind, k.mo, 2504, 60, 3, someFaults(k.kind), inst().path("py"));
+    for (const std::string& f : {r.file, r.companion}) {
+      std::string out;
+      plat::proc::RunOptions o;
+      o.output = &out;
+      ASSERT_EQ(plat::proc::run({"/usr/bin/python3", "-c",
+                                 "import sys, dbfread\n"
+                                 "t = dbfread.DBF(sys.argv[1], encoding='cp866', load=True)\n"
+                                 "print(len(t.records) + len(t.deleted), len(t.deleted))\n",
+                                 f},
+                                o),
+                0)
+          << f;
+      const long expected = f == r.file ? 60 : long(rows(f).size());
+      EXPECT_EQ(out, std::to_string(expected) + " " + (f == r.file ? "1" : "0") + "\n") << f;
+    }
+  }
+}
+
+// The SNILS check number over the first nine digits (weights 9 to 1, modulo 101, 100 as 00).
+bool snilsValid(const std::string& s) {
+  if (s.size() != 11 || !std::all_of(s.begin(), s.end(), ::isdigit)) return false;
+  int sum = 0;
+  for (int i = 0; i < 9; ++i) sum += (s[size_t(i)] - '0') * (9 - i);
+  int c = sum < 100 ? sum : sum % 101 == 100 ? 0 : sum % 101;
+  return std::stoi(s.substr(9)) == c;
+}
+
+// The birth date and sex the unified policy number codes (month, reversed year, day + 50 for a man,
+// each in nines' complements).
+bool policyMatchesHolder(const std::string& n, Date birth, int sex) {
+  if (n.size() != 16 || !std::all_of(n.begin(), n.end(), ::isdigit)) return false;
+  auto back = [](std::string s) {
+    for (char& c : s) c = char('9' - (c - '0'));
+    return std::stoi(s);
+  };
+  std::string ry = n.substr(4, 4);
+  for (char& c : ry) c = char('9' - (c - '0'));
+  const int year = std::stoi(std::string(ry.rbegin(), ry.rend()));
+  const int month = back(n.substr(2, 2)) - (year <= 1950 ? 20 : year <= 2000 ? 40 : 0);
+  const int day = back(n.substr(8, 2)) - (sex == 1 ? 50 : 0);
+  return birth == Date::fromYmd(year, month, day);
+}
+
+// The clean records of every kind walked through the rules the receive applies, over the
+// installation's own tables: the MO, its licence and financing, the insurer's contract, place,
+// purpose and speciality (with its sex and age rules), the diagnosis, the reference tariff at the
+// case date (none for care of attached patients and for the visits of an appeal), the identity
+// and policy numbers, the links and the dates inside the month.
+TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
+  ASSERT_TRUE(inst().made());
+  const auto place = inst().rowsOf("DAT", "PLACE"), purp = inst().rowsOf("DAT", "PURP"),
+             special = inst().rowsOf("DAT", "SPECIAL"), tar = inst().rowsOf("DAT", "TAR"),
+             smo = inst().rowsOf("DAT", "SMO"), fns = inst().rowsOf("DAT", "FNS"),
+             lpu = inst().rowsOf("DAT", "LPU"), licenz = inst().rowsOf("DAT", "LICENZ"),
+             mkb = inst().rowsOf("ECO", "MKB"), v009 = inst().rowsOf("ECO", "V009"),
+             v012 = inst().rowsOf("ECO", "V012");
+  const Date first = Date::fromYmd(2025, 4, 1), last = Date::fromYmd(2025, 4, 30);
+  for (const KindCase& k : kKinds) {
+    SCOPED_TRACE(std::string(1, k.kind));
+    auto res = inst().generate(k.kind, k.mo, 2504, 400, 17, {}, inst().path("clean"));
+    const auto recs = rows(res.file, true);
+    ASSERT_EQ(recs.size(), 400u);
+    const Row* mo = nullptr;
+    for (const Row& r : lpu)
+      if (int(num(r, "NPP")) == k.mo) mo = &r;
+    ASSERT_NE(mo, nullptr);
+    const bool fundHolder = int(num(*mo, "NOR_PAY")) == 2;
+    std::set<std::string> guids, finals;
+    std::map<std::string, int> linked;
+    std::set<int> placesSeen;
+    for (const Row& r : recs) {
+      const long n = long(num(r, "#RECNO"));
+      SCOPED_TRACE(n);
+      const Date beg = dat(r, "DATE_BEG"), end = dat(r, "DATE_END");
+      ASSERT_FALSE(r.at("#DELETED").logical());
+      EXPECT_EQ(int(num(r, "COD_LPU")), k.mo);
+      EXPECT_EQ(num(r, "DELETED"), 0);
+      EXPECT_EQ(num(r, "PR_NOV"), 0);
+      EXPECT_TRUE(first <= beg && beg <= end && end <= last);
+      EXPECT_EQ(dat(r, "DATE_POST"), beg);
+      EXPECT_EQ(dat(r, "DATE_VIPIS"), end);
+      // Place and purpose valid in the month, a speciality of the place's kind.
+      const int pl = int(num(r, "PLACE")), spec = int(num(r, "COD_SPEC"));
+      const std::string purpose = txt(r, "PURPOSE");
+      placesSeen.insert(pl);
+      const Row* p = nullptr;
+      for (const Row& x : place)
+        if (int(num(x, "PLACE")) == pl && validOn(x, "DATEBEG", "DATEEND", end)) p = &x;
+      ASSERT_NE(p, nullptr);
+      EXPECT_TRUE(std::any_of(purp.begin(), purp.end(), [&](const Row& x) {
+        return int(num(x, "PLACE")) == pl && txt(x, "PURPOSE") == purpose && validOn(x, "DATEBEG", "DATEEND", end);
+      }));
+      const Row* sp = nullptr;
+      for (const Row& x : special)
+        if (int(num(x, "NPP")) == spec) sp = &x;
+      ASSERT_NE(sp, nullptr);
+      EXPECT_EQ(num(*sp, "FUNICUM"), num(*p, "FUNICUM"));
+      if (!txt(*sp, "PURPOSE").empty()) { EXPECT_EQ(txt(*sp, "PURPOSE"), purpose); }
+      // Sex rule (1 men, 2 women) and the children's specialities (TYPED 1) of adults.
+      const int sex = int(num(r, "SEX"));
+      if (int(num(*sp, "SEX")) == 1) { EXPECT_EQ(sex, 1); }
+      if (int(num(*sp, "SEX")) == 2) { EXPECT_EQ(sex, 0); }
+      const int age = end.year() - dat(r, "DATE").year();
+      if (int(num(*sp, "TYPED")) == 1) { EXPECT_LT(age, 18); }
+      if (int(num(*sp, "TYPED")) == 0) { EXPECT_GE(age, 18); }
+      // Licensed at the case date when the MO has licence rows.
+      bool hasLicence = false, licensed = false;
+      for (const Row& l : licenz)
+        if (int(num(l, "NPPLPU")) == k.mo) {
+          hasLicence = true;
+          licensed |= int(num(l, "NPPDOCTOR")) == spec && validOn(l, "DTBEGIN", "DTEND", end);
+        }
+      if (hasLicence) { EXPECT_TRUE(licensed) << spec; }
+      // An insurer with a contract in the month.
+      const int smoCode = std::stoi(txt(r, "COD_SMO"));
+      EXPECT_TRUE(std::any_of(smo.begin(), smo.end(), [&](const Row& x) {
+        return int(num(x, "NPP")) == smoCode && txt(x, "NAME") == txt(r, "SMO_NAM");
+      }));
+      EXPECT_TRUE(std::any_of(fns.begin(), fns.end(), [&](const Row& f) {
+        int lp = int(num(f, "NPPLPU"));
+        int from = int(num(f, "YEARBEG")) * 100 + int(num(f, "MONTHBEG"));
+        int to = int(num(f, "YEAREND")) * 100 + int(num(f, "MONTHEND"));
+        return (lp == 0 || lp == k.mo) && int(num(f, "SMO")) == smoCode && from <= 202504 &&
+               (to == 0 || to >= 202504);
+      }));
+      EXPECT_TRUE(std::any_of(mkb.begin(), mkb.end(), [&](const Row& x) {
+        return txt(x, "KMKB") == txt(r, "COD_MKB") && validOn(x, "DB", "DE", end);
+      })) << txt(r, "COD_MKB");
+      // Result and outcome in the classifiers of the care condition; none on the visits of an
+      // appeal, whose final record carries them.
+      if (num(r, "OBR_VIS") == 2) {
+        EXPECT_EQ(num(r, "RSLT"), 0);
+        EXPECT_EQ(num(r, "ISHOD"), 0);
+      } else {
+        const int usl = int(num(r, "USL_OK"));
+        EXPECT_TRUE(std::any_of(v009.begin(), v009.end(), [&](const Row& x) {
+          return num(x, "DL_USLOV") == usl && num(x, "IDRMP") == num(r, "RSLT") && validOn(x, "DATEBEG", "DATEEND", end);
+        })) << usl << " " << num(r, "RSLT");
+        EXPECT_TRUE(std::any_of(v012.begin(), v012.end(), [&](const Row& x) {
+          return num(x, "DL_USLOV") == usl && num(x, "IDIZ") == num(r, "ISHOD") && validOn(x, "DATEBEG", "DATEEND", end);
+        })) << usl << " " << num(r, "ISHOD");
+      }
+      // Identity and policy.
+      EXPECT_TRUE(snilsValid(txt(r, "SNILS"))) << txt(r, "SNILS");
+      EXPECT_TRUE(policyMatchesHolder(txt(r, "NUMBER"), dat(r, "DATE"), sex)) << txt(r, "NUMBER");
+      EXPECT_EQ(num(r, "VPOLIC"), 3);
+      EXPECT_EQ(txt(r, "NOVOR"), "0");
+      EXPECT_EQ(txt(r, "SOC"), "000");
+      // GUID1 unique, 32 upper-case hex digits.
+      const std::string g = txt(r, "GUID1");
+      EXPECT_EQ(g.size(), 32u);
+      EXPECT_TRUE(std::all_of(g.begin(), g.end(), [](char c) { return std::isdigit((unsigned char)c) || (c >= 'A' && c <= 'F'); }));
+      EXPECT_TRUE(guids.insert(g).second);
+      linked[txt(r, "GUID2")]++;
+      if (num(r, "OBR_VIS") == 1) finals.insert(g);
+      // The tariff: none for the visits of an appeal, for care of patients attached to the
+      // treating fund-holder at places 1 and 2 and for ambulance calls; else the reference row
+      // valid at the case date.
+      const int obr = int(num(r, "OBR_VIS"));
+      const bool attached = fundHolder && (pl == 1 || pl == 2) && int(num(r, "ATTACH")) == k.mo;
+      if (num(r, "KSG") != 0) {
+        // A bed paid by its group: the group of its profile in KSG_SPC and KSG, no tariff.
+        EXPECT_EQ(num(r, "TARIF"), 0);
+        const auto groups = inst().rowsOf("DAT", "KSG_SPC");
+        EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [&](const Row& g) {
+          return num(g, "COD_SPEC") == spec && num(g, "KSG_ID") == num(r, "KSG") &&
+                 num(g, "KPG_ID") == num(r, "KPG") && validOn(g, "DATE_BEG", "DATE_END", end);
+        }));
+      } else if (obr == 2 || attached || k.kind == 'F') {
+        EXPECT_EQ(num(r, "TARIF"), 0);
+      } else {
+        EXPECT_NE(int(num(r, "ATTACH")), fundHolder && (pl == 1 || pl == 2) ? k.mo : -1);
+        EXPECT_TRUE(std::any_of(tar.begin(), tar.end(), [&](const Row& t) {
+          return int(num(t, "COD_SPEC")) == spec && int(num(t, "PLACE")) == pl &&
+                 txt(t, "PURPOSE") == purpose && int(num(t, "OBR_VIS")) == obr &&
+                 validOn(t, "DATE_TAR", "DATE_END", end) && num(t, "TARIF") == num(r, "TARIF");
+        })) << spec << " " << pl << " " << purpose << " " << num(r, "TARIF");
+      }
+      if (k.kind == 'F') {
+        const auto brigades = inst().rowsOf("DAT", "SP_SPEC");
+        EXPECT_TRUE(std::any_of(brigades.begin(), brigades.end(), [&](const Row& b) {
+          return num(b, "ID") == num(r, "SP_SPEC") && validOn(b, "DATE_BEG", "DATE_END", end) &&
+                 txt(b, "PARAM_EX").find("{EVAC=1}") == std::string::npos;
+        }));
+        std::string prev;
+        for (const char* f : {"SP_DT1", "SP_DT2", "SP_DT3", "SP_DT4"}) {
+          EXPECT_EQ(txt(r, f).size(), 16u);
+          EXPECT_LT(prev, txt(r, f));
+          prev = txt(r, f);
+        }
+        EXPECT_EQ(txt(r, "TIME_BEG").size(), 5u);
+      }
+      if (k.kind == 'S') { EXPECT_EQ(num(r, "BED_DAY"), double(end - beg)); }
+    }
+    // Every link names a record of the file; the visits of an appeal name their final record.
+    for (const auto& [g2, count] : linked) {
+      EXPECT_TRUE(guids.count(g2)) << g2;
+      (void)count;
+    }
+    for (const Row& r : recs)
+      if (num(r, "OBR_VIS") == 2) { EXPECT_TRUE(finals.count(txt(r, "GUID2"))); }
+    if (k.kind == 'S') {
+      EXPECT_TRUE(std::all_of(recs.begin(), recs.end(), [](const Row& r) { return num(r, "KSG") != 0; }));
+    }
+    if (k.kind == 'N') {
+      EXPECT_TRUE(placesSeen.count(1) && placesSeen.count(2) && placesSeen.count(4));
+      EXPECT_FALSE(finals.empty());
+    }
+  }
+}
+
+TEST(Mkreg, ManifestHoldsExactlyTheFaultsAsked) {
+  ASSERT_TRUE(inst().made());
+  auto res = inst().generate('N', 1, 2504, 300, 9,
+                             {{"foreign", 4}, {"insurer", 3}, {"tariff", 5}, {"notariff", 2},
+                              {"overvolume", 3}, {"removed", 2}, {"dbfdeleted", 1}},
+                             inst().path("faults"));
+  const auto lines = manifest(res.manifest);
+  std::map<std::string, int> counts;
+  std::set<long> recNos;
+  const auto recs = rows(res.file, true);
+  for (const auto& l : lines) {
+    counts[l.family]++;
+    EXPECT_GT(l.recNo, 1);
+    EXPECT_TRUE(recNos.insert(l.recNo).second);
+    const Row& r = recs[size_t(l.recNo - 1)];
+    EXPECT_EQ(txt(r, "GUID1"), l.guid1);
+    // The record carries its fault.
+    if (l.family == "foreign") { EXPECT_NE(num(r, "COD_LPU"), 1); }
+    if (l.family == "insurer") { EXPECT_EQ(txt(r, "COD_SMO"), "07"); }
+    if (l.family == "overvolume") { EXPECT_EQ(num(r, "DELETED"), 3); }
+    if (l.family == "removed") { EXPECT_EQ(num(r, "DELETED"), 5); }
+    EXPECT_EQ(r.at("#DELETED").logical(), l.family == "dbfdeleted");
+    const mkreg::Family* f = mkreg::findFamily(l.family);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(l.expect, f->code ? std::to_string(f->code) : f->deleted ? "DELETED=" + std::to_string(f->deleted) : "*");
+  }
+  EXPECT_EQ(counts, (std::map<std::string, int>{{"foreign", 4}, {"insurer", 3}, {"tariff", 5}, {"notariff", 2},
+                                                {"overvolume", 3}, {"removed", 2}, {"dbfdeleted", 1}}));
+  // Each error code of a family has its row in the demo's error table.
+  const auto errNat = inst().rowsOf("DAT", "ERR_NAT");
+  for (const mkreg::Family& f : mkreg::families())
+    if (f.code) {
+      EXPECT_TRUE(std::any_of(errNat.begin(), errNat.end(), [&](const Row& e) { return int(num(e, "NPP")) == f.code; }))
+          << f.code;
+    }
+}
+
+TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
+  ASSERT_TRUE(inst().made());
+  const std::string h = inst().home().string(), out = inst().path("refused");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{h, "N", "1", "2504", "--records", "10", "--seed", "1", "--out", out}, 0},
+      {{h, "N", "1", "2504", "--seed", "1"}, 2},                                    // no count
+      {{h, "Q", "1", "2504", "--records", "10", "--seed", "1", "--out", out}, 1},   // no such kind
+      {{h, "N", "1", "2513", "--records", "10", "--seed", "1", "--out", out}, 1},   // no such month
+      {{h, "N", "999", "2504", "--records", "10", "--seed", "1", "--out", out}, 1}, // not an MO
+      {{h, "N", "203", "2504", "--records", "10", "--seed", "1", "--out", out}, 1}, // financing ended
+      {{h, "N", "1", "2504", "--records", "10", "--seed", "1", "--errors", "bogus=1", "--out", out}, 1},
+      {{h, "N", "1", "2504", "--records", "3", "--seed", "1", "--errors", "foreign=3", "--out", out}, 1},
+      {{h, "F", "3", "2504", "--records", "10", "--seed", "1", "--errors", "notariff=1", "--out", out}, 1},
+      {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "notariff=1", "--out", out}, 1},
+      {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "tariff=1", "--out", out}, 1},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    plat::proc::RunOptions quiet;
+    std::vector<std::string> argv{std::string(RVMO_BINARY_DIR) + "/mkreg"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(plat::proc::run(argv, quiet), c.status) << joined;
+  }
+}
+
+}  // namespace

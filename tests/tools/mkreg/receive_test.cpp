@@ -1,0 +1,212 @@
+// tests/tools/mkreg/receive_test.cpp: the main road end to end. Registers made by mkreg are received
+// by the program in batch mode (`rvmo A NAME 1`) on a scratch demo installation, and every output
+// is checked against what an oracle works out from the generated file, its manifest and the
+// reference tables alone: the batch log and exit status, the error table and list 1 of a faulty
+// file, the protocol's counts, the rows of the year register summed per place, insurer, speciality
+// and over-volume flag, the receive log row, and a second receive of the same file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <set>
+#include <tuple>
+
+#include "tests/tools/mkreg/fixture.hpp"
+
+using namespace mkregtest;
+
+namespace {
+
+std::string u8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+long long kop(double v) { return std::llround(v * 100); }
+
+class Receive : public ::testing::Test {
+ protected:
+  Installation inst{"e2e"};
+
+  // Generates the register into a directory of the oracle's and copies it (with its companion)
+  // into the installation's IMPORT, as the MO's delivery would land there.
+  mkreg::Result deliver(char kind, int mo, long records, uint64_t seed,
+                        std::vector<std::pair<std::string, long>> errors) {
+    auto r = inst.generate(kind, mo, 2504, records, seed, std::move(errors), inst.path("oracle"));
+    for (const std::string& f : {r.file, r.companion})
+      fsys::copy_file(f, inst.home() / "IMPORT" / fsys::path(f).filename(),
+                      fsys::copy_options::overwrite_existing);
+    return r;
+  }
+  int rvmo(const std::string& name) {
+    fsys::create_directories(inst.path("user"));
+    fsys::copy_file(std::string(RVMO_BINARY_DIR) + "/rvmo", inst.home() / "rvmo",
+                    fsys::copy_options::overwrite_existing);
+    plat::proc::RunOptions o;
+    o.workDir = inst.home().string();
+    return plat::proc::run({"/usr/bin/env", "HOME=" + inst.path("user").string(), "RVMO_HOME=" + inst.home().string(),
+                            "LANG=C.UTF-8", "./rvmo", "A", name, "1"},
+                           o);
+  }
+  std::string batchLog() {
+    std::string all;
+    for (const auto& e : fsys::directory_iterator(inst.home() / "REPORT"))
+      if (e.path().extension() == ".LOG") all += readAll(e.path());
+    return plat::text::toUtf8(all);
+  }
+  std::string report(const std::string& name) {
+    fsys::path p = caseless(inst.home() / "REPORT", name);
+    return p.empty() ? std::string() : plat::text::toUtf8(readAll(p));
+  }
+  std::string bytesOf(const std::string& dir, const std::string& table) {
+    fsys::path p = inst.table(dir, table);
+    return p.empty() ? std::string() : readAll(p);
+  }
+  // Error codes of the error table by record number.
+  std::map<long, std::set<int>> mek() {
+    std::map<long, std::set<int>> m;
+    for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF")))
+      m[long(num(r, "N_REC"))].insert(int(num(r, "NPP_ERR")));
+    return m;
+  }
+
+  // The oracle's register totals: records counted and their tariffs summed per key, the records
+  // removed by an earlier control left out, those over the volume under the flag 1.
+  using Key = std::tuple<int, int, int, int>;  // place (0 for paraclinic), insurer, speciality, over volume
+  struct Totals {
+    long visits = 0;
+    long long sum = 0;
+    bool operator==(const Totals&) const = default;
+  };
+  static std::map<Key, Totals> oracle(const std::string& file, bool paraclinic) {
+    std::map<Key, Totals> t;
+    for (const Row& r : rows(file)) {
+      const int deleted = int(num(r, "DELETED"));
+      if (deleted == 5) continue;
+      auto& x = t[{paraclinic ? 0 : int(num(r, "PLACE")), std::stoi(txt(r, "COD_SMO")),
+                   int(num(r, "COD_SPEC")), deleted == 3 ? 1 : 0}];
+      x.visits++;
+      x.sum += kop(num(r, "TARIF"));
+    }
+    return t;
+  }
+  // The year register's April rows of the MO, summed the same way; SUMMA and SUM_K must agree.
+  std::map<Key, Totals> registerTotals(const std::string& table, int mo, bool paraclinic) {
+    std::map<Key, Totals> t;
+    for (const Row& r : inst.rowsOf("DAT", table)) {
+      if (int(num(r, "NPPLPU")) != mo || int(num(r, "MONTH")) != 4) continue;
+      EXPECT_EQ(kop(num(r, "SUMMA")), kop(num(r, "SUM_K")));
+      auto& x = t[{paraclinic ? 0 : int(num(r, "PLACE")), int(num(r, "NPPSMO")), int(num(r, "NPPDOCTOR")),
+                   int(num(r, "OVER_MZ"))}];
+      x.visits += long(num(r, "VISIT"));
+      x.sum += kop(num(r, "SUM_K"));
+    }
+    return t;
+  }
+  std::vector<Row> logRows(int mo) {
+    std::vector<Row> out;
+    for (const Row& r : inst.rowsOf("DAT", "HDR"))
+      if (int(num(r, "NPPLPU")) == mo && int(num(r, "MONTH")) == 4 && int(num(r, "YEAR")) == 2025)
+        out.push_back(r);
+    return out;
+  }
+
+  // A clean register (with records over the volume and removed ones) received and accepted: the
+  // log, the protocol's counts, the register's rows and the receive log row agree with the oracle.
+  void acceptedAsTheOracleSays(char kind, int mo, const std::string& table, bool paraclinic) {
+    ASSERT_TRUE(inst.made());
+    auto gen = deliver(kind, mo, 300, 21, {{"overvolume", 4}, {"removed", 3}});
+    const std::string name = fsys::path(gen.file).stem().string();
+    ASSERT_EQ(rvmo(name), 0) << batchLog();
+    const std::string log = batchLog();
+    EXPECT_TRUE(log.find(u8(u8"  Файл прошел проверку")) != std::string::npos) << log;
+    EXPECT_TRUE(log.find(u8(u8"  Файл принят")) != std::string::npos) << log;
+    EXPECT_TRUE(fsys::exists(inst.home() / "REPORT" / "OK"));
+    // No error; the only rows of the error table are the notes of the records removed or over
+    // the volume.
+    std::set<long> noted;
+    for (const auto& [n, codes] : mek()) {
+      EXPECT_EQ(codes, std::set<int>{0}) << n;
+      noted.insert(n);
+    }
+    std::set<long> flagged;
+    for (const auto& l : manifest(gen.manifest)) flagged.insert(l.recNo);
+    EXPECT_EQ(noted, flagged);
+    const std::string protocol = report(name.substr(0, 4) + ".TXT");
+    EXPECT_NE(protocol.find(u8(u8"Всего записей подано    300")), std::string::npos) << protocol;
+    EXPECT_NE(protocol.find(u8(u8"      из них принято    300")), std::string::npos) << protocol;
+
+    const auto want = oracle(gen.file, paraclinic);
+    EXPECT_EQ(registerTotals(table, mo, paraclinic), want);
+    long long total = 0;
+    for (const auto& [k, v] : want) total += v.sum;
+    auto hdr = logRows(mo);
+    ASSERT_EQ(hdr.size(), 1u);
+    EXPECT_EQ(long(num(hdr[0], "OKREC")), 300);
+    EXPECT_EQ(kop(num(hdr[0], "SUM_K")), total);
+
+    // The same file made and received again replaces the month's rows: one set.
+    deliver(kind, mo, 300, 21, {{"overvolume", 4}, {"removed", 3}});
+    ASSERT_EQ(rvmo(name), 0) << batchLog();
+    EXPECT_EQ(registerTotals(table, mo, paraclinic), want);
+  }
+};
+
+TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
+  ASSERT_TRUE(inst.made());
+  const std::string ved = bytesOf("DAT", "VED2025"), hdr = bytesOf("DAT", "HDR");
+  auto gen = deliver('N', 1, 300, 11, {{"foreign", 3}, {"insurer", 3}, {"tariff", 3}});
+  EXPECT_EQ(rvmo("N0012504"), 3);
+  const std::string log = batchLog();
+  EXPECT_TRUE(std::regex_search(log, std::regex("^[0-9]{2}:[0-9]{2}:[0-9]{2} N0012504\\.DBF, " +
+                                                u8(u8"прием") + "\r?\n")))
+      << log;
+  EXPECT_NE(log.find(u8(u8"  Файл не прошел проверку")), std::string::npos) << log;
+  EXPECT_EQ(log.find(u8(u8"  Файл принят")), std::string::npos) << log;
+  EXPECT_FALSE(fsys::exists(inst.home() / "REPORT" / "OK"));
+
+  // The error table holds exactly the manifest's records, each with its family's code.
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 9u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
+  // List 1 has one block per faulty record, headed by its number and GUID1.
+  const std::string list1 = report("n0011.txt");
+  size_t blocks = 0;
+  for (size_t p = list1.find('#'); p != std::string::npos; p = list1.find('#', p + 1)) ++blocks;
+  EXPECT_EQ(blocks, lines.size()) << list1;
+  for (const auto& l : lines) {
+    const std::string head = "#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1;
+    EXPECT_NE(list1.find(head), std::string::npos) << head;
+  }
+  EXPECT_NE(list1.find("(Cod_Smo='07')"), std::string::npos) << list1;
+  // Nothing reached the year register or the receive log.
+  EXPECT_EQ(bytesOf("DAT", "VED2025"), ved);
+  EXPECT_EQ(bytesOf("DAT", "HDR"), hdr);
+}
+
+TEST_F(Receive, ACleanPolyclinicFileIsAcceptedWithTheOraclesSums) {
+  acceptedAsTheOracleSays('N', 1, "VED2025", false);
+}
+
+TEST_F(Receive, ACleanParaclinicFileIsAcceptedIntoTheParaclinicRegister) {
+  acceptedAsTheOracleSays('C', 1, "PAR2025", true);
+}
+
+}  // namespace
+
+namespace {
+
+// A hospital register of stays paid by their group is accepted whole (its sums wait for the
+// grouper): the log's verdicts and the receive log row's count.
+TEST_F(Receive, ACleanHospitalFileIsAccepted) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('S', 2, 120, 5, {{"overvolume", 2}, {"removed", 2}});
+  ASSERT_EQ(rvmo("S0022504"), 0) << batchLog();
+  const std::string log = batchLog();
+  EXPECT_NE(log.find(u8(u8"  Файл прошел проверку")), std::string::npos) << log;
+  EXPECT_NE(log.find(u8(u8"  Файл принят")), std::string::npos) << log;
+  auto hdr = logRows(2);
+  ASSERT_EQ(hdr.size(), 1u);
+  EXPECT_EQ(long(num(hdr[0], "OKREC")), 120);
+}
+
+}  // namespace

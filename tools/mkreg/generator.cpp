@@ -1,0 +1,938 @@
+// tools/mkreg/generator.cpp: the installation's tables read for the generator, the care of each
+// kind drawn record by record, the error families, the files and the manifest, and the tool's
+// command line.
+#include "tools/mkreg/generator.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+#include "platform/core/clock.hpp"
+#include "platform/dbf/fields.hpp"
+#include "platform/dbf/header.hpp"
+#include "platform/dbf/table.hpp"
+#include "platform/text/cp866.hpp"
+#include "platform/text/date.hpp"
+#include "platform/text/literal.hpp"
+#include "platform/text/strtool.hpp"
+
+namespace mkreg {
+
+using namespace plat::text::literals;
+namespace fsys = std::filesystem;
+namespace dbf = plat::dbf;
+using plat::Date;
+using plat::Value;
+
+const std::vector<Family>& families() {
+  static const std::vector<Family> f = {
+      {"foreign", 203, 0, false, "a record of another MO (error 203)"},
+      {"insurer", 261, 0, false, "an insurer code no contract knows, \"07\" (error 261)"},
+      {"tariff", 128, 0, false, "a tariff other than the reference (error 128; N and C)"},
+      {"notariff", 247, 0, false, "care whose tariff has no valid row (error 247; N and C)"},
+      {"overvolume", 0, 3, false, "care over the volume (DELETED 3)"},
+      {"removed", 0, 5, false, "removed by an earlier control (DELETED 5)"},
+      {"dbfdeleted", 0, 0, true, "the row flagged deleted in the DBF"},
+  };
+  return f;
+}
+
+const Family* findFamily(const std::string& name) {
+  for (const Family& f : families())
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+namespace {
+
+[[noreturn]] void fail(const std::string& msg) { throw std::runtime_error(msg); }
+
+// ---- the seeded sequence -----------------------------------------------------------------------
+
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
+  uint64_t next() {  // splitmix64
+    uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  long below(long n) { return n <= 1 ? 0 : long(next() % uint64_t(n)); }
+  long between(long lo, long hi) { return lo + below(hi - lo + 1); }
+  bool chance(int percent) { return below(100) < percent; }
+  template <class T>
+  const T& pick(const std::vector<T>& v) { return v[size_t(below(long(v.size())))]; }
+
+ private:
+  uint64_t s_;
+};
+
+// ---- tables of the installation ----------------------------------------------------------------
+
+using Row = std::map<std::string, Value>;
+
+// The host path of `rel` under `dir`, each component found regardless of case.
+std::optional<fsys::path> findCaseless(const fsys::path& dir, const std::string& rel) {
+  fsys::path cur = dir;
+  for (const auto& part : fsys::path(rel)) {
+    std::string want = plat::text::upper(part.string());
+    std::optional<fsys::path> hit;
+    std::error_code ec;
+    for (const auto& e : fsys::directory_iterator(cur, ec))
+      if (plat::text::upper(e.path().filename().string()) == want) hit = e.path();
+    if (!hit) return std::nullopt;
+    cur = *hit;
+  }
+  return cur;
+}
+
+std::vector<Row> readRows(const fsys::path& host) {
+  dbf::Table t;
+  t.openOrThrow(host.string(), dbf::OpenMode::ReadOnly);
+  std::vector<Row> rows;
+  std::string buf;
+  for (uint32_t n = 1; n <= t.lastRec(); ++n) {
+    t.readRecord(n, buf);
+    if (dbf::isDeleted(buf)) continue;
+    Row r;
+    for (int i = 0; i < t.fieldCount(); ++i) {
+      const dbf::Field& f = t.field(i);
+      Value v = dbf::getValue(f, buf);
+      if (v.isText()) v = Value(plat::alltrim(v.text()));
+      r[plat::text::upper(plat::alltrim(f.name))] = v;
+    }
+    rows.push_back(std::move(r));
+  }
+  t.close();
+  return rows;
+}
+
+double num(const Row& r, const char* f) {
+  auto it = r.find(f);
+  return it == r.end() ? 0.0 : it->second.number();
+}
+std::string txt(const Row& r, const char* f) {
+  auto it = r.find(f);
+  return it == r.end() || !it->second.isText() ? std::string() : it->second.text();
+}
+Date dat(const Row& r, const char* f) {
+  auto it = r.find(f);
+  return it == r.end() ? Date() : it->second.date();
+}
+// Valid on `d` between the begin and end fields (an empty end is open).
+bool validOn(const Row& r, const char* beg, const char* end, Date d) {
+  Date b = dat(r, beg), e = dat(r, end);
+  return (b.empty() || b <= d) && (e.empty() || d <= e);
+}
+
+// A clinical-statistical group a bed profile is paid by.
+struct Group {
+  int kpg = 0, ksg = 0, model = 0;
+  double kz = 0, koefUp = 0;
+};
+
+struct Service {
+  int place;
+  std::string purpose;
+  int spec;
+  int obrVis;   // 0 single, 1 the final record of an appeal
+  double tariff;
+  std::optional<Group> group;  // hospital beds paid by a group (no tariff of their own)
+};
+
+struct Tables {
+  fsys::path root;
+  std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, ksg, ksgSpc;
+  std::optional<fsys::path> dict(const char* name) { return findCaseless(root / "PRJ", name); }
+  std::vector<Row> table(const std::string& rel, bool required = true) {
+    auto p = findCaseless(root, rel);
+    if (!p) {
+      if (required) fail("the installation has no table " + rel);
+      return {};
+    }
+    return readRows(*p);
+  }
+  explicit Tables(const std::string& inst) : root(inst) {
+    lpu = table("DAT/LPU.DBF");
+    fns = table("DAT/FNS.DBF");
+    smo = table("DAT/SMO.DBF");
+    special = table("DAT/SPECIAL.DBF");
+    place = table("DAT/PLACE.DBF");
+    purp = table("DAT/PURP.DBF");
+    tar = table("DAT/TAR.DBF");
+    mkb = table("ECO/MKB.DBF");
+    licenz = table("DAT/LICENZ.DBF", false);
+    doctype = table("DAT/DOCTYPE.DBF", false);
+    brigades = table("DAT/SP_SPEC.DBF", false);
+    ksg = table("DAT/KSG.DBF", false);
+    ksgSpc = table("DAT/KSG_SPC.DBF", false);
+  }
+};
+
+// The template's fields from the dictionary copy (PRJ/list and PRJ/Struct).
+dbf::Structure readTemplate(Tables& t, const std::string& name) {
+  auto list = t.dict("list.dbf"), str = t.dict("Struct.dbf");
+  if (!list || !str) fail("the installation has no dictionary copy in PRJ");
+  int npp = -1;
+  for (const Row& r : readRows(*list))
+    if (plat::text::upper(txt(r, "ALIAS")) == name) npp = int(num(r, "NPP"));
+  if (npp < 0) fail("the dictionary has no template " + name);
+  dbf::Structure s;
+  for (const Row& r : readRows(*str)) {
+    if (int(num(r, "NPPLIST")) != npp) continue;
+    dbf::Field f;
+    f.name = plat::text::upper(txt(r, "NAME"));
+    f.type = char(std::toupper((unsigned char)txt(r, "TYPE")[0]));
+    f.width = int(num(r, "LENGTH"));
+    f.dec = int(num(r, "DEC"));
+    s.push_back(f);
+  }
+  return s;
+}
+
+std::string templateName(int year, int month) {
+  int ym = year * 100 + month;
+  if (ym >= 202501) return "NATIV15";
+  if (ym >= 202308) return "NATIV14";
+  if (ym == 202307) return "NATIV13";
+  return "NATIV12";
+}
+
+// FUNICUM of the places (and specialities) that serve each kind of care.
+std::set<int> kindPlaces(char kind) {
+  switch (kind) {
+    case 'S': return {4};
+    case 'C': return {5};
+    case 'F': return {6};
+    default: return {1, 3};
+  }
+}
+
+// ---- what the month allows ---------------------------------------------------------------------
+
+struct Month {
+  int year, month;
+  Date first, last;
+};
+
+struct Insurer {
+  std::string code;  // as COD_SMO holds it ("57", "3 ")
+  std::string name;
+};
+
+struct Plan {
+  const Row* mo = nullptr;
+  bool fundHolder = false;
+  int otherMo = 0;  // an MO of the patients attached elsewhere
+  std::vector<Insurer> insurers;
+  std::vector<Service> services;       // clean care of the kind with its reference tariff
+  std::optional<Service> untariffed;  // care with no valid tariff row (family notariff)
+  std::vector<std::string> diagnoses, malignant;
+  std::string docType, docSeries, docNumber;
+  std::vector<int> brigades;  // ambulance brigade profiles valid in the month, no evacuation
+};
+
+// The reference tariff of a care key at `d`: the latest valid row, when its key holds the whole
+// month (no row of the key begins inside the month, which would hide the earlier one).
+std::optional<double> referenceTariff(const Tables& t, const Row& mo, const Month& m, int spec,
+                                      int place, const std::string& purpose, int obrVis) {
+  const Row* best = nullptr;
+  for (const Row& r : t.tar) {
+    if (int(num(r, "COD_SPEC")) != spec || int(num(r, "PLACE")) != place ||
+        txt(r, "PURPOSE") != purpose || int(num(r, "OBR_VIS")) != obrVis ||
+        int(num(r, "MUT_FD")) != 0 || int(num(r, "LONG_R")) != 0 || int(num(r, "TYPE_R")) != 0 ||
+        int(num(r, "CNT_VIS")) != 0)
+      continue;
+    int lpu = int(num(r, "COD_LPU")), cat = int(num(r, "CATEGORY"));
+    if (lpu != 0 && lpu != int(num(mo, "NPP"))) continue;
+    if (cat != 0) continue;
+    Date b = dat(r, "DATE_TAR");
+    if (b > m.first && b <= m.last) return std::nullopt;
+    if (!validOn(r, "DATE_TAR", "DATE_END", m.first) || !validOn(r, "DATE_TAR", "DATE_END", m.last))
+      continue;
+    if (!best || dat(*best, "DATE_TAR") < b) best = &r;
+  }
+  if (!best) return std::nullopt;
+  return num(*best, "TARIF");
+}
+
+// The group of a round-the-clock bed profile valid through the month: the profile's row of KSG_SPC
+// (stay type 1) and its group in KSG; none when the installation has no group tables for it.
+std::optional<Group> groupOf(const Tables& t, int spec, const Month& m) {
+  for (const Row& sp : t.ksgSpc) {
+    if (int(num(sp, "COD_SPEC")) != spec || int(num(sp, "STAC_ID")) != 1 ||
+        !validOn(sp, "DATE_BEG", "DATE_END", m.first) || !validOn(sp, "DATE_BEG", "DATE_END", m.last))
+      continue;
+    for (const Row& k : t.ksg)
+      if (int(num(k, "USL_OK")) == 1 && num(k, "KPG_ID") == num(sp, "KPG_ID") && num(k, "KSG_ID") == num(sp, "KSG_ID") &&
+          validOn(k, "DATE_BEG", "DATE_END", m.first) && validOn(k, "DATE_BEG", "DATE_END", m.last))
+        return Group{int(num(k, "KPG_ID")), int(num(k, "KSG_ID")), int(num(k, "MODEL")), num(k, "KZ"),
+                     num(k, "KOEF_UP")};
+  }
+  return std::nullopt;
+}
+
+std::string smoCode(int n) { return plat::padr(std::to_string(n), 2); }
+
+Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
+  Plan p;
+  for (const Row& r : t.lpu)
+    if (int(num(r, "NPP")) == mo && int(num(r, "NPPPREV")) != 0) p.mo = &r;
+  if (!p.mo) fail("MO " + std::to_string(mo) + " is not in LPU");
+  if (!validOn(*p.mo, "DATE_BEG", "DATE_END", m.first) ||
+      (!dat(*p.mo, "FIN_END").empty() && dat(*p.mo, "FIN_END") < m.first))
+    fail("MO " + std::to_string(mo) + " is not financed in the month");
+  p.fundHolder = int(num(*p.mo, "NOR_PAY")) == 2;
+  for (const Row& r : t.lpu) {
+    int n = int(num(r, "NPP"));
+    if (n != mo && int(num(r, "NPPPREV")) != 0 && validOn(r, "DATE_BEG", "DATE_END", m.first) &&
+        (!p.otherMo || n < p.otherMo))
+      p.otherMo = n;
+  }
+  // Insurers with a contract covering the month, known to SMO and not closed.
+  const int ym = m.year * 100 + m.month;
+  std::set<int> seen;
+  for (const Row& f : t.fns) {
+    int lpu = int(num(f, "NPPLPU"));
+    if (lpu != 0 && lpu != mo) continue;
+    int from = int(num(f, "YEARBEG")) * 100 + int(num(f, "MONTHBEG"));
+    int to = int(num(f, "YEAREND")) * 100 + int(num(f, "MONTHEND"));
+    if (from > ym || (to != 0 && to < ym)) continue;
+    int code = int(num(f, "SMO"));
+    for (const Row& s : t.smo)
+      if (int(num(s, "NPP")) == code && code != 0 && (dat(s, "DATE_END").empty() || dat(s, "DATE_END") >= m.last) &&
+          seen.insert(code).second)
+        p.insurers.push_back({smoCode(code), txt(s, "NAME")});
+  }
+  if (p.insurers.empty()) fail("no insurer has a contract for MO " + std::to_string(mo) + " in the month");
+  // Specialities the MO is licensed for (every one when it has no licence rows).
+  std::set<int> licensed;
+  bool hasLicence = false;
+  for (const Row& l : t.licenz)
+    if (int(num(l, "NPPLPU")) == mo) {
+      hasLicence = true;
+      if (validOn(l, "DTBEGIN", "DTEND", m.first) && validOn(l, "DTBEGIN", "DTEND", m.last))
+        licensed.insert(int(num(l, "NPPDOCTOR")));
+    }
+  const std::set<int> funicums = kindPlaces(kind);
+  for (const Row& pl : t.place) {
+    int place = int(num(pl, "PLACE")), fun = int(num(pl, "FUNICUM"));
+    if (!funicums.count(fun) || !validOn(pl, "DATEBEG", "DATEEND", m.first) ||
+        !validOn(pl, "DATEBEG", "DATEEND", m.last))
+      continue;
+    // Polyclinic registers hold the visits at places 1 and 2 and the dental visits; the day
+    // care, health centres and urgent care of the same places are left out.
+    if (kind == 'N' && place != 1 && place != 2 && fun != 3) continue;
+    if (kind == 'S' && place != 5) continue;
+    for (const Row& pu : t.purp) {
+      if (int(num(pu, "PLACE")) != place || !validOn(pu, "DATEBEG", "DATEEND", m.first)) continue;
+      std::string purpose = txt(pu, "PURPOSE");
+      // Polyclinic care is drawn at the treatment purpose; the other purposes serve only as care
+      // whose tariff has no row.
+      const bool drawn = kind != 'N' || purpose == "1";
+      for (const Row& sp : t.special) {
+        int spec = int(num(sp, "NPP"));
+        if (int(num(sp, "FUNICUM")) != fun || !txt(sp, "PARAM_EX").empty()) continue;
+        if (int(num(sp, "TYPED")) != 0 || int(num(sp, "SEX")) != 0) continue;  // adults of either sex
+        if (!txt(sp, "PURPOSE").empty() && txt(sp, "PURPOSE") != purpose) continue;
+        if (hasLicence && !licensed.count(spec)) continue;
+        auto tar = referenceTariff(t, *p.mo, m, spec, place, purpose, 0);
+        if (!tar) {
+          // Only care priced by its own tariff can miss its row: hospital beds go by their group.
+          if (!p.untariffed && (kind == 'N' || kind == 'C'))
+            p.untariffed = Service{place, purpose, spec, 0, 0, std::nullopt};
+          continue;
+        }
+        if (!drawn) continue;
+        p.services.push_back({place, purpose, spec, 0, *tar, std::nullopt});
+        if (kind == 'S') p.services.back().group = groupOf(t, spec, m);
+        if (kind == 'N' && fun == 1)
+          if (auto fin = referenceTariff(t, *p.mo, m, spec, place, purpose, 1))
+            p.services.push_back({place, purpose, spec, 1, *fin, std::nullopt});
+      }
+    }
+  }
+  if (p.services.empty())
+    fail(std::string("MO ") + std::to_string(mo) + " has no care of kind " + kind + " with a tariff in the month");
+  for (const Row& r : t.mkb) {
+    if (!validOn(r, "DB", "DE", m.first)) continue;
+    std::string c = txt(r, "KMKB");
+    if (c.empty() || c[0] == 'Z') continue;  // examinations are not the care drawn here
+    (c[0] == 'C' ? p.malignant : p.diagnoses).push_back(c);
+  }
+  if (p.diagnoses.empty()) p.diagnoses = p.malignant;
+  if (p.diagnoses.empty()) fail("MKB holds no diagnosis valid in the month");
+  if (kind == 'F') {
+    for (const Row& b : t.brigades)
+      if (validOn(b, "DATE_BEG", "DATE_END", m.first) && validOn(b, "DATE_BEG", "DATE_END", m.last) &&
+          txt(b, "PARAM_EX").find("{EVAC=1}") == std::string::npos)
+        p.brigades.push_back(int(num(b, "ID")));
+    if (p.brigades.empty()) fail("SP_SPEC holds no ambulance brigade profile valid in the month");
+  }
+  for (const Row& d : t.doctype)
+    if (int(num(d, "CODE")) == 14 || p.docType.empty()) {
+      p.docType = plat::padr(std::to_string(int(num(d, "CODE"))), 2);
+      p.docSeries = txt(d, "SDOCTMPL");
+      p.docNumber = txt(d, "NDOCTMPL");
+    }
+  return p;
+}
+
+// ---- records -----------------------------------------------------------------------------------
+
+// One record buffer of a table, set by field name; a field the template lacks is skipped.
+class Rec {
+ public:
+  explicit Rec(const dbf::Table& t) : t_(t), buf_(t.blankRecord()) {}
+  void set(const char* name, const Value& v) {
+    int i = t_.fieldIndex(name);
+    if (i < 0) return;
+    const dbf::Field& f = t_.field(i);
+    if (f.type == 'C' && v.isNumber())
+      dbf::putText(f, buf_, std::to_string(long(v.number())));
+    else
+      dbf::putValue(f, buf_, v);
+  }
+  void text(const char* name, const std::string& s) { set(name, Value(s)); }
+  void number(const char* name, double v) { set(name, Value(v)); }
+  void date(const char* name, Date d) { set(name, Value(d)); }
+  std::string& bytes() { return buf_; }
+
+ private:
+  const dbf::Table& t_;
+  std::string buf_;
+};
+
+std::string hex32(Rng& r) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s;
+  for (int i = 0; i < 2; ++i) {
+    uint64_t v = r.next();
+    for (int k = 0; k < 16; ++k, v >>= 4) s += digits[v & 15];
+  }
+  return s;
+}
+
+std::string digits(Rng& r, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += char('0' + r.below(10));
+  return s;
+}
+
+// A document number or series after its template: 9 a digit, Б a capital letter, R a Roman
+// numeral I, others as they stand.
+std::string fillTemplate(Rng& r, const std::string& tmpl) {
+  static const std::string letters(std::string_view("АБВГДЕЖИКЛМНОПРСТУФХ"_cp));
+  std::string s;
+  for (char c : tmpl) {
+    if (c == '9') s += char('0' + r.below(10));
+    else if (c == "Б"_cp[0]) s += letters[size_t(r.below(long(letters.size())))];
+    else if (c == 'R') s += 'I';
+    else s += c;
+  }
+  return s;
+}
+
+struct Person {
+  std::string family, name, father;
+  int sex;
+  Date birth;
+  std::string number, snils, docSer, docNum;
+  Date docDate;
+  Insurer smo;
+  int attach;
+};
+
+Person drawPerson(Rng& r, const Plan& p, const Month& m, bool attached) {
+  static const std::vector<std::string_view> menF = {"ИВАНОВ"_cp, "ПЕТРОВ"_cp, "СИДОРОВ"_cp, "КУЗНЕЦОВ"_cp,
+                                                "СМИРНОВ"_cp, "ПОПОВ"_cp, "ВАСИЛЬЕВ"_cp, "СОКОЛОВ"_cp};
+  static const std::vector<std::string_view> menN = {"ИВАН"_cp, "ПЕТР"_cp, "СЕРГЕЙ"_cp, "АЛЕКСЕЙ"_cp, "НИКОЛАЙ"_cp};
+  static const std::vector<std::string_view> menP = {"ИВАНОВИЧ"_cp, "ПЕТРОВИЧ"_cp, "СЕРГЕЕВИЧ"_cp, "НИКОЛАЕВИЧ"_cp};
+  static const std::vector<std::string_view> womN = {"АННА"_cp, "МАРИЯ"_cp, "ЕЛЕНА"_cp, "ОЛЬГА"_cp, "НАТАЛЬЯ"_cp};
+  static const std::vector<std::string_view> womP = {"ИВАНОВНА"_cp, "ПЕТРОВНА"_cp, "СЕРГЕЕВНА"_cp, "НИКОЛАЕВНА"_cp};
+  Person x;
+  x.sex = int(r.below(2));
+  x.family = std::string(r.pick(menF)) + std::string(x.sex == 0 ? "А"_cp : std::string_view());
+  x.name = std::string(r.pick(x.sex ? menN : womN));
+  x.father = std::string(r.pick(x.sex ? menP : womP));
+  int y = m.year - int(r.between(20, 80)), mon = int(r.between(1, 12));
+  x.birth = Date::fromYmd(y, mon, int(r.between(1, plat::daysInMonth(y, mon))));
+  // Unified policy number: region, month, reversed year and day in nines' complements, a serial
+  // and the check digit.
+  auto nines = [](std::string s) {
+    for (char& c : s) c = char('9' - (c - '0'));
+    return s;
+  };
+  auto two = [](int v) { return plat::padl(std::to_string(v), 2, '0'); };
+  std::string year = plat::padl(std::to_string(y), 4, '0');
+  std::string n15 = digits(r, 2) + nines(two(mon + (y <= 1950 ? 20 : y <= 2000 ? 40 : 0))) +
+                    nines(std::string(year.rbegin(), year.rend())) +
+                    nines(two(x.birth.day() + (x.sex == 1 ? 50 : 0))) + digits(r, 5);
+  x.number = n15 + policyCheckDigit(n15);
+  std::string s9 = "1" + digits(r, 8);
+  x.snils = s9 + snilsCheckDigits(s9);
+  x.docSer = fillTemplate(r, p.docSeries);
+  x.docNum = fillTemplate(r, p.docNumber);
+  x.docDate = x.birth + long(365.25 * 20) + r.below(300);
+  if (x.docDate >= m.first) x.docDate = m.first - 30;
+  x.smo = r.pick(p.insurers);
+  x.attach = attached ? int(num(*p.mo, "NPP")) : p.otherMo;
+  return x;
+}
+
+struct Care {
+  char kind;
+  const Plan* plan;
+  const Month* month;
+};
+
+class Writer {
+ public:
+  Writer(dbf::Table& t, Rng& r, const Care& c) : t_(t), r_(r), c_(c) {}
+
+  // Writes the person's fields and the fields every record fills; answers the record.
+  Rec start(const Person& x, const Service& s, Date beg, Date end, const std::string& guid1,
+            const std::string& guid2) {
+    const Plan& p = *c_.plan;
+    Rec rec(t_);
+    rec.number("COD_LPU", num(*p.mo, "NPP"));
+    rec.number("PLACE", s.place);
+    rec.text("PURPOSE", s.purpose);
+    rec.number("COD_SPEC", s.spec);
+    rec.text("GUID1", guid1);
+    rec.text("GUID2", guid2);
+    rec.text("GUID3", guid2);
+    rec.text("NUMBER", x.number);
+    rec.number("VPOLIC", 3);
+    rec.text("COD_SMO", x.smo.code);
+    rec.text("SMO_NAM", x.smo.name);
+    rec.number("ATTACH", x.attach);
+    rec.text("FAMILY", x.family);
+    rec.text("NAME", x.name);
+    rec.text("FATHER", x.father);
+    rec.number("SEX", x.sex);
+    rec.date("DATE", x.birth);
+    rec.text("NOVOR", "0 ");
+    rec.text("SNILS", x.snils);
+    if (!p.docType.empty()) {
+      rec.text("DOCTYPE", p.docType);
+      rec.text("DOCSER", x.docSer);
+      rec.text("DOCNUM", x.docNum);
+      rec.date("DOCDATE", x.docDate);
+    }
+    if (c_.month->year >= 2025) rec.text("SOC", "000");
+    rec.text("NHISTORY", std::to_string(c_.month->month) + "-" + digits(r_, 6));
+    rec.date("DATE_BEG", beg);
+    rec.date("DATE_END", end);
+    rec.date("DATE_POST", beg);
+    rec.date("DATE_VIPIS", end);
+    rec.date("VISIT_DATE", end);
+    rec.number("PR_NOV", 0);
+    rec.number("DELETED", 0);
+    rec.text("IDDOCT", digits(r_, 11));
+    rec.text("COD_MKB", r_.pick(p.diagnoses));
+    rec.number("OBR_VIS", s.obrVis);
+    switch (c_.kind) {
+      case 'S':
+        rec.number("USL_OK", 1); rec.number("FOR_POM", 3); rec.number("VIDPOM", 31);
+        rec.number("IDSP", 33); rec.number("RSLT", 101); rec.number("ISHOD", 101);
+        break;
+      case 'F':
+        rec.number("USL_OK", 4); rec.number("FOR_POM", 1); rec.number("VIDPOM", 21);
+        rec.number("IDSP", 24); rec.number("RSLT", 402); rec.number("ISHOD", 401);
+        break;
+      default:
+        rec.number("USL_OK", 3); rec.number("FOR_POM", 3); rec.number("VIDPOM", 13);
+        rec.number("IDSP", s.obrVis == 1 ? 30 : 29);
+        // The visits of an appeal carry no result and outcome of their own: the final record does.
+        if (s.obrVis != 2) {
+          rec.number("RSLT", 301);
+          rec.number("ISHOD", 304);
+        }
+    }
+    return rec;
+  }
+  void tariff(Rec& rec, double v) {
+    rec.number("TARIF", v);
+  }
+  Date day(int from = 1, int to = 0) {
+    int last = c_.month->last.day();
+    return Date::fromYmd(c_.month->year, c_.month->month, int(r_.between(from, to ? to : last)));
+  }
+
+ private:
+  dbf::Table& t_;
+  Rng& r_;
+  const Care& c_;
+};
+
+// What the families need to know of a written record to place a fault in it.
+struct Written {
+  std::string guid1;
+  bool single;    // a record of its own (no appeal, no stay chain): a fault may go here
+  bool tariffed;  // carries a reference tariff
+};
+
+std::string fmtTime(int minutes) {
+  auto two = [](int v) { return plat::padl(std::to_string(v), 2, '0'); };
+  return two(minutes / 60) + ":" + two(minutes % 60);
+}
+
+}  // namespace
+
+std::string policyCheckDigit(const std::string& first15) {
+  std::string n = plat::padr(first15, 15).substr(0, 15);
+  std::string a, b;  // digits at odd and even places counted from the right
+  for (int pos = 15; pos >= 1; --pos) (pos % 2 ? a : b) += n[size_t(pos - 1)];
+  long long av = 0;
+  for (char c : a)
+    if (c >= '0' && c <= '9') av = av * 10 + (c - '0');
+  std::string c = b + std::to_string(av * 2);
+  int sum = 0;
+  for (char ch : c)
+    if (ch >= '0' && ch <= '9') sum += ch - '0';
+  int d = sum % 10;
+  return d == 0 ? "0" : std::to_string(10 - d);
+}
+
+std::string snilsCheckDigits(const std::string& first9) {
+  int sum = 0;
+  for (int i = 0; i < 9 && i < int(first9.size()); ++i) sum += (first9[size_t(i)] - '0') * (9 - i);
+  int c = sum < 100 ? sum : sum % 101;
+  if (c == 100 || c == 101) c = 0;
+  return plat::padl(std::to_string(c), 2, '0');
+}
+
+std::string fileName(char kind, int mo, int year, int month) {
+  auto pad = [](int v, int w) { return plat::padl(std::to_string(v), size_t(w), '0'); };
+  return std::string(1, char(std::toupper((unsigned char)kind))) + pad(mo % 1000, 3) +
+         pad(year % 100, 2) + pad(month, 2) + ".DBF";
+}
+
+Result generate(const Options& o) {
+  const char kind = char(std::toupper((unsigned char)o.kind));
+  if (std::string("NSCF").find(kind) == std::string::npos) fail(std::string("unknown kind ") + o.kind);
+  if (o.month < 1 || o.month > 12 || o.year < 2000) fail("the month must be YYMM");
+  if (o.records < 1) fail("--records must be at least 1");
+  Month m{o.year, o.month, Date::fromYmd(o.year, o.month, 1),
+          Date::fromYmd(o.year, o.month, plat::daysInMonth(o.year, o.month))};
+  Tables t(o.installation);
+  const Plan plan = makePlan(t, kind, o.mo, m);
+  const dbf::Structure fields = readTemplate(t, templateName(o.year, o.month));
+  if (fields.empty()) fail("the month's template has no fields");
+
+  long faultCount = 0;
+  for (const auto& [name, count] : o.errors) {
+    const Family* f = findFamily(name);
+    if (!f) fail("unknown error family " + name);
+    if (f->code == 247 && !plan.untariffed) fail("the installation has no care of the kind priced by a tariff that lacks its tariff row");
+    faultCount += count;
+  }
+  if (faultCount > o.records - 1) fail("more faults than records after the first");
+
+  fsys::path out = o.outDir.empty() ? t.root / "IMPORT" : fsys::path(o.outDir);
+  fsys::create_directories(out);
+  Result res;
+  const std::string name = fileName(kind, o.mo, o.year, o.month);
+  res.file = (out / name).string();
+  res.manifest = (out / (name.substr(0, name.size() - 4) + ".csv")).string();
+
+  // The header dates come from the month: the clock reads its last day while the files are made.
+  plat::FakeClock monthClock(m.last, 12 * 3600);
+  plat::setClock(&monthClock);
+  struct Restore {
+    ~Restore() { plat::setClock(nullptr); }
+  } restore;
+
+  fsys::remove(res.file);
+  dbf::create(res.file, fields, name);
+  dbf::Table table;
+  table.openOrThrow(res.file, dbf::OpenMode::Exclusive, name);
+
+  Rng rng(o.seed);
+  Care care{kind, &plan, &m};
+  Writer w(table, rng, care);
+  std::vector<Written> recs;
+  std::vector<std::pair<std::string, std::string>> onko;  // GUID1, service text
+  auto attachedCare = [&](const Service& s) {
+    return plan.fundHolder && (s.place == 1 || s.place == 2) && rng.chance(30);
+  };
+  // Records go to the file as they are drawn; the faults are written over them afterwards.
+  auto push = [&](Rec& r, const std::string& g, bool single, bool tariffed) {
+    table.append(r.bytes());
+    recs.push_back({g, single, tariffed});
+  };
+  auto onkoOf = [&](Rec& r, const std::string& g) {
+    if (plan.malignant.empty() || !rng.chance(5)) return;
+    r.text("COD_MKB", rng.pick(plan.malignant));
+    onko.push_back({g, "{USL_TIP=1}"});
+  };
+  std::vector<Service> singles, finals;
+  for (const Service& s : plan.services) (s.obrVis == 1 ? finals : singles).push_back(s);
+
+  while (long(recs.size()) < o.records) {
+    const long left = o.records - long(recs.size());
+    if (kind == 'N' && !finals.empty() && left >= 3 && rng.chance(15)) {
+      // An appeal: its visits (OBR_VIS 2, no tariff) and the final record priced as the appeal,
+      // all linked by GUID2 to the final record's GUID1.
+      const Service& fin = rng.pick(finals);
+      const bool att = attachedCare(fin);
+      Person x = drawPerson(rng, plan, m, att);
+      int visits = int(std::min<long>(rng.between(2, 4), left - 1));
+      const std::string gFinal = hex32(rng);
+      int d0 = int(rng.between(1, m.last.day() - visits));
+      std::vector<Date> days;
+      for (int i = 0; i < visits; ++i) days.push_back(Date::fromYmd(m.year, m.month, d0 + i));
+      const std::string mkb = rng.pick(plan.diagnoses);
+      for (int i = 0; i < visits; ++i) {
+        Service v = fin;
+        v.obrVis = 2;
+        std::string g = hex32(rng);
+        Rec r = w.start(x, v, days[size_t(i)], days[size_t(i)], g, gFinal);
+        r.text("COD_MKB", mkb);
+        push(r, g, false, false);
+      }
+      Rec r = w.start(x, fin, days.front(), days.back(), gFinal, gFinal);
+      r.text("COD_MKB", mkb);
+      if (!att) w.tariff(r, fin.tariff);
+      push(r, gFinal, false, !att);
+      continue;
+    }
+    if (kind == 'S') {
+      // A stay of one to three beds linked by GUID2 to the first bed's GUID1.
+      const Service& s = rng.pick(singles);
+      Person x = drawPerson(rng, plan, m, false);
+      int beds = int(std::min<long>(rng.between(1, 3), left));
+      int day = int(rng.between(1, 10));
+      std::string gFirst;
+      const std::string mkb = rng.pick(plan.diagnoses);
+      for (int i = 0; i < beds; ++i) {
+        int len = int(rng.between(2, 6));
+        Date beg = Date::fromYmd(m.year, m.month, day);
+        Date end = Date::fromYmd(m.year, m.month, std::min(day + len, m.last.day()));
+        day = end.day();
+        std::string g = hex32(rng);
+        if (gFirst.empty()) gFirst = g;
+        Rec r = w.start(x, s, beg, end, g, gFirst);
+        r.text("COD_MKB", mkb);
+        r.number("BED_DAY", double(end - beg));
+        if (rng.chance(10)) r.number("BED_REAN", 1);
+        if (s.group) {
+          r.number("KPG", s.group->kpg);
+          r.number("KSG", s.group->ksg);
+          r.number("MODEL_ID", s.group->model);
+          r.number("KZ", s.group->kz);
+          r.number("KOEF_UP", s.group->koefUp);
+        } else {
+          w.tariff(r, s.tariff);
+        }
+        onkoOf(r, g);
+        push(r, g, beds == 1, !s.group);
+      }
+      continue;
+    }
+    const Service& s = rng.pick(singles);
+    const bool att = attachedCare(s);
+    Person x = drawPerson(rng, plan, m, att);
+    Date d = w.day();
+    std::string g = hex32(rng);
+    Rec r = w.start(x, s, d, d, g, g);
+    if (int(num(*std::find_if(t.place.begin(), t.place.end(), [&](const Row& p) {
+          return int(num(p, "PLACE")) == s.place;
+        }), "FUNICUM")) == 3)
+      r.number("UET", double(rng.between(1, 6)) / 2);
+    if (kind == 'F') {
+      int start = int(rng.between(0, 22 * 60));
+      int t1 = start + int(rng.between(1, 5)), t2 = t1 + int(rng.between(5, 30)),
+          t3 = t2 + int(rng.between(10, 40)), t4 = t3 + int(rng.between(10, 60));
+      auto stamp = [&](int minutes) {
+        Date dd = d + minutes / 1440;
+        std::string s8 = dd.dtos();
+        return s8.substr(0, 4) + "-" + s8.substr(4, 2) + "-" + s8.substr(6, 2) + "T" + fmtTime(minutes % 1440);
+      };
+      r.number("SP_SPEC", rng.pick(plan.brigades));
+      r.text("TIME_BEG", fmtTime(start));
+      r.text("TIME_END", fmtTime(std::min(t4, 1439)));
+      r.text("SP_DT1", stamp(t1));
+      r.text("SP_DT2", stamp(t2));
+      r.text("SP_DT3", stamp(t3));
+      r.text("SP_DT4", stamp(t4));
+      r.number("SP_REAS", 1);
+      r.number("SP_VID", 1);
+    }
+    // Ambulance calls of the home territory are paid per head, never by a tariff of the record.
+    const bool priced = !att && kind != 'F';
+    if (priced) w.tariff(r, s.tariff);
+    onkoOf(r, g);
+    push(r, g, true, priced);
+  }
+
+  // The faults: records after the first that stand on their own, drawn without repeats.
+  std::vector<long> pool;
+  for (long i = 1; i < long(recs.size()); ++i)
+    if (recs[size_t(i)].single) pool.push_back(i);
+  for (const auto& [fname, count] : o.errors) {
+    const Family& f = *findFamily(fname);
+    for (long k = 0; k < count; ++k) {
+      std::vector<long> fit;
+      for (long i : pool)
+        if (f.code != 128 || recs[size_t(i)].tariffed) fit.push_back(i);
+      if (fit.empty()) fail(std::string("too few records for the family ") + f.name);
+      long i = rng.pick(fit);
+      pool.erase(std::find(pool.begin(), pool.end(), i));
+      struct {
+        std::string bytes;
+        std::string guid1;
+      } rec;
+      table.readRecord(uint32_t(i + 1), rec.bytes);
+      rec.guid1 = recs[size_t(i)].guid1;
+      auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+      std::string expect = std::to_string(f.code);
+      switch (f.code) {
+        case 203:
+          dbf::putNumber(field("COD_LPU"), rec.bytes, plan.otherMo ? plan.otherMo : o.mo + 1);
+          break;
+        case 261:
+          dbf::putText(field("COD_SMO"), rec.bytes, "07");
+          break;
+        case 128:
+          dbf::putNumber(field("TARIF"), rec.bytes, dbf::getNumber(field("TARIF"), rec.bytes) + 10);
+          break;
+        case 247: {
+          const Service& u = *plan.untariffed;
+          dbf::putNumber(field("PLACE"), rec.bytes, u.place);
+          dbf::putText(field("PURPOSE"), rec.bytes, u.purpose);
+          dbf::putNumber(field("COD_SPEC"), rec.bytes, u.spec);
+          dbf::putNumber(field("ATTACH"), rec.bytes, plan.otherMo);
+          dbf::putNumber(field("TARIF"), rec.bytes, 100);
+          break;
+        }
+        default:
+          if (f.deleted) {
+            dbf::putNumber(field("DELETED"), rec.bytes, f.deleted);
+            expect = "DELETED=" + std::to_string(f.deleted);
+          } else {
+            dbf::setDeleted(rec.bytes, true);
+            expect = "*";
+          }
+      }
+      table.writeRecord(uint32_t(i + 1), rec.bytes);
+      res.faults.push_back({i + 1, rec.guid1, f.name, expect});
+    }
+  }
+  std::sort(res.faults.begin(), res.faults.end(), [](const Fault& a, const Fault& b) { return a.recNo < b.recNo; });
+  table.commit();
+  table.close();
+
+  if (o.year * 100 + o.month >= 202501) {
+    res.companion = (out / ("X" + name)).string();
+    fsys::remove(res.companion);
+    dbf::create(res.companion, readTemplate(t, "XNATIVE"), "X" + name);
+    dbf::Table x;
+    x.openOrThrow(res.companion, dbf::OpenMode::Exclusive, "X" + name);
+    for (const auto& [g, usl] : onko) {
+      Rec r(x);
+      r.text("GUID1", g);
+      r.text("ONK_USL", usl);
+      x.append(r.bytes());
+    }
+    x.commit();
+    x.close();
+  }
+
+  std::ofstream man(res.manifest, std::ios::binary | std::ios::trunc);
+  man << "N_REC,GUID1,FAMILY,EXPECT\n";
+  for (const Fault& f : res.faults) man << f.recNo << "," << f.guid1 << "," << f.family << "," << f.expect << "\n";
+  if (!man) fail("cannot write " + res.manifest);
+  return res;
+}
+
+namespace {
+
+const char* kUsage =
+    "usage: mkreg INSTALLATION KIND MO YYMM --records N --seed S [--errors FAMILY=COUNT,...] [--out DIR]\n"
+    "  KIND  N polyclinic, S hospital, C paraclinic, F ambulance\n"
+    "  writes KIND+MO(3)+YYMM.DBF, from 2501 its companion X+name, and the manifest of the faults\n"
+    "  (name.csv) into DIR (the installation's IMPORT by default)\n"
+    "families:\n";
+
+bool toLong(const std::string& s, long& v) {
+  if (s.empty() || s.size() > 18 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  v = std::stol(s);
+  return true;
+}
+
+}  // namespace
+
+int mkregMain(const std::vector<std::string>& args) {
+  auto usage = [] {
+    std::string u = kUsage;
+    for (const Family& f : families()) u += std::string("  ") + f.name + "  " + f.what + "\n";
+    fputs(u.c_str(), stderr);
+    return 2;
+  };
+  std::vector<std::string> pos;
+  Options o;
+  bool haveRecords = false, haveSeed = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) == 0) {
+      if (i + 1 >= args.size()) return usage();
+      const std::string& v = args[++i];
+      long n = 0;
+      if (a == "--records" && toLong(v, n)) {
+        o.records = n;
+        haveRecords = true;
+      } else if (a == "--seed" && toLong(v, n)) {
+        o.seed = uint64_t(n);
+        haveSeed = true;
+      } else if (a == "--out") {
+        o.outDir = v;
+      } else if (a == "--errors") {
+        size_t p = 0;
+        while (p <= v.size()) {
+          size_t e = v.find(',', p);
+          std::string item = v.substr(p, e == std::string::npos ? std::string::npos : e - p);
+          size_t eq = item.find('=');
+          long c = 0;
+          if (eq == std::string::npos || !toLong(item.substr(eq + 1), c)) return usage();
+          o.errors.push_back({item.substr(0, eq), c});
+          if (e == std::string::npos) break;
+          p = e + 1;
+        }
+      } else {
+        return usage();
+      }
+    } else {
+      pos.push_back(a);
+    }
+  }
+  long mo = 0, yymm = 0;
+  if (pos.size() != 4 || pos[1].size() != 1 || !toLong(pos[2], mo) || pos[3].size() != 4 ||
+      !toLong(pos[3], yymm) || !haveRecords || !haveSeed)
+    return usage();
+  o.installation = pos[0];
+  o.kind = pos[1][0];
+  o.mo = int(mo);
+  o.year = 2000 + int(yymm / 100);
+  o.month = int(yymm % 100);
+  try {
+    Result r = generate(o);
+    printf("%s\n", r.file.c_str());
+    if (!r.companion.empty()) printf("%s\n", r.companion.c_str());
+    printf("%s (%zu faults)\n", r.manifest.c_str(), r.faults.size());
+    return 0;
+  } catch (const std::exception& e) {
+    fprintf(stderr, "mkreg: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace mkreg
