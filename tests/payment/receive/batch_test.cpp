@@ -210,8 +210,10 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
 }
 
 // A hospital register: the high-tech record is checked against the regional high-tech tariff and
-// priced; a KSG bed with a tariff that no case pays gets 1647; no KSG record is priced while the
-// stays and the grouping are not built.
+// priced; a stay of two KSG beds is one case paid on its discharge bed, so the tariff on the
+// transfer bed, which the case does not pay, gets 1647, and the paid bed's tariff (the base rate)
+// passes. No KSG record is priced: the stated groups are not groups of the group table, so the
+// grouping confirms none of them.
 TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
   Batch b;
   std::map<std::string, std::string> bed = {
@@ -226,16 +228,39 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
       {"NOVOR", "0"},            {"FOR_POM", "3"},          {"VIDPOM", "31"},
       {"IDSP", "33"},            {"BED_DAY", "7"},          {"KPG", "19"}};
   auto rec = [&](int n, const Cells& more) { return numbered(bed, n, more); };
+  const std::string guid2 = std::string(31, '0') + "2";
+  // Record 1 is a high-tech stay of its own with the method and kind of its HMP row; records 2
+  // and 3 are the two beds of another stay (its own case history): the transfer bed without
+  // outcome and result, then the discharge bed. Their main diagnoses differ, else the second
+  // would repeat the first. The case's beds have equal sums (their groups have no weight), so the
+  // later bed, the discharge bed, is the paid one.
   write(b.extra / "IMPORT" / "S0022503.csv",
-        csvOf("NATIV15", {rec(1, {{"HMP_ID", "401"}, {"TARIF", "180000.00"}}),
-                          rec(2, {{"KSG", "105"}, {"MODEL_ID", "11"}, {"TARIF", "25000.00"}}),
-                          rec(3, {{"KSG", "106"}, {"MODEL_ID", "11"}})}));
+        csvOf("NATIV15", {rec(1, {{"HMP_ID", "401"}, {"VID_HMP", "01.00.1.001"},
+                                  {"METOD_HMP", "5"}, {"TARIF", "180000.00"}}),
+                          rec(2, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "105"},
+                                  {"MODEL_ID", "11"}, {"COD_MKB", "I10"}, {"DATE_END", "20250306"},
+                                  {"BED_DAY", "3"}, {"RSLT", ""}, {"ISHOD", ""},
+                                  {"TARIF", "25000.00"}}),
+                          rec(3, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "106"},
+                                  {"MODEL_ID", "11"}, {"DATE_BEG", "20250306"}, {"BED_DAY", "4"},
+                                  {"TARIF", "25000.00"}})}));
   write(b.extra / "IMPORT" / "XS0022503.csv", csvOf("XNATIVE", {}));
+  write(b.extra / "DAT" / "HMP.csv",
+        csvOf("HMP", {{{"HMP_ID", "401"}, {"NAME", "ВМП"_utf8}, {"MODEL_HMP", "1"},
+                       {"VID_HMP", "01.00.1.001"}, {"METOD_HMP", "5"}, {"DATE_BEG", "20250101"}}}));
+  write(b.extra / "DAT" / "HMP_MKB.csv",
+        csvOf("HMP_MKB", {{{"MODEL_HMP", "1"}, {"COD_MKB", "I20.0"}, {"DATE_BEG", "20250101"}}}));
+  write(b.extra / "DAT" / "HMP_SPC.csv",
+        csvOf("HMP_SPC", {{{"HMP_ID", "401"}, {"COD_SPEC", "1120"}, {"STAC_ID", "1"},
+                           {"DATE_BEG", "20250101"}}}));
   write(b.extra / "DAT" / "HMP_TAR.csv", csvOf("HMP_TAR", {{{"HMP_ID", "401"}, {"COD_LPU", "0"},
                                                             {"STAC_ID", "1"}, {"TARIF", "180000.00"},
                                                             {"DATE_TAR", "20250101"}}}));
   write(b.extra / "DAT" / "KSG_BS.csv", csvOf("KSG_BS", {{{"STAC_ID", "1"}, {"COD_SPEC", "0"},
                                                           {"BS", "25000.00"}, {"DATE_BEG", "20250101"}}}));
+  // The demo's size combinations and those of a transfer bed (result 0).
+  write(b.extra / "DAT" / "SIZECMB.csv", read(b.src + "/data/demo/DAT/SIZECMB.csv") +
+                                             "0,1,0,0,0,1,,20250101,\n0,1,0,0,0,2,,20250101,\n");
   write(b.extra / "DAT" / "KSG_SPC.csv", csvOf("KSG_SPC", {{{"COD_SPEC", "1120"}, {"STAC_ID", "1"},
                                                             {"DATE_BEG", "20200101"}}}));
   b.receive("S0022503.DBF");
@@ -255,8 +280,13 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
     EXPECT_EQ(w.get("SUMMA").number(), 180000.0);
     EXPECT_EQ(w.get("SUMV").number(), 180000.0);
   }
-  EXPECT_TRUE(b.has(2, 1647));
-  EXPECT_FALSE(b.has(3, 1647) || b.has(3, 1793));
+  // The transfer bed's tariff is its only fault; the paid discharge bed has none.
+  EXPECT_EQ(b.mek[2], std::vector<int>{1647});
+  EXPECT_TRUE(b.mek[3].empty());
+  w.goTo(2);
+  EXPECT_EQ(w.get("KSG_OPLAT").number(), 0);
+  w.goTo(3);
+  EXPECT_EQ(w.get("KSG_OPLAT").number(), 2);
   for (uint32_t n : {2u, 3u}) {
     w.goTo(n);
     EXPECT_EQ(w.get("SUMMA").number(), 0.0) << n;

@@ -9,6 +9,7 @@
 #include "checks/order.hpp"
 #include "platform/text/literal.hpp"
 #include "reception/fieldrules.hpp"
+#include "tests/reception/fixture.hpp"
 #include "tests/support/checkcase.hpp"
 
 using namespace plat::text::literals;
@@ -691,7 +692,13 @@ TEST(FieldRules, TheRulesStandAtTheirSteps) {
   ASSERT_EQ(b.writer.lists[2].size(), 2u);
   EXPECT_NE(b.writer.lists[2][1].find(cp("Очищено поле KZ (было KZ=1.200)."_cp)), std::string::npos);
 
-  // a 24-hour record with a look-up date and a stay type goes to the KSG checks instead
+  // a 24-hour record with a look-up date and a stay type goes to the KSG checks instead; the stay
+  // summary and the KSG check read the diagnosis and group classifiers, open (here empty) in every
+  // receive
+  for (const char* alias : {"MKB", "KSG"}) {
+    const auto [path, indexes] = rctest::RcTables::make(alias, {}, b.dir().dir());
+    ASSERT_TRUE(b.ws().use(alias, path, plat::db::OpenMode::Shared, indexes));
+  }
   b.rcx.NVID = 2;
   auto& h = b.load({{{"PLACE", 5}, {"USL_OK", 1}, {"PURPOSE", cp("К "_cp)}, {"KZ", 1.2},
                      {"DATE_VIPIS", Date::fromYmd(2025, 3, 3)}}});
