@@ -53,7 +53,7 @@ struct KoeffSet {
 struct ErrEntry {
   int code = 0;
   std::string detail;
-  std::string field;  // "" when the entry names no field
+  std::string field = {};  // "" when the entry names no field
 };
 
 extern std::vector<ErrEntry> AERR;  // the record's error list
