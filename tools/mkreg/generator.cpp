@@ -135,6 +135,7 @@ bool validOn(const Row& r, const char* beg, const char* end, Date d) {
 struct Group {
   int kpg = 0, ksg = 0, model = 0;
   double kz = 0, koefUp = 0;
+  double baseRate = 0;  // the base rate of the stay type, carried by the bed the case pays
 };
 
 struct Service {
@@ -148,7 +149,8 @@ struct Service {
 
 struct Tables {
   fsys::path root;
-  std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, ksg, ksgSpc;
+  std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, ksg, ksgSpc, ksgMap,
+      ksgBs;
   std::optional<fsys::path> dict(const char* name) { return findCaseless(root / "PRJ", name); }
   std::vector<Row> table(const std::string& rel, bool required = true) {
     auto p = findCaseless(root, rel);
@@ -172,6 +174,8 @@ struct Tables {
     brigades = table("DAT/SP_SPEC.DBF", false);
     ksg = table("DAT/KSG.DBF", false);
     ksgSpc = table("DAT/KSG_SPC.DBF", false);
+    ksgMap = table("DAT/KSG_MAP.DBF", false);
+    ksgBs = table("DAT/KSG_BS.DBF", false);
   }
 };
 
@@ -272,8 +276,16 @@ std::optional<Group> groupOf(const Tables& t, int spec, const Month& m) {
     for (const Row& k : t.ksg)
       if (int(num(k, "USL_OK")) == 1 && num(k, "KPG_ID") == num(sp, "KPG_ID") && num(k, "KSG_ID") == num(sp, "KSG_ID") &&
           validOn(k, "DATE_BEG", "DATE_END", m.first) && validOn(k, "DATE_BEG", "DATE_END", m.last))
-        return Group{int(num(k, "KPG_ID")), int(num(k, "KSG_ID")), int(num(k, "MODEL")), num(k, "KZ"),
-                     num(k, "KOEF_UP")};
+      {
+        Group g{int(num(k, "KPG_ID")), int(num(k, "KSG_ID")), int(num(k, "MODEL")), num(k, "KZ"),
+                num(k, "KOEF_UP")};
+        // The base rate of round-the-clock stays (any speciality) valid through the month.
+        for (const Row& b : t.ksgBs)
+          if (int(num(b, "STAC_ID")) == 1 && int(num(b, "COD_SPEC")) == 0 &&
+              validOn(b, "DATE_BEG", "DATE_END", m.first) && validOn(b, "DATE_BEG", "DATE_END", m.last))
+            g.baseRate = num(b, "BS");
+        return g;
+      }
   }
   return std::nullopt;
 }
@@ -333,13 +345,18 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     for (const Row& pu : t.purp) {
       if (int(num(pu, "PLACE")) != place || !validOn(pu, "DATEBEG", "DATEEND", m.first)) continue;
       std::string purpose = txt(pu, "PURPOSE");
-      // Polyclinic care is drawn at the treatment purpose; the other purposes serve only as care
-      // whose tariff has no row.
-      const bool drawn = kind != 'N' || purpose == "1";
+      // At places 1 and 2 the receive knows the purposes "Л", "Д" and "П" only, "Д" priced as "Л":
+      // polyclinic care there is drawn at "Л", the others of the three serve only as care whose
+      // tariff has no row, and no other purpose of these places is written at all. Polyclinic care
+      // elsewhere is drawn at the treatment purpose, its other purposes serving the same way.
+      const bool homePlace = place == 1 || place == 2;
+      if (kind == 'N' && homePlace && std::string_view("ЛДП"_cp).find(purpose) == std::string_view::npos) continue;
+      const bool drawn = kind != 'N' || purpose == (homePlace ? std::string("Л"_cp) : std::string("1"));
       for (const Row& sp : t.special) {
         int spec = int(num(sp, "NPP"));
         if (int(num(sp, "FUNICUM")) != fun || !txt(sp, "PARAM_EX").empty()) continue;
-        if (int(num(sp, "TYPED")) != 0 || int(num(sp, "SEX")) != 0) continue;  // adults of either sex
+        // Adults of either sex: SEX 2 is a speciality of any sex (0 women, 1 men only).
+        if (int(num(sp, "TYPED")) != 0 || int(num(sp, "SEX")) != 2) continue;
         if (!txt(sp, "PURPOSE").empty() && txt(sp, "PURPOSE") != purpose) continue;
         if (hasLicence && !licensed.count(spec)) continue;
         auto tar = referenceTariff(t, *p.mo, m, spec, place, purpose, 0);
@@ -367,6 +384,23 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     (c[0] == 'C' ? p.malignant : p.diagnoses).push_back(c);
   }
   if (p.diagnoses.empty()) p.diagnoses = p.malignant;
+  if (kind == 'S' && !t.ksgMap.empty()) {
+    // The grouper finds a round-the-clock bed's group by its diagnosis alone only where the
+    // installation's map holds the diagnosis with no service, criterion or other condition: the
+    // stays are drawn at those diagnoses.
+    std::set<std::string> mapped;
+    for (const Row& r : t.ksgMap)
+      if (int(num(r, "USL_OK")) == 1 && txt(r, "MEDUS_ID").empty() && txt(r, "CRIT_EX").empty() &&
+          txt(r, "COD_MKB1").empty() && txt(r, "COD_MKB2").empty() && txt(r, "AGE").empty() &&
+          txt(r, "SEX").empty() && txt(r, "LOS").empty() && txt(r, "FRAC_CODE").empty() &&
+          validOn(r, "DATE_BEG", "DATE_END", m.first) && validOn(r, "DATE_BEG", "DATE_END", m.last))
+        mapped.insert(txt(r, "COD_MKB"));
+    std::vector<std::string> drawn;
+    for (const std::string& c : p.diagnoses)
+      if (mapped.count(c)) drawn.push_back(c);
+    p.diagnoses = drawn;
+    p.malignant.clear();
+  }
   if (p.diagnoses.empty()) fail("MKB holds no diagnosis valid in the month");
   if (kind == 'F') {
     for (const Row& b : t.brigades)
@@ -535,7 +569,9 @@ class Writer {
     rec.date("VISIT_DATE", end);
     rec.number("PR_NOV", 0);
     rec.number("DELETED", 0);
-    rec.text("IDDOCT", digits(r_, 11));
+    // The doctor's personal number: "s" and an insurance number with its check digits.
+    const std::string doctor = "1" + digits(r_, 8);
+    rec.text("IDDOCT", "s" + doctor + snilsCheckDigits(doctor));
     rec.text("COD_MKB", r_.pick(p.diagnoses));
     rec.number("OBR_VIS", s.obrVis);
     switch (c_.kind) {
@@ -705,22 +741,42 @@ Result generate(const Options& o) {
       continue;
     }
     if (kind == 'S') {
-      // A stay of one to three beds linked by GUID2 to the first bed's GUID1.
+      // A stay of one to three beds linked by GUID2 to the first bed's GUID1. Its beds share the
+      // case history number, the admission and the discharge dates, by which the receive
+      // rebuilds the stay up to its discharge bed.
       const Service& s = rng.pick(singles);
       Person x = drawPerson(rng, plan, m, false);
-      int beds = int(std::min<long>(rng.between(1, 3), left));
+      // A transfer goes to another speciality or another main diagnosis (a bed repeated with both
+      // the same is refused): the beds take distinct diagnoses.
+      int beds = int(std::min<long>({rng.between(1, 3), left, long(plan.diagnoses.size())}));
       int day = int(rng.between(1, 10));
-      std::string gFirst;
-      const std::string mkb = rng.pick(plan.diagnoses);
+      std::vector<std::pair<Date, Date>> periods;
       for (int i = 0; i < beds; ++i) {
         int len = int(rng.between(2, 6));
         Date beg = Date::fromYmd(m.year, m.month, day);
         Date end = Date::fromYmd(m.year, m.month, std::min(day + len, m.last.day()));
         day = end.day();
+        periods.push_back({beg, end});
+      }
+      const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
+      std::string gFirst;
+      std::vector<std::string> mkbs = plan.diagnoses;
+      for (size_t i = mkbs.size(); i > 1; --i) std::swap(mkbs[i - 1], mkbs[size_t(rng.below(long(i)))]);
+      for (int i = 0; i < beds; ++i) {
+        const auto [beg, end] = periods[size_t(i)];
+        const std::string& mkb = mkbs[size_t(i)];
         std::string g = hex32(rng);
         if (gFirst.empty()) gFirst = g;
         Rec r = w.start(x, s, beg, end, g, gFirst);
+        r.text("NHISTORY", history);
+        r.date("DATE_POST", periods.front().first);
+        r.date("DATE_VIPIS", periods.back().second);
         r.text("COD_MKB", mkb);
+        // A stay runs to the bed with a result: the beds it was transferred from carry none.
+        if (i < beds - 1) {
+          r.number("RSLT", 0);
+          r.number("ISHOD", 0);
+        }
         r.number("BED_DAY", double(end - beg));
         if (rng.chance(10)) r.number("BED_REAN", 1);
         if (s.group) {
@@ -729,6 +785,9 @@ Result generate(const Options& o) {
           r.number("MODEL_ID", s.group->model);
           r.number("KZ", s.group->kz);
           r.number("KOEF_UP", s.group->koefUp);
+          // Beds of one profile and diagnosis make one case, paid by its discharge bed: that bed
+          // carries the base rate, the others no tariff.
+          if (i == beds - 1) w.tariff(r, s.group->baseRate);
         } else {
           w.tariff(r, s.tariff);
         }
@@ -743,10 +802,8 @@ Result generate(const Options& o) {
     Date d = w.day();
     std::string g = hex32(rng);
     Rec r = w.start(x, s, d, d, g, g);
-    if (int(num(*std::find_if(t.place.begin(), t.place.end(), [&](const Row& p) {
-          return int(num(p, "PLACE")) == s.place;
-        }), "FUNICUM")) == 3)
-      r.number("UET", double(rng.between(1, 6)) / 2);
+    // Units of work are counted at the health centres only (any UET elsewhere is refused, 1703):
+    // the dental visits carry none.
     if (kind == 'F') {
       int start = int(rng.between(0, 22 * 60));
       int t1 = start + int(rng.between(1, 5)), t2 = t1 + int(rng.between(5, 30)),

@@ -178,6 +178,11 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
     std::set<std::string> guids, finals;
     std::map<std::string, int> linked;
     std::set<int> placesSeen;
+    struct Stay {
+      std::set<std::string> post, vipis, begs, ends;
+      std::vector<std::string> discharges;
+    };
+    std::map<std::string, Stay> stays;
     for (const Row& r : recs) {
       const long n = long(num(r, "#RECNO"));
       SCOPED_TRACE(n);
@@ -187,8 +192,20 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       EXPECT_EQ(num(r, "DELETED"), 0);
       EXPECT_EQ(num(r, "PR_NOV"), 0);
       EXPECT_TRUE(first <= beg && beg <= end && end <= last);
-      EXPECT_EQ(dat(r, "DATE_POST"), beg);
-      EXPECT_EQ(dat(r, "DATE_VIPIS"), end);
+      // A hospital stay's beds share the admission and discharge dates (the receive compares them
+      // along the stay), the discharge bed's own end being the discharge: the stay, keyed by GUID2,
+      // is checked after the walk. Other care is admitted and discharged on its own dates.
+      if (k.kind == 'S') {
+        auto& st = stays[txt(r, "GUID2")];
+        st.post.insert(dat(r, "DATE_POST").dtos());
+        st.vipis.insert(dat(r, "DATE_VIPIS").dtos());
+        st.begs.insert(beg.dtos());
+        st.ends.insert(end.dtos());
+        if (num(r, "RSLT") != 0) st.discharges.push_back(end.dtos());
+      } else {
+        EXPECT_EQ(dat(r, "DATE_POST"), beg);
+        EXPECT_EQ(dat(r, "DATE_VIPIS"), end);
+      }
       // Place and purpose valid in the month, a speciality of the place's kind.
       const int pl = int(num(r, "PLACE")), spec = int(num(r, "COD_SPEC"));
       const std::string purpose = txt(r, "PURPOSE");
@@ -206,10 +223,11 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       ASSERT_NE(sp, nullptr);
       EXPECT_EQ(num(*sp, "FUNICUM"), num(*p, "FUNICUM"));
       if (!txt(*sp, "PURPOSE").empty()) { EXPECT_EQ(txt(*sp, "PURPOSE"), purpose); }
-      // Sex rule (1 men, 2 women) and the children's specialities (TYPED 1) of adults.
+      // Sex rule and the children's specialities (TYPED 1) of adults. The speciality's SEX is 2
+      // for any sex, else the patient's own SEX (0 women, 1 men), as the speciality check reads it
+      // (error 41); the rule once read as "1 men, 2 women" with 0 for any sex.
       const int sex = int(num(r, "SEX"));
-      if (int(num(*sp, "SEX")) == 1) { EXPECT_EQ(sex, 1); }
-      if (int(num(*sp, "SEX")) == 2) { EXPECT_EQ(sex, 0); }
+      if (int(num(*sp, "SEX")) != 2) { EXPECT_EQ(sex, int(num(*sp, "SEX"))); }
       const int age = end.year() - dat(r, "DATE").year();
       if (int(num(*sp, "TYPED")) == 1) { EXPECT_LT(age, 18); }
       if (int(num(*sp, "TYPED")) == 0) { EXPECT_GE(age, 18); }
@@ -237,8 +255,10 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
         return txt(x, "KMKB") == txt(r, "COD_MKB") && validOn(x, "DB", "DE", end);
       })) << txt(r, "COD_MKB");
       // Result and outcome in the classifiers of the care condition; none on the visits of an
-      // appeal, whose final record carries them.
-      if (num(r, "OBR_VIS") == 2) {
+      // appeal, whose final record carries them, nor on the beds a patient was transferred from
+      // (the stay runs to its one discharge bed, checked with the stay below).
+      const bool transferBed = k.kind == 'S' && num(r, "RSLT") == 0 && num(r, "ISHOD") == 0;
+      if (num(r, "OBR_VIS") == 2 || transferBed) {
         EXPECT_EQ(num(r, "RSLT"), 0);
         EXPECT_EQ(num(r, "ISHOD"), 0);
       } else {
@@ -269,8 +289,18 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       const int obr = int(num(r, "OBR_VIS"));
       const bool attached = fundHolder && (pl == 1 || pl == 2) && int(num(r, "ATTACH")) == k.mo;
       if (num(r, "KSG") != 0) {
-        // A bed paid by its group: the group of its profile in KSG_SPC and KSG, no tariff.
-        EXPECT_EQ(num(r, "TARIF"), 0);
+        // A bed paid by its group: the group of its profile in KSG_SPC and KSG. The grouper
+        // prices the case by its discharge bed, which carries the base rate of round-the-clock
+        // stays (KSG_BS); the beds transferred from carry no tariff (a tariff there is refused).
+        if (transferBed) {
+          EXPECT_EQ(num(r, "TARIF"), 0);
+        } else {
+          const auto rates = inst().rowsOf("DAT", "KSG_BS");
+          EXPECT_TRUE(std::any_of(rates.begin(), rates.end(), [&](const Row& b) {
+            return num(b, "STAC_ID") == 1 && num(b, "COD_SPEC") == 0 && num(b, "BS") == num(r, "TARIF") &&
+                   validOn(b, "DATE_BEG", "DATE_END", end);
+          })) << num(r, "TARIF");
+        }
         const auto groups = inst().rowsOf("DAT", "KSG_SPC");
         EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [&](const Row& g) {
           return num(g, "COD_SPEC") == spec && num(g, "KSG_ID") == num(r, "KSG") &&
@@ -311,6 +341,17 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       if (num(r, "OBR_VIS") == 2) { EXPECT_TRUE(finals.count(txt(r, "GUID2"))); }
     if (k.kind == 'S') {
       EXPECT_TRUE(std::all_of(recs.begin(), recs.end(), [](const Row& r) { return num(r, "KSG") != 0; }));
+      // Each stay: one admission and one discharge date, the first bed's start and the one
+      // discharge bed's end.
+      for (const auto& [g2, st] : stays) {
+        SCOPED_TRACE(g2);
+        ASSERT_EQ(st.post.size(), 1u);
+        ASSERT_EQ(st.vipis.size(), 1u);
+        ASSERT_EQ(st.discharges.size(), 1u);
+        EXPECT_EQ(*st.post.begin(), *st.begs.begin());
+        EXPECT_EQ(*st.vipis.begin(), st.discharges.front());
+        EXPECT_EQ(*st.vipis.begin(), *st.ends.rbegin());
+      }
     }
     if (k.kind == 'N') {
       EXPECT_TRUE(placesSeen.count(1) && placesSeen.count(2) && placesSeen.count(4));
