@@ -8,6 +8,7 @@
 #include "checks/harness.hpp"
 #include "checks/recfields.hpp"
 #include "checks/tarex.hpp"
+#include "payment/stays.hpp"
 #include "payment/staytype.hpp"
 #include "payment/sums.hpp"
 #include "payment/tariffs.hpp"
@@ -69,7 +70,8 @@ plat::Value tariffStep(chk::CheckEnv& e, const chk::Args&) {
 }
 
 // Step 32: the tariff size of the record (mode 1) with the case's result and interruption code;
-// a KSG bed that is not the discharge bed takes its own code and result 0.
+// a KSG bed that is not the discharge bed takes its own code and result 0. A KSG bed of a stay of
+// several KSG beds is sized on the bed days of its case (`FBED_SLUCH`).
 plat::Value sizeStep(chk::CheckEnv& e, const chk::Args&) {
   syncReceive(e);
   plat::db::WorkArea& src = e.rec.area();
@@ -78,6 +80,19 @@ plat::Value sizeStep(chk::CheckEnv& e, const chk::Args&) {
   c.lksg = e.rx.LKSG;
   c.lhmp = e.rx.LHMP;
   c.date = e.rx.DDATE_END;
+  const plat::Value& h = e.rx.AHISTORY;
+  if (h.isArray() && h.items().size() >= size_t(kHistKsgBeds) && h.items()[kHistKsgBeds - 1].isArray())
+    c.stayKsgBeds = int(h.items()[kHistKsgBeds - 1].items().size());
+  if (c.lksg && c.stayKsgBeds > 1 && chk::fint(src, "PLACE") != 6) {
+    // the bed days of the bed's case, from the stay family
+    if (chk::isBuilt("FBED_SLUCH")) {
+      const plat::Value t = e.call("FBED_SLUCH", {plat::Value(chk::fint(src, "ID_SLUCH"))});
+      if (t.isArray() && !t.items().empty()) c.caseBedDays = int(t.items()[0].number());
+    } else {
+      e.skipNotBuilt("FBED_SLUCH");
+      c.stayKsgBeds = 0;
+    }
+  }
   const int interrupt = chk::fint(src, "COD_PRER");
   const int result = e.rx.LKSG && !e.rx.LBED_VIPIS ? 0 : chk::fint(src, "RSLT");
   return plat::Value(DEFSIZETAR(src, 1, chk::fint(src, "KSG"), interrupt, result, e.rx.stayType, 0, 0,

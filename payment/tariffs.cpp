@@ -355,7 +355,10 @@ int DEFSIZETAR(plat::db::WorkArea& src, int mode, int ksg, int interrupt, int re
   if (mode == 1 && (fnum(src, "TARIF") == 0 || ctx.lhmp)) return 0;
   if (fint(src, "DETAIL") == 3) return 0;
   if (mode == 1) {
-    bedDays = fint(src, "BED_STAT");
+    // A KSG bed of a stay of several KSG beds is sized on the days of its whole case, except in
+    // a day stay at place 6.
+    const bool ownDays = fint(src, "PLACE") == 6 || !ctx.lksg || ctx.stayKsgBeds <= 1;
+    bedDays = ownDays ? fint(src, "BED_STAT") : ctx.caseBedDays;
     payFlag = fint(src, "KSG_OPLAT");
   }
   const bool ksgSearch = ctx.lksg || mode == 3 || mode == 4;

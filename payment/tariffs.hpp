@@ -68,6 +68,10 @@ struct SizeContext {
   plat::Date date;  // date of care
   // Drug-therapy modes of the record's services and criteria ({code, mode}), from its checks.
   std::vector<std::pair<std::string, int>> serviceModes, criterionModes;
+  // The stay of the record (mode 1): its number of KSG beds, and the bed days summed over the KSG
+  // beds of the record's case.
+  int stayKsgBeds = 0;
+  int caseBedDays = 0;
 };
 // The receive's size context of the current record (set by the record steps).
 SizeContext& sizeContext();

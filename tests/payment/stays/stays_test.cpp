@@ -311,6 +311,58 @@ TEST_F(Stays, DialysisServiceOfAnUnpaidBedTakesThePaidBedsSpeciality) {
   EXPECT_EQ(int(e.rx.AUSLDIAL.items()[0].items()[12].number()), 1);
 }
 
+// The size step (mode 1) of a KSG bed of a stay of several KSG beds takes the bed days of the
+// bed's case, not its own: group 403 is sized 50 % up to 3 days and 100 % from 4. The 3-day paid
+// transfer bed of a 10-day case earns 100 %, and its unpriced bed of the case takes the same; in
+// a case of its own, alone in its stay, or in a day stay at place 6 it is sized on its 3 days.
+TEST_F(Stays, SizeOfABedOfSeveralTakesTheDaysOfItsCase) {
+  su::workspace().close("SIZECMB");
+  su::workspace().close("SZTAR");
+  t_.open("SIZECMB", {"0,1,403,\"0,101\",0,2,,20250101,", "0,1,403,\"0,101\",0,3,,20250101,",
+                      "0,3,403,\"0,101\",0,2,,20250101,", "0,3,403,\"0,101\",0,3,,20250101,",
+                      "0,1,0,\"0,101\",0,1,,20250101,", "0,3,0,\"0,101\",0,1,,20250101,"});
+  t_.open("SZTAR", {"1,0,0,100,20250101,", "2,0,3,50,20250101,", "3,4,0,100,20250101,"});
+  struct Row {
+    std::string name;
+    Fields paid;                 // the 3-day bed of group 403, with the tariff
+    std::vector<Fields> others;  // the later beds of its stay (the last is the discharge bed)
+    int stayType, nvid;
+    int pr, otherPr;
+  };
+  const plat::Date a = d(2025, 3, 1), b = d(2025, 3, 4), z = d(2025, 3, 11);
+  const Fields out = {{"ISHOD", 101}, {"RSLT", 101}};
+  const Fields day = {{"PLACE", 6}, {"PURPOSE", "Д "_cp}, {"USL_OK", 2}};
+  auto with = [](Fields f, const Fields& more) { return paytest::with(std::move(f), more); };
+  const Fields mine = {{"KSG", 403}, {"TARIF", 25000.0}};
+  const Fields other = with(out, {{"COD_MKB", "I10"}, {"KSG", 411}});
+  const std::vector<Row> rows = {
+      {"one case of 10 days", bed("G1", a, b, mine), {bed("G2", b, z, other)}, 1, 2, 100, 100},
+      {"a case of its own", bed("G1", a, b, mine),
+       {bed("G2", b, z, with(other, {{"COD_SPEC", 1140}}))}, 1, 2, 50, 0},
+      {"alone in its stay", bed("G1", a, b, with(mine, out)), {}, 1, 2, 50, 0},
+      {"a day stay at place 6", bed("G1", a, b, with(mine, day)), {bed("G2", b, z, with(other, day))},
+       3, 1, 50, 50},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<Fields> recs = {r.paid};
+    recs.insert(recs.end(), r.others.begin(), r.others.end());
+    chk::CheckEnv& e = load(recs);
+    bench_.rcx.NVID = r.nvid;
+    e.rx.stayType = r.stayType;
+    e.rx.AVIPISKA = e.call("FVIPISKA");
+    e.call("PCHECKSTAC", {r.stayType});
+    e.rx.LKSG = true;
+    e.rx.LBED_VIPIS = r.others.empty();
+    EXPECT_EQ(int(e.call("DEFSIZETAR").number()), r.pr);
+    EXPECT_TRUE(rc::AERR.empty()) << testsupport::CheckBench::entriesText(rc::AERR);
+    EXPECT_EQ(field(1, "PR"), r.pr);
+    if (!r.others.empty()) {
+      EXPECT_EQ(field(2, "PR"), r.otherPr);
+    }
+  }
+}
+
 // The steps of the record loop call the stay summary, the discharge bed's case and the case's bed
 // days by name; the stay checks on the summary are still listed as not built.
 TEST_F(Stays, StepsByName) {
