@@ -540,8 +540,18 @@ Index Index::build(const std::string& hostPath, const IndexSpec& spec, std::vect
   // Pages are laid out level by level from the leaves up. A level is a run of entries (indices
   // into `entries`) with a child page left of each and one right-most child; it is cut into the
   // fewest pages that hold it, with one entry between neighbouring pages going up a level. With
-  // P = ceil((n+1)/(m+1)) pages every page gets at least m/2 entries.
+  // P = ceil((n+1)/(m+1)) pages every page gets at least m/2 entries. Pages go to the file in
+  // chunks as they are laid out, so the build holds the keys but never an image of the whole file.
+  if (ftruncate(p->fd, 0) != 0) p->ioError("truncate", errno, true);
+  constexpr size_t kChunk = 256 * kPageSize;
   std::vector<uint8_t> out;
+  out.reserve(kChunk);
+  uint64_t outAt = kPageSize;  // the file offset of the first byte in `out`
+  auto flushOut = [&] {
+    if (!out.empty()) writeAll(*p, out.data(), out.size(), outAt);
+    outAt += out.size();
+    out.clear();
+  };
   uint32_t nextOff = kPageSize;
   const int base = 2 + 2 * (m + 1);
   auto emitPage = [&](const uint32_t* idx, const uint32_t* lefts, size_t cnt, uint32_t right) {
@@ -550,6 +560,7 @@ Index Index::build(const std::string& hostPath, const IndexSpec& spec, std::vect
       e.description = "index file too large";
       throw Error(std::move(e));
     }
+    if (out.size() >= kChunk) flushOut();
     size_t at = out.size();
     out.resize(at + kPageSize, 0);
     uint8_t* pg = out.data() + at;
@@ -602,12 +613,11 @@ Index Index::build(const std::string& hostPath, const IndexSpec& spec, std::vect
     lefts = std::move(upperLefts);
   }
 
-  if (ftruncate(p->fd, 0) != 0) p->ioError("truncate", errno, true);
+  flushOut();
   p->root = root;
   p->freeHead = 0;
   p->counter = 1;
   p->storeHeaderFields();
-  if (!out.empty()) writeAll(*p, out.data(), out.size(), kPageSize);
   writeAll(*p, p->hdr, kPageSize, 0);
   p->readHeader();
   downgradeOpenLock(*p);
