@@ -8,7 +8,8 @@
 // the reader looks a record's key up and checks that the row it found carries that key (the key
 // belonged to its record when it was read). Afterwards both indexes verify against the table and
 // the generations add up to the number of writes (no lost update). DB_STRESS_SECONDS sets the
-// length (default 5; 20 for the long run).
+// least length (default 5; 20 for the long run); the run goes on until both sides have done
+// enough work to count, as a loaded or instrumented machine may need, but never beyond a minute.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "fixture.hpp"
 #include "platform/db/verify.hpp"
@@ -167,6 +169,7 @@ struct Shared {
   std::atomic<uint64_t> lookups;
   std::atomic<uint64_t> hits;
   std::atomic<int> failures;
+  std::atomic<int> stop;
   char first[256];
 };
 
@@ -199,7 +202,6 @@ TEST(OtherProcess, WritersRewriteKeysWhileAReaderSeeks) {
       mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(sh, MAP_FAILED);
   new (sh) Shared{};
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 
   std::vector<pid_t> kids;
   for (int w = 0; w < 3; ++w) {
@@ -209,7 +211,7 @@ TEST(OtherProcess, WritersRewriteKeysWhileAReaderSeeks) {
       if (!ws.use("S", t, OpenMode::Shared, ix)) return false;
       WorkArea& a = ws.cur();
       a.setOrder(w % 3);  // writers move in different orders
-      while (std::chrono::steady_clock::now() < until) {
+      while (!sh->stop.load()) {
         uint32_t r = 1 + rng() % kRecords;
         a.setOrder(0);
         a.goTo(r);
@@ -231,7 +233,7 @@ TEST(OtherProcess, WritersRewriteKeysWhileAReaderSeeks) {
     Workspace ws;
     if (!ws.use("S", t, OpenMode::Shared, ix)) return false;
     WorkArea& a = ws.cur();
-    while (std::chrono::steady_clock::now() < until) {
+    while (!sh->stop.load()) {
       uint32_t r = 1 + rng() % kRecords;
       int order = 1 + rng() % 2;
       a.setOrder(order);
@@ -257,6 +259,16 @@ TEST(OtherProcess, WritersRewriteKeysWhileAReaderSeeks) {
     }
     return true;
   }));
+  const auto start = std::chrono::steady_clock::now();
+  const auto least = start + std::chrono::seconds(seconds);
+  const auto most = start + std::chrono::seconds(std::max(60, seconds));
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto now = std::chrono::steady_clock::now();
+    bool enough = sh->writes.load() > 100u && sh->hits.load() > 100u;
+    if (sh->failures.load() > 0 || now >= most || (now >= least && enough)) break;
+  }
+  sh->stop.store(1);
   for (pid_t k : kids) EXPECT_EQ(waitFor(k), 0);
   EXPECT_EQ(sh->failures.load(), 0) << sh->first;
   EXPECT_GT(sh->writes.load(), 100u);

@@ -7,7 +7,9 @@
 // area would on the table), marks the record busy, moves its key from generation g to g + 1 in one
 // index operation, publishes g + 1 and unlocks. The state word 2g + busy lives in shared memory.
 // An entry (key(r, x), recno) seen between state reads s0 and s1 is valid when recno = r and
-// s0/2 <= x <= (s1+1)/2. The run lasts NTX_STRESS_SECONDS (default 2) seconds.
+// s0/2 <= x <= (s1+1)/2. The run lasts at least NTX_STRESS_SECONDS (default 2) seconds and
+// goes on until each side has done enough work to count (a loaded or instrumented machine may
+// need longer), but never beyond a minute.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -170,7 +172,15 @@ TEST(NtxConcurrency, WritersAndReaderOnOneSharedIndex) {
     }
     kids.push_back(pid);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+  const auto start = std::chrono::steady_clock::now();
+  const auto least = start + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  const auto most = start + std::chrono::seconds(60);
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto now = std::chrono::steady_clock::now();
+    bool enough = sh->writes.load() > 100u && sh->reads.load() > 100u && sh->walks.load() > 0u;
+    if (sh->failures.load() > 0 || now >= most || (now >= least && enough)) break;
+  }
   sh->stop.store(1);
   for (pid_t p : kids) {
     int st = 0;
