@@ -20,8 +20,7 @@ using testsupport::decimal;
 using testsupport::onPath;
 using testsupport::run;
 
-// A UTF-8 text from a u8 literal (the pane shows UTF-8).
-std::string u8s(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+using testsupport::u8s;
 
 std::string shellQuote(const std::string& s) {
   std::string out = "'";
@@ -130,15 +129,7 @@ TEST_F(AppTmux, DemoWalksDownToARegisterScreen) {
   ASSERT_FALSE(cmd.empty()) << "mkinst failed";
   Session s(cmd);
   ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.waitFor(u8s(u8"Выбор оператора"))) << s.capture();
-  s.send("Enter");
-  ASSERT_TRUE(s.waitFor(u8s(u8"Введите пароль"))) << s.capture();
-  s.send("Enter");
-  ASSERT_TRUE(s.waitFor(u8s(u8"Предупреждаем, что при отказе от пароля"))) << s.capture();
-  s.send("Escape");
-  ASSERT_TRUE(s.waitFor(u8s(u8"2025 год"))) << s.capture();
-  s.send("Enter");
-  ASSERT_TRUE(s.waitFor(u8s(u8"Города и районы области - 2025год"))) << s.capture();
+  ASSERT_EQ(testsupport::loginToDemoYear(s), "");
   // г. Приморск, г. Северогорск, Областные ..., Районы области.
   for (int i = 0; i < 3; ++i) s.send("Down");
   s.send("Enter");

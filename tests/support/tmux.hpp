@@ -3,7 +3,8 @@
 // A test runs its program in a detached session "t" on a private tmux server (its own socket), sends
 // keys with send-keys and reads the screen with capture-pane; the server is killed at the end.
 // Also the plumbing for that: running a program from an argument vector and looking for a
-// program on PATH. POSIX only, no project libraries.
+// program on PATH; and the demo installation's login to its working year, which several tests
+// walk through before their own screens. POSIX only, no project libraries.
 #pragma once
 
 #include <fcntl.h>
@@ -146,5 +147,30 @@ class TmuxSession {
   std::vector<std::string> captureFlags_;
   int status_ = -1;
 };
+
+// UTF-8 text of a u8 literal, as tmux shows the program's screen.
+inline std::string u8s(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+
+// On the demo's operator list: picks the first operator, gives no password and declines the offer
+// of one, then opens 2025, the first year of the menu, at its territory browse. Returns an empty
+// text when every screen came in time, else what was awaited and the screen where it stopped.
+inline std::string loginToDemoYear(const TmuxSession& s, int seconds = 10) {
+  struct Step {
+    const char* key;
+    const char8_t* then;
+  };
+  static const Step steps[] = {{nullptr, u8"Выбор оператора"},
+                               {"Enter", u8"Введите пароль"},
+                               {"Enter", u8"Предупреждаем, что при отказе от пароля"},
+                               {"Escape", u8"2025 год"},
+                               {"Home", nullptr},
+                               {"Enter", u8"Города и районы области - 2025год"}};
+  for (const Step& st : steps) {
+    if (st.key) s.send(st.key);
+    if (st.then && !s.waitFor(u8s(st.then), seconds))
+      return "awaited \"" + u8s(st.then) + "\" on\n" + s.capture();
+  }
+  return "";
+}
 
 }  // namespace testsupport

@@ -15,7 +15,7 @@ namespace {
 
 namespace fsys = std::filesystem;
 
-std::string u8s(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+using testsupport::u8s;
 
 TEST(DemoTmux, KindNineSumsOfFebruaryAndTheDisagreementProtocol) {
   if (!testsupport::onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
@@ -46,13 +46,8 @@ TEST(DemoTmux, KindNineSumsOfFebruaryAndTheDisagreementProtocol) {
       }
       return s.waitFor(then, 15);
     };
-    // The operator login: Иванова Н.П., no password, the offer of one declined.
-    ASSERT_TRUE(s.waitFor(u8s(u8"Выбор оператора"), 15)) << s.capture();
-    ASSERT_TRUE(step({"Enter"}, u8s(u8"Введите пароль"))) << s.capture();
-    ASSERT_TRUE(step({"Enter"}, u8s(u8"Предупреждаем, что при отказе от пароля"))) << s.capture();
-    ASSERT_TRUE(step({"Escape"}, u8s(u8" год"))) << s.capture();
-    // 2025, the first year of the menu.
-    ASSERT_TRUE(step({"Home", "Enter"}, u8s(u8"2025год"))) << s.capture();
+    // The operator login: Иванова Н.П., no password, the offer of one declined; year 2025.
+    ASSERT_EQ(testsupport::loginToDemoYear(s, 15), "");
     ASSERT_TRUE(s.waitFor(u8s(u8"г. Северогорск"), 15)) << s.capture();
     ASSERT_TRUE(step({"Down", "Enter"}, u8s(u8"Городская поликлиника № 1"))) << s.capture();
     ASSERT_TRUE(step({"Down", "Down", "F5"}, u8s(u8"Разрешенные коды"))) << s.capture();

@@ -16,7 +16,7 @@ namespace {
 
 using namespace mkregtest;
 
-std::string u8s(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+using testsupport::u8s;
 std::string quoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -60,14 +60,7 @@ TEST(DemoTmux, TheMonthsPolyclinicRegisterIsReceivedFromTheRegisterScreen) {
       ++want;
   ASSERT_GT(want, 0);
 
-  s.send("Enter");
-  ASSERT_TRUE(s.waitFor(u8s(u8"Введите пароль"))) << s.capture();
-  s.send("Enter");
-  ASSERT_TRUE(s.waitFor(u8s(u8"Предупреждаем, что при отказе от пароля"))) << s.capture();
-  s.send("Escape");
-  ASSERT_TRUE(s.waitFor(u8s(u8"2025 год"))) << s.capture();
-  s.send("Enter");
-  ASSERT_TRUE(s.waitFor(u8s(u8"Города и районы области - 2025год"))) << s.capture();
+  ASSERT_EQ(testsupport::loginToDemoYear(s), "");
   s.send("Down");  // г. Северогорск
   s.send("Enter");
   ASSERT_TRUE(s.waitFor(u8s(u8"Городская поликлиника № 1"))) << s.capture();
