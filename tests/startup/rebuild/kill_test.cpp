@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -275,15 +276,17 @@ long RestructureKill::pristineSize_ = 0;
 
 TEST_F(RestructureKill, RebuildKilledAtAnyPointLosesNoRow) {
   const std::vector<KillPoint> points = {
-      {"copy 3%", 0.03, 0, SIGKILL},       {"copy 20%", 0.20, 0, SIGTERM},
-      {"copy 40%", 0.40, 0, SIGKILL},      {"copy 60%", 0.60, 0, SIGTERM},
-      {"copy 80%", 0.80, 0, SIGKILL},      {"copy 99%", 0.99, 0, SIGTERM},
-      {"after the swap", 0, 0, SIGKILL},   {"index 2 build", 0, 1, SIGTERM},
-      {"index 3 build", 0, 2, SIGKILL},
+      {"copy 3%", 0.03, 0, SIGKILL},       {"copy 10%", 0.10, 0, SIGTERM},
+      {"copy 20%", 0.20, 0, SIGTERM},      {"copy 40%", 0.40, 0, SIGKILL},
+      {"copy 60%", 0.60, 0, SIGTERM},      {"copy 80%", 0.80, 0, SIGKILL},
+      {"copy 99%", 0.99, 0, SIGTERM},      {"after the swap", 0, 0, SIGKILL},
+      {"after the swap", 0, 0, SIGTERM},   {"index 2 build", 0, 1, SIGTERM},
+      {"index 2 build", 0, 1, SIGKILL},    {"index 3 build", 0, 2, SIGKILL},
   };
   const int reached = killAt({kBin + "/rvmo", "R"}, true, points);
   // A point the child ran past before it was seen counts as not reached; most must be reached.
-  EXPECT_GE(reached, 7);
+  std::printf("%d of %zu kill points reached\n", reached, points.size());
+  EXPECT_GE(reached, 10);
 }
 
 TEST_F(RestructureKill, InstallKilledAtAnyPointLosesNoRow) {
