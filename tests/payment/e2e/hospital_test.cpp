@@ -2,11 +2,13 @@
 // companion, written bed by bed over the month template's fields, received by the program in
 // batch mode "0" (`rvmo A S0022503 0`) on a scratch demo installation. The stays: a case of two
 // KSG beds of two specialities paid on its heavier, shorter bed; a short stay sized at half the
-// tariff; a group with a wage share; a day stay; a stay with a gap between its beds. An oracle
-// that reads only the written beds and the demo's group, base-rate, size and coefficient tables
-// works out each bed's group, tariff percent and sums and compares them with the work copy; the
-// error table must hold only the gap's code, and the run log and the protocol must not list any
-// step of the stays, cases, grouper or sums among the steps not run.
+// tariff; a group with a wage share; a day stay; a stay with a gap between its beds; an operation
+// followed by rehabilitation; a stay met at its discharge bed; a stay split by diagnosis class.
+// An oracle that reads only the written beds and the demo's group, base-rate, size and coefficient
+// tables works out each bed's tariff percent and sums and compares them, with the stated cases,
+// payment flags and groups, with the work copy; the error table must hold only the gap's code, and
+// the run log and the protocol must not list any step of the stays, cases, grouper or sums among
+// the steps not run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,7 +24,6 @@
 using namespace mkregtest;
 using namespace plat::text::literals;
 using plat::Date;
-using plat::Value;
 using testsupport::FieldRow;
 
 namespace {
@@ -67,6 +68,17 @@ const std::vector<Bed>& beds() {
       // An operation, then rehabilitation of the same diagnosis: two cases, each paid as a part.
       {6, 1130, 1, 10, 405, march(1), march(6), 0, "G35", "A16.18.009", "", true, 1, 1},
       {6, 1300, 1, 37, 408, march(6), march(20), 101, "G35", "B05.023.001", "rb3", true, 2, 1},
+      // A stay of three beds of one group met at its discharge bed, which comes first in the
+      // file: numbered there, one case paid on the discharge bed (the last of equal sums).
+      {7, 1120, 1, 20, 411, march(12), march(18), 101, "I10", "", "", true, 1, 2},
+      {7, 1120, 1, 20, 411, march(5), march(8), 0, "I10", "", "", false, 1, 0},
+      {7, 1130, 1, 20, 411, march(8), march(12), 0, "I10", "", "", false, 1, 0},
+      // Three beds of two specialities, two diagnosis classes and two groups: the beds of each
+      // class make a case, the class of the lower number first; the middle bed is a case of its
+      // own without a result.
+      {8, 1120, 1, 20, 411, march(1), march(4), 0, "I10", "", "", false, 1, 0},
+      {8, 1130, 1, 10, 403, march(4), march(9), 0, "K35.8", "", "", true, 2, 2},
+      {8, 1120, 1, 20, 411, march(9), march(12), 101, "I10", "", "", true, 1, 2},
   };
   return b;
 }
@@ -102,10 +114,11 @@ FieldRow bedRow(const Row& base, size_t i) {
   const Bed* first = nullptr;
   const Bed* last = nullptr;
   size_t firstNo = 0;
+  // the stay's first and last beds by their dates, whatever their place in the file
   for (size_t j = 0; j < beds().size(); ++j)
     if (beds()[j].stay == b.stay) {
-      if (!first) first = &beds()[j], firstNo = j + 1;
-      last = &beds()[j];
+      if (!first || beds()[j].beg < first->beg) first = &beds()[j], firstNo = j + 1;
+      if (!last || beds()[j].end > last->end) last = &beds()[j];
     }
   FieldRow r;
   for (const auto& [f, v] : base)
@@ -166,22 +179,6 @@ class HospitalReceive : public ::testing::Test {
     testsupport::writeTable((imp / "S0022503.DBF").string(), plat::dbf::readStructure(gen.file), out);
     testsupport::writeTable((imp / "XS0022503.DBF").string(), plat::dbf::readStructure(gen.companion), {});
   }
-  int rvmo() {
-    fsys::create_directories(inst.path("user"));
-    fsys::copy_file(std::string(RVMO_BINARY_DIR) + "/rvmo", inst.home() / "rvmo",
-                    fsys::copy_options::overwrite_existing);
-    plat::proc::RunOptions o;
-    o.workDir = inst.home().string();
-    return plat::proc::run({"/usr/bin/env", "HOME=" + inst.path("user").string(), "RVMO_HOME=" + inst.home().string(),
-                            "LANG=C.UTF-8", "./rvmo", "A", "S0022503", "0"},
-                           o);
-  }
-  std::string batchLog() {
-    std::string all;
-    for (const auto& e : fsys::directory_iterator(inst.home() / "REPORT"))
-      if (e.path().extension() == ".LOG") all += readAll(e.path());
-    return plat::text::toUtf8(all);
-  }
 
   // ---- the oracle: the demo's reference rows -----------------------------------------------------
 
@@ -227,8 +224,8 @@ class HospitalReceive : public ::testing::Test {
 TEST_F(HospitalReceive, StaysCasesGroupsAndSumsOfAMarch2025Register) {
   ASSERT_TRUE(inst.made());
   deliver();
-  const int status = rvmo();
-  const std::string log = batchLog();
+  const int status = inst.receive("S0022503", "0");
+  const std::string log = inst.batchLog();
   // The gap refuses its bed, so the file does not pass; mode 0 never transfers it.
   EXPECT_EQ(status, 3) << log;
   EXPECT_NE(log.find(u8(u8"  Файл не прошел проверку")), std::string::npos) << log;
@@ -270,7 +267,9 @@ TEST_F(HospitalReceive, StaysCasesGroupsAndSumsOfAMarch2025Register) {
   for (size_t i = 0; i < beds().size(); ++i) cases[{beds()[i].stay, beds()[i].idSluch}].push_back(i);
   std::map<size_t, double> pr;
   std::map<size_t, size_t> paidOf;
-  for (const auto& [k, list] : cases) {
+  for (auto [k, list] : cases) {
+    // the beds of a case in the order of their stay
+    std::stable_sort(list.begin(), list.end(), [](size_t a, size_t b) { return beds()[a].beg < beds()[b].beg; });
     int days = 0;
     for (size_t i : list) days += int(beds()[i].end - beds()[i].beg) + (beds()[i].usl == 2 ? 1 : 0);
     size_t best = list.front();
