@@ -3,7 +3,8 @@
 // batch mode "0" (`rvmo A S0022503 0`) on a scratch demo installation. The stays: a case of two
 // KSG beds of two specialities paid on its heavier, shorter bed; a short stay sized at half the
 // tariff; a group with a wage share; a day stay; a stay with a gap between its beds; an operation
-// followed by rehabilitation; a stay met at its discharge bed; a stay split by diagnosis class.
+// followed by rehabilitation; a stay met at its discharge bed; a stay split by diagnosis class;
+// reanimation before an operation.
 // An oracle that reads only the written beds and the demo's group, base-rate, size and coefficient
 // tables works out each bed's tariff percent and sums and compares them, with the stated cases,
 // payment flags and groups, with the work copy; the error table must hold only the gap's code, and
@@ -40,6 +41,7 @@ struct Bed {
   int usl;                 // 1 round-the-clock, 2 day stay
   int kpg, ksg;            // stated group
   Date beg, end;
+  int place;               // 5 a ward bed, 14 reanimation
   int rslt;                // 0 on a bed the patient was transferred from
   std::string mkb, medus, crit;  // main diagnosis, services, criterion
   bool tariff;             // carries the base rate (the bed the MO bills the case on)
@@ -52,33 +54,37 @@ const std::vector<Bed>& beds() {
       // A case of ten days over two specialities of one diagnosis class: seven days of the
       // appendicitis group (KZ 0.95), then three of the appendectomy group (KZ 1.10), paid on
       // the second with the size of the case's ten days.
-      {1, 1120, 1, 10, 403, march(1), march(8), 0, "K35.8", "", "", false, 1, 0},
-      {1, 1130, 1, 10, 404, march(8), march(11), 101, "K35.8", "A16.18.009", "", true, 1, 2},
+      {1, 1120, 1, 10, 403, march(1), march(8), 5, 0, "K35.8", "", "", false, 1, 0},
+      {1, 1130, 1, 10, 404, march(8), march(11), 5, 101, "K35.8", "A16.18.009", "", true, 1, 2},
       // Two days of the appendicitis group: half the tariff.
-      {2, 1120, 1, 10, 403, march(3), march(5), 101, "K35.8", "", "", true, 1, 2},
+      {2, 1120, 1, 10, 403, march(3), march(5), 5, 101, "K35.8", "", "", true, 1, 2},
       // The bowel operation group with a wage share of 0.6 (KZ 1.5), five days.
-      {3, 1130, 1, 10, 405, march(10), march(15), 101, "J06.9", "A16.18.009", "", true, 1, 2},
+      {3, 1130, 1, 10, 405, march(10), march(15), 5, 101, "J06.9", "A16.18.009", "", true, 1, 2},
       // A day stay of hypertension.
-      {4, 1120, 2, 20, 421, march(17), march(21), 201, "I10", "", "", true, 1, 2},
+      {4, 1120, 2, 20, 421, march(17), march(21), 5, 201, "I10", "", "", true, 1, 2},
       // A bed ending on 10 March and the next beginning on 12 March: a gap in the stay. The beds
       // of two specialities and one group make one case; their sums are equal, so the later bed
       // is the paid one.
-      {5, 1120, 1, 20, 411, march(5), march(10), 0, "I10", "", "", false, 1, 0},
-      {5, 1130, 1, 20, 411, march(12), march(16), 101, "I10", "", "", true, 1, 2},
+      {5, 1120, 1, 20, 411, march(5), march(10), 5, 0, "I10", "", "", false, 1, 0},
+      {5, 1130, 1, 20, 411, march(12), march(16), 5, 101, "I10", "", "", true, 1, 2},
       // An operation, then rehabilitation of the same diagnosis: two cases, each paid as a part.
-      {6, 1130, 1, 10, 405, march(1), march(6), 0, "G35", "A16.18.009", "", true, 1, 1},
-      {6, 1300, 1, 37, 408, march(6), march(20), 101, "G35", "B05.023.001", "rb3", true, 2, 1},
+      {6, 1130, 1, 10, 405, march(1), march(6), 5, 0, "G35", "A16.18.009", "", true, 1, 1},
+      {6, 1300, 1, 37, 408, march(6), march(20), 5, 101, "G35", "B05.023.001", "rb3", true, 2, 1},
       // A stay of three beds of one group met at its discharge bed, which comes first in the
       // file: numbered there, one case paid on the discharge bed (the last of equal sums).
-      {7, 1120, 1, 20, 411, march(12), march(18), 101, "I10", "", "", true, 1, 2},
-      {7, 1120, 1, 20, 411, march(5), march(8), 0, "I10", "", "", false, 1, 0},
-      {7, 1130, 1, 20, 411, march(8), march(12), 0, "I10", "", "", false, 1, 0},
+      {7, 1120, 1, 20, 411, march(12), march(18), 5, 101, "I10", "", "", true, 1, 2},
+      {7, 1120, 1, 20, 411, march(5), march(8), 5, 0, "I10", "", "", false, 1, 0},
+      {7, 1130, 1, 20, 411, march(8), march(12), 5, 0, "I10", "", "", false, 1, 0},
       // Three beds of two specialities, two diagnosis classes and two groups: the beds of each
       // class make a case, the class of the lower number first; the middle bed is a case of its
       // own without a result.
-      {8, 1120, 1, 20, 411, march(1), march(4), 0, "I10", "", "", false, 1, 0},
-      {8, 1130, 1, 10, 403, march(4), march(9), 0, "K35.8", "", "", true, 2, 2},
-      {8, 1120, 1, 20, 411, march(9), march(12), 101, "I10", "", "", true, 1, 2},
+      {8, 1120, 1, 20, 411, march(1), march(4), 5, 0, "I10", "", "", false, 1, 0},
+      {8, 1130, 1, 10, 403, march(4), march(9), 5, 0, "K35.8", "", "", true, 2, 2},
+      {8, 1120, 1, 20, 411, march(9), march(12), 5, 101, "I10", "", "", true, 1, 2},
+      // Reanimation (a group of "{REAN2=1}" at place 14), then an operation of the same diagnosis:
+      // the reanimation case comes first, and the operation's case is paid as a part.
+      {9, 1120, 1, 36, 430, march(2), march(4), 14, 0, "J06.9", "B03.003.005", "", true, 1, 1},
+      {9, 1130, 1, 10, 405, march(4), march(9), 5, 101, "J06.9", "A16.18.009", "", true, 2, 1},
   };
   return b;
 }
@@ -125,7 +131,7 @@ FieldRow bedRow(const Row& base, size_t i) {
     if (kept.count(f)) r.push_back({f, v});
   person(r, b.stay);
   const bool day = b.usl == 2;
-  r.push_back({"PLACE", 5});
+  r.push_back({"PLACE", b.place});
   r.push_back({"PURPOSE", std::string(day ? "Д "_cp : "К "_cp)});
   r.push_back({"COD_SPEC", b.spec});
   r.push_back({"USL_OK", b.usl});
@@ -224,11 +230,17 @@ class HospitalReceive : public ::testing::Test {
 TEST_F(HospitalReceive, StaysCasesGroupsAndSumsOfAMarch2025Register) {
   ASSERT_TRUE(inst.made());
   deliver();
+  auto bytes = [&](const char* table) { return readAll(inst.table("DAT", table)); };
+  const std::string ved = bytes("VED2025"), hdr = bytes("HDR");
   const int status = inst.receive("S0022503", "0");
   const std::string log = inst.batchLog();
-  // The gap refuses its bed, so the file does not pass; mode 0 never transfers it.
+  // The gap refuses its bed, so the file does not pass; mode 0 never transfers it: the year
+  // register and the receive log are as they were.
   EXPECT_EQ(status, 3) << log;
   EXPECT_NE(log.find(u8(u8"  Файл не прошел проверку")), std::string::npos) << log;
+  EXPECT_FALSE(fsys::exists(inst.home() / "REPORT" / "OK"));
+  EXPECT_EQ(bytes("VED2025"), ved);
+  EXPECT_EQ(bytes("HDR"), hdr);
 
   // The error table holds the gap on the bed before it, and nothing else.
   std::map<long, std::set<int>> mek;
