@@ -259,9 +259,6 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
                                                             {"DATE_TAR", "20250101"}}}));
   write(b.extra / "DAT" / "KSG_BS.csv", csvOf("KSG_BS", {{{"STAC_ID", "1"}, {"COD_SPEC", "0"},
                                                           {"BS", "25000.00"}, {"DATE_BEG", "20250101"}}}));
-  // The demo's size combinations and those of a transfer bed (result 0).
-  write(b.extra / "DAT" / "SIZECMB.csv", read(b.src + "/data/demo/DAT/SIZECMB.csv") +
-                                             "0,1,0,0,0,1,,20250101,\n0,1,0,0,0,2,,20250101,\n");
   write(b.extra / "DAT" / "KSG_SPC.csv", csvOf("KSG_SPC", {{{"COD_SPEC", "1120"}, {"STAC_ID", "1"},
                                                             {"DATE_BEG", "20200101"}}}));
   b.receive("S0022503.DBF");

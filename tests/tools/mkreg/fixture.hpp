@@ -103,6 +103,26 @@ class Installation {
   }
   std::vector<Row> rowsOf(const std::string& dir, const std::string& name) { return rows(table(dir, name)); }
 
+  // The program's batch receive of the register `name` of IMPORT in receive `mode`, run on the
+  // installation as a child with a HOME of its own; answers the exit status.
+  int receive(const std::string& name, const std::string& mode) {
+    fsys::create_directories(path("user"));
+    fsys::copy_file(std::string(RVMO_BINARY_DIR) + "/rvmo", home_ / "rvmo",
+                    fsys::copy_options::overwrite_existing);
+    plat::proc::RunOptions o;
+    o.workDir = home_.string();
+    return plat::proc::run({"/usr/bin/env", "HOME=" + path("user").string(), "RVMO_HOME=" + home_.string(),
+                            "LANG=C.UTF-8", "./rvmo", "A", name, mode},
+                           o);
+  }
+  // The batch logs of REPORT, in UTF-8.
+  std::string batchLog() {
+    std::string all;
+    for (const auto& e : fsys::directory_iterator(home_ / "REPORT"))
+      if (e.path().extension() == ".LOG") all += readAll(e.path());
+    return plat::text::toUtf8(all);
+  }
+
   mkreg::Result generate(char kind, int mo, int yymm, long records, uint64_t seed,
                          std::vector<std::pair<std::string, long>> errors = {},
                          const std::string& out = {}) {

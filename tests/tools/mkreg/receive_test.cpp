@@ -35,22 +35,8 @@ class Receive : public ::testing::Test {
                       fsys::copy_options::overwrite_existing);
     return r;
   }
-  int rvmo(const std::string& name) {
-    fsys::create_directories(inst.path("user"));
-    fsys::copy_file(std::string(RVMO_BINARY_DIR) + "/rvmo", inst.home() / "rvmo",
-                    fsys::copy_options::overwrite_existing);
-    plat::proc::RunOptions o;
-    o.workDir = inst.home().string();
-    return plat::proc::run({"/usr/bin/env", "HOME=" + inst.path("user").string(), "RVMO_HOME=" + inst.home().string(),
-                            "LANG=C.UTF-8", "./rvmo", "A", name, "1"},
-                           o);
-  }
-  std::string batchLog() {
-    std::string all;
-    for (const auto& e : fsys::directory_iterator(inst.home() / "REPORT"))
-      if (e.path().extension() == ".LOG") all += readAll(e.path());
-    return plat::text::toUtf8(all);
-  }
+  int rvmo(const std::string& name) { return inst.receive(name, "1"); }
+  std::string batchLog() { return inst.batchLog(); }
   std::string report(const std::string& name) {
     fsys::path p = caseless(inst.home() / "REPORT", name);
     return p.empty() ? std::string() : plat::text::toUtf8(readAll(p));
