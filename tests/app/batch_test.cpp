@@ -383,6 +383,54 @@ TEST_F(Batch, AnAmbulanceReceiveHasItsProtocolAndVariantsOnlyForCareOverTheVolum
   }
 }
 
+// The header of the protocol of all records: five calls, one removed by an earlier control and
+// one of an unknown insurer; the line of the checks not yet built aside, the counts with the
+// removal suffix and the reference to the list of rejected records, line 1 padded to the widest
+// first line of the tables.
+TEST_F(Batch, TheProtocolHeaderCountsRemovedAndRejectedRecords) {
+  addTableRows("SP_SPEC", {{{"ID", Value(1)}, {"NAME", Value(std::string("Врачебная"_cp))},
+                            {"DATE_BEG", Value(plat::Date::fromYmd(2020, 1, 1))}}});
+  std::vector<Row> recs = ambulanceCalls(false);
+  for (int i = 4; i <= 5; ++i) {
+    Row r = recs[0];
+    for (auto& [f, v] : r) {
+      if (f == "GUID1") v = Value("GUID" + std::to_string(i));
+      if (f == "NHISTORY") v = Value("A-" + std::to_string(i));
+      if (f == "COD_SMO" && i == 4) v = Value(std::string("07"));
+    }
+    if (i == 5) r.push_back({"DELETED", Value(5)});
+    recs.push_back(r);
+  }
+  registerFile("F0032501", recs);
+  EXPECT_EQ(rvmo({"A", "F0032501", "1"}), 3) << batchLog();
+  const std::string text = report("F003.TXT");
+  std::vector<std::string> lines;
+  for (size_t p = 0, e; p < text.size(); p = e + 2) {
+    e = text.find("\r\n", p);
+    if (e == std::string::npos) e = text.size();
+    const std::string line = text.substr(p, e - p);
+    if (line.rfind(u8(u8"  Не выполнены проверки:"), 0) != 0) lines.push_back(line);
+  }
+  ASSERT_GT(lines.size(), 11u) << text;
+  const std::string line2 = u8(u8"ГБУЗ \"Северогорская станция скорой медицинской помощи\"(г. Северогорск), Январь 2025 год ");
+  std::string rule;
+  for (size_t i = 0; i < std::string(plat::text::fromUtf8(line2)).size(); ++i) rule += u8(u8"─");
+  const std::vector<std::string> expected = {
+      u8(u8"Расчетная ведомость по скор.помощи"), line2, rule,
+      u8(u8"Всего записей подано      5"),
+      u8(u8"      из них принято      4 (в т.ч. 1 зап., снятых по МЭК)"),
+      u8(u8"         отбраковано      1"), "",
+      u8(u8"ВНИМАНИЕ! Есть данные, которые забракованы по объективным причинам"),
+      u8(u8"          см.F0031.TXT")};
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(i == 0 ? plat::rtrim(lines[i]) : lines[i], expected[i]) << "line " << i + 1;
+  // line 1 is as wide as the first line of the volume table that follows the header
+  const std::string first = plat::text::fromUtf8(lines[0]);
+  EXPECT_GT(first.size(), std::string(plat::text::fromUtf8(expected[0])).size());
+  EXPECT_EQ(first.size(), std::string(plat::text::fromUtf8(lines[expected.size()])).size());
+  EXPECT_TRUE(plat::alltrim(lines[expected.size()]).empty());
+}
+
 TEST_F(Batch, APassedFileInModeOneIsAccepted) {
   registerFile("N0012501", {visit(1), visit(2), visit(3)});
   EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 0);
