@@ -43,6 +43,17 @@ std::string readAll(const fsys::path& p) {
   ss << in.rdbuf();
   return ss.str();
 }
+// The lines of a report text, split at CR LF.
+std::vector<std::string> crlfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t p = 0, e; p < text.size(); p = e + 2) {
+    e = text.find("\r\n", p);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(p, e - p));
+  }
+  return lines;
+}
+
 std::string u8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
 
 using Row = testsupport::FieldValues;
@@ -294,12 +305,7 @@ TEST_F(Batch, TheProtocolHeaderAndTablesOfABatchReceive) {
   std::string text;
   for (const auto& e : fsys::directory_iterator(home_ / "REPORT"))
     if (plat::text::upper(e.path().filename().string()) == "N001.TXT") text = readAll(e.path());
-  std::vector<std::string> lines;
-  for (size_t p = 0, e; p < text.size(); p = e + 2) {
-    e = text.find("\r\n", p);
-    if (e == std::string::npos) e = text.size();
-    lines.push_back(text.substr(p, e - p));
-  }
+  const std::vector<std::string> lines = crlfLines(text);
   ASSERT_GT(lines.size(), 6u) << plat::text::toUtf8(text);
   EXPECT_EQ(plat::text::toUtf8(plat::rtrim(lines[0])), u8(u8"Расчетная ведомость по поликлинике"));
   size_t widest = 0;
@@ -354,13 +360,7 @@ TEST_F(Batch, AnAmbulanceReceiveHasItsProtocolAndVariantsOnlyForCareOverTheVolum
     registerFile("F0032501", ambulanceCalls(over));
     EXPECT_EQ(rvmo({"A", "F0032501", "1"}), 0) << batchLog();
     const std::string text = report("F003.TXT");
-    std::vector<std::string> lines;
-    for (size_t p = 0, e; p < text.size(); p = e + 1) {
-      e = text.find("\r\n", p);
-      if (e == std::string::npos) e = text.size();
-      lines.push_back(text.substr(p, e - p));
-      if (e < text.size()) ++e;
-    }
+    const std::vector<std::string> lines = crlfLines(text);
     ASSERT_GT(lines.size(), 8u) << text;
     EXPECT_EQ(plat::rtrim(lines[0]), u8(u8"Расчетная ведомость по скор.помощи"));
     EXPECT_GT(plat::text::fromUtf8(lines[0]).size(), plat::text::fromUtf8(lines[1]).size());  // padded to the table
@@ -404,13 +404,8 @@ TEST_F(Batch, TheProtocolHeaderCountsRemovedAndRejectedRecords) {
   registerFile("F0032501", recs);
   EXPECT_EQ(rvmo({"A", "F0032501", "1"}), 3) << batchLog();
   const std::string text = report("F003.TXT");
-  std::vector<std::string> lines;
-  for (size_t p = 0, e; p < text.size(); p = e + 2) {
-    e = text.find("\r\n", p);
-    if (e == std::string::npos) e = text.size();
-    const std::string line = text.substr(p, e - p);
-    if (line.rfind(u8(u8"  Не выполнены проверки:"), 0) != 0) lines.push_back(line);
-  }
+  std::vector<std::string> lines = crlfLines(text);
+  std::erase_if(lines, [](const std::string& l) { return l.rfind(u8(u8"  Не выполнены проверки:"), 0) == 0; });
   ASSERT_GT(lines.size(), 11u) << text;
   const std::string line2 = u8(u8"ГБУЗ \"Северогорская станция скорой медицинской помощи\"(г. Северогорск), Январь 2025 год ");
   std::string rule;
