@@ -367,8 +367,7 @@ double FSUMKSG(plat::db::WorkArea& src, const plat::Date& date, int mode, int re
   const double p = DEFSIZETAR(src, mode, ksg, interrupt, result, stayType, bedDays, payFlag, recno) / 100.0;
   if (p == 0) {
     std::string detail = std::string("запись койки #"_cp) + std::to_string(recno) + " " +
-                         plat::rtrim(ftext(src, "GUID1")) + ", " + "Ksg=" + chk::str(ksg, 3) +
-                         ", Rslt=" + chk::str(0, 2);
+                         plat::rtrim(ftext(src, "GUID1")) + ", " + "Ksg=" + chk::str(ksg, 3);
     rc::AERR.push_back({mode == 3 ? 2171 : 2172, detail, ""});
     return 0;
   }

@@ -43,6 +43,17 @@ std::string readAll(const fsys::path& p) {
   ss << in.rdbuf();
   return ss.str();
 }
+// The lines of a report text, split at CR LF.
+std::vector<std::string> crlfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t p = 0, e; p < text.size(); p = e + 2) {
+    e = text.find("\r\n", p);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(p, e - p));
+  }
+  return lines;
+}
+
 std::string u8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
 
 using Row = testsupport::FieldValues;
@@ -294,12 +305,7 @@ TEST_F(Batch, TheProtocolHeaderAndTablesOfABatchReceive) {
   std::string text;
   for (const auto& e : fsys::directory_iterator(home_ / "REPORT"))
     if (plat::text::upper(e.path().filename().string()) == "N001.TXT") text = readAll(e.path());
-  std::vector<std::string> lines;
-  for (size_t p = 0, e; p < text.size(); p = e + 2) {
-    e = text.find("\r\n", p);
-    if (e == std::string::npos) e = text.size();
-    lines.push_back(text.substr(p, e - p));
-  }
+  const std::vector<std::string> lines = crlfLines(text);
   ASSERT_GT(lines.size(), 6u) << plat::text::toUtf8(text);
   EXPECT_EQ(plat::text::toUtf8(plat::rtrim(lines[0])), u8(u8"Расчетная ведомость по поликлинике"));
   size_t widest = 0;
@@ -354,13 +360,7 @@ TEST_F(Batch, AnAmbulanceReceiveHasItsProtocolAndVariantsOnlyForCareOverTheVolum
     registerFile("F0032501", ambulanceCalls(over));
     EXPECT_EQ(rvmo({"A", "F0032501", "1"}), 0) << batchLog();
     const std::string text = report("F003.TXT");
-    std::vector<std::string> lines;
-    for (size_t p = 0, e; p < text.size(); p = e + 1) {
-      e = text.find("\r\n", p);
-      if (e == std::string::npos) e = text.size();
-      lines.push_back(text.substr(p, e - p));
-      if (e < text.size()) ++e;
-    }
+    const std::vector<std::string> lines = crlfLines(text);
     ASSERT_GT(lines.size(), 8u) << text;
     EXPECT_EQ(plat::rtrim(lines[0]), u8(u8"Расчетная ведомость по скор.помощи"));
     EXPECT_GT(plat::text::fromUtf8(lines[0]).size(), plat::text::fromUtf8(lines[1]).size());  // padded to the table
@@ -381,6 +381,49 @@ TEST_F(Batch, AnAmbulanceReceiveHasItsProtocolAndVariantsOnlyForCareOverTheVolum
                       u8(u8"Расчетная ведомость по скор.помощи (по мед.помощи, оказанной сверх объемов МЗ)")));
     }
   }
+}
+
+// The header of the protocol of all records: five calls, one removed by an earlier control and
+// one of an unknown insurer; the line of the checks not yet built aside, the counts with the
+// removal suffix and the reference to the list of rejected records, line 1 padded to the widest
+// first line of the tables.
+TEST_F(Batch, TheProtocolHeaderCountsRemovedAndRejectedRecords) {
+  addTableRows("SP_SPEC", {{{"ID", Value(1)}, {"NAME", Value(std::string("Врачебная"_cp))},
+                            {"DATE_BEG", Value(plat::Date::fromYmd(2020, 1, 1))}}});
+  std::vector<Row> recs = ambulanceCalls(false);
+  for (int i = 4; i <= 5; ++i) {
+    Row r = recs[0];
+    for (auto& [f, v] : r) {
+      if (f == "GUID1") v = Value("GUID" + std::to_string(i));
+      if (f == "NHISTORY") v = Value("A-" + std::to_string(i));
+      if (f == "COD_SMO" && i == 4) v = Value(std::string("07"));
+    }
+    if (i == 5) r.push_back({"DELETED", Value(5)});
+    recs.push_back(r);
+  }
+  registerFile("F0032501", recs);
+  EXPECT_EQ(rvmo({"A", "F0032501", "1"}), 3) << batchLog();
+  const std::string text = report("F003.TXT");
+  std::vector<std::string> lines = crlfLines(text);
+  std::erase_if(lines, [](const std::string& l) { return l.rfind(u8(u8"  Не выполнены проверки:"), 0) == 0; });
+  ASSERT_GT(lines.size(), 11u) << text;
+  const std::string line2 = u8(u8"ГБУЗ \"Северогорская станция скорой медицинской помощи\"(г. Северогорск), Январь 2025 год ");
+  std::string rule;
+  for (size_t i = 0; i < std::string(plat::text::fromUtf8(line2)).size(); ++i) rule += u8(u8"─");
+  const std::vector<std::string> expected = {
+      u8(u8"Расчетная ведомость по скор.помощи"), line2, rule,
+      u8(u8"Всего записей подано      5"),
+      u8(u8"      из них принято      4 (в т.ч. 1 зап., снятых по МЭК)"),
+      u8(u8"         отбраковано      1"), "",
+      u8(u8"ВНИМАНИЕ! Есть данные, которые забракованы по объективным причинам"),
+      u8(u8"          см.F0031.TXT")};
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(i == 0 ? plat::rtrim(lines[i]) : lines[i], expected[i]) << "line " << i + 1;
+  // line 1 is as wide as the first line of the volume table that follows the header
+  const std::string first = plat::text::fromUtf8(lines[0]);
+  EXPECT_GT(first.size(), std::string(plat::text::fromUtf8(expected[0])).size());
+  EXPECT_EQ(first.size(), std::string(plat::text::fromUtf8(lines[expected.size()])).size());
+  EXPECT_TRUE(plat::alltrim(lines[expected.size()]).empty());
 }
 
 TEST_F(Batch, APassedFileInModeOneIsAccepted) {

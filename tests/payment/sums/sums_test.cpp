@@ -7,6 +7,7 @@
 #include <random>
 
 #include "payment/sums.hpp"
+#include "payment/tariffs.hpp"
 #include "platform/text/literal.hpp"
 #include "tests/payment/fixture.hpp"
 
@@ -270,6 +271,48 @@ TEST_F(Sums, CoefficientCheckOfTwoAccompanyingKslp) {
   EXPECT_EQ(src.get("KOEF_IDS").text().substr(0, 18), "10_195_204_20     ");
   EXPECT_TRUE(rc::AKOEFF[0].entries[0].used);
   EXPECT_TRUE(rc::AKOEFF[0].entries[2].used);
+}
+
+// The sum of one KSG bed of a case, as the case split compares beds: the base rate of the stay
+// type, the group's weight and wage share, the level, differentiation and KSLP coefficients of the
+// month and the percent of the bed's tariff size. Worked by hand: 25000 x 1.5 x (0.4 + 0.6 x 1.1
+// x 1.105) = 42348.75, plus 25000 x 1.105 x 0.2 = 5525.00, is 47873.75 at 100%; at 50% 23936.875
+// rounds to 23936.88. A bed without a tariff size has no sum and its error names the bed.
+TEST_F(Sums, BedSumOfAKsgCase) {
+  rc::NVID = 2;
+  t_.open("KSG", {"1,19,105,st19.001,st19.001,Группа,11,1.5,1,1,0.6,,20220101,"_utf8,
+                  "1,19,106,st19.002,st19.002,Группа,11,1.5,1,1,0.6,,20220101,"_utf8,
+                  "1,19,107,st19.003,st19.003,Группа,11,1.5,1,1,0.6,,20220101,"_utf8});
+  t_.open("KSG_BS", {"1,0,25000.00,0,0,20250101,"});
+  t_.open("SIZECMB", {"0,1,105,1,0,1,,20220101,", "0,1,106,1,0,2,,20220101,"});
+  t_.open("SZTAR", {"1,0,0,100,20220101,", "2,0,0,50,20220101,"});
+  t_.open("KOEFCND");
+  rc::AKOEFF = {{"202503",
+                 {entry(1, 0, 1.1, 10, "", "1  "), entry(3, 0, 1.105, 20), entry(2, 16, 0.2, 302)}}};
+  pay::SizeContext& c = pay::sizeContext();
+  c = pay::SizeContext{};
+  c.lksg = true;
+  c.date = d(2025, 3, 20);
+  const Fields bed = {{"USL_OK", 1}, {"PLACE", 5}, {"PURPOSE", "К "_cp}, {"MODEL_ID", 11},
+                      {"TARIF", 25000.0}, {"BED_STAT", 8}, {"LVL", "1.0"}, {"SL_KOEF", "302~0.2"},
+                      {"GUID1", "B1"}, {"DATE_POST", d(2025, 3, 12)}, {"DATE", d(1970, 5, 5)}};
+  struct Case {
+    int ksg;
+    long long kopecks;
+  };
+  for (const Case& k : {Case{105, 4787375}, Case{106, 2393688}, Case{107, 0}}) {
+    SCOPED_TRACE(k.ksg);
+    rc::AERR.clear();
+    plat::db::WorkArea& src = t_.work({with(bed, {{"KSG", k.ksg}})});
+    const double sum = pay::FSUMKSG(src, d(2025, 3, 20), 3, 1, 0, 1, 8, 2, 1, plat::Value());
+    EXPECT_EQ(kop(sum), k.kopecks);
+    if (k.kopecks != 0) {
+      EXPECT_TRUE(rc::AERR.empty());
+    } else {
+      ASSERT_EQ(paytest::codes(), (std::vector<int>{2173, 2171}));
+      EXPECT_EQ(rc::AERR[1].detail, "запись койки #1 B1, Ksg=107"_cp);
+    }
+  }
 }
 
 TEST_F(Sums, CoefficientsWhereNoneBelong) {

@@ -141,7 +141,7 @@ class Ambulance : public prtest::Protocol {
   }
   static std::vector<std::string> header(const char* title) {
     return prtest::Protocol::cp({title, "Поликлиника(Центральный), Январь 2025 год "_utf8,
-                                 "───────────────────────────────────────────"_utf8, "Всего записей подано      9"_utf8,
+                                 "──────────────────────────────────────────"_utf8, "Всего записей подано      9"_utf8,
                                  "      из них принято      9"_utf8, "         отбраковано      0"_utf8});
   }
   // Calls of a contract and insurer: {code, insurer, name, doctor, brigade, qualification, calls,
@@ -277,7 +277,7 @@ TEST_F(Paraclinic, SectionsPerPurposeAndTheRegister) {
   EXPECT_TRUE(rc::IMPPCLINIC("C:\\RVMO\\TMP\\c001.txt",
                              prtest::Protocol::cp({"Расчетная ведомость по параклинике"_utf8,
                                                    "Поликлиника(Центральный), Январь 2025 год "_utf8,
-                                                   "───────────────────────────────────────────"_utf8}),
+                                                   "──────────────────────────────────────────"_utf8}),
                              2));
   prtest::expectGolden("paraclinic.txt", protocolFile("c001.txt"));
 }
@@ -345,7 +345,7 @@ class Polyclinic : public prtest::Protocol {
     return rc::IMPPOLSTAC(std::string("C:\\RVMO\\TMP\\") + file,
                           cp({"Расчетная ведомость по поликлинике"_utf8,
                               "Поликлиника(Центральный), Январь 2025 год "_utf8,
-                              "───────────────────────────────────────────"_utf8}),
+                              "──────────────────────────────────────────"_utf8}),
                           variant, true, Date::fromYmd(2025, 1, 1), Date::fromYmd(2025, 1, 31), 1);
   }
 };
@@ -368,7 +368,7 @@ TEST_F(Polyclinic, InterTerritorialReceiveShowsItsHeaderOnly) {
   EXPECT_TRUE(build("n001.txt", 2));
   EXPECT_EQ(prtest::crlfLines(protocolFile("n001.txt")),
             cp({"Расчетная ведомость по поликлинике"_utf8, "Поликлиника(Центральный), Январь 2025 год "_utf8,
-                "───────────────────────────────────────────"_utf8}));
+                "──────────────────────────────────────────"_utf8}));
 }
 
 // ---- hospital -----------------------------------------------------------------------------------
