@@ -196,6 +196,9 @@ TEST_F(Batch, FrontEndRefusalsLeaveTheRegistersAlone) {
       {{"A", "N0012501", "0", "3"}, u8(u8"  В справочнике OPER.DBF нет оператора с кодом -3")},
       {{"A", "N0012501", "1", "-5"}, u8(u8"  В справочнике OPER.DBF нет оператора с кодом  5")},
       {{"A", "N0012501", "1", "3x"}, u8(u8"  Неверно задан параметр: nNppOpr='3x'")},
+      // digits that no operator code can hold are a wrong parameter, not a run-time error
+      {{"A", "N0012501", "1", "99999999999"}, u8(u8"  Неверно задан параметр: nNppOpr='99999999999'")},
+      {{"A", "N0012501", "1", "-"}, u8(u8"  Неверно задан параметр: nNppOpr='-'")},
       {{"A", "..\\N001"}, u8(u8"МП:имя файла должно состоять из 8 символов")},
   };
   for (const auto& c : cases) {
