@@ -598,10 +598,15 @@ bool run(Receive& r) {
     }
   }
   r.writer.closeAll();
-  // 20: the sums pass
+  // 20: the sums pass, on the orders SRC4 and SRC1: what the sums and the summary rows seek by
+  // their second order is a record's GUID1 (the planned next visit of an appeal's final record,
+  // the visit count of a visit within an appeal)
   r.totals.NBRAK = 0;
   r.totals.NOK = 0;
   auto* mek = ws.find("MEK");
+  work.detachIndexes();
+  work.attachIndex(su::CPATHTMP + "SRC4.NTX");
+  work.attachIndex(su::CPATHTMP + "SRC1.NTX");
   work.setOrder(0);
   for (work.goTop(); !work.eof(); work.skip()) {
     bool rejected = false;

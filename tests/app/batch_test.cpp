@@ -405,6 +405,30 @@ TEST_F(Batch, APassedFileInModeOneIsAccepted) {
             1);
 }
 
+// An appeal of two records: its final record (OBR_VIS 1) and a visit within it (OBR_VIS 2) that
+// points at it by GUID2. The visit's summary row takes the visit count and the finished-case flag
+// from the final record, found by its GUID1 in the sums phase's orders.
+TEST_F(Batch, AVisitWithinAnAppealTakesItsCountFromTheFinalRecord) {
+  Row final = visit(1), within = visit(2);
+  final.push_back({"OBR_VIS", Value(1)});
+  final.push_back({"GUID2", Value("GUID1")});
+  within.push_back({"OBR_VIS", Value(2)});
+  within.push_back({"GUID2", Value("GUID1")});
+  registerFile("N0012501", {final, within});
+  ASSERT_EQ(rvmo({"A", "N0012501", "1"}), 0) << batchLog() << report("n0011.txt");
+  EXPECT_EQ(rows("ved2025.dbf", [](plat::db::WorkArea& t) {
+              return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1 &&
+                     t.get("OBR_VIS").number() == 2;
+            }),
+            1);
+  EXPECT_EQ(rows("ved2025.dbf", [](plat::db::WorkArea& t) {
+              return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1 &&
+                     t.get("OBR_VIS").number() == 2 && t.get("CNT_VIS").number() == 2 &&
+                     t.get("PRIZN_ZS").number() == 1;
+            }),
+            1);
+}
+
 TEST_F(Batch, AParaclinicFileGoesIntoPar) {
   std::vector<Row> recs;
   for (int i = 1; i <= 2; ++i) {
