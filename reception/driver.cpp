@@ -494,9 +494,13 @@ bool run(Receive& r) {
   r.workPath = FCRNATIVE(r.file, r.kind, r.log, r.kindOfFile, r.insurer, r.mode.value_or(""));
   if (r.workPath.empty()) return false;
   if (rcx.CYEARMONTH >= "202501") {
+    // a companion that cannot be opened or whose structure is broken refuses the file, as the
+    // register file itself would
     Template xt = readTemplate("XNATIVE");
-    if (!OPENXSRC(companion, r.kind, r.log) || !CHSTRUCTX(companion, xt, r.kind, r.log))
+    if (!OPENXSRC(companion, r.kind, r.log) || !CHSTRUCTX(companion, xt, r.kind, r.log)) {
+      g_outcome = ReceiveOutcome::Refused;
       return false;
+    }
     std::string xpath = FCRNATX(companion, r.kind, r.log, r.kindOfFile, r.insurer,
                                 r.mode.value_or(""));
     if (xpath.empty()) return false;

@@ -251,6 +251,11 @@ TEST_F(Batch, RefusalsBeforeTheRecordsAreInTheRunLog) {
   fsys::remove(home_ / "IMPORT" / "XN0012501.DBF");
   EXPECT_EQ(rvmo({"A", "N0012501"}), 2);
   EXPECT_TRUE(has(report("N001.TXT"), u8(u8"Отсутствует файл "))) << report("N001.TXT");
+  // a companion whose structure is broken refuses the file like a broken register file
+  registerFile("N0012501", {visit(1)}, false);
+  write(home_ / "IMPORT" / "XN0012501.DBF", {{"GUID1", 'C', 10, 0}}, {{{"GUID1", Value("GUID1")}}});
+  EXPECT_EQ(rvmo({"A", "N0012501"}), 2);
+  EXPECT_TRUE(has(report("N001.TXT"), u8(u8"Нарушена структура файла "))) << report("N001.TXT");
   // the inter-territorial road is not open in this build
   registerFile("N0012501", {visit(1)});
   EXPECT_EQ(rvmo({"A", "N0012501", "6"}), 2);
