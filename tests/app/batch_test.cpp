@@ -256,6 +256,20 @@ TEST_F(Batch, RefusalsBeforeTheRecordsAreInTheRunLog) {
   write(home_ / "IMPORT" / "XN0012501.DBF", {{"GUID1", 'C', 10, 0}}, {{{"GUID1", Value("GUID1")}}});
   EXPECT_EQ(rvmo({"A", "N0012501"}), 2);
   EXPECT_TRUE(has(report("N001.TXT"), u8(u8"Нарушена структура файла "))) << report("N001.TXT");
+  // a receive month whose template the dictionary copy lacks is refused
+  {
+    plat::db::Workspace ws;
+    ws.use("L", (home_ / "PRJ" / "list.dbf").string(), plat::db::OpenMode::Exclusive,
+           {(home_ / "PRJ" / "list1.ntx").string()});
+    auto& t = ws.at("L");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (plat::alltrim(t.get("ALIAS").text()) == "NATIV14") t.put("ALIAS", Value("NATIVX4"));
+    ws.closeAll();
+  }
+  registerFile("N0012403", {visit(1)}, false);
+  EXPECT_EQ(rvmo({"A", "N0012403"}), 2);
+  EXPECT_TRUE(has(report("N001.TXT"), u8(u8"Отсутствует шаблон NATIV14 в словаре данных.\r\nПрием данных по поликлинике невозможен...")))
+      << report("N001.TXT");
   // the inter-territorial road is not open in this build
   registerFile("N0012501", {visit(1)});
   EXPECT_EQ(rvmo({"A", "N0012501", "6"}), 2);
