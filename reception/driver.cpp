@@ -230,7 +230,8 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
     if (r.passCounts[3] > 0) h.push_back(count(S("дубли по дисп.,м/осм"_cp), r.passCounts[3]));
     if (r.passCounts[0] > 0) h.push_back(count(S("      дубли по GUID1"_cp), r.passCounts[0]));
     if (t.foreign) h.push_back(count(S("не соответствуют ЛПУ"_cp), t.foreign));
-    long earlier = r.records - t.NOK - t.NBRAK - t.foreign;
+    // the rejected records of the sums phase include the foreign ones (they have error rows)
+    long earlier = r.records - t.NOK - t.NBRAK;
     if (earlier > 0) h.push_back(count(S("     ранее удаленные"_cp), earlier));
     if (r.kindOfFile == 1 && r.periods.size() > 1) {
       // the used flags the record loop set

@@ -405,6 +405,31 @@ TEST_F(Batch, AnAmbulanceReceiveHasItsProtocolAndVariantsOnlyForCareOverTheVolum
   }
 }
 
+// A later record of another MO is counted as not belonging, and a record deleted in the file as
+// removed earlier: the records of the file less the accepted and the rejected ones, which already
+// count the foreign record.
+TEST_F(Batch, TheProtocolCountsAForeignAndADeletedRecordOnce) {
+  Row foreign = visit(3), deleted = visit(4);
+  for (auto& [f, v] : foreign)
+    if (f == "COD_LPU") v = Value(2);
+  registerFile("N0012501", {visit(1), visit(2), foreign, deleted});
+  {
+    plat::db::Workspace ws;
+    ws.use("T", (home_ / "IMPORT" / "N0012501.DBF").string(), plat::db::OpenMode::Exclusive);
+    auto& t = ws.at("T");
+    t.goTo(4);
+    t.deleteRecord();
+    ws.closeAll();
+  }
+  EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3) << batchLog();
+  const std::string protocol = report("n001.txt");
+  EXPECT_TRUE(has(protocol, u8(u8"Всего записей подано      4"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"      из них принято      2"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"         отбраковано      1"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"не соответствуют ЛПУ      1"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"     ранее удаленные      1"))) << protocol;
+}
+
 TEST_F(Batch, APassedFileInModeOneIsAccepted) {
   registerFile("N0012501", {visit(1), visit(2), visit(3)});
   EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 0);
