@@ -353,3 +353,47 @@ TEST(RecordSetUp, TheHeaderNamesTheRecordsKsgGroup) {
                {}, "", "", {}});
   }
 }
+
+// The ambulance MO's late cases in the receive months of its list: only the listed insured
+// persons' cases (number, first and last day exactly) are admitted; the period stays valid.
+TEST(RecordSetUp, AnAmbulanceMosLateCasesAreAdmittedForItsListedPersonsOnly) {
+  CheckBench b;
+  const Date post = Date::fromYmd(2025, 2, 3), end = Date::fromYmd(2025, 2, 4);
+  b.table("AMBLATE",
+          {{"COD_LPU", 'N', 4, 0}, {"YEARMONTH", 'C', 6, 0}, {"NUMBER", 'C', 16, 0},
+           {"DATE_POST", 'D', 8, 0}, {"DATE_VIPIS", 'D', 8, 0}},
+          {{{"COD_LPU", 164}, {"YEARMONTH", "202503"}, {"NUMBER", "1234567890123456"},
+            {"DATE_POST", post}, {"DATE_VIPIS", end}}},
+          "STR(COD_LPU,4)+YEARMONTH+NUMBER+DTOS(DATE_POST)+DTOS(DATE_VIPIS)");
+  struct Row {
+    const char* name;
+    int mo;
+    const char* number;
+    Date post;
+    std::vector<rc::ErrEntry> entries;
+  };
+  const std::vector<Row> rows = {
+      {"a listed person", 164, "1234567890123456", post, {}},
+      {"another person", 164, "6543210987654321", post,
+       {{591, cp("для данного ЕНП или периода оказания МП"_cp), ""}}},
+      {"a listed person's case of another first day", 164, "1234567890123456", end,
+       {{591, cp("для данного ЕНП или периода оказания МП"_cp), ""}}},
+      {"an MO without a list", 3, "6543210987654321", post, {}},
+  };
+  for (const auto& row : rows) {
+    b.runCase({row.name,
+               [&](chk::ReceiveContext& r) {
+                 periods({period("202503"), period("202502")})(r);
+                 r.NVID = 4;
+                 r.mo = row.mo;
+               },
+               {{"COD_LPU", row.mo}, {"USL_OK", 4}, {"NUMBER", row.number},
+                {"DATE_POST", row.post}, {"DATE_VIPIS", end}},
+               {}, nullptr,
+               [](chk::CheckEnv& e) {
+                 periodSteps(e);
+                 EXPECT_TRUE(e.rx.periodValid);
+               },
+               row.entries, "", "", {}});
+  }
+}
