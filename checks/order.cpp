@@ -200,7 +200,7 @@ bool runRecordSteps(CheckEnv& e) {
   if (hospital) {
     Value st = e.call("FSTAC_ID");
     x.stayType = int(st.number());
-    e.call("PCHECKSTAC");
+    e.call("PCHECKSTAC", {x.stayType});
     e.call("RULE_SIZE_PRER");
   } else if (rcx.NVID == 1 && r.inum("PLACE") == 1 && x.LDIAL && r.inum("DETAIL") != 3 &&
              !tx::isBlank(r.text("GUID2"))) {
@@ -228,7 +228,7 @@ bool runRecordSteps(CheckEnv& e) {
   // dialysis services outside a KSG; the driver's rule for those and for every other record
   if (hospital && !x.DDATE_END.empty() && x.stayType != 0 &&
       !(r.inum("DETAIL") == 3 && !x.LDIALKSG)) {
-    e.call("PCHKPG_KSG");
+    e.call("PCHKPG_KSG", {x.stayType});
     e.call("PCHMODEL_ID");
   } else {
     e.call("RULE_KSG_CLEAR");
@@ -275,9 +275,8 @@ bool runRecordSteps(CheckEnv& e) {
   e.call("PCHLPU_REF", {x.ONCO_DRUG, x.caseMonth});
   e.call("PCHPODR", {x.caseMonth});
   e.call("PCHBED_DAY");
-  // 24
+  // 24 (the age check of a final examination record is the speciality block's last item)
   e.call("RULE_SPECIALITY_AGES");
-  if (x.dispRole == 2) e.call("PCHAGEDISP");
   e.call("RULE_IDDOCT");
   // 25
   if (before(rm, "202308")) e.call("CHVISIT_DATE", {x.caseMonth, x.examKind, x.dispRole});
