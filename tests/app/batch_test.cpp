@@ -472,6 +472,34 @@ TEST_F(Batch, UnusualRecordsAreExaminedToTheEnd) {
     EXPECT_TRUE(has(list1, "#     " + std::to_string(i) + " GUID" + std::to_string(i))) << i << list1;
 }
 
+// Attached care of an insurer that no financing contract pays gets 326 in a batch receive; in
+// mode "5" the contracts are not tested.
+TEST_F(Batch, AttachedCareOfAnInsurerWithoutAContractFailsOutsideModeFive) {
+  // the contracts that cover every insurer begin only in 2026 here: insurer 30 has none in 2025
+  {
+    plat::db::Workspace ws;
+    fsys::path fns;
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+      if (plat::text::upper(e.path().filename().string()) == "FNS.DBF") fns = e.path();
+    ws.use("F", fns.string(), plat::db::OpenMode::Exclusive);
+    auto& t = ws.at("F");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (t.get("SMO").number() >= 96) t.put("YEARBEG", Value(2026));
+    ws.closeAll();
+  }
+  for (const char* mode : {"0", "5"}) {
+    SCOPED_TRACE(mode);
+    Row unpaid = visit(2, "30");
+    unpaid.push_back({"ATTACH", Value(1)});
+    registerFile("N0012501", {visit(1), unpaid});
+    const bool tested = std::string(mode) != "5";
+    EXPECT_EQ(rvmo({"A", "N0012501", mode}), tested ? 3 : 0) << batchLog();
+    const std::string list1 = report("n0011.txt");
+    EXPECT_EQ(has(list1, "#     2 GUID2"), tested) << list1;
+    EXPECT_EQ(has(list1, " 326"), tested) << list1;
+  }
+}
+
 TEST_F(Batch, APassedFileInModeOneIsAccepted) {
   registerFile("N0012501", {visit(1), visit(2), visit(3)});
   EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 0);
