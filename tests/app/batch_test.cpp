@@ -405,101 +405,6 @@ TEST_F(Batch, AnAmbulanceReceiveHasItsProtocolAndVariantsOnlyForCareOverTheVolum
   }
 }
 
-// A later record of another MO is counted as not belonging, and a record deleted in the file as
-// removed earlier: the records of the file less the accepted and the rejected ones, which already
-// count the foreign record.
-TEST_F(Batch, TheProtocolCountsAForeignAndADeletedRecordOnce) {
-  Row foreign = visit(3), deleted = visit(4);
-  for (auto& [f, v] : foreign)
-    if (f == "COD_LPU") v = Value(2);
-  registerFile("N0012501", {visit(1), visit(2), foreign, deleted});
-  {
-    plat::db::Workspace ws;
-    ws.use("T", (home_ / "IMPORT" / "N0012501.DBF").string(), plat::db::OpenMode::Exclusive);
-    auto& t = ws.at("T");
-    t.goTo(4);
-    t.deleteRecord();
-    ws.closeAll();
-  }
-  EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3) << batchLog();
-  const std::string protocol = report("n001.txt");
-  EXPECT_TRUE(has(protocol, u8(u8"Всего записей подано      4"))) << protocol;
-  EXPECT_TRUE(has(protocol, u8(u8"      из них принято      2"))) << protocol;
-  EXPECT_TRUE(has(protocol, u8(u8"         отбраковано      1"))) << protocol;
-  EXPECT_TRUE(has(protocol, u8(u8"не соответствуют ЛПУ      1"))) << protocol;
-  EXPECT_TRUE(has(protocol, u8(u8"     ранее удаленные      1"))) << protocol;
-}
-
-// Records with empty, out-of-range and malformed values are examined to the end: the file fails
-// the checks (status 3) with every record in a list, never a run-time error.
-TEST_F(Batch, UnusualRecordsAreExaminedToTheEnd) {
-  std::vector<std::vector<std::pair<std::string, Value>>> odd = {
-      {{"DATE", Value(Date())}, {"DATE_BEG", Value(Date())}, {"DATE_END", Value(Date())},
-       {"DATE_POST", Value(Date())}, {"DATE_VIPIS", Value(Date())}},
-      {{"COD_SMO", Value("ab")}, {"VPOLIC", Value(9)}, {"NUMBER", Value("9999999999999999")}},
-      {{"COD_SPEC", Value(9999)}, {"PLACE", Value(99)}, {"PURPOSE", Value("??")}},
-      {{"SEX", Value(7)}, {"FAM_P", Value("X")}, {"SEX_P", Value(9)}, {"DATE_P", Value(Date())},
-       {"UIP", Value("abc")}, {"SNILS", Value("1x")}, {"IDDOCT", Value("s")}},
-      {{"DATE", Value(Date::fromYmd(1800, 1, 1))}, {"DISP_TYP", Value(99)}, {"OBR_VIS", Value(2)},
-       {"GUID2", Value("NOWHERE")}, {"VISIT_NXT", Value(Date::fromYmd(2024, 12, 31))}},
-      {{"DATE_VIPIS", Value(Date::fromYmd(2099, 12, 31))}, {"HMP_ID", Value(9999)},
-       {"KSG", Value(999)}, {"KZ", Value(9.999)}, {"UET", Value(-9.99)}, {"BED_CARE", Value(9999)}},
-      {{"DISP_TYP", Value(1)}, {"DISP_SPEC", Value(1)}, {"P_OTK", Value(1)},
-       {"DATE_VIPIS", Value(Date())}, {"DATE_BEG", Value(Date::fromYmd(2025, 1, 20))},
-       {"PR_NOV", Value(1)}, {"DEL_PREV", Value(9)}, {"DELETED", Value(7)}},
-      {{"OBR_VIS", Value(1)}, {"GUID2", Value("GUID8")}, {"VISIT_NXT", Value(Date::fromYmd(2022, 4, 1))},
-       {"DATE_VIPIS", Value(Date::fromYmd(2022, 3, 1))}, {"PR_NOV", Value(1)}, {"DEL_PREV", Value(0)},
-       {"OKATO_OMS", Value("45000")}, {"NOVOR", Value("12")}},
-  };
-  std::vector<Row> recs;
-  for (size_t i = 0; i < odd.size(); ++i) {
-    Row r = visit(int(i) + 1);
-    for (const auto& [f, v] : odd[i]) {
-      bool set = false;
-      for (auto& [g, w] : r)
-        if (g == f) {
-          w = v;
-          set = true;
-        }
-      if (!set) r.push_back({f, v});
-    }
-    recs.push_back(r);
-  }
-  registerFile("N0012501", recs);
-  EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3) << batchLog();
-  const std::string list1 = report("n0011.txt");
-  for (size_t i = 1; i <= odd.size(); ++i)
-    EXPECT_TRUE(has(list1, "#     " + std::to_string(i) + " GUID" + std::to_string(i))) << i << list1;
-}
-
-// Attached care of an insurer that no financing contract pays gets 326 in a batch receive; in
-// mode "5" the contracts are not tested.
-TEST_F(Batch, AttachedCareOfAnInsurerWithoutAContractFailsOutsideModeFive) {
-  // the contracts that cover every insurer begin only in 2026 here: insurer 30 has none in 2025
-  {
-    plat::db::Workspace ws;
-    fsys::path fns;
-    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
-      if (plat::text::upper(e.path().filename().string()) == "FNS.DBF") fns = e.path();
-    ws.use("F", fns.string(), plat::db::OpenMode::Exclusive);
-    auto& t = ws.at("F");
-    for (t.goTop(); !t.eof(); t.skip())
-      if (t.get("SMO").number() >= 96) t.put("YEARBEG", Value(2026));
-    ws.closeAll();
-  }
-  for (const char* mode : {"0", "5"}) {
-    SCOPED_TRACE(mode);
-    Row unpaid = visit(2, "30");
-    unpaid.push_back({"ATTACH", Value(1)});
-    registerFile("N0012501", {visit(1), unpaid});
-    const bool tested = std::string(mode) != "5";
-    EXPECT_EQ(rvmo({"A", "N0012501", mode}), tested ? 3 : 0) << batchLog();
-    const std::string list1 = report("n0011.txt");
-    EXPECT_EQ(has(list1, "#     2 GUID2"), tested) << list1;
-    EXPECT_EQ(has(list1, " 326"), tested) << list1;
-  }
-}
-
 TEST_F(Batch, APassedFileInModeOneIsAccepted) {
   registerFile("N0012501", {visit(1), visit(2), visit(3)});
   EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 0);
@@ -644,6 +549,101 @@ TEST_F(Batch, FieldRulesRejectAPurposeAndClearAKsgField) {
     rows.push_back({long(m.get("N_REC").number()), int(m.get("NPP_ERR").number())});
   ws.closeAll();
   EXPECT_EQ(rows, (std::vector<std::pair<long, int>>{{1, 75}}));
+}
+
+// A later record of another MO is counted as not belonging, and a record deleted in the file as
+// removed earlier: the records of the file less the accepted and the rejected ones, which already
+// count the foreign record.
+TEST_F(Batch, TheProtocolCountsAForeignAndADeletedRecordOnce) {
+  Row foreign = visit(3), deleted = visit(4);
+  for (auto& [f, v] : foreign)
+    if (f == "COD_LPU") v = Value(2);
+  registerFile("N0012501", {visit(1), visit(2), foreign, deleted});
+  {
+    plat::db::Workspace ws;
+    ws.use("T", (home_ / "IMPORT" / "N0012501.DBF").string(), plat::db::OpenMode::Exclusive);
+    auto& t = ws.at("T");
+    t.goTo(4);
+    t.deleteRecord();
+    ws.closeAll();
+  }
+  EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3) << batchLog();
+  const std::string protocol = report("n001.txt");
+  EXPECT_TRUE(has(protocol, u8(u8"Всего записей подано      4"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"      из них принято      2"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"         отбраковано      1"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"не соответствуют ЛПУ      1"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"     ранее удаленные      1"))) << protocol;
+}
+
+// Records with empty, out-of-range and malformed values are examined to the end: the file fails
+// the checks (status 3) with every record in a list, never a run-time error.
+TEST_F(Batch, UnusualRecordsAreExaminedToTheEnd) {
+  std::vector<std::vector<std::pair<std::string, Value>>> odd = {
+      {{"DATE", Value(Date())}, {"DATE_BEG", Value(Date())}, {"DATE_END", Value(Date())},
+       {"DATE_POST", Value(Date())}, {"DATE_VIPIS", Value(Date())}},
+      {{"COD_SMO", Value("ab")}, {"VPOLIC", Value(9)}, {"NUMBER", Value("9999999999999999")}},
+      {{"COD_SPEC", Value(9999)}, {"PLACE", Value(99)}, {"PURPOSE", Value("??")}},
+      {{"SEX", Value(7)}, {"FAM_P", Value("X")}, {"SEX_P", Value(9)}, {"DATE_P", Value(Date())},
+       {"UIP", Value("abc")}, {"SNILS", Value("1x")}, {"IDDOCT", Value("s")}},
+      {{"DATE", Value(Date::fromYmd(1800, 1, 1))}, {"DISP_TYP", Value(99)}, {"OBR_VIS", Value(2)},
+       {"GUID2", Value("NOWHERE")}, {"VISIT_NXT", Value(Date::fromYmd(2024, 12, 31))}},
+      {{"DATE_VIPIS", Value(Date::fromYmd(2099, 12, 31))}, {"HMP_ID", Value(9999)},
+       {"KSG", Value(999)}, {"KZ", Value(9.999)}, {"UET", Value(-9.99)}, {"BED_CARE", Value(9999)}},
+      {{"DISP_TYP", Value(1)}, {"DISP_SPEC", Value(1)}, {"P_OTK", Value(1)},
+       {"DATE_VIPIS", Value(Date())}, {"DATE_BEG", Value(Date::fromYmd(2025, 1, 20))},
+       {"PR_NOV", Value(1)}, {"DEL_PREV", Value(9)}, {"DELETED", Value(7)}},
+      {{"OBR_VIS", Value(1)}, {"GUID2", Value("GUID8")}, {"VISIT_NXT", Value(Date::fromYmd(2022, 4, 1))},
+       {"DATE_VIPIS", Value(Date::fromYmd(2022, 3, 1))}, {"PR_NOV", Value(1)}, {"DEL_PREV", Value(0)},
+       {"OKATO_OMS", Value("45000")}, {"NOVOR", Value("12")}},
+  };
+  std::vector<Row> recs;
+  for (size_t i = 0; i < odd.size(); ++i) {
+    Row r = visit(int(i) + 1);
+    for (const auto& [f, v] : odd[i]) {
+      bool set = false;
+      for (auto& [g, w] : r)
+        if (g == f) {
+          w = v;
+          set = true;
+        }
+      if (!set) r.push_back({f, v});
+    }
+    recs.push_back(r);
+  }
+  registerFile("N0012501", recs);
+  EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3) << batchLog();
+  const std::string list1 = report("n0011.txt");
+  for (size_t i = 1; i <= odd.size(); ++i)
+    EXPECT_TRUE(has(list1, "#     " + std::to_string(i) + " GUID" + std::to_string(i))) << i << list1;
+}
+
+// Attached care of an insurer that no financing contract pays gets 326 in a batch receive; in
+// mode "5" the contracts are not tested.
+TEST_F(Batch, AttachedCareOfAnInsurerWithoutAContractFailsOutsideModeFive) {
+  // the contracts that cover every insurer begin only in 2026 here: insurer 30 has none in 2025
+  {
+    plat::db::Workspace ws;
+    fsys::path fns;
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+      if (plat::text::upper(e.path().filename().string()) == "FNS.DBF") fns = e.path();
+    ws.use("F", fns.string(), plat::db::OpenMode::Exclusive);
+    auto& t = ws.at("F");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (t.get("SMO").number() >= 96) t.put("YEARBEG", Value(2026));
+    ws.closeAll();
+  }
+  for (const char* mode : {"0", "5"}) {
+    SCOPED_TRACE(mode);
+    Row unpaid = visit(2, "30");
+    unpaid.push_back({"ATTACH", Value(1)});
+    registerFile("N0012501", {visit(1), unpaid});
+    const bool tested = std::string(mode) != "5";
+    EXPECT_EQ(rvmo({"A", "N0012501", mode}), tested ? 3 : 0) << batchLog();
+    const std::string list1 = report("n0011.txt");
+    EXPECT_EQ(has(list1, "#     2 GUID2"), tested) << list1;
+    EXPECT_EQ(has(list1, " 326"), tested) << list1;
+  }
 }
 
 }  // namespace
