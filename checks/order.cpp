@@ -163,7 +163,9 @@ bool runRecordSteps(CheckEnv& e) {
   const std::string& rm = rcx.CYEARMONTH;
   const Value mode = modeValue(rcx);
 
-  // 1
+  // 1 (until the record's look-up date is known, the error look-up of a resubmission and the
+  // classifiers see the last day of the receive month)
+  rc::DDATE_END = rcx.lastDay;
   resetRecord(e);
   e.call("UNONK_USL");
   Value onko = e.call("FDS_ONKO");
@@ -179,6 +181,7 @@ bool runRecordSteps(CheckEnv& e) {
   e.call("RULE_BED_CHAIN");
   e.call("RULE_LOOKUP_DATE");
   e.call("RULE_PERIOD");
+  rc::DDATE_END = x.DDATE_END;  // the record's look-up date for the error look-up and classifiers
   e.call("RULE_LEVEL");
   // 5
   e.call("RULE_DISP_SETUP");

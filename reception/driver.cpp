@@ -585,7 +585,9 @@ bool run(Receive& r) {
       }
     }
   }
-  // 19: the register-wide passes (not built: they answer 0), stopping at a negative count
+  // 19: the register-wide passes (not built: they answer 0), stopping at a negative count; no
+  // record's look-up date holds for them
+  rc::DDATE_END = rcx.lastDay;
   {
     const Value m = r.mode ? Value(*r.mode) : Value();
     auto pass = [&](int slot, const char* name, const chk::Args& args) {

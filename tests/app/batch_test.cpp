@@ -646,4 +646,24 @@ TEST_F(Batch, AttachedCareOfAnInsurerWithoutAContractFailsOutsideModeFive) {
   }
 }
 
+// A resubmitted record's error whose wording holds only up to the receive month is written with
+// the wording valid at the record's own case end.
+TEST_F(Batch, AResubmittedRecordsErrorHasTheWordingOfItsCaseEnd) {
+  addTableRows("ERR_NAT", {{{"NPP", Value(248)}, {"NAME", Value(std::string("Признак новорожденного"_cp))},
+                            {"MEK_ID", Value(511)}, {"DATE_BEG", Value(Date::fromYmd(2020, 1, 1))},
+                            {"DATE_END", Value(Date::fromYmd(2024, 12, 31))}}});
+  Row late = visit(2);
+  const Date december = Date::fromYmd(2024, 12, 10);
+  for (auto& [f, v] : late) {
+    if (f == "DATE_BEG" || f == "DATE_END" || f == "DATE_POST" || f == "DATE_VIPIS") v = Value(december);
+    if (f == "NOVOR") v = Value("1 ");
+  }
+  late.push_back({"PR_NOV", Value(1)});
+  late.push_back({"DEL_PREV", Value(5)});
+  registerFile("N0012501", {visit(1), late});
+  EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3) << batchLog();
+  const std::string list1 = report("n0011.txt");
+  EXPECT_TRUE(has(list1, u8(u8"Признак новорожденного (Novor=1 )"))) << list1;
+}
+
 }  // namespace
