@@ -463,6 +463,7 @@ bool run(Receive& r) {
       rcx.LFILE_KORR = !anyNew;
     }
   }
+  publishReceiveState(rcx);  // the work copy and the period table read the flags
   // 9, 10, 11
   if (!CHECKSTRUCT(tpl, r.kind, r.log)) {
     g_outcome = ReceiveOutcome::Refused;

@@ -666,4 +666,35 @@ TEST_F(Batch, AResubmittedRecordsErrorHasTheWordingOfItsCaseEnd) {
   EXPECT_TRUE(has(list1, u8(u8"Признак новорожденного (Novor=1 )"))) << list1;
 }
 
+// An MO exchange file (its XFILE names the MO's exchange file of the region) in which some record
+// is a first submission is no correction file: the earlier months of the year are not admitted
+// for corrections, so a correction of February is out of the period of a March receive. The same
+// records without XFILE: the correction is admitted.
+TEST_F(Batch, AnExchangeFileThatIsNoCorrectionFileAdmitsNoCorrections) {
+  for (bool exchange : {true, false}) {
+    SCOPED_TRACE(exchange);
+    const Date march = Date::fromYmd(2025, 3, 10), february = Date::fromYmd(2025, 2, 10);
+    std::vector<Row> recs = {visit(1), visit(2)};
+    for (size_t i = 0; i < recs.size(); ++i)
+      for (auto& [f, v] : recs[i])
+        if (f == "DATE_BEG" || f == "DATE_END" || f == "DATE_POST" || f == "DATE_VIPIS")
+          v = Value(i == 0 ? march : february);
+    recs[1].push_back({"PR_NOV", Value(1)});
+    recs[1].push_back({"DEL_PREV", Value(5)});
+    auto fields = entryFields("85");
+    if (exchange) {
+      fields.push_back({"XFILE", 'C', 60, 0});
+      for (auto& r : recs) r.push_back({"XFILE", Value("HM560001T56_250301.XML")});
+    }
+    write(home_ / "IMPORT" / "N0012503.DBF", fields, recs);
+    std::vector<Row> x;
+    for (const auto& r : recs)
+      for (const auto& [f, v] : r)
+        if (f == "GUID1") x.push_back({{"GUID1", v}});
+    write(home_ / "IMPORT" / "XN0012503.DBF", entryFields("86"), x);
+    rvmo({"A", "N0012503", "0"});
+    EXPECT_EQ(has(report("n0011.txt"), "#     2 GUID2"), exchange) << batchLog() << report("n0011.txt");
+  }
+}
+
 }  // namespace
