@@ -164,6 +164,19 @@ class Batch : public ::testing::Test {
     ws.closeAll();
     return n;
   }
+  // Runs `edit` on every row of a table of DAT (fields outside its index keys only).
+  template <class F>
+  void editRows(const std::string& file, F edit) {
+    fsys::path path;
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+      if (plat::text::upper(e.path().filename().string()) == plat::text::upper(file)) path = e.path();
+    ASSERT_FALSE(path.empty()) << file;
+    plat::db::Workspace ws;
+    ws.use("T", path.string(), plat::db::OpenMode::Exclusive);
+    auto& t = ws.at("T");
+    for (t.goTop(); !t.eof(); t.skip()) edit(t);
+    ws.closeAll();
+  }
   std::string registers() {
     return readAll(home_ / "DAT" / "ved2025.dbf") + readAll(home_ / "DAT" / "par2025.dbf");
   }
@@ -229,17 +242,9 @@ TEST_F(Batch, RefusalsBeforeTheRecordsAreInTheRunLog) {
   EXPECT_TRUE(has(report("N001.TXT"), u8(u8"не соответствуют указанной в названии файла МО (2-4 символы)")))
       << report("N001.TXT");
   // MO 2 left the register on 15.03.2025: its financing ended with February
-  {
-    plat::db::Workspace ws;
-    fsys::path lpu;
-    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
-      if (plat::text::upper(e.path().filename().string()) == "LPU.DBF") lpu = e.path();
-    ws.use("L", lpu.string(), plat::db::OpenMode::Exclusive);
-    auto& t = ws.at("L");
-    for (t.goTop(); !t.eof(); t.skip())
-      if (t.get("NPP").number() == 2) t.put("DATE_END", Value(Date::fromYmd(2025, 3, 15)));
-    ws.closeAll();
-  }
+  editRows("LPU.DBF", [](plat::db::WorkArea& t) {
+    if (t.get("NPP").number() == 2) t.put("DATE_END", Value(Date::fromYmd(2025, 3, 15)));
+  });
   Row mo2 = visit(1);
   for (auto& [f, v] : mo2)
     if (f == "COD_LPU") v = Value(2);
@@ -622,17 +627,9 @@ TEST_F(Batch, UnusualRecordsAreExaminedToTheEnd) {
 // mode "5" the contracts are not tested.
 TEST_F(Batch, AttachedCareOfAnInsurerWithoutAContractFailsOutsideModeFive) {
   // the contracts that cover every insurer begin only in 2026 here: insurer 30 has none in 2025
-  {
-    plat::db::Workspace ws;
-    fsys::path fns;
-    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
-      if (plat::text::upper(e.path().filename().string()) == "FNS.DBF") fns = e.path();
-    ws.use("F", fns.string(), plat::db::OpenMode::Exclusive);
-    auto& t = ws.at("F");
-    for (t.goTop(); !t.eof(); t.skip())
-      if (t.get("SMO").number() >= 96) t.put("YEARBEG", Value(2026));
-    ws.closeAll();
-  }
+  editRows("FNS.DBF", [](plat::db::WorkArea& t) {
+    if (t.get("SMO").number() >= 96) t.put("YEARBEG", Value(2026));
+  });
   for (const char* mode : {"0", "5"}) {
     SCOPED_TRACE(mode);
     Row unpaid = visit(2, "30");
