@@ -163,7 +163,9 @@ bool runRecordSteps(CheckEnv& e) {
   const std::string& rm = rcx.CYEARMONTH;
   const Value mode = modeValue(rcx);
 
-  // 1
+  // 1 (until the record's look-up date is known, the error look-up of a resubmission and the
+  // classifiers see the last day of the receive month)
+  rc::DDATE_END = rcx.lastDay;
   resetRecord(e);
   e.call("UNONK_USL");
   Value onko = e.call("FDS_ONKO");
@@ -179,6 +181,7 @@ bool runRecordSteps(CheckEnv& e) {
   e.call("RULE_BED_CHAIN");
   e.call("RULE_LOOKUP_DATE");
   e.call("RULE_PERIOD");
+  rc::DDATE_END = x.DDATE_END;  // the record's look-up date for the error look-up and classifiers
   e.call("RULE_LEVEL");
   // 5
   e.call("RULE_DISP_SETUP");
@@ -200,7 +203,7 @@ bool runRecordSteps(CheckEnv& e) {
   if (hospital) {
     Value st = e.call("FSTAC_ID");
     x.stayType = int(st.number());
-    e.call("PCHECKSTAC");
+    e.call("PCHECKSTAC", {x.stayType});
     e.call("RULE_SIZE_PRER");
   } else if (rcx.NVID == 1 && r.inum("PLACE") == 1 && x.LDIAL && r.inum("DETAIL") != 3 &&
              !tx::isBlank(r.text("GUID2"))) {
@@ -228,7 +231,7 @@ bool runRecordSteps(CheckEnv& e) {
   // dialysis services outside a KSG; the driver's rule for those and for every other record
   if (hospital && !x.DDATE_END.empty() && x.stayType != 0 &&
       !(r.inum("DETAIL") == 3 && !x.LDIALKSG)) {
-    e.call("PCHKPG_KSG");
+    e.call("PCHKPG_KSG", {x.stayType});
     e.call("PCHMODEL_ID");
   } else {
     e.call("RULE_KSG_CLEAR");
@@ -275,9 +278,8 @@ bool runRecordSteps(CheckEnv& e) {
   e.call("PCHLPU_REF", {x.ONCO_DRUG, x.caseMonth});
   e.call("PCHPODR", {x.caseMonth});
   e.call("PCHBED_DAY");
-  // 24
+  // 24 (the age check of a final examination record is the speciality block's last item)
   e.call("RULE_SPECIALITY_AGES");
-  if (x.dispRole == 2) e.call("PCHAGEDISP");
   e.call("RULE_IDDOCT");
   // 25
   if (before(rm, "202308")) e.call("CHVISIT_DATE", {x.caseMonth, x.examKind, x.dispRole});

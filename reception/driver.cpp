@@ -230,7 +230,8 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
     if (r.passCounts[3] > 0) h.push_back(count(S("дубли по дисп.,м/осм"_cp), r.passCounts[3]));
     if (r.passCounts[0] > 0) h.push_back(count(S("      дубли по GUID1"_cp), r.passCounts[0]));
     if (t.foreign) h.push_back(count(S("не соответствуют ЛПУ"_cp), t.foreign));
-    long earlier = r.records - t.NOK - t.NBRAK - t.foreign;
+    // the rejected records of the sums phase include the foreign ones (they have error rows)
+    long earlier = r.records - t.NOK - t.NBRAK;
     if (earlier > 0) h.push_back(count(S("     ранее удаленные"_cp), earlier));
     if (r.kindOfFile == 1 && r.periods.size() > 1) {
       // the used flags the record loop set
@@ -462,6 +463,7 @@ bool run(Receive& r) {
       rcx.LFILE_KORR = !anyNew;
     }
   }
+  publishReceiveState(rcx);  // the work copy and the period table read the flags
   // 9, 10, 11
   if (!CHECKSTRUCT(tpl, r.kind, r.log)) {
     g_outcome = ReceiveOutcome::Refused;
@@ -494,9 +496,13 @@ bool run(Receive& r) {
   r.workPath = FCRNATIVE(r.file, r.kind, r.log, r.kindOfFile, r.insurer, r.mode.value_or(""));
   if (r.workPath.empty()) return false;
   if (rcx.CYEARMONTH >= "202501") {
+    // a companion that cannot be opened or whose structure is broken refuses the file, as the
+    // register file itself would
     Template xt = readTemplate("XNATIVE");
-    if (!OPENXSRC(companion, r.kind, r.log) || !CHSTRUCTX(companion, xt, r.kind, r.log))
+    if (!OPENXSRC(companion, r.kind, r.log) || !CHSTRUCTX(companion, xt, r.kind, r.log)) {
+      g_outcome = ReceiveOutcome::Refused;
       return false;
+    }
     std::string xpath = FCRNATX(companion, r.kind, r.log, r.kindOfFile, r.insurer,
                                 r.mode.value_or(""));
     if (xpath.empty()) return false;
@@ -580,7 +586,9 @@ bool run(Receive& r) {
       }
     }
   }
-  // 19: the register-wide passes (not built: they answer 0), stopping at a negative count
+  // 19: the register-wide passes (not built: they answer 0), stopping at a negative count; no
+  // record's look-up date holds for them
+  rc::DDATE_END = rcx.lastDay;
   {
     const Value m = r.mode ? Value(*r.mode) : Value();
     auto pass = [&](int slot, const char* name, const chk::Args& args) {
@@ -598,10 +606,15 @@ bool run(Receive& r) {
     }
   }
   r.writer.closeAll();
-  // 20: the sums pass
+  // 20: the sums pass, on the orders SRC4 and SRC1: what the sums and the summary rows seek by
+  // their second order is a record's GUID1 (the planned next visit of an appeal's final record,
+  // the visit count of a visit within an appeal)
   r.totals.NBRAK = 0;
   r.totals.NOK = 0;
   auto* mek = ws.find("MEK");
+  work.detachIndexes();
+  work.attachIndex(su::CPATHTMP + "SRC4.NTX");
+  work.attachIndex(su::CPATHTMP + "SRC1.NTX");
   work.setOrder(0);
   for (work.goTop(); !work.eof(); work.skip()) {
     bool rejected = false;

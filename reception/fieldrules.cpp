@@ -476,6 +476,9 @@ void RULE_SPECIALITY_AGES(CheckEnv& e) {
       }
     }
   }
+  // the final record of an examination: the ages of the examination
+  if (x.dispRole == 2 && !x.DDATE_END0.empty() && !birth.empty())
+    e.call("PCHAGEDISP", {x.childExam, x.caseMonth});
 }
 
 void RULE_IDDOCT(CheckEnv& e) {

@@ -12,6 +12,7 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/checkfn.hpp"
+#include "reception/classifiers.hpp"
 #include "reception/moattr.hpp"
 
 namespace rcp {
@@ -500,9 +501,13 @@ void RULE_HEADER_END(CheckEnv& e) {
     });
   } else if (x.LHMP) {
     h += chk::FERRHMP(e);
+  } else if (r.num("KSG") != 0) {
+    // the group as the KSG table gives it at the look-up date ("" when it holds none then)
+    std::string ksg = plat::alltrim(str(r.num("KSG"), 3));
+    if (!x.DDATE_END.empty() && e.ws.find("KSG"))
+      ksg = rc::FSEEKKSG2(r.text("PURPOSE"), r.inum("KSG"), x.DDATE_END, 3).text();
+    h += cr + S("КСГ"_cp) + ksg;
   }
-  std::string ksg = plat::alltrim(str(r.num("KSG"), 3));
-  if (r.num("KSG") != 0 && x.dispRole != 1) h += cr + S("КСГ"_cp) + ksg;
   int del = r.inum("DELETED");
   if (del == 3) h += cr + S("Запись о мед.услуге, оказанной сверх МЗ (DELETED=3)"_cp);
   if (del == 5)

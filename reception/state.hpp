@@ -63,7 +63,7 @@ extern std::string CREDSTR;         // "\r\n" + 8 blanks
 extern std::string CMEDUS_IDSRC;    // the record's normalised service list
 extern std::string CYEARMONTH;      // receive month YYYYMM ("" outside a receive)
 extern int NVID;                    // kind of care: 1 polyclinic, 2 hospital, 3 paraclinic, 4 ambulance
-extern plat::Date DDATE_END;        // last day of the receive month
+extern plat::Date DDATE_END;        // the record's look-up date, else the last day of the month
 extern bool LMTR;                   // inter-territorial road
 extern bool LFILE_MO;               // an MO exchange file
 extern bool LFILE_KORR;             // an exchange file with no record of PR_NOV 0

@@ -45,6 +45,19 @@ bool digits(std::string_view s) {
     if (c < '0' || c > '9') return false;
   return true;
 }
+// The operator number of the command line: digits with an optional minus sign, small enough to
+// name an operator code; nothing else.
+std::optional<int> operatorNumber(std::string_view s) {
+  bool minus = !s.empty() && s[0] == '-';
+  if (minus) s.remove_prefix(1);
+  if (!digits(s)) return std::nullopt;
+  long long v = 0;
+  for (char c : s) {
+    v = v * 10 + (c - '0');
+    if (v > 999999999) return std::nullopt;
+  }
+  return int(minus ? -v : v);
+}
 bool latinAndDigits(std::string_view s) {
   for (char c : s)
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
@@ -172,7 +185,8 @@ int batchReceive() {
     return kBatchRefused;
   }
   const std::string opr = plat::alltrim(NNPPOPR);
-  if (!digits(opr[0] == '-' ? opr.substr(1) : opr)) {
+  const std::optional<int> oprNumber = operatorNumber(opr);
+  if (!oprNumber) {
     line(S("  Неверно задан параметр: nNppOpr='"_cp) + opr + "'");
     return kBatchRefused;
   }
@@ -212,7 +226,7 @@ int batchReceive() {
     return kBatchRefused;
   }
   // 9. The operator of the run: code -n, its lock held to the end.
-  const int code = -std::stoi(opr);
+  const int code = -*oprNumber;
   auto* oper = workspace().find(kOperatorAlias);
   bool found = false;
   if (oper) {

@@ -175,6 +175,19 @@ class Batch : public ::testing::Test {
     ws.closeAll();
     return n;
   }
+  // Runs `edit` on every row of a table of DAT (fields outside its index keys only).
+  template <class F>
+  void editRows(const std::string& file, F edit) {
+    fsys::path path;
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+      if (plat::text::upper(e.path().filename().string()) == plat::text::upper(file)) path = e.path();
+    ASSERT_FALSE(path.empty()) << file;
+    plat::db::Workspace ws;
+    ws.use("T", path.string(), plat::db::OpenMode::Exclusive);
+    auto& t = ws.at("T");
+    for (t.goTop(); !t.eof(); t.skip()) edit(t);
+    ws.closeAll();
+  }
   std::string registers() {
     return readAll(home_ / "DAT" / "ved2025.dbf") + readAll(home_ / "DAT" / "par2025.dbf");
   }
@@ -207,6 +220,9 @@ TEST_F(Batch, FrontEndRefusalsLeaveTheRegistersAlone) {
       {{"A", "N0012501", "0", "3"}, u8(u8"  В справочнике OPER.DBF нет оператора с кодом -3")},
       {{"A", "N0012501", "1", "-5"}, u8(u8"  В справочнике OPER.DBF нет оператора с кодом  5")},
       {{"A", "N0012501", "1", "3x"}, u8(u8"  Неверно задан параметр: nNppOpr='3x'")},
+      // digits that no operator code can hold are a wrong parameter, not a run-time error
+      {{"A", "N0012501", "1", "99999999999"}, u8(u8"  Неверно задан параметр: nNppOpr='99999999999'")},
+      {{"A", "N0012501", "1", "-"}, u8(u8"  Неверно задан параметр: nNppOpr='-'")},
       {{"A", "..\\N001"}, u8(u8"МП:имя файла должно состоять из 8 символов")},
   };
   for (const auto& c : cases) {
@@ -237,17 +253,9 @@ TEST_F(Batch, RefusalsBeforeTheRecordsAreInTheRunLog) {
   EXPECT_TRUE(has(report("N001.TXT"), u8(u8"не соответствуют указанной в названии файла МО (2-4 символы)")))
       << report("N001.TXT");
   // MO 2 left the register on 15.03.2025: its financing ended with February
-  {
-    plat::db::Workspace ws;
-    fsys::path lpu;
-    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
-      if (plat::text::upper(e.path().filename().string()) == "LPU.DBF") lpu = e.path();
-    ws.use("L", lpu.string(), plat::db::OpenMode::Exclusive);
-    auto& t = ws.at("L");
-    for (t.goTop(); !t.eof(); t.skip())
-      if (t.get("NPP").number() == 2) t.put("DATE_END", Value(Date::fromYmd(2025, 3, 15)));
-    ws.closeAll();
-  }
+  editRows("LPU.DBF", [](plat::db::WorkArea& t) {
+    if (t.get("NPP").number() == 2) t.put("DATE_END", Value(Date::fromYmd(2025, 3, 15)));
+  });
   Row mo2 = visit(1);
   for (auto& [f, v] : mo2)
     if (f == "COD_LPU") v = Value(2);
@@ -259,6 +267,25 @@ TEST_F(Batch, RefusalsBeforeTheRecordsAreInTheRunLog) {
   fsys::remove(home_ / "IMPORT" / "XN0012501.DBF");
   EXPECT_EQ(rvmo({"A", "N0012501"}), 2);
   EXPECT_TRUE(has(report("N001.TXT"), u8(u8"Отсутствует файл "))) << report("N001.TXT");
+  // a companion whose structure is broken refuses the file like a broken register file
+  registerFile("N0012501", {visit(1)}, false);
+  write(home_ / "IMPORT" / "XN0012501.DBF", {{"GUID1", 'C', 10, 0}}, {{{"GUID1", Value("GUID1")}}});
+  EXPECT_EQ(rvmo({"A", "N0012501"}), 2);
+  EXPECT_TRUE(has(report("N001.TXT"), u8(u8"Нарушена структура файла "))) << report("N001.TXT");
+  // a receive month whose template the dictionary copy lacks is refused
+  {
+    plat::db::Workspace ws;
+    ws.use("L", (home_ / "PRJ" / "list.dbf").string(), plat::db::OpenMode::Exclusive,
+           {(home_ / "PRJ" / "list1.ntx").string()});
+    auto& t = ws.at("L");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (plat::alltrim(t.get("ALIAS").text()) == "NATIV14") t.put("ALIAS", Value("NATIVX4"));
+    ws.closeAll();
+  }
+  registerFile("N0012403", {visit(1)}, false);
+  EXPECT_EQ(rvmo({"A", "N0012403"}), 2);
+  EXPECT_TRUE(has(report("N001.TXT"), u8(u8"Отсутствует шаблон NATIV14 в словаре данных.\r\nПрием данных по поликлинике невозможен...")))
+      << report("N001.TXT");
   // the inter-territorial road is not open in this build
   registerFile("N0012501", {visit(1)});
   EXPECT_EQ(rvmo({"A", "N0012501", "6"}), 2);
@@ -445,6 +472,30 @@ TEST_F(Batch, APassedFileInModeOneIsAccepted) {
             1);
 }
 
+// An appeal of two records: its final record (OBR_VIS 1) and a visit within it (OBR_VIS 2) that
+// points at it by GUID2. The visit's summary row takes the visit count and the finished-case flag
+// from the final record, found by its GUID1 in the sums phase's orders.
+TEST_F(Batch, AVisitWithinAnAppealTakesItsCountFromTheFinalRecord) {
+  Row final = visit(1), within = visit(2);
+  final.push_back({"OBR_VIS", Value(1)});
+  final.push_back({"GUID2", Value("GUID1")});
+  within.push_back({"OBR_VIS", Value(2)});
+  within.push_back({"GUID2", Value("GUID1")});
+  registerFile("N0012501", {final, within});
+  ASSERT_EQ(rvmo({"A", "N0012501", "1"}), 0) << batchLog() << report("n0011.txt");
+  EXPECT_EQ(rows("ved2025.dbf", [](plat::db::WorkArea& t) {
+              return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1 &&
+                     t.get("OBR_VIS").number() == 2;
+            }),
+            1);
+  EXPECT_EQ(rows("ved2025.dbf", [](plat::db::WorkArea& t) {
+              return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1 &&
+                     t.get("OBR_VIS").number() == 2 && t.get("CNT_VIS").number() == 2 &&
+                     t.get("PRIZN_ZS").number() == 1;
+            }),
+            1);
+}
+
 TEST_F(Batch, AParaclinicFileGoesIntoPar) {
   std::vector<Row> recs;
   for (int i = 1; i <= 2; ++i) {
@@ -546,6 +597,144 @@ TEST_F(Batch, FieldRulesRejectAPurposeAndClearAKsgField) {
     rows.push_back({long(m.get("N_REC").number()), int(m.get("NPP_ERR").number())});
   ws.closeAll();
   EXPECT_EQ(rows, (std::vector<std::pair<long, int>>{{1, 75}}));
+}
+
+// A later record of another MO is counted as not belonging, and a record deleted in the file as
+// removed earlier: the records of the file less the accepted and the rejected ones, which already
+// count the foreign record.
+TEST_F(Batch, TheProtocolCountsAForeignAndADeletedRecordOnce) {
+  Row foreign = visit(3), deleted = visit(4);
+  for (auto& [f, v] : foreign)
+    if (f == "COD_LPU") v = Value(2);
+  registerFile("N0012501", {visit(1), visit(2), foreign, deleted});
+  {
+    plat::db::Workspace ws;
+    ws.use("T", (home_ / "IMPORT" / "N0012501.DBF").string(), plat::db::OpenMode::Exclusive);
+    auto& t = ws.at("T");
+    t.goTo(4);
+    t.deleteRecord();
+    ws.closeAll();
+  }
+  EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3) << batchLog();
+  const std::string protocol = report("n001.txt");
+  EXPECT_TRUE(has(protocol, u8(u8"Всего записей подано      4"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"      из них принято      2"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"         отбраковано      1"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"не соответствуют ЛПУ      1"))) << protocol;
+  EXPECT_TRUE(has(protocol, u8(u8"     ранее удаленные      1"))) << protocol;
+}
+
+// Records with empty, out-of-range and malformed values are examined to the end: the file fails
+// the checks (status 3) with every record in a list, never a run-time error.
+TEST_F(Batch, UnusualRecordsAreExaminedToTheEnd) {
+  std::vector<std::vector<std::pair<std::string, Value>>> odd = {
+      {{"DATE", Value(Date())}, {"DATE_BEG", Value(Date())}, {"DATE_END", Value(Date())},
+       {"DATE_POST", Value(Date())}, {"DATE_VIPIS", Value(Date())}},
+      {{"COD_SMO", Value("ab")}, {"VPOLIC", Value(9)}, {"NUMBER", Value("9999999999999999")}},
+      {{"COD_SPEC", Value(9999)}, {"PLACE", Value(99)}, {"PURPOSE", Value("??")}},
+      {{"SEX", Value(7)}, {"FAM_P", Value("X")}, {"SEX_P", Value(9)}, {"DATE_P", Value(Date())},
+       {"UIP", Value("abc")}, {"SNILS", Value("1x")}, {"IDDOCT", Value("s")}},
+      {{"DATE", Value(Date::fromYmd(1800, 1, 1))}, {"DISP_TYP", Value(99)}, {"OBR_VIS", Value(2)},
+       {"GUID2", Value("NOWHERE")}, {"VISIT_NXT", Value(Date::fromYmd(2024, 12, 31))}},
+      {{"DATE_VIPIS", Value(Date::fromYmd(2099, 12, 31))}, {"HMP_ID", Value(9999)},
+       {"KSG", Value(999)}, {"KZ", Value(9.999)}, {"UET", Value(-9.99)}, {"BED_CARE", Value(9999)}},
+      {{"DISP_TYP", Value(1)}, {"DISP_SPEC", Value(1)}, {"P_OTK", Value(1)},
+       {"DATE_VIPIS", Value(Date())}, {"DATE_BEG", Value(Date::fromYmd(2025, 1, 20))},
+       {"PR_NOV", Value(1)}, {"DEL_PREV", Value(9)}, {"DELETED", Value(7)}},
+      {{"OBR_VIS", Value(1)}, {"GUID2", Value("GUID8")}, {"VISIT_NXT", Value(Date::fromYmd(2022, 4, 1))},
+       {"DATE_VIPIS", Value(Date::fromYmd(2022, 3, 1))}, {"PR_NOV", Value(1)}, {"DEL_PREV", Value(0)},
+       {"OKATO_OMS", Value("45000")}, {"NOVOR", Value("12")}},
+  };
+  std::vector<Row> recs;
+  for (size_t i = 0; i < odd.size(); ++i) {
+    Row r = visit(int(i) + 1);
+    for (const auto& [f, v] : odd[i]) {
+      bool set = false;
+      for (auto& [g, w] : r)
+        if (g == f) {
+          w = v;
+          set = true;
+        }
+      if (!set) r.push_back({f, v});
+    }
+    recs.push_back(r);
+  }
+  registerFile("N0012501", recs);
+  EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3) << batchLog();
+  const std::string list1 = report("n0011.txt");
+  for (size_t i = 1; i <= odd.size(); ++i)
+    EXPECT_TRUE(has(list1, "#     " + std::to_string(i) + " GUID" + std::to_string(i))) << i << list1;
+}
+
+// Attached care of an insurer that no financing contract pays gets 326 in a batch receive; in
+// mode "5" the contracts are not tested.
+TEST_F(Batch, AttachedCareOfAnInsurerWithoutAContractFailsOutsideModeFive) {
+  // the contracts that cover every insurer begin only in 2026 here: insurer 30 has none in 2025
+  editRows("FNS.DBF", [](plat::db::WorkArea& t) {
+    if (t.get("SMO").number() >= 96) t.put("YEARBEG", Value(2026));
+  });
+  for (const char* mode : {"0", "5"}) {
+    SCOPED_TRACE(mode);
+    Row unpaid = visit(2, "30");
+    unpaid.push_back({"ATTACH", Value(1)});
+    registerFile("N0012501", {visit(1), unpaid});
+    const bool tested = std::string(mode) != "5";
+    EXPECT_EQ(rvmo({"A", "N0012501", mode}), tested ? 3 : 0) << batchLog();
+    const std::string list1 = report("n0011.txt");
+    EXPECT_EQ(has(list1, "#     2 GUID2"), tested) << list1;
+    EXPECT_EQ(has(list1, " 326"), tested) << list1;
+  }
+}
+
+// A resubmitted record's error whose wording holds only up to the receive month is written with
+// the wording valid at the record's own case end.
+TEST_F(Batch, AResubmittedRecordsErrorHasTheWordingOfItsCaseEnd) {
+  addTableRows("ERR_NAT", {{{"NPP", Value(248)}, {"NAME", Value(std::string("Признак новорожденного"_cp))},
+                            {"MEK_ID", Value(511)}, {"DATE_BEG", Value(Date::fromYmd(2020, 1, 1))},
+                            {"DATE_END", Value(Date::fromYmd(2024, 12, 31))}}});
+  Row late = visit(2);
+  const Date december = Date::fromYmd(2024, 12, 10);
+  for (auto& [f, v] : late) {
+    if (f == "DATE_BEG" || f == "DATE_END" || f == "DATE_POST" || f == "DATE_VIPIS") v = Value(december);
+    if (f == "NOVOR") v = Value("1 ");
+  }
+  late.push_back({"PR_NOV", Value(1)});
+  late.push_back({"DEL_PREV", Value(5)});
+  registerFile("N0012501", {visit(1), late});
+  EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3) << batchLog();
+  const std::string list1 = report("n0011.txt");
+  EXPECT_TRUE(has(list1, u8(u8"Признак новорожденного (Novor=1 )"))) << list1;
+}
+
+// An MO exchange file (its XFILE names the MO's exchange file of the region) in which some record
+// is a first submission is no correction file: the earlier months of the year are not admitted
+// for corrections, so a correction of February is out of the period of a March receive. The same
+// records without XFILE: the correction is admitted.
+TEST_F(Batch, AnExchangeFileThatIsNoCorrectionFileAdmitsNoCorrections) {
+  for (bool exchange : {true, false}) {
+    SCOPED_TRACE(exchange);
+    const Date march = Date::fromYmd(2025, 3, 10), february = Date::fromYmd(2025, 2, 10);
+    std::vector<Row> recs = {visit(1), visit(2)};
+    for (size_t i = 0; i < recs.size(); ++i)
+      for (auto& [f, v] : recs[i])
+        if (f == "DATE_BEG" || f == "DATE_END" || f == "DATE_POST" || f == "DATE_VIPIS")
+          v = Value(i == 0 ? march : february);
+    recs[1].push_back({"PR_NOV", Value(1)});
+    recs[1].push_back({"DEL_PREV", Value(5)});
+    auto fields = entryFields("85");
+    if (exchange) {
+      fields.push_back({"XFILE", 'C', 60, 0});
+      for (auto& r : recs) r.push_back({"XFILE", Value("HM560001T56_250301.XML")});
+    }
+    write(home_ / "IMPORT" / "N0012503.DBF", fields, recs);
+    std::vector<Row> x;
+    for (const auto& r : recs)
+      for (const auto& [f, v] : r)
+        if (f == "GUID1") x.push_back({{"GUID1", v}});
+    write(home_ / "IMPORT" / "XN0012503.DBF", entryFields("86"), x);
+    rvmo({"A", "N0012503", "0"});
+    EXPECT_EQ(has(report("n0011.txt"), "#     2 GUID2"), exchange) << batchLog() << report("n0011.txt");
+  }
 }
 
 }  // namespace

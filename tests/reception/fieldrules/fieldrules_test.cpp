@@ -705,7 +705,11 @@ TEST(FieldRules, TheRulesStandAtTheirSteps) {
   b.trace.clear();
   ASSERT_TRUE(chk::runRecordSteps(h));
   EXPECT_EQ(b.rx.stayType, 1);
-  EXPECT_LT(indexOf(b.trace, "PCHKPG_KSG"), b.trace.size());
+  ASSERT_LT(indexOf(b.trace, "PCHKPG_KSG"), b.trace.size());
+  // the stay summary and the KSG checks are given the stay type
+  EXPECT_EQ(b.trace[indexOf(b.trace, "PCHKPG_KSG")], "PCHKPG_KSG(1)");
+  ASSERT_LT(indexOf(b.trace, "PCHECKSTAC"), b.trace.size());
+  EXPECT_EQ(b.trace[indexOf(b.trace, "PCHECKSTAC")], "PCHECKSTAC(1)");
   EXPECT_EQ(indexOf(b.trace, "RULE_KSG_CLEAR"), b.trace.size());
   EXPECT_LT(indexOf(b.trace, "RULE_SIZE_PRER"), indexOf(b.trace, "FCHECKPLAC"));
 
@@ -775,4 +779,42 @@ TEST(FieldRules, ACaseHistoryNumberNeedsItsCheck) {
   ASSERT_EQ(rc::AERR.size(), 1u);
   EXPECT_EQ(rc::AERR[0].code, 402);
   EXPECT_EQ(rc::AERR[0].detail, "(NHistory=12/#)");
+}
+
+// The age check of a final examination record is item 7 of the speciality block: given the
+// child-examination flag and the case month, only with a case end and a birth date, and not after
+// an unknown speciality.
+TEST(FieldRules, TheFinalExaminationsAgeCheckHasItsArgumentsAndConditions) {
+  CheckBench b(structure());
+  referenceTables(b);
+  struct Row {
+    const char* name;
+    int spec;
+    Date birth;
+    bool called;
+  };
+  const std::vector<Row> rows = {
+      {"a known speciality", 100, Date::fromYmd(1980, 5, 5), true},
+      {"an unknown speciality", 999, Date::fromYmd(1980, 5, 5), false},
+      {"no birth date", 100, Date(), false},
+  };
+  for (const auto& row : rows) {
+    std::vector<rc::ErrEntry> entries;
+    if (row.spec == 999) entries.push_back({40, "(Cod_Spec= 999)", ""});
+    b.runCase({row.name, rcv("202503"),
+               {{"PLACE", 1}, {"USL_OK", 3}, {"DISP_TYP", 1}, {"COD_SPEC", row.spec},
+                {"DISP_SPEC", row.spec}, {"DATE", row.birth}, {"SEX", 1}},
+               {},
+               ctx("202503", [](chk::RecordContext& x) {
+                 x.dispRole = 2;
+                 x.childExam = 1;
+               }),
+               [&](chk::CheckEnv& e) {
+                 rules({"RULE_SPECIALITY_AGES"})(e);
+                 const bool called = std::find(b.trace.begin(), b.trace.end(),
+                                               "PCHAGEDISP(1,202503)") != b.trace.end();
+                 EXPECT_EQ(called, row.called);
+               },
+               entries, "", "", {}});
+  }
 }

@@ -288,3 +288,112 @@ TEST(RecordSetUp, AForeignRecordGoesToListOneUncountedAndNothingElseRuns) {
   EXPECT_EQ(b.totals.NBRAK, 0);
   EXPECT_EQ(b.totals.foreign, 1);
 }
+
+// The KSG line of a record's header: the group as the KSG table describes it at the look-up date;
+// the code alone without a look-up date; "" for a group the table does not hold at that date; none
+// for a high-tech-care record, whose lines are the high-tech care's own.
+TEST(RecordSetUp, TheHeaderNamesTheRecordsKsgGroup) {
+  CheckBench b;
+  b.table("KSG",
+          {{"USL_OK", 'N', 1, 0}, {"KPG_ID", 'N', 3, 0}, {"KSG_ID", 'N', 3, 0},
+           {"KSG_NUM", 'C', 10, 0}, {"KSG_NUM2", 'C', 10, 0}, {"NAME", 'C', 250, 0},
+           {"MODEL", 'N', 2, 0}, {"KZ", 'N', 8, 5}, {"KOEF_UP", 'N', 8, 5},
+           {"KOEF_UP2", 'N', 8, 5}, {"DZP", 'N', 6, 4}, {"PARAM_EX", 'C', 250, 0},
+           {"DATE_BEG", 'D', 8, 0}, {"DATE_END", 'D', 8, 0}},
+          {{{"USL_OK", 1}, {"KPG_ID", 5}, {"KSG_ID", 12}, {"KSG_NUM", "st12.001"},
+            {"KSG_NUM2", "12"}, {"NAME", cp("ГРУППА"_cp)}, {"MODEL", 1},
+            {"DATE_BEG", Date::fromYmd(2025, 1, 1)}}},
+          "STR(USL_OK,1)+STR(KPG_ID,3)+STR(KSG_ID,3)+DTOS(DATE_BEG)");
+  b.ws().at("KSG").createIndex("STR(USL_OK,1)+STR(KSG_ID,3)+DTOS(DATE_BEG)",
+                               b.dir().path("KSG2.ntx"));
+  b.ws().at("KSG").detachIndexes();
+  b.ws().at("KSG").attachIndex(b.dir().path("KSG.ntx"));
+  b.ws().at("KSG").attachIndex(b.dir().path("KSG2.ntx"));
+  b.ws().at("KSG").setOrder(1);
+  const std::string cr = "\r\n        ";
+  struct Row {
+    const char* name;
+    int ksg;
+    Date lookUp;
+    bool hmp;
+    std::string line;  // the KSG line, "" for none
+  };
+  const Date march = Date::fromYmd(2025, 3, 10);
+  const std::vector<Row> rows = {
+      {"a group of the table", 12, march, false, cr + cp("КСГst12.001(12) 'ГРУППА', мод.1 (код 12)"_cp)},
+      {"no look-up date", 12, Date(), false, cr + cp("КСГ12"_cp)},
+      {"a group the table lacks", 99, march, false, cr + cp("КСГ"_cp)},
+      {"high-tech care", 12, march, true, ""},
+  };
+  for (const auto& row : rows) {
+    b.runCase({row.name,
+               [](chk::ReceiveContext& r) {
+                 r.NVID = 2;
+                 r.mo = 1;
+               },
+               {{"COD_LPU", 1}, {"PLACE", 5}, {"PURPOSE", cp("К "_cp)}, {"USL_OK", 1},
+                {"KSG", row.ksg}, {"HMP_ID", row.hmp ? 7 : 0}, {"SEX", 1}},
+               {},
+               [&](chk::RecordContext& x) {
+                 x.DDATE_END = row.lookUp;
+                 x.LHMP = row.hmp;
+                 x.LKSG = !row.hmp;
+               },
+               [&](chk::CheckEnv& e) {
+                 rcp::RULE_HEADER_END(e);
+                 const std::string& h = e.rx.header;
+                 size_t at = h.find(cr + cp("КСГ"_cp));
+                 if (row.line.empty()) {
+                   EXPECT_EQ(at, std::string::npos) << h;
+                 } else {
+                   ASSERT_NE(at, std::string::npos) << h;
+                   EXPECT_EQ(h.substr(at), row.line);
+                 }
+               },
+               {}, "", "", {}});
+  }
+}
+
+// The ambulance MO's late cases in the receive months of its list: only the listed insured
+// persons' cases (number, first and last day exactly) are admitted; the period stays valid.
+TEST(RecordSetUp, AnAmbulanceMosLateCasesAreAdmittedForItsListedPersonsOnly) {
+  CheckBench b;
+  const Date post = Date::fromYmd(2025, 2, 3), end = Date::fromYmd(2025, 2, 4);
+  b.table("AMBLATE",
+          {{"COD_LPU", 'N', 4, 0}, {"YEARMONTH", 'C', 6, 0}, {"NUMBER", 'C', 16, 0},
+           {"DATE_POST", 'D', 8, 0}, {"DATE_VIPIS", 'D', 8, 0}},
+          {{{"COD_LPU", 164}, {"YEARMONTH", "202503"}, {"NUMBER", "1234567890123456"},
+            {"DATE_POST", post}, {"DATE_VIPIS", end}}},
+          "STR(COD_LPU,4)+YEARMONTH+NUMBER+DTOS(DATE_POST)+DTOS(DATE_VIPIS)");
+  struct Row {
+    const char* name;
+    int mo;
+    const char* number;
+    Date post;
+    std::vector<rc::ErrEntry> entries;
+  };
+  const std::vector<Row> rows = {
+      {"a listed person", 164, "1234567890123456", post, {}},
+      {"another person", 164, "6543210987654321", post,
+       {{591, cp("для данного ЕНП или периода оказания МП"_cp), ""}}},
+      {"a listed person's case of another first day", 164, "1234567890123456", end,
+       {{591, cp("для данного ЕНП или периода оказания МП"_cp), ""}}},
+      {"an MO without a list", 3, "6543210987654321", post, {}},
+  };
+  for (const auto& row : rows) {
+    b.runCase({row.name,
+               [&](chk::ReceiveContext& r) {
+                 periods({period("202503"), period("202502")})(r);
+                 r.NVID = 4;
+                 r.mo = row.mo;
+               },
+               {{"COD_LPU", row.mo}, {"USL_OK", 4}, {"NUMBER", row.number},
+                {"DATE_POST", row.post}, {"DATE_VIPIS", end}},
+               {}, nullptr,
+               [](chk::CheckEnv& e) {
+                 periodSteps(e);
+                 EXPECT_TRUE(e.rx.periodValid);
+               },
+               row.entries, "", "", {}});
+  }
+}
