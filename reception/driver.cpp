@@ -266,8 +266,12 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
     if (r.rcx.NVID <= 2) PPRINTKOEF(h);
   } else if (variant == 1) {
     h.push_back(count(S("Всего записей подано"_cp), t.ADELETED[0] + t.ABRAKDELETED[0]));
-    h.push_back(count(S("      из них принято"_cp), t.ADELETED[0]));
-    h.push_back(count(S("         отбраковано"_cp), t.ABRAKDELETED[0]));
+    // the records removed for over-volume once more after a resubmission
+    auto again = [](long n) {
+      return n ? S(" (в т.ч. "_cp) + std::to_string(n) + S(" по МП, снятой с оплаты повторно)"_cp) : std::string();
+    };
+    h.push_back(count(S("      из них принято"_cp), t.ADELETED[0]) + again(t.ADELETED[2]));
+    h.push_back(count(S("         отбраковано"_cp), t.ABRAKDELETED[0]) + again(t.ABRAKDELETED[2]));
   } else if (variant == 4) {
     h.push_back(count(S("Всего записей подано"_cp), t.ADELETED[1] + t.ABRAKDELETED[1]));
     h.push_back(count(S("      из них принято"_cp), t.ADELETED[1]));

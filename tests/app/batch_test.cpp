@@ -737,4 +737,36 @@ TEST_F(Batch, AnExchangeFileThatIsNoCorrectionFileAdmitsNoCorrections) {
   }
 }
 
+// Records removed for over-volume: the variant-1 protocol counts them, and the one that was
+// resubmitted after an earlier removal for over-volume is named in the suffix of its line; the
+// variant-2 line names both removals and the resubmission.
+TEST_F(Batch, TheOverVolumeProtocolNamesTheRecordsRemovedAgain) {
+  const Date march = Date::fromYmd(2025, 3, 10), february = Date::fromYmd(2025, 2, 10);
+  std::vector<Row> recs = {visit(1), visit(2), visit(3)};
+  for (size_t i = 0; i < recs.size(); ++i)
+    for (auto& [f, v] : recs[i])
+      if (f == "DATE_BEG" || f == "DATE_END" || f == "DATE_POST" || f == "DATE_VIPIS")
+        v = Value(i == 2 ? february : march);
+  recs[1].push_back({"DELETED", Value(3)});
+  recs[2].push_back({"DELETED", Value(3)});
+  recs[2].push_back({"PR_NOV", Value(1)});
+  recs[2].push_back({"DEL_PREV", Value(0)});
+  write(home_ / "IMPORT" / "N0012503.DBF", entryFields("85"), recs);
+  std::vector<Row> x;
+  for (const auto& r : recs)
+    for (const auto& [f, v] : r)
+      if (f == "GUID1") x.push_back({{"GUID1", v}});
+  write(home_ / "IMPORT" / "XN0012503.DBF", entryFields("86"), x);
+  rvmo({"A", "N0012503", "0"});
+  const std::string overVolume = report("n001_1.txt");
+  EXPECT_TRUE(has(overVolume, u8(u8"Всего записей подано      2"))) << batchLog() << overVolume;
+  EXPECT_TRUE(has(overVolume, u8(u8"      из них принято      2 (в т.ч. 1 по МП, снятой с оплаты повторно)")))
+      << overVolume;
+  EXPECT_TRUE(has(overVolume, u8(u8"         отбраковано      0\r\n"))) << overVolume;
+  const std::string all = report("n001.txt");
+  EXPECT_TRUE(has(all, u8(u8"      из них принято      3 (в т.ч. 2 по МП сверх объемов МЗ, из них 1 повторно)"
+                          u8" (в т.ч. 1 повторно поданных записей, снятых ранее с оплаты по причине превышения МЗ)")))
+      << all;
+}
+
 }  // namespace
