@@ -252,6 +252,17 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
       h.push_back(S("ВНИМАНИЕ! Есть данные, которые забракованы по объективным причинам"_cp));
       h.push_back(ref(0));
     }
+    // the register-wide passes' findings are in the first list, which is then offered for display
+    const auto& pc = r.passCounts;
+    if (pc[0] > 0 || pc[1] > 0 || pc[2] > 0 || pc[3] > 0) {
+      r.writer.lists[0].written = true;
+      h.push_back("");
+      if (pc[1] > 0) h.push_back(S("ВНИМАНИЕ! Есть дубли и(или) пересечение по срокам лечения"_cp));
+      if (pc[2] > 0 || pc[3] > 0)
+        h.push_back(S("ВНИМАНИЕ! Есть ошибки и(или) дубли по случаям диспансеризации и(или) мед.осмотрам"_cp));
+      if (pc[0] > 0) h.push_back(S("ВНИМАНИЕ! Есть дубли по GUID1"_cp));
+      h.push_back(ref(0));
+    }
     if (r.writer.lists[1].written) {
       h.push_back("");
       h.push_back(S("ВНИМАНИЕ! Есть данные, требующие дополнит.проверки периода лечения и(или) даты рождения,"_cp));
@@ -263,7 +274,6 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
                   S(" записей была корректировка полей"_cp));
       h.push_back(ref(2));
     }
-    if (r.rcx.NVID <= 2) PPRINTKOEF(h);
   } else if (variant == 1) {
     h.push_back(count(S("Всего записей подано"_cp), t.ADELETED[0] + t.ABRAKDELETED[0]));
     // the records removed for over-volume once more after a resubmission
@@ -282,6 +292,8 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
     h.push_back(count(S("      из них принято"_cp), t.NOK - t.ADELETED[0] - t.ADELETED[1]));
     h.push_back(count(S("         отбраковано"_cp), t.NBRAK - t.ABRAKDELETED[0] - t.ABRAKDELETED[1]));
   }
+  // every variant of a polyclinic or hospital receive ends with the MO's coefficients
+  if (r.rcx.NVID <= 2) PPRINTKOEF(h);
   return h;
 }
 

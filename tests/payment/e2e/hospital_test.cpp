@@ -269,6 +269,12 @@ TEST_F(HospitalReceive, StaysCasesGroupsAndSumsOfAMarch2025Register) {
       EXPECT_EQ(listed.count(step), 0u) << step << " in: " << line;
   }
 
+  // The header ends with the coefficients the beds were priced with, the MO's level among them.
+  EXPECT_NE(protocol.find(u8(u8"Данные были приняты со следующими коэффициентами индексации:\r\nМарт, 2025")),
+            std::string::npos)
+      << protocol;
+  EXPECT_NE(protocol.find(u8(u8"1.32")), std::string::npos) << protocol;
+
   // The work copy, bed by bed.
   std::map<std::string, Row> work;
   for (const Row& r : rows(inst.home() / "IMPORT" / "S0022503.DBF")) work[txt(r, "GUID1")] = r;

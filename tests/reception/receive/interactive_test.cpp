@@ -6,6 +6,7 @@
 // working year, month, place and MO set as the register screen sets them.
 #include <gtest/gtest.h>
 
+#include "checks/harness.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/text/literal.hpp"
 #include "reception/driver.hpp"
@@ -75,14 +76,17 @@ class Interactive : public sutest::Install {
     });
     con.keyboard().setHotKey(plat::con::K_F9, [this](int) { captured.push_back(screen()); });
   }
-  // The protocol of the file (its name is also the run log's, which it replaces).
-  bool protocolWritten() const {
+  // The protocol of the file (its name is also the run log's, which it replaces), in UTF-8.
+  std::string protocol() const {
     for (const auto& e : fsys::recursive_directory_iterator(root / "drive_c"))
-      if (plat::text::upper(e.path().filename().string()) == "N001.TXT" &&
-          readAll(e.path()).find(std::string("Расчетная ведомость"_cp)) != std::string::npos)
-        return true;
-    return false;
+      if (plat::text::upper(e.path().filename().string()) == "N001.TXT") {
+        std::string text = readAll(e.path());
+        if (text.find(std::string("Расчетная ведомость"_cp)) != std::string::npos)
+          return plat::text::toUtf8(text);
+      }
+    return {};
   }
+  bool protocolWritten() const { return !protocol().empty(); }
 
   // Idle steps that let the first start build its indexes and reach the login's key wait.
   static std::string start() {
@@ -133,6 +137,32 @@ TEST_F(Interactive, NoAtTheAcceptanceQuestionLeavesTheRegisterAlone) {
   EXPECT_TRUE(protocolWritten());
   EXPECT_FALSE(ved.empty());
   EXPECT_EQ(afterVed, ved);
+}
+
+// The register-wide passes' counts: each above 0 has its count line and its warning in the
+// protocol header, followed by the first list's reference (the list is then offered for display).
+TEST_F(Interactive, RegisterWidePassFindingsAreWarnedInTheProtocol) {
+  chk::registerCheck("FDUBLGUID1", [](chk::CheckEnv&, const chk::Args&) { return Value(2); });
+  chk::registerCheck("FDUBLSTAC", [](chk::CheckEnv&, const chk::Args&) { return Value(1); });
+  receiveOnF12();
+  con.feedScript(start() + "F12 idle Esc Esc Esc Esc Esc Esc");
+  try {
+    su::runMain({});
+  } catch (const plat::con::NoKeyError&) {
+  }
+  chk::unregisterCheck("FDUBLGUID1");
+  chk::unregisterCheck("FDUBLSTAC");
+  chk::clearSkipped();
+  const std::string p = protocol();
+  const std::string warnings = "\r\n\r\nВНИМАНИЕ! Есть дубли и(или) пересечение по срокам лечения\r\n"
+                               "ВНИМАНИЕ! Есть дубли по GUID1\r\n          см."_utf8;
+  EXPECT_NE(p.find("дубли по срокам леч.      1\r\n"_utf8), std::string::npos) << p;
+  EXPECT_NE(p.find("      дубли по GUID1      2\r\n"_utf8), std::string::npos) << p;
+  const size_t at = p.find(warnings);
+  ASSERT_NE(at, std::string::npos) << p;
+  EXPECT_EQ(p.substr(at + warnings.size(), p.find("\r\n", at + warnings.size()) - at - warnings.size()),
+            "C:\\TMP\\RGS2004D\\N0011.TXT");
+  EXPECT_EQ(p.find("диспансеризации"_utf8), std::string::npos) << p;
 }
 
 }  // namespace
