@@ -93,8 +93,9 @@ class Batch : public ::testing::Test {
   }
 
   // A register file (template of 2025) and, for months from 2025, its oncology companion.
-  void registerFile(const std::string& name, const std::vector<Row>& rows, bool companion = true) {
-    write(home_ / "IMPORT" / (name + ".DBF"), entryFields("85"), rows);
+  void registerFile(const std::string& name, const std::vector<Row>& rows, bool companion = true,
+                    plat::dbf::Structure fields = entryFields("85")) {
+    write(home_ / "IMPORT" / (name + ".DBF"), std::move(fields), rows);
     if (companion) {
       std::vector<Row> x;
       for (const auto& r : rows)
@@ -107,6 +108,13 @@ class Batch : public ::testing::Test {
     testsupport::writeTable(p.string(), std::move(fields), rows);
   }
   static Row visit(int n, const char* smo = "57") { return testsupport::polyclinicVisit(n, smo); }
+  // A visit whose case begins and ends on `day`.
+  static Row visitOn(int n, Date day) {
+    Row r = visit(n);
+    for (auto& [f, v] : r)
+      if (f == "DATE_BEG" || f == "DATE_END" || f == "DATE_POST" || f == "DATE_VIPIS") v = Value(day);
+    return r;
+  }
 
   std::string batchLog() {
     std::string all;
@@ -692,12 +700,9 @@ TEST_F(Batch, AResubmittedRecordsErrorHasTheWordingOfItsCaseEnd) {
   addTableRows("ERR_NAT", {{{"NPP", Value(248)}, {"NAME", Value(std::string("Признак новорожденного"_cp))},
                             {"MEK_ID", Value(511)}, {"DATE_BEG", Value(Date::fromYmd(2020, 1, 1))},
                             {"DATE_END", Value(Date::fromYmd(2024, 12, 31))}}});
-  Row late = visit(2);
-  const Date december = Date::fromYmd(2024, 12, 10);
-  for (auto& [f, v] : late) {
-    if (f == "DATE_BEG" || f == "DATE_END" || f == "DATE_POST" || f == "DATE_VIPIS") v = Value(december);
+  Row late = visitOn(2, Date::fromYmd(2024, 12, 10));
+  for (auto& [f, v] : late)
     if (f == "NOVOR") v = Value("1 ");
-  }
   late.push_back({"PR_NOV", Value(1)});
   late.push_back({"DEL_PREV", Value(5)});
   registerFile("N0012501", {visit(1), late});
@@ -713,12 +718,7 @@ TEST_F(Batch, AResubmittedRecordsErrorHasTheWordingOfItsCaseEnd) {
 TEST_F(Batch, AnExchangeFileThatIsNoCorrectionFileAdmitsNoCorrections) {
   for (bool exchange : {true, false}) {
     SCOPED_TRACE(exchange);
-    const Date march = Date::fromYmd(2025, 3, 10), february = Date::fromYmd(2025, 2, 10);
-    std::vector<Row> recs = {visit(1), visit(2)};
-    for (size_t i = 0; i < recs.size(); ++i)
-      for (auto& [f, v] : recs[i])
-        if (f == "DATE_BEG" || f == "DATE_END" || f == "DATE_POST" || f == "DATE_VIPIS")
-          v = Value(i == 0 ? march : february);
+    std::vector<Row> recs = {visitOn(1, Date::fromYmd(2025, 3, 10)), visitOn(2, Date::fromYmd(2025, 2, 10))};
     recs[1].push_back({"PR_NOV", Value(1)});
     recs[1].push_back({"DEL_PREV", Value(5)});
     auto fields = entryFields("85");
@@ -726,12 +726,7 @@ TEST_F(Batch, AnExchangeFileThatIsNoCorrectionFileAdmitsNoCorrections) {
       fields.push_back({"XFILE", 'C', 60, 0});
       for (auto& r : recs) r.push_back({"XFILE", Value("HM560001T56_250301.XML")});
     }
-    write(home_ / "IMPORT" / "N0012503.DBF", fields, recs);
-    std::vector<Row> x;
-    for (const auto& r : recs)
-      for (const auto& [f, v] : r)
-        if (f == "GUID1") x.push_back({{"GUID1", v}});
-    write(home_ / "IMPORT" / "XN0012503.DBF", entryFields("86"), x);
+    registerFile("N0012503", recs, true, fields);
     rvmo({"A", "N0012503", "0"});
     EXPECT_EQ(has(report("n0011.txt"), "#     2 GUID2"), exchange) << batchLog() << report("n0011.txt");
   }
@@ -741,22 +736,13 @@ TEST_F(Batch, AnExchangeFileThatIsNoCorrectionFileAdmitsNoCorrections) {
 // resubmitted after an earlier removal for over-volume is named in the suffix of its line; the
 // variant-2 line names both removals and the resubmission.
 TEST_F(Batch, TheOverVolumeProtocolNamesTheRecordsRemovedAgain) {
-  const Date march = Date::fromYmd(2025, 3, 10), february = Date::fromYmd(2025, 2, 10);
-  std::vector<Row> recs = {visit(1), visit(2), visit(3)};
-  for (size_t i = 0; i < recs.size(); ++i)
-    for (auto& [f, v] : recs[i])
-      if (f == "DATE_BEG" || f == "DATE_END" || f == "DATE_POST" || f == "DATE_VIPIS")
-        v = Value(i == 2 ? february : march);
+  const Date march = Date::fromYmd(2025, 3, 10);
+  std::vector<Row> recs = {visitOn(1, march), visitOn(2, march), visitOn(3, Date::fromYmd(2025, 2, 10))};
   recs[1].push_back({"DELETED", Value(3)});
   recs[2].push_back({"DELETED", Value(3)});
   recs[2].push_back({"PR_NOV", Value(1)});
   recs[2].push_back({"DEL_PREV", Value(0)});
-  write(home_ / "IMPORT" / "N0012503.DBF", entryFields("85"), recs);
-  std::vector<Row> x;
-  for (const auto& r : recs)
-    for (const auto& [f, v] : r)
-      if (f == "GUID1") x.push_back({{"GUID1", v}});
-  write(home_ / "IMPORT" / "XN0012503.DBF", entryFields("86"), x);
+  registerFile("N0012503", recs);
   rvmo({"A", "N0012503", "0"});
   const std::string overVolume = report("n001_1.txt");
   EXPECT_TRUE(has(overVolume, u8(u8"Всего записей подано      2"))) << batchLog() << overVolume;
