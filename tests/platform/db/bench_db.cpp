@@ -135,10 +135,11 @@ BENCHMARK(BM_SeekSharedFloorLockCallsAndRecord);
 
 // The shared seek and the lock-call floor side by side: blocks of seeks and of floor calls in
 // turn, so that both meet the same load on a busy machine. The time is that of one seek;
-// floor_ns is the floor's, x_floor the seek's time in floors.
+// floor_ns is the floor's, x_floor the seek's time in floors. An iteration is a block of each, so
+// the count is fixed (about 1.5 s in all).
 void BM_SeekSharedBesideFloor(benchmark::State& st) {
   using clock = std::chrono::steady_clock;
-  constexpr int kBlock = 256;
+  constexpr int kBlock = 64;
   const Files& f = files();
   Workspace ws;
   ws.use("B", f.table, OpenMode::Shared, {f.index});
@@ -160,7 +161,7 @@ void BM_SeekSharedBesideFloor(benchmark::State& st) {
   st.counters["floor_ns"] = floorNs / double(st.iterations() * kBlock);
   st.counters["x_floor"] = floorNs > 0 ? seekNs / floorNs : 0;
 }
-BENCHMARK(BM_SeekSharedBesideFloor)->UseManualTime();
+BENCHMARK(BM_SeekSharedBesideFloor)->UseManualTime()->Iterations(4000);
 
 void BM_SeekExclusive(benchmark::State& st) {
   const Files& f = files();
