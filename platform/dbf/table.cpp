@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/core/clock.hpp"
+#include "platform/dbf/filemap.hpp"
 #include "platform/dbf/internal.hpp"
 #include "platform/lock/ofd.hpp"
 #include "platform/lock/scheme.hpp"
@@ -67,6 +68,9 @@ struct Table::Impl {
   // Record read last; the read-ahead is filled only when reads go forward record by record, so a
   // seek that lands on one random record reads that record alone.
   uint32_t lastRead = 0;
+  // Records are copied from the shared map of the file; pread (and the read-ahead) where it
+  // cannot answer.
+  detail::FileMap map;
 
   lock::Range modeRange() const { return mode == OpenMode::Exclusive ? kModeWrite : kModeRead; }
 
@@ -175,6 +179,8 @@ bool Table::open(const std::string& hostPath, OpenMode mode, std::string display
   p.mode = mode;
   p.stamped = false;
   p.ra.clear();
+  p.map.reset();
+  detail::FileMap::renewGuard();
   try {
     int flags = (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     int fd = ::open(hostPath.c_str(), flags);
@@ -225,6 +231,7 @@ void Table::close() {
   p.locks.forget();
   p.locks.setFd(-1);
   p.ra.clear();
+  p.map.reset();
   // Closing the only descriptor of the description drops every lock it holds.
   if (::close(fd) != 0 && errno != EINTR) {
     int e = errno;
@@ -284,14 +291,16 @@ void Table::readRecord(uint32_t recno, std::string& buf) {
   buf.resize(rl);
   uint64_t at = p.recordPos(recno);
   if (p.mode != OpenMode::Exclusive) {
-    p.readAt(buf.data(), rl, at);
+    if (!p.map.read(p.fd, buf.data(), rl, at)) p.readAt(buf.data(), rl, at);
     return;
   }
+  // An exclusive table read record after record goes through the read-ahead (fewer system calls
+  // than the first touch of every page of a map); a record read alone comes from the map.
   const bool sequential = recno == p.lastRead + 1;
   p.lastRead = recno;
   if (p.ra.empty() || at < p.raStart || at + rl > p.raStart + p.ra.size()) {
     if (!sequential) {
-      p.readAt(buf.data(), rl, at);
+      if (!p.map.read(p.fd, buf.data(), rl, at)) p.readAt(buf.data(), rl, at);
       return;
     }
     // Fill the read-ahead from this record up to the last record.

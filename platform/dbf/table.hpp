@@ -8,8 +8,11 @@
 // one process exclude each other exactly as two processes do (the locks belong to the open file
 // description). Every descriptor is close-on-exec. A file that fails to open is never written.
 //
-// Records are numbered from 1. A shared table is read with pread on every read and never cached
-// across reads, so other workstations' writes are seen; an exclusive table keeps a read-ahead buffer.
+// Records are numbered from 1. A record is copied from a shared memory map of the file, the very
+// pages that every process's writes go to, so other workstations' writes are seen at the next read
+// and nothing is cached across reads; the map follows the file as it grows. A read the map cannot
+// answer (a file cut short under the open, a record holding a zero byte, a file that cannot be
+// mapped) is a pread. An exclusive table read record after record fills a read-ahead buffer instead.
 // The record count is cached as `lastRec` and re-read from the header by `refreshLastRec` and before
 // every append.
 //

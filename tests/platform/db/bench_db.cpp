@@ -1,11 +1,13 @@
 // tests/platform/db/bench_db.cpp: work-area seeks on a shared table of 1,000,000 rows beside their
-// floor (the lock calls alone, and with the record read) and a binary search of the same keys in
-// memory, the index-order walk and the file-order scan.
+// floor (the lock calls alone, and with the record read; and the seek and the lock-call floor
+// measured in turn, with their ratio) and a binary search of the same keys in memory, the
+// index-order walk and the file-order scan.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,15 +95,18 @@ BENCHMARK(BM_SeekShared);
 
 // Beside the shared seek, its floor: the system calls of the index's read lock, its change
 // counter and the unlock, with the key made as the seek makes it (the lock-call floor); and the
-// same with the read of the record found, which a shared seek does under that lock so that the
+// same with a pread of the record found, which a shared seek reads under that lock so that the
 // record always has the key it was found by.
-void floorCalls(benchmark::State& st, bool withRecord) {
-  const Files& f = files();
-  const int ix = ::open(f.index.c_str(), O_RDONLY | O_CLOEXEC);
-  const int tb = ::open(f.table.c_str(), O_RDONLY | O_CLOEXEC);
-  std::mt19937 g(3);
-  char b[8], rec[64];
-  for (auto _ : st) {
+struct FloorCalls {
+  int ix, tb;
+  FloorCalls()
+      : ix(::open(files().index.c_str(), O_RDONLY | O_CLOEXEC)),
+        tb(::open(files().table.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~FloorCalls() {
+    ::close(ix);
+    ::close(tb);
+  }
+  void once(std::mt19937& g, bool withRecord) {
     const std::string k = code(1 + g() % kRows);
     benchmark::DoNotOptimize(k.data());
     struct flock fl {};
@@ -115,13 +120,48 @@ void floorCalls(benchmark::State& st, bool withRecord) {
     fl.l_type = F_UNLCK;
     fcntl(ix, F_OFD_SETLK, &fl);
   }
-  ::close(ix);
-  ::close(tb);
+  char b[8], rec[64];
+};
+
+void floorCalls(benchmark::State& st, bool withRecord) {
+  FloorCalls fc;
+  std::mt19937 g(3);
+  for (auto _ : st) fc.once(g, withRecord);
 }
 void BM_SeekSharedFloorLockCalls(benchmark::State& st) { floorCalls(st, false); }
 BENCHMARK(BM_SeekSharedFloorLockCalls);
 void BM_SeekSharedFloorLockCallsAndRecord(benchmark::State& st) { floorCalls(st, true); }
 BENCHMARK(BM_SeekSharedFloorLockCallsAndRecord);
+
+// The shared seek and the lock-call floor side by side: blocks of seeks and of floor calls in
+// turn, so that both meet the same load on a busy machine. The time is that of one seek;
+// floor_ns is the floor's, x_floor the seek's time in floors. An iteration is a block of each, so
+// the count is fixed (about 1.5 s in all).
+void BM_SeekSharedBesideFloor(benchmark::State& st) {
+  using clock = std::chrono::steady_clock;
+  constexpr int kBlock = 64;
+  const Files& f = files();
+  Workspace ws;
+  ws.use("B", f.table, OpenMode::Shared, {f.index});
+  WorkArea& a = ws.cur();
+  FloorCalls fc;
+  std::mt19937 gs(3), gf(3);
+  double seekNs = 0, floorNs = 0;
+  for (auto _ : st) {
+    const auto t0 = clock::now();
+    for (int i = 0; i < kBlock; ++i) benchmark::DoNotOptimize(a.seekKey(code(1 + gs() % kRows)));
+    const auto t1 = clock::now();
+    for (int i = 0; i < kBlock; ++i) fc.once(gf, false);
+    const auto t2 = clock::now();
+    const double s = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    seekNs += s;
+    floorNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    st.SetIterationTime(s / kBlock / 1e9);
+  }
+  st.counters["floor_ns"] = floorNs / double(st.iterations() * kBlock);
+  st.counters["x_floor"] = floorNs > 0 ? seekNs / floorNs : 0;
+}
+BENCHMARK(BM_SeekSharedBesideFloor)->UseManualTime()->Iterations(4000);
 
 void BM_SeekExclusive(benchmark::State& st) {
   const Files& f = files();

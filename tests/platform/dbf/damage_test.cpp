@@ -1,7 +1,13 @@
 // tests/platform/dbf/damage_test.cpp: damaged table files are refused with an error naming the
 // file, without a crash, and are left byte for byte as they were.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "platform/core/clock.hpp"
@@ -112,6 +118,92 @@ TEST(Damage, ATableTruncatedUnderAnOpenReadsAsDamaged) {
     FAIL();
   } catch (const plat::Error& e) {
     EXPECT_EQ(e.info().genCode, plat::EG_CORRUPTION);
+  }
+}
+
+// A table of 3000 rows cut to a third under a shared open: the rows still in the file read as they
+// are, the row the cut goes through and the rows past it (in whole pages gone from the file) are
+// damaged, and once the bytes are back every row reads again. (An exclusive open may answer from
+// its read-ahead: nobody else is meant to touch the file.)
+TEST(Damage, ATableCutShortUnderAnOpenIsDamagedPastTheCutOnly) {
+  plat::dbf::Structure s{{"ID", 'N', 6, 0}, {"NAME", 'C', 25, 0}};
+  const int rl = plat::dbf::prepareFields(s);
+  const int n = 3000;
+  std::string bytes = plat::dbf::buildHeader(s, uint32_t(n), plat::Date::fromYmd(2025, 1, 1));
+  const size_t hl = bytes.size();
+  auto row = [&](int k) {
+    char b[64];
+    std::snprintf(b, sizeof b, " %6d%-25s", k, ("row " + std::to_string(k)).c_str());
+    return std::string(b, size_t(rl));
+  };
+  for (int k = 1; k <= n; ++k) bytes += row(k);
+  bytes += '\x1a';
+  const int kept = 1000;  // whole rows left, then half of row kept + 1
+  const size_t cut = hl + size_t(kept) * size_t(rl) + size_t(rl) / 2;
+  for (OpenMode mode : {OpenMode::Shared, OpenMode::ReadOnly}) {
+    SCOPED_TRACE(int(mode));
+    dbftest::ScratchDir dir;
+    const std::string path = dir.file("CUT.DBF");
+    dbftest::writeFile(path, bytes);
+    plat::dbf::Table t;
+    ASSERT_TRUE(t.open(path, mode));
+    std::string rec;
+    t.readRecord(1, rec);
+    t.readRecord(uint32_t(n), rec);
+    ASSERT_EQ(rec, row(n));
+    ASSERT_EQ(::truncate(path.c_str(), off_t(cut)), 0);
+    for (int k : {1, kept / 2, kept}) {
+      t.readRecord(uint32_t(k), rec);
+      EXPECT_EQ(rec, row(k));
+    }
+    for (int k : {kept + 1, kept + 2, 2000, n}) {
+      try {
+        t.readRecord(uint32_t(k), rec);
+        ADD_FAILURE() << "row " << k << " read past the end of the file";
+      } catch (const plat::Error& e) {
+        EXPECT_EQ(e.info().genCode, plat::EG_CORRUPTION) << "row " << k;
+      }
+    }
+    dbftest::writeFile(path, bytes);
+    for (int k : {kept + 1, n}) {
+      t.readRecord(uint32_t(k), rec);
+      EXPECT_EQ(rec, row(k));
+    }
+  }
+}
+
+// The table reads guard themselves against SIGBUS; any other SIGBUS, sent or a fault of the
+// program's own, still reaches the handler the program had.
+TEST(Damage, OtherBusErrorsReachTheHandlerThatWasThere) {
+  dbftest::ScratchDir dir;
+  const std::string path = dir.file("ANY.DBF");
+  dbftest::writeFile(path, goodTable());
+  const std::string other = dir.file("OTHER.BIN");
+  dbftest::writeFile(other, std::string(8192, 'x'));
+  for (bool fault : {false, true}) {
+    SCOPED_TRACE(fault ? "fault" : "sent");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      struct sigaction sa {};
+      sa.sa_handler = [](int) { ::_exit(42); };
+      sigemptyset(&sa.sa_mask);
+      ::sigaction(SIGBUS, &sa, nullptr);
+      plat::dbf::Table t;
+      std::string rec;
+      if (!t.open(path, OpenMode::Shared)) ::_exit(1);
+      t.readRecord(1, rec);
+      if (!fault) ::raise(SIGBUS);
+      int fd = ::open(other.c_str(), O_RDWR);
+      auto* m = static_cast<volatile char*>(::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0));
+      if (m == MAP_FAILED || ::ftruncate(fd, 0) != 0) ::_exit(2);
+      char c = m[4096];
+      ::_exit(c == 'x' ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 42);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/clock.hpp"
 #include "platform/core/error.hpp"
 #include "platform/text/literal.hpp"
@@ -346,6 +348,51 @@ TEST_F(TableTest, ReadsBeyondTheCachedCountRefreshIt) {
   std::string again;
   b.readRecord(2, again);
   EXPECT_EQ(again, rec);
+}
+
+// Another open appends far past what the reader's first reads covered, rewrites rows in place,
+// and a foreign program rewrites the whole file: every read gives the bytes on file at that moment.
+TEST_F(TableTest, ReadsFollowTheFileAsItGrowsAndIsRewritten) {
+  const std::string path = dir_.file("W.DBF");
+  plat::dbf::create(path, {{"ID", 'N', 6, 0}, {"PAD", 'C', 250, 0}});
+  Table w, r;
+  w.openOrThrow(path, OpenMode::Shared);
+  r.openOrThrow(path, OpenMode::ReadOnly);
+  auto row = [&](int k, const std::string& tag) {
+    std::string rec = w.blankRecord();
+    plat::dbf::putNumber(w.field(0), rec, k);
+    plat::dbf::putText(w.field(1), rec, tag + std::to_string(k));
+    return rec;
+  };
+  ASSERT_NE(w.append(row(1, "A")), 0u);
+  std::string got;
+  r.readRecord(1, got);
+  EXPECT_EQ(got, row(1, "A"));
+  const int n = 6000;  // 1.5 MB of rows
+  for (int k = 2; k <= n; ++k) ASSERT_NE(w.append(row(k, "A")), 0u);
+  w.unlockAll();
+  for (int k = 2; k <= n; k += 397) {
+    r.readRecord(uint32_t(k), got);
+    ASSERT_EQ(got, row(k, "A")) << "row " << k;
+  }
+  r.readRecord(uint32_t(n), got);
+  EXPECT_EQ(got, row(n, "A"));
+  ASSERT_TRUE(w.lockRecord(3));
+  w.writeRecord(3, row(3, "B"));
+  r.readRecord(3, got);
+  EXPECT_EQ(got, row(3, "B"));
+  // The same bytes with every row changed, written over the file by another program.
+  std::string bytes = dbftest::readFile(path);
+  const size_t rl = r.recordLength();
+  for (int k = 1; k <= n; ++k) {
+    std::string rec = row(k, "C");
+    std::copy(rec.begin(), rec.end(), bytes.begin() + long(r.headerLength() + (k - 1) * rl));
+  }
+  dbftest::writeFile(path, bytes);
+  for (int k : {1, 2, 1000, n}) {
+    r.readRecord(uint32_t(k), got);
+    EXPECT_EQ(got, row(k, "C")) << "row " << k;
+  }
 }
 
 TEST_F(TableTest, FirstWriteStampsTodayIntoTheHeader) {
