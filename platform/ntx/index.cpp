@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/core/error.hpp"
@@ -29,7 +30,21 @@ using detail::wr64;
 namespace {
 
 int gLockTimeoutMs = 10000;
-constexpr size_t kCacheLimit = 65536;  // pages kept before the cache is emptied
+// Pages an index keeps cached before its cache is emptied: 65536, or fewer (64 at least) when the
+// environment variable RVMO_NTX_CACHE_PAGES says so, to measure a program's memory apart from the
+// caches.
+size_t cacheLimit() {
+  static const size_t limit = [] {
+    constexpr size_t kDefault = 65536;
+    const char* v = std::getenv("RVMO_NTX_CACHE_PAGES");
+    if (!v || !*v) return kDefault;
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(v, &end, 10);
+    if (*end != '\0' || n >= kDefault) return kDefault;
+    return std::max<size_t>(64, n);
+  }();
+  return limit;
+}
 constexpr char kMarker[6] = {'X', 'N', 'T', 'X', 'v', '1'};
 constexpr char kFreeMark[4] = {'F', 'R', 'E', 'E'};
 
@@ -186,7 +201,7 @@ void Index::Impl::refresh() {
 Page& Index::Impl::rawPage(uint32_t off) {
   if (!validOffset(off)) damaged("page offset " + std::to_string(off) + " outside the file");
   if (Page* hit = cache.find(off)) return *hit;
-  if (cache.size() >= kCacheLimit && dirtyPages.empty()) cache.clear();
+  if (cache.size() >= cacheLimit() && dirtyPages.empty()) cache.clear();
   auto p = std::make_unique<Page>();
   ssize_t n;
   do n = pread(fd, p->b, kPageSize, off);

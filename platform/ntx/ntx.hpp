@@ -19,6 +19,9 @@
 // counter is read; when another process changed the index the page cache is dropped, and a cursor
 // re-seeks its remembered (key, record) position before it moves. Writers increment the counter.
 // An exclusive open takes no index locks and caches freely. Descriptors are close-on-exec.
+// An index caches every page it reads, up to 65536 pages, then empties its cache and starts again;
+// the environment variable RVMO_NTX_CACHE_PAGES sets a lower limit (64 at least), for measuring
+// memory apart from the caches.
 //
 // Damage. A file without our marker, with impossible sizes, or with pages that point outside the
 // file, into the header, into a cycle or to leaves at unequal depths raises plat::Error with general
