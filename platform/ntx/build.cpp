@@ -264,6 +264,15 @@ uint32_t layOut(Index::Impl& p, uint64_t n, RecordSource& leaves, size_t spoolRe
   uint32_t nextOff = kPageSize;
   RecordSource* level = &leaves;
   bool leafLevel = true;
+  auto take = [&] {
+    const uint8_t* r = level->next();
+    if (!r) {
+      ErrorInfo e = detail::errorInfo(EG_ARG, p.display);
+      e.description = "index build: fewer entries than counted";
+      throw Error(std::move(e));
+    }
+    return r;
+  };
   // Lays out the next page with `cnt` items from `level`; its right-most child is set after (for
   // a page followed by a separator, that is the separator's left child).
   auto emitPage = [&](size_t cnt) {
@@ -279,12 +288,7 @@ uint32_t layOut(Index::Impl& p, uint64_t n, RecordSource& leaves, size_t spoolRe
     wr16(pg, static_cast<uint16_t>(cnt));
     for (int i = 0; i <= m; ++i) wr16(pg + 2 + 2 * i, static_cast<uint16_t>(base + i * itemSize));
     for (size_t i = 0; i < cnt; ++i) {
-      const uint8_t* r = level->next();
-      if (!r) {
-        ErrorInfo e = detail::errorInfo(EG_ARG, p.display);
-        e.description = "index build: fewer entries than counted";
-        throw Error(std::move(e));
-      }
+      const uint8_t* r = take();
       uint8_t* it = pg + base + i * itemSize;
       wr32(it, leafLevel ? 0 : ld32(r + k + 4));
       wr32(it + 4, ld32(r + k));
@@ -315,12 +319,7 @@ uint32_t layOut(Index::Impl& p, uint64_t n, RecordSource& leaves, size_t spoolRe
       const size_t at = emitPage(cnt);
       const uint32_t off = nextOff - kPageSize;
       if (page + 1 < pages) {
-        const uint8_t* s = level->next();
-        if (!s) {
-          ErrorInfo e = detail::errorInfo(EG_ARG, p.display);
-          e.description = "index build: fewer entries than counted";
-          throw Error(std::move(e));
-        }
+        const uint8_t* s = take();
         setRight(at, cnt, leafLevel ? 0 : ld32(s + k + 4));
         std::memcpy(up.data(), s, k + 4);
         st32(up.data() + k + 4, off);
