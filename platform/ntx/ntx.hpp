@@ -195,7 +195,7 @@ class Index {
 // many runs). The pages are laid out from the sorted entries level by level from the leaves up,
 // each level's separators streamed through a temporary file too, so the build holds about the
 // budget (plus a few hundred KB of buffers) whatever the number or size of the entries. The file
-// is byte for byte the one Index::build writes for the same entries, whatever the budget. The
+// does not depend on the budget: the same entries give the same bytes, in memory or spilled. The
 // temporary files are unlinked as soon as they are made, so they go away however the build ends.
 //
 // The constructor creates (or opens) the file and holds its open-mode byte write-locked, as
@@ -204,7 +204,7 @@ class Index {
 // never leave a part build under a temporary name and rename.
 class IndexBuilder {
  public:
-  static constexpr size_t kDefaultMemory = size_t(1) << 20;
+  static constexpr size_t kDefaultMemory = size_t(1) << 20;  // the budget, bytes
 
   IndexBuilder(const std::string& hostPath, const IndexSpec& spec, OpenMode mode = OpenMode::Exclusive,
                std::string displayName = {}, size_t memoryBytes = kDefaultMemory);
