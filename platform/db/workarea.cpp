@@ -245,20 +245,11 @@ std::unique_ptr<Order> WorkArea::buildOrder(std::string_view keyExpr, const std:
   } else if (v.isLogical()) {
     o->type = ntx::KeyType::Logical;
   }
-  std::vector<ntx::Entry> entries;
-  const uint32_t n = table_.refreshLastRec();
-  entries.reserve(n);
-  std::string buf;
-  for (uint32_t r = 1; r <= n; ++r) {
-    table_.readRecord(r, buf);
-    entries.push_back(ntx::Entry{keyFor(*o, buf, r), r});
-    if (progress && (r % 1000 == 0 || r == n)) progress(r, n);
-  }
-  if (progress && n == 0) progress(0, 0);
   ntx::IndexSpec spec{o->text, o->keySize, o->keyDec, o->type};
   // The index is built under a temporary name beside it and renamed into place when complete, so
   // that a run ended at any moment leaves the old index or the new one, never a part of one. An
-  // index that another open holds is refused as the build over it would be.
+  // index that another open holds is refused as the build over it would be. The builder keeps a
+  // bounded part of the keys in memory, whatever the size of the table.
   if (fs::hostFileInUse(hostPath)) {
     ErrorInfo e;
     e.genCode = EG_CREATE;
@@ -271,8 +262,16 @@ std::unique_ptr<Order> WorkArea::buildOrder(std::string_view keyExpr, const std:
   }
   const std::string temp = indexTempName(hostPath);
   try {
-    o->index = std::make_unique<ntx::Index>(ntx::Index::build(
-        temp, spec, std::move(entries), indexMode(table_.mode()), display));
+    ntx::IndexBuilder builder(temp, spec, indexMode(table_.mode()), display);
+    const uint32_t n = table_.refreshLastRec();
+    std::string buf;
+    for (uint32_t r = 1; r <= n; ++r) {
+      table_.readRecord(r, buf);
+      builder.add(keyFor(*o, buf, r), r);
+      if (progress && (r % 1000 == 0 || r == n)) progress(r, n);
+    }
+    if (progress && n == 0) progress(0, 0);
+    o->index = std::make_unique<ntx::Index>(builder.finish());
   } catch (...) {
     std::remove(temp.c_str());
     throw;

@@ -1,5 +1,5 @@
-// platform/ntx/index.cpp: NTX index files: header, page cache, locks, insert/remove, bulk build
-// and cursors.
+// platform/ntx/index.cpp: NTX index files: header, page cache, locks, opening and creating,
+// insert/remove and cursors (the bulk build's sort and layout are in build.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/core/error.hpp"
@@ -29,7 +30,21 @@ using detail::wr64;
 namespace {
 
 int gLockTimeoutMs = 10000;
-constexpr size_t kCacheLimit = 65536;  // pages kept before the cache is emptied
+// Pages an index keeps cached before its cache is emptied: 65536, or fewer (64 at least) when the
+// environment variable RVMO_NTX_CACHE_PAGES says so, to measure a program's memory apart from the
+// caches.
+size_t cacheLimit() {
+  static const size_t limit = [] {
+    constexpr size_t kDefault = 65536;
+    const char* v = std::getenv("RVMO_NTX_CACHE_PAGES");
+    if (!v || !*v) return kDefault;
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(v, &end, 10);
+    if (*end != '\0' || n >= kDefault) return kDefault;
+    return std::max<size_t>(64, n);
+  }();
+  return limit;
+}
 constexpr char kMarker[6] = {'X', 'N', 'T', 'X', 'v', '1'};
 constexpr char kFreeMark[4] = {'F', 'R', 'E', 'E'};
 
@@ -186,7 +201,7 @@ void Index::Impl::refresh() {
 Page& Index::Impl::rawPage(uint32_t off) {
   if (!validOffset(off)) damaged("page offset " + std::to_string(off) + " outside the file");
   if (Page* hit = cache.find(off)) return *hit;
-  if (cache.size() >= kCacheLimit && dirtyPages.empty()) cache.clear();
+  if (cache.size() >= cacheLimit() && dirtyPages.empty()) cache.clear();
   auto p = std::make_unique<Page>();
   ssize_t n;
   do n = pread(fd, p->b, kPageSize, off);
@@ -427,7 +442,9 @@ void Index::Impl::checkKey(std::string_view key) const {
 
 // ---- opening -------------------------------------------------------------------------------------
 
-namespace {
+namespace detail {
+
+ErrorInfo errorInfo(int genCode, const std::string& file) { return baseInfo(genCode, file); }
 
 std::unique_ptr<Index::Impl> openFile(const std::string& host, OpenMode mode, std::string display,
                                       bool create, bool forBuild) {
@@ -501,9 +518,9 @@ void makeHeader(Index::Impl& p, const IndexSpec& spec) {
   p.itemSize = spec.keySize + 8;
 }
 
-void writeAll(Index::Impl& p, const uint8_t* data, size_t len, uint64_t off) {
+void writeAll(const Index::Impl& p, int fd, const uint8_t* data, size_t len, uint64_t off) {
   while (len > 0) {
-    ssize_t n = pwrite(p.fd, data, len, static_cast<off_t>(off));
+    ssize_t n = pwrite(fd, data, len, static_cast<off_t>(off));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) p.ioError("write", n < 0 ? errno : ENOSPC, true);
     data += n;
@@ -512,7 +529,10 @@ void writeAll(Index::Impl& p, const uint8_t* data, size_t len, uint64_t off) {
   }
 }
 
-}  // namespace
+}  // namespace detail
+
+using detail::downgradeOpenLock;
+using detail::openFile;
 
 Index::Index(std::unique_ptr<Impl> p) : p_(std::move(p)) {}
 Index::Index(Index&&) noexcept = default;
@@ -526,102 +546,10 @@ Index Index::create(const std::string& hostPath, const IndexSpec& spec, OpenMode
 
 Index Index::build(const std::string& hostPath, const IndexSpec& spec, std::vector<Entry> entries,
                    OpenMode mode, std::string displayName) {
-  checkKeySize(spec.keySize);
-  auto p = openFile(hostPath, mode, std::move(displayName), true, true);
-  makeHeader(*p, spec);
-  const int k = p->k, m = p->m, itemSize = p->itemSize;
-  for (const Entry& e : entries) p->checkKey(e.key);
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    int c = a.key.compare(b.key);
-    return c ? c < 0 : a.recno < b.recno;
-  });
-  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-
-  // Pages are laid out level by level from the leaves up. A level is a run of entries (indices
-  // into `entries`) with a child page left of each and one right-most child; it is cut into the
-  // fewest pages that hold it, with one entry between neighbouring pages going up a level. With
-  // P = ceil((n+1)/(m+1)) pages every page gets at least m/2 entries. Pages go to the file in
-  // chunks as they are laid out, so the build holds the keys but never an image of the whole file.
-  if (ftruncate(p->fd, 0) != 0) p->ioError("truncate", errno, true);
-  constexpr size_t kChunk = 256 * kPageSize;
-  std::vector<uint8_t> out;
-  out.reserve(kChunk);
-  uint64_t outAt = kPageSize;  // the file offset of the first byte in `out`
-  auto flushOut = [&] {
-    if (!out.empty()) writeAll(*p, out.data(), out.size(), outAt);
-    outAt += out.size();
-    out.clear();
-  };
-  uint32_t nextOff = kPageSize;
-  const int base = 2 + 2 * (m + 1);
-  auto emitPage = [&](const uint32_t* idx, const uint32_t* lefts, size_t cnt, uint32_t right) {
-    if (nextOff > 0xFFFFF800u) {
-      ErrorInfo e = baseInfo(EG_LIMIT, p->display);
-      e.description = "index file too large";
-      throw Error(std::move(e));
-    }
-    if (out.size() >= kChunk) flushOut();
-    size_t at = out.size();
-    out.resize(at + kPageSize, 0);
-    uint8_t* pg = out.data() + at;
-    wr16(pg, static_cast<uint16_t>(cnt));
-    for (int i = 0; i <= m; ++i) wr16(pg + 2 + 2 * i, static_cast<uint16_t>(base + i * itemSize));
-    for (size_t i = 0; i < cnt; ++i) {
-      uint8_t* it = pg + base + i * itemSize;
-      wr32(it, lefts ? lefts[i] : 0);
-      wr32(it + 4, entries[idx[i]].recno);
-      std::memcpy(it + 8, entries[idx[i]].key.data(), static_cast<size_t>(k));
-    }
-    wr32(pg + base + cnt * itemSize, right);
-    uint32_t off = nextOff;
-    nextOff += kPageSize;
-    return off;
-  };
-
-  std::vector<uint32_t> level(entries.size());
-  for (size_t i = 0; i < level.size(); ++i) level[i] = static_cast<uint32_t>(i);
-  std::vector<uint32_t> lefts;  // empty for the leaf level
-  uint32_t rightMost = 0;
-  uint32_t root = 0;
-  for (;;) {
-    size_t n = level.size();
-    size_t pages = (n + 1 + m) / (m + 1);
-    if (pages <= 1) {
-      root = emitPage(level.data(), lefts.empty() ? nullptr : lefts.data(), n, rightMost);
-      break;
-    }
-    size_t items = n - (pages - 1);
-    size_t each = items / pages, extra = items % pages;
-    std::vector<uint32_t> upper, upperLefts;
-    upper.reserve(pages - 1);
-    upperLefts.reserve(pages - 1);
-    size_t pos = 0;
-    for (size_t pg = 0; pg < pages; ++pg) {
-      size_t cnt = each + (pg < extra ? 1 : 0);
-      uint32_t right = lefts.empty() ? 0 : (pos + cnt < n ? lefts[pos + cnt] : rightMost);
-      uint32_t off = emitPage(level.data() + pos, lefts.empty() ? nullptr : lefts.data() + pos, cnt, right);
-      pos += cnt;
-      if (pg + 1 < pages) {
-        upper.push_back(level[pos]);
-        upperLefts.push_back(off);
-        ++pos;
-      } else {
-        rightMost = off;
-      }
-    }
-    level = std::move(upper);
-    lefts = std::move(upperLefts);
-  }
-
-  flushOut();
-  p->root = root;
-  p->freeHead = 0;
-  p->counter = 1;
-  p->storeHeaderFields();
-  writeAll(*p, p->hdr, kPageSize, 0);
-  p->readHeader();
-  downgradeOpenLock(*p);
-  return Index(std::move(p));
+  IndexBuilder b(hostPath, spec, mode, std::move(displayName));
+  for (const Entry& e : entries) b.add(e.key, e.recno);
+  std::vector<Entry>().swap(entries);
+  return b.finish();
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/error.hpp"
 #include "platform/ntx/ntx.hpp"
 
 namespace plat::ntx::detail {
@@ -157,3 +158,20 @@ struct Index::Impl {
 };
 
 }  // namespace plat::ntx
+
+namespace plat::ntx::detail {
+
+// An error of the index layer (subsystem "DBFNTX") naming the file.
+ErrorInfo errorInfo(int genCode, const std::string& file);
+// Opens (with `create`, creates) the file and takes its open-mode lock: a write lock for a create,
+// a build or an exclusive open, else a read lock.
+std::unique_ptr<Index::Impl> openFile(const std::string& host, OpenMode mode, std::string display,
+                                      bool create, bool forBuild);
+// Fills the header page of a new index from its spec (root, free list and counter left zero).
+void makeHeader(Index::Impl& p, const IndexSpec& spec);
+// Writes all of `data` at `off` to `fd`; failures name the index `p`.
+void writeAll(const Index::Impl& p, int fd, const uint8_t* data, size_t len, uint64_t off);
+// After a build: a shared or read-only index keeps only a read lock on its open-mode byte.
+void downgradeOpenLock(Index::Impl& p);
+
+}  // namespace plat::ntx::detail

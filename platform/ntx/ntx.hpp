@@ -19,6 +19,9 @@
 // counter is read; when another process changed the index the page cache is dropped, and a cursor
 // re-seeks its remembered (key, record) position before it moves. Writers increment the counter.
 // An exclusive open takes no index locks and caches freely. Descriptors are close-on-exec.
+// An index caches every page it reads, up to 65536 pages, then empties its cache and starts again;
+// the environment variable RVMO_NTX_CACHE_PAGES sets a lower limit (64 at least), for measuring
+// memory apart from the caches.
 //
 // Damage. A file without our marker, with impossible sizes, or with pages that point outside the
 // file, into the header, into a cycle or to leaves at unequal depths raises plat::Error with general
@@ -127,6 +130,7 @@ class Index {
   // Creates an index holding `entries` (any order; sorted here) written bottom-up, and opens it in
   // `mode`. The build itself holds the file's open-mode byte write-locked. The in-order sequence is
   // the one that inserting the entries one by one gives. Every key must have the index's key size.
+  // The same as an IndexBuilder given the entries one by one.
   static Index build(const std::string& hostPath, const IndexSpec& spec, std::vector<Entry> entries,
                      OpenMode mode = OpenMode::Exclusive, std::string displayName = {});
   // Opens an existing index, validating the header (marker, sizes, root and free-list offsets
@@ -178,9 +182,44 @@ class Index {
 
  private:
   friend class Cursor;
+  friend class IndexBuilder;
   friend class LockScope;
   friend CheckReport check(Index& ix, const CheckOptions& options);
   explicit Index(std::unique_ptr<Impl> p);
+  std::unique_ptr<Impl> p_;
+};
+
+// The bulk build of an index from entries given one at a time in any order, in bounded memory.
+// The entries are kept in memory up to a budget; beyond it they are sorted in runs of that size,
+// spilled to temporary files in the index's directory and merged (several passes when there are
+// many runs). The pages are laid out from the sorted entries level by level from the leaves up,
+// each level's separators streamed through a temporary file too, so the build holds about the
+// budget (plus a few hundred KB of buffers) whatever the number or size of the entries. The file
+// does not depend on the budget: the same entries give the same bytes, in memory or spilled. The
+// temporary files are unlinked as soon as they are made, so they go away however the build ends.
+//
+// The constructor creates (or opens) the file and holds its open-mode byte write-locked, as
+// Index::build; the file's old content stays until finish() truncates and writes it. An abandoned
+// builder leaves the file as it was, or partly written when finish() failed: callers that must
+// never leave a part build under a temporary name and rename.
+class IndexBuilder {
+ public:
+  static constexpr size_t kDefaultMemory = size_t(1) << 20;  // the budget, bytes
+
+  IndexBuilder(const std::string& hostPath, const IndexSpec& spec, OpenMode mode = OpenMode::Exclusive,
+               std::string displayName = {}, size_t memoryBytes = kDefaultMemory);
+  IndexBuilder(IndexBuilder&&) noexcept;
+  IndexBuilder& operator=(IndexBuilder&&) noexcept;
+  ~IndexBuilder();
+
+  // Adds an entry (a key of another size raises EG_ARG). An entry given twice is kept once.
+  void add(std::string_view key, uint32_t recno);
+  // Writes the index and opens it in the builder's mode. Once; the builder is spent afterwards.
+  Index finish();
+
+  struct Impl;
+
+ private:
   std::unique_ptr<Impl> p_;
 };
 

@@ -1,5 +1,6 @@
 // tests/platform/ntx/bench_ntx.cpp: seeks on a shared 1,000,000-key index and the bulk build of
-// 1,000,000 keys, each beside its floor (binary search of the same keys in memory, and the sort).
+// 1,000,000 keys, each beside its floor (binary search of the same keys in memory, and the sort);
+// the build of long keys with the builder's memory and with all in memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 
@@ -104,6 +105,29 @@ void BM_BulkBuild(benchmark::State& st) {
   unlink(p.c_str());
 }
 BENCHMARK(BM_BulkBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 100,000 keys of 250 bytes (the long keys of a work table) through the builder: with its default
+// memory (sorted runs spilled to temporary files and merged, levels spooled) and all in memory.
+void BM_BuilderLongKeys(benchmark::State& st) {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> v;
+    std::mt19937 g(2);
+    for (int i = 0; i < 100000; ++i) {
+      std::string k(250, ' ');
+      for (int j = 0; j < 40; ++j) k[size_t(j)] = static_cast<char>('A' + g() % 26);
+      v.push_back(std::move(k));
+    }
+    return v;
+  }();
+  std::string p = "/tmp/bench_ntx_long_" + std::to_string(getpid()) + ".ntx";
+  for (auto _ : st) {
+    IndexBuilder b(p, {"K", 250, 0, KeyType::Char}, OpenMode::Exclusive, {}, static_cast<size_t>(st.range(0)));
+    for (size_t i = 0; i < keys.size(); ++i) b.add(keys[i], static_cast<uint32_t>(i + 1));
+    b.finish();
+  }
+  unlink(p.c_str());
+}
+BENCHMARK(BM_BuilderLongKeys)->Arg(IndexBuilder::kDefaultMemory)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BulkBuildFloorSort(benchmark::State& st) {
   for (auto _ : st) {

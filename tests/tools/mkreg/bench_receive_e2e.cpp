@@ -2,8 +2,10 @@
 // gating). mkreg making 100,000 polyclinic records, and on a scratch demo installation the receive
 // of seeded registers by a child `rvmo A NAME 1`: 10,000 and 100,000 polyclinic records and 20,000
 // hospital records, with the child's wall and CPU seconds, records per second, peak resident memory
-// and the part of it the index page caches may take (the engine caches every page of an index it
-// reads, so their share is bounded by the index files' sizes).
+// (the program's own, sampled) and the part of it the index page caches may take (the engine
+// caches every page of an index it reads, so their share is bounded by the index files' sizes).
+// The polyclinic receives run a second time with every index's cache held to a few hundred pages
+// (RVMO_NTX_CACHE_PAGES), which measures the peak apart from the page caches.
 //
 // Targets: the 100,000-record receive under 60 s on one core; without the page caches the peak at
 // 100,000 within 10 % of that at 10,000; mkreg 100,000 records under 5 s. The summary after the
@@ -17,7 +19,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,8 +72,9 @@ struct Scratch {
       if (e.is_regular_file() && plat::text::upper(e.path().extension().string()) == ".NTX") n += e.file_size();
     return double(n) / (1024.0 * 1024.0);
   }
-  // Runs `rvmo A name 1` as a child on the line console; its resources from wait4.
-  Outcome receive(const std::string& name) {
+  // Runs `rvmo A name 1` as a child on the line console; its resources from wait4. With
+  // `cachePages`, each index of the child keeps at most that many pages cached.
+  Outcome receive(const std::string& name, int cachePages = 0) {
     Outcome out;
     std::fflush(nullptr);
     auto t0 = std::chrono::steady_clock::now();
@@ -82,16 +87,30 @@ struct Scratch {
       setenv("HOME", dir.path("user").c_str(), 1);
       setenv("RVMO_HOME", home.c_str(), 1);
       setenv("LANG", "C.UTF-8", 1);
+      if (cachePages > 0) setenv("RVMO_NTX_CACHE_PAGES", std::to_string(cachePages).c_str(), 1);
       if (chdir(home.c_str()) != 0) _exit(120);
       execl("./rvmo", "./rvmo", "A", name.c_str(), "1", (char*)nullptr);
       _exit(127);
     }
+    // The peak is the program's own high-water mark (VmHWM once it runs rvmo), sampled every 5 ms
+    // until it ends: wait4's ru_maxrss would also count the bench's pages, which the child holds
+    // between fork and exec, and those grow with the records the bench generated.
     int st = 0;
     struct rusage ru {};
-    wait4(pid, &st, 0, &ru);
+    long peakKb = 0;
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    while (wait4(pid, &st, WNOHANG, &ru) != pid) {
+      std::ifstream in(status);
+      bool program = false;
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Name:", 0) == 0) program = line.find("rvmo") != std::string::npos;
+        else if (program && line.rfind("VmHWM:", 0) == 0) peakKb = std::max(peakKb, std::atol(line.c_str() + 6));
+      }
+      usleep(5000);
+    }
     out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     out.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    out.peakMb = double(ru.ru_maxrss) / 1024.0;
+    out.peakMb = double(peakKb > 0 ? peakKb : ru.ru_maxrss) / 1024.0;
     out.cacheMb = indexMb();
     out.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return out;
@@ -114,7 +133,10 @@ void BM_MkregPolyclinic(benchmark::State& state) {
 }
 BENCHMARK(BM_MkregPolyclinic)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void receiveBench(benchmark::State& state, char kind, int mo) {
+// Pages an index keeps cached in the runs that measure memory apart from the page caches.
+constexpr int kFewCachePages = 256;
+
+void receiveBench(benchmark::State& state, char kind, int mo, int cachePages = 0) {
   const long n = state.range(0);
   Outcome o;
   for (auto _ : state) {
@@ -126,7 +148,7 @@ void receiveBench(benchmark::State& state, char kind, int mo) {
     }
     auto r = s.generate(kind, mo, n);
     state.ResumeTiming();
-    o = s.receive(fsys::path(r.file).stem().string());
+    o = s.receive(fsys::path(r.file).stem().string(), cachePages);
     state.SetIterationTime(o.wall);
   }
   state.counters["cpu_s"] = o.cpu;
@@ -134,11 +156,13 @@ void receiveBench(benchmark::State& state, char kind, int mo) {
   state.counters["peak_MB"] = o.peakMb;
   state.counters["index_cache_MB"] = o.cacheMb;
   state.counters["exit"] = o.status;
-  gOutcomes[std::string("receive ") + kind + " " + std::to_string(n)] = o;
+  gOutcomes[std::string("receive ") + kind + " " + std::to_string(n) + (cachePages ? " few caches" : "")] = o;
 }
 void BM_ReceivePolyclinic(benchmark::State& state) { receiveBench(state, 'N', 1); }
+void BM_ReceivePolyclinicFewCaches(benchmark::State& state) { receiveBench(state, 'N', 1, kFewCachePages); }
 void BM_ReceiveHospital(benchmark::State& state) { receiveBench(state, 'S', 2); }
 BENCHMARK(BM_ReceivePolyclinic)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivePolyclinicFewCaches)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiveHospital)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void summary() {
@@ -150,10 +174,14 @@ void summary() {
                 big.cpu, big.status, big.wall < 60 ? "met" : "NOT met");
     if (has("receive N 10000")) {
       const Outcome& small = gOutcomes["receive N 10000"];
-      const double a = std::max(0.0, big.peakMb - big.cacheMb), b = std::max(0.0, small.peakMb - small.cacheMb);
-      std::printf("  peak without page caches at 100,000 (%.1f MB) within 10 %% of 10,000 (%.1f MB): %s\n", a, b,
-                  a <= b * 1.10 ? "met" : "NOT met");
+      std::printf("  peak at 100,000: %.1f MB (index files %.1f MB); at 10,000: %.1f MB (index files %.1f MB)\n",
+                  big.peakMb, big.cacheMb, small.peakMb, small.cacheMb);
     }
+  }
+  if (has("receive N 100000 few caches") && has("receive N 10000 few caches")) {
+    const double a = gOutcomes["receive N 100000 few caches"].peakMb, b = gOutcomes["receive N 10000 few caches"].peakMb;
+    std::printf("  peak without page caches (%d pages an index) at 100,000 (%.1f MB) within 10 %% of 10,000 (%.1f MB): %s\n",
+                kFewCachePages, a, b, a <= b * 1.10 ? "met" : "NOT met");
   }
   if (has("mkreg N 100000")) {
     const Outcome& g = gOutcomes["mkreg N 100000"];
