@@ -1,6 +1,7 @@
 // payment/sums.cpp: PCALSUMSRC, PSUMUSLDIAL, FSUMKSG and the case inputs FCOD_MKB12, FCODMKB12.
 #include "payment/sums.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "checks/order.hpp"
@@ -94,6 +95,33 @@ CaseInputs FCODMKB12(plat::db::WorkArea& src, int careType) {
   return in;
 }
 
+std::vector<uint32_t> stayRecords(plat::db::WorkArea& src, int stay, int cas) {
+  std::vector<uint32_t> out;
+  plat::db::PositionGuard guard(src);
+  auto member = [&] {
+    return fint(src, "ID_GOSPIT") == stay && (cas < 0 || fint(src, "ID_SLUCH") == cas);
+  };
+  int order = 0;
+  for (int n = 1; n <= src.orderCount() && order == 0; ++n)
+    if (plat::text::upper(src.orderKey(n)).rfind("STR(ID_GOSPIT)+STR(ID_SLUCH)", 0) == 0) order = n;
+  const int stayPos = src.fieldPos("ID_GOSPIT"), casePos = src.fieldPos("ID_SLUCH");
+  if (order != 0 && stayPos > 0 && casePos > 0) {
+    // STR of a numeric field is the number right-aligned in the field's width
+    std::string prefix = plat::formatNumber(stay, src.field(stayPos).width, 0);
+    if (cas >= 0) prefix += plat::formatNumber(cas, src.field(casePos).width, 0);
+    src.setOrder(order);
+    src.seekKey(prefix, true);
+    for (; !src.eof() && src.currentKey(order).compare(0, prefix.size(), prefix) == 0; src.skip())
+      if (member()) out.push_back(uint32_t(src.recNo()));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  src.setOrder(0);
+  for (src.goTop(); !src.eof(); src.skip())
+    if (member()) out.push_back(uint32_t(src.recNo()));
+  return out;
+}
+
 CaseInputs FCOD_MKB12(plat::db::WorkArea& src, int caseNumber, int careType,
                       const plat::Date& /*date*/) {
   const int stay = fint(src, "ID_GOSPIT");
@@ -102,9 +130,8 @@ CaseInputs FCOD_MKB12(plat::db::WorkArea& src, int caseNumber, int careType,
   plat::db::PositionGuard guard(src);
   const bool combined = rc::CYEARMONTH >= "202202";
   bool reanFrom = false;
-  src.setOrder(0);
-  for (src.goTop(); !src.eof(); src.skip()) {
-    if (fint(src, "ID_GOSPIT") != stay || fint(src, "ID_SLUCH") != caseNumber) continue;
+  for (uint32_t rn : stayRecords(src, stay, caseNumber)) {
+    src.goTo(rn);
     if (fint(src, "DETAIL") == 3) continue;
     if (careType == 1) addDiagnoses(in, src);
     std::vector<std::string> codes = serviceCodes(ftext(src, "MEDUS_ID"));
@@ -140,8 +167,7 @@ void PSUMUSLDIAL(plat::db::WorkArea& src) {
   double total1 = 0, total2 = 0;
   {
     plat::db::PositionGuard guard(src);
-    src.setOrder(0);
-    for (src.goTop(); !src.eof(); src.skip()) {
+    auto take = [&] {
       bool member;
       if (stay != 0 && cas != 0) {
         member = fint(src, "ID_GOSPIT") == stay && fint(src, "ID_SLUCH") == cas;
@@ -152,10 +178,20 @@ void PSUMUSLDIAL(plat::db::WorkArea& src) {
       } else {
         member = ftext(src, "GUID2") == guid2;
       }
-      if (!member || fint(src, "DETAIL") != 3) continue;
+      if (!member || fint(src, "DETAIL") != 3) return;
       const double days = fnum(src, "BED_DAY");
       total1 += scaledServiceTariff(src) * days;
       if (fnum(src, "TARIF_DOP") != 0) total2 += fnum(src, "TARIF_DOP") * days;
+    };
+    if (stay != 0) {
+      // the services of a stay are among its records
+      for (uint32_t rn : stayRecords(src, stay, cas)) {
+        src.goTo(rn);
+        take();
+      }
+    } else {
+      src.setOrder(0);
+      for (src.goTop(); !src.eof(); src.skip()) take();
     }
   }
   if (total1 != 0) {

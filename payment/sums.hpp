@@ -44,6 +44,13 @@ std::vector<std::string> serviceCodes(std::string_view medusId);
 // The criteria codes of a `CRIT_EX` text.
 std::vector<std::string> criteriaCodes(std::string_view critEx);
 
+// The records of stay `stay` (not 0) of the work copy, and of its case `cas` unless `cas` is
+// negative, as record numbers in record order, the area's order and record restored. The work
+// copy's order on STR(ID_GOSPIT)+STR(ID_SLUCH) finds them with one seek when it is attached, so
+// walking the beds of a case costs the size of the case, not of the file; without that order a
+// pass over the table finds the same records.
+std::vector<uint32_t> stayRecords(plat::db::WorkArea& src, int stay, int cas);
+
 // The inputs of the bed the area is positioned on, alone (care type of the case).
 CaseInputs FCODMKB12(plat::db::WorkArea& src, int careType);
 // The inputs gathered over the beds of the case of the positioned record (stay `ID_GOSPIT` and

@@ -6,6 +6,7 @@
 
 #include "checks/recfields.hpp"
 #include "payment/ksgref.hpp"
+#include "payment/sums.hpp"
 #include "platform/db/lookup.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
@@ -436,10 +437,9 @@ int DEFSIZETAR(plat::db::WorkArea& src, int mode, int ksg, int interrupt, int re
     if (ctx.lksg && stay != 0 && cas != 0) {
       plat::db::PositionGuard guard(src);
       const long self = src.recNo();
-      src.setOrder(0);
-      for (src.goTop(); !src.eof(); src.skip()) {
-        if (src.recNo() == self || fint(src, "ID_GOSPIT") != stay || fint(src, "ID_SLUCH") != cas)
-          continue;
+      for (uint32_t rn : stayRecords(src, stay, cas)) {
+        if (long(rn) == self) continue;
+        src.goTo(rn);
         if (fint(src, "DETAIL") == 3) {
           if (rc::CYEARMONTH < "202211") fput(src, "SPEC1_FLD", "{PR=" + std::to_string(percent) + "}");
         } else if (fint(src, "KSG") != 0 && fnum(src, "TARIF") == 0) {

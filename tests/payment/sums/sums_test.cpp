@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 
 #include "payment/sums.hpp"
@@ -328,6 +329,50 @@ TEST_F(Sums, CoefficientsWhereNoneBelong) {
   EXPECT_EQ(rc::AERR[0].detail, "(KoefD='1.1')");
   EXPECT_EQ(rc::AERR[1].code, 1824);
   EXPECT_EQ(rc::AERR[2].code, 2100);
+}
+
+}  // namespace
+
+namespace {
+
+// The records of a stay and of a case within it: found through the stay order when the work copy
+// has it, the same records in record order as a pass over the table finds, the area's order and
+// record as they were. Stays and cases of several widths of number, beds out of record order.
+TEST_F(Sums, StayRecordsByTheStayOrderAreThoseOfAPass) {
+  std::vector<Fields> rows;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 300; ++i) {
+    const int stays[] = {0, 1, 2, 9, 10, 11, 99, 100, 12345};
+    rows.push_back({{"ID_GOSPIT", stays[rng() % 9]}, {"ID_SLUCH", int(rng() % 12)},
+                    {"GUID1", "G" + std::to_string(i)}, {"GUID2", "S" + std::to_string(rng() % 5)}});
+  }
+  plat::db::WorkArea& src = t_.work(rows);
+  auto all = [&] {
+    std::map<std::pair<int, int>, std::vector<uint32_t>> found;
+    for (int stay : {1, 2, 9, 10, 11, 99, 100, 12345, 54321})
+      for (int cas = -1; cas < 12; ++cas) found[{stay, cas}] = pay::stayRecords(src, stay, cas);
+    return found;
+  };
+  src.goTo(17);
+  const auto byPass = all();
+  EXPECT_EQ(src.recNo(), 17);
+  EXPECT_EQ(byPass.at({12345, -1}).size() + byPass.at({100, -1}).size() > 0, true);
+  // the sums phase's orders: the record identifier first, the stay order second
+  src.createIndex("GUID1", t_.dir().path("SRC1.NTX"));
+  src.createIndex("STR(ID_GOSPIT)+STR(ID_SLUCH)+GUID2+IF(KSG=0.AND.DETAIL=3,GUID3,GUID1)+GUID1",
+                  t_.dir().path("SRC4.NTX"));
+  src.detachIndexes();
+  src.attachIndex(t_.dir().path("SRC1.NTX"));
+  src.attachIndex(t_.dir().path("SRC4.NTX"));
+  ASSERT_EQ(plat::text::upper(src.orderKey(2)).rfind("STR(ID_GOSPIT)+STR(ID_SLUCH)", 0), 0u);
+  src.setOrder(1);
+  src.goTo(23);
+  EXPECT_EQ(all(), byPass);
+  EXPECT_EQ(src.order(), 1);
+  EXPECT_EQ(src.recNo(), 23);
+  size_t total = 0;
+  for (int cas = 0; cas < 12; ++cas) total += byPass.at({9, cas}).size();
+  EXPECT_EQ(total, byPass.at({9, -1}).size());
 }
 
 }  // namespace

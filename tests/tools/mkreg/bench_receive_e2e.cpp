@@ -4,8 +4,11 @@
 // hospital records, with the child's wall and CPU seconds, records per second, peak resident memory
 // (the program's own, sampled) and the part of it the index page caches may take (the engine
 // caches every page of an index it reads, so their share is bounded by the index files' sizes).
-// The polyclinic receives run a second time with every index's cache held to a few hundred pages
-// (RVMO_NTX_CACHE_PAGES), which measures the peak apart from the page caches.
+// Tables are read through shared maps of their files, so the resident figure also holds the
+// tables' pages that were read (file pages of the system's page cache); the peak of anonymous
+// resident memory leaves them out. The polyclinic receives run a second time with every index's
+// cache held to a few hundred pages (RVMO_NTX_CACHE_PAGES), which measures the peak apart from the
+// page caches.
 //
 // Targets: the 100,000-record receive under 60 s on one core; without the page caches the peak at
 // 100,000 within 10 % of that at 10,000; mkreg 100,000 records under 5 s. The summary after the
@@ -37,7 +40,7 @@ namespace fsys = std::filesystem;
 
 struct Outcome {
   double wall = 0, cpu = 0;
-  double peakMb = 0, cacheMb = 0;
+  double peakMb = 0, peakAnonMb = 0, cacheMb = 0;
   int status = -1;
 };
 std::map<std::string, Outcome> gOutcomes;
@@ -97,7 +100,7 @@ struct Scratch {
     // between fork and exec, and those grow with the records the bench generated.
     int st = 0;
     struct rusage ru {};
-    long peakKb = 0;
+    long peakKb = 0, anonKb = 0;
     const std::string status = "/proc/" + std::to_string(pid) + "/status";
     while (wait4(pid, &st, WNOHANG, &ru) != pid) {
       std::ifstream in(status);
@@ -105,12 +108,14 @@ struct Scratch {
       for (std::string line; std::getline(in, line);) {
         if (line.rfind("Name:", 0) == 0) program = line.find("rvmo") != std::string::npos;
         else if (program && line.rfind("VmHWM:", 0) == 0) peakKb = std::max(peakKb, std::atol(line.c_str() + 6));
+        else if (program && line.rfind("RssAnon:", 0) == 0) anonKb = std::max(anonKb, std::atol(line.c_str() + 8));
       }
       usleep(5000);
     }
     out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     out.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     out.peakMb = double(peakKb > 0 ? peakKb : ru.ru_maxrss) / 1024.0;
+    out.peakAnonMb = double(anonKb) / 1024.0;
     out.cacheMb = indexMb();
     out.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return out;
@@ -154,6 +159,7 @@ void receiveBench(benchmark::State& state, char kind, int mo, int cachePages = 0
   state.counters["cpu_s"] = o.cpu;
   state.counters["records_per_s"] = double(n) / o.wall;
   state.counters["peak_MB"] = o.peakMb;
+  state.counters["peak_anon_MB"] = o.peakAnonMb;
   state.counters["index_cache_MB"] = o.cacheMb;
   state.counters["exit"] = o.status;
   gOutcomes[std::string("receive ") + kind + " " + std::to_string(n) + (cachePages ? " few caches" : "")] = o;
@@ -176,11 +182,14 @@ void summary() {
       const Outcome& small = gOutcomes["receive N 10000"];
       std::printf("  peak at 100,000: %.1f MB (index files %.1f MB); at 10,000: %.1f MB (index files %.1f MB)\n",
                   big.peakMb, big.cacheMb, small.peakMb, small.cacheMb);
+      std::printf("  peak apart from the tables' mapped pages (anonymous): %.1f MB at 100,000, %.1f MB at 10,000\n",
+                  big.peakAnonMb, small.peakAnonMb);
     }
   }
   if (has("receive N 100000 few caches") && has("receive N 10000 few caches")) {
-    const double a = gOutcomes["receive N 100000 few caches"].peakMb, b = gOutcomes["receive N 10000 few caches"].peakMb;
-    std::printf("  peak without page caches (%d pages an index) at 100,000 (%.1f MB) within 10 %% of 10,000 (%.1f MB): %s\n",
+    const double a = gOutcomes["receive N 100000 few caches"].peakAnonMb,
+                 b = gOutcomes["receive N 10000 few caches"].peakAnonMb;
+    std::printf("  peak without page caches (%d pages an index, the tables' mapped pages apart) at 100,000 (%.1f MB) within 10 %% of 10,000 (%.1f MB): %s\n",
                 kFewCachePages, a, b, a <= b * 1.10 ? "met" : "NOT met");
   }
   if (has("mkreg N 100000")) {
