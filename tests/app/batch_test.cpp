@@ -6,7 +6,9 @@
 // directory with the table engine, runs `rvmo A FILE [MODE [OPERATOR]]` as a child process on the
 // line console (a key wait fails the run) and reads the batch log, the run log, the error lists and
 // the exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -552,29 +554,60 @@ TEST_F(Batch, AnOperatorWorkingElsewhereIsRefused) {
   EXPECT_TRUE(has(batchLog(), u8(u8"  Оператор с кодом -3 уже работает с программой"))) << batchLog();
 }
 
+// Two runs started at once: the test holds the lock of batch runs until both wait for it, so they
+// surely overlap; then they run one after the other, each run's lines together in the day's log,
+// the second finding the file taken by the first one's acceptance.
 TEST_F(Batch, TwoRunsAtOnceRunOneAfterTheOther) {
   registerFile("N0012501", {visit(1), visit(2), visit(3)});
   addOperator(-1);
   addOperator(-2);
+  fsys::create_directories(home_ / "REPORT");
+  const int fd = ::open((home_ / "REPORT" / "BATCH.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  struct stat st {};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  // the processes blocked on the lock file: /proc/locks lists each waiter with "->"
+  auto waiters = [&] {
+    std::ifstream in("/proc/locks");
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+      if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) ++n;
+    return n;
+  };
   pid_t a = 0, b = 0;
   const std::string bin = std::string(RVMO_BINARY_DIR) + "/rvmo";
   run({bin, "A", "N0012501", "1", "1"}, false, &a);
   run({bin, "A", "N0012501", "1", "2"}, false, &b);
+  for (int i = 0; i < 1200 && waiters() < 2; ++i) usleep(50 * 1000);
+  EXPECT_EQ(waiters(), 2);
+  fl.l_type = F_UNLCK;
+  ::fcntl(fd, F_OFD_SETLK, &fl);
+  ::close(fd);
   int sa = status(a), sb = status(b);
   std::string log = batchLog();
+  const std::string first = u8(u8"N0012501.DBF, прием");
   const std::string wait = u8(u8"  Ожидание окончания другого автоматического приема...");
-  // the second run waited, then found the file taken by the first one's acceptance
   EXPECT_TRUE((sa == 0 && sb == 2) || (sa == 2 && sb == 0)) << sa << " " << sb << log;
-  size_t w = log.find(wait);
-  ASSERT_NE(w, std::string::npos) << log;
-  // both logs are whole: the first run's lines end with its acceptance before the second begins
-  size_t accepted = log.find(u8(u8"  Файл принят"));
-  ASSERT_NE(accepted, std::string::npos) << log;
-  EXPECT_LT(accepted, w) << log;
-  size_t secondFirstLine = log.rfind(u8(u8"N0012501.DBF, прием"), w);
-  EXPECT_GT(secondFirstLine, accepted) << log;
-  EXPECT_EQ(log.find(u8(u8"  Нет файла "), w) > w, true) << log;
-  EXPECT_EQ(log.find(wait, w + 1), std::string::npos) << log;
+  // each run: its first line, then its wait line; the first run's lines end with its acceptance
+  // before the second run's first line, after which the file is gone
+  const size_t firstA = log.find(first);
+  ASSERT_NE(firstA, std::string::npos) << log;
+  const size_t secondB = log.find(first, firstA + 1);
+  ASSERT_NE(secondB, std::string::npos) << log;
+  EXPECT_EQ(log.find(first, secondB + 1), std::string::npos) << log;
+  const size_t waitA = log.find(wait, firstA), waitB = log.find(wait, secondB);
+  EXPECT_LT(waitA, secondB) << log;
+  EXPECT_NE(waitB, std::string::npos) << log;
+  const size_t accepted = log.find(u8(u8"  Файл принят"));
+  EXPECT_GT(accepted, firstA) << log;
+  EXPECT_LT(accepted, secondB) << log;
+  EXPECT_GT(log.find(u8(u8"  Нет файла "), secondB), secondB) << log;
+  EXPECT_NE(log.find(u8(u8"  Нет файла "), secondB), std::string::npos) << log;
 }
 
 TEST_F(Batch, FieldRulesRejectAPurposeAndClearAKsgField) {
