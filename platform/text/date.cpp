@@ -9,7 +9,7 @@ namespace plat {
 namespace {
 
 // Days from 1970-01-01 to y-m-d (proleptic Gregorian); valid for any y.
-long daysFromCivil(long y, int m, int d) {
+constexpr long daysFromCivil(long y, int m, int d) {
   y -= m <= 2;
   const long era = (y >= 0 ? y : y - 399) / 400;
   const long yoe = y - era * 400;
@@ -37,7 +37,9 @@ Ymd civilFromDays(long z) {
 }
 
 // Day number of 0001-01-01 counted from 1970-01-01, less one: serial = daysFromCivil - kEpoch.
-const long kEpoch = daysFromCivil(1, 1, 1) - 1;
+// A constant of compile time, so that dates built by other files' constants at start-up, before
+// this file's own initialisation, are right.
+constexpr long kEpoch = daysFromCivil(1, 1, 1) - 1;
 
 Ymd parts(long serial) { return civilFromDays(serial + kEpoch); }
 

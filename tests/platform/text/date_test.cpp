@@ -9,7 +9,16 @@ using plat::Date;
 
 namespace {
 Date ymd(int y, int m, int d) { return Date::fromYmd(y, m, d); }
+
+// A date constant of another file, built at start-up; this file's objects are initialised before
+// those of the calendar's own file, as the program's constants of the receive may be.
+const Date kBuiltAtStartUp = Date::fromYmd(2022, 5, 1);
 }  // namespace
+
+TEST(Date, ConstantsBuiltAtStartUpAreRight) {
+  EXPECT_EQ(kBuiltAtStartUp.dtos(), "20220501");
+  EXPECT_EQ(kBuiltAtStartUp, ymd(2022, 5, 1));
+}
 
 TEST(Date, CtodReadsDisplayTexts) {
   struct { const char* text; Date want; } cases[] = {
