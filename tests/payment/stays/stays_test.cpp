@@ -143,6 +143,31 @@ TEST_F(Stays, AStayIsNumberedOnceAtItsLowestRecord) {
   EXPECT_EQ(e.totals.NID_GOSPIT, 2);
 }
 
+// In receive month 202201 the count of KSG-able beds runs past the discharge bed to the end of
+// the patient's records; a later stay of the same chain with a lower record number still leaves
+// the earlier stay to be numbered at its own lowest record.
+TEST_F(Stays, TwoStaysOfOneChainInReceiveMonth202201AreBothNumbered) {
+  for (const char* month : {"202201", "202202"}) {
+    SCOPED_TRACE(month);
+    // record 1: a later stay of one bed; records 2 and 3: the earlier stay's transfer and discharge
+    chk::CheckEnv& e = load({bed("G3", d(2022, 1, 20), d(2022, 1, 25),
+                                 {{"ISHOD", 101}, {"RSLT", 101}, {"KSG", 411}, {"MODEL_ID", 10}}),
+                             bed("G1", d(2022, 1, 1), d(2022, 1, 5), {{"KSG", 411}, {"MODEL_ID", 10}}),
+                             bed("G2", d(2022, 1, 5), d(2022, 1, 10),
+                                 {{"ISHOD", 101}, {"RSLT", 101}, {"KSG", 411}, {"MODEL_ID", 10}})},
+                            1, false);
+    bench_.rcx.CYEARMONTH = month;
+    for (long n = 1; n <= 3; ++n) {
+      next(n);
+      e.rx.AHISTORY = pay::FHISTORY(e, 1);
+    }
+    EXPECT_EQ(field(1, "ID_GOSPIT"), 1);
+    EXPECT_EQ(field(2, "ID_GOSPIT"), 2);
+    EXPECT_EQ(field(3, "ID_GOSPIT"), 2);
+    EXPECT_EQ(e.totals.NID_GOSPIT, 2);
+  }
+}
+
 TEST_F(Stays, DischargeBedWithAnotherAdmissionDate) {
   chk::CheckEnv& e = load({bed("G1", d(2025, 3, 1), d(2025, 3, 5)),
                            bed("G2", d(2025, 3, 5), d(2025, 3, 9),
