@@ -119,6 +119,38 @@ TEST_F(Stays, RepeatedBedAndItsPlaceFourteenException) {
   }
 }
 
+// A KSLP of kind 24 (from receive month 202301) or of kind 26 (from 202302) stated on the current
+// bed and on another round-the-clock KSG bed of its chain.
+TEST_F(Stays, KslpOfOneKindStatedOnTwoBedsOfTheChain) {
+  su::workspace().close("KOEF");
+  t_.open("KOEF", {"2,24,1,2,,20220101,,1.5,1,1,Реанимация,501,"_utf8,
+                   "2,26,1,2,,20220101,,1.2,1,1,Сопровождение,502,"_utf8});
+  struct Row {
+    const char* month;
+    std::string list;
+    int code;
+  };
+  const std::vector<Row> rows = {{"202212", "501~0.2", 0},  {"202301", "501~0.2", 1922},
+                                 {"202301", "502~0.2", 0},  {"202302", "502~0.2", 1953},
+                                 {"202302", "503~0.2", 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.month) + " " + r.list);
+    chk::CheckEnv& e = load({bed("G1", d(2025, 3, 1), d(2025, 3, 4), {{"KSG", 411}, {"SL_KOEF", r.list}}),
+                             bed("G2", d(2025, 3, 4), d(2025, 3, 9),
+                                 {{"COD_MKB", "I10"}, {"KSG", 411}, {"SL_KOEF", r.list},
+                                  {"ISHOD", 101}, {"RSLT", 101}})});
+    bench_.rcx.CYEARMONTH = r.month;
+    pay::FVIPISKA(e);
+    if (r.code == 0) {
+      EXPECT_TRUE(rc::AERR.empty()) << testsupport::CheckBench::entriesText(rc::AERR);
+      continue;
+    }
+    ASSERT_EQ(rc::AERR.size(), 1u) << testsupport::CheckBench::entriesText(rc::AERR);
+    EXPECT_EQ(rc::AERR[0].code, r.code);
+    EXPECT_EQ(rc::AERR[0].detail, "(SL_KOEF=" + r.list + std::string(", на койке #2 G2 SL_KOEF="_cp) + r.list + ")");
+  }
+}
+
 TEST_F(Stays, NoDischargeBedGivesAnEmptyDate) {
   chk::CheckEnv& e = load({bed("G1", d(2025, 3, 1), d(2025, 3, 10))});
   EXPECT_TRUE(pay::FVIPISKA(e).items()[0].date().empty());
