@@ -264,6 +264,32 @@ TEST_F(Stays, CasesOfAStay) {
 }
 
 
+// The paid bed of a case of several beds: from case date 2024-10-01 the bed of the larger case
+// sum, before that the bed of the larger weight. Group 403 weighs 0.95 and is sized at half the
+// tariff, group 422 weighs 0.80 at the full tariff: the lighter group earns the larger sum.
+TEST_F(Stays, PaidBedByWeightBeforeOctober2024AndBySumFrom) {
+  for (const char* t : {"KSG", "KSG_BS", "SIZECMB", "SZTAR"}) su::workspace().close(t);
+  t_.open("KSG", {"1,10,403,st10.003,st10.003,Группа,12,0.95,1,1,0,,20240101,"_utf8,
+                  "1,10,422,st10.022,st10.022,Группа,12,0.80,1,1,0,,20240101,"_utf8});
+  t_.open("KSG_BS", {"1,0,25000.00,0,0,20240101,"});
+  t_.open("SIZECMB", {"0,1,403,\"0,101\",0,2,,20240101,", "0,1,0,\"0,101\",0,1,,20240101,"});
+  t_.open("SZTAR", {"1,0,0,100,20240101,", "2,0,0,50,20240101,"});
+  for (int month : {9, 10}) {
+    SCOPED_TRACE(month);
+    const plat::Date a = d(2024, month, 1), b = d(2024, month, 4), c = d(2024, month, 9);
+    chk::CheckEnv& e = load({bed("G1", a, b, {{"KSG", 403}, {"MODEL_ID", 12}}),
+                             bed("G2", b, c, {{"KSG", 422}, {"MODEL_ID", 12}, {"ISHOD", 101}, {"RSLT", 101}})});
+    bench_.rcx.CYEARMONTH = month == 9 ? "202409" : "202410";
+    e.rx.AHISTORY = pay::FHISTORY(e, 1);
+    EXPECT_TRUE(rc::AERR.empty()) << testsupport::CheckBench::entriesText(rc::AERR);
+    EXPECT_EQ(field(1, "ID_SLUCH"), 1);
+    EXPECT_EQ(field(2, "ID_SLUCH"), 1);
+    EXPECT_EQ(field(1, "KSG_OPLAT"), month == 9 ? 2 : 0);
+    EXPECT_EQ(field(2, "KSG_OPLAT"), month == 9 ? 0 : 2);
+    EXPECT_EQ(field(1, "KSG_SLUCH"), month == 9 ? 403 : 422);
+  }
+}
+
 TEST_F(Stays, OncologyRepeatedBedWithTheSameServices) {
   for (const char* second : {"A16.20.032", "A11.12.001"}) {
     SCOPED_TRACE(second);
