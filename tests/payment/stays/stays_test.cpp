@@ -346,6 +346,22 @@ TEST_F(Stays, ImmunisationBedInsideAPathologyBed) {
   }
 }
 
+// A stay whose last record is listed among the records not searched for additional-payment beds
+// keeps its immunisation bed an ordinary bed.
+TEST_F(Stays, ListedRecordSuppressesTheSearchForAdditionalPaymentBeds) {
+  const Fields z = {{"COD_MKB1", "Z25.8"}, {"COD_SPEC", 1170}};
+  for (bool listed : {false, true}) {
+    SCOPED_TRACE(listed);
+    su::workspace().close("EXCLIST");
+    t_.open("EXCLIST", {listed ? "NOBEDDOP,0,G2,,," : "NOBEDDOP,0,G9,,,"});
+    chk::CheckEnv& e = load({bed("G1", d(2025, 3, 3), d(2025, 3, 5), paytest::with(z, {{"KSG", 460}})),
+                             bed("G2", d(2025, 3, 1), d(2025, 3, 10),
+                                 paytest::with(z, {{"KSG", 403}, {"ISHOD", 101}, {"RSLT", 101}}))});
+    pay::FHISTORY(e, 1);
+    EXPECT_EQ(pay::bedDops(e).size(), listed ? 0u : 1u);
+  }
+}
+
 // Antimicrobial-therapy and implant beds inside the period of a later bed of the chain.
 TEST_F(Stays, AntimicrobialAndImplantBeds) {
   struct Row {
