@@ -85,6 +85,17 @@ class Stays : public ::testing::Test {
     s.goTo(uint32_t(n));
     return int(s.get(f).number());
   }
+  // The stay summary of records 1 to n in file order, as the record loop makes it; → their stay
+  // numbers.
+  std::vector<int> stayNumbers(long n) {
+    for (long i = 1; i <= n; ++i) {
+      next(i);
+      bench_.env().rx.AHISTORY = pay::FHISTORY(bench_.env(), 1);
+    }
+    std::vector<int> out;
+    for (long i = 1; i <= n; ++i) out.push_back(field(i, "ID_GOSPIT"));
+    return out;
+  }
   paytest::PayTables t_;
   testsupport::CheckBench bench_{staytest::fields()};
 };
@@ -164,14 +175,7 @@ TEST_F(Stays, AStayIsNumberedOnceAtItsLowestRecord) {
                            bed("G4", d(2025, 3, 20), d(2025, 3, 25),
                                {{"ISHOD", 101}, {"RSLT", 101}, {"NHISTORY", "H-2"}, {"KSG", 411}})},
                           1, false);
-  for (long n = 1; n <= 4; ++n) {
-    next(n);
-    e.rx.AHISTORY = pay::FHISTORY(e, 1);
-  }
-  EXPECT_EQ(field(1, "ID_GOSPIT"), 1);
-  EXPECT_EQ(field(2, "ID_GOSPIT"), 1);
-  EXPECT_EQ(field(3, "ID_GOSPIT"), 1);
-  EXPECT_EQ(field(4, "ID_GOSPIT"), 2);
+  EXPECT_EQ(stayNumbers(4), (std::vector<int>{1, 1, 1, 2}));
   EXPECT_EQ(e.totals.NID_GOSPIT, 2);
 }
 
@@ -189,13 +193,7 @@ TEST_F(Stays, TwoStaysOfOneChainInReceiveMonth202201AreBothNumbered) {
                                  {{"ISHOD", 101}, {"RSLT", 101}, {"KSG", 411}, {"MODEL_ID", 10}})},
                             1, false);
     bench_.rcx.CYEARMONTH = month;
-    for (long n = 1; n <= 3; ++n) {
-      next(n);
-      e.rx.AHISTORY = pay::FHISTORY(e, 1);
-    }
-    EXPECT_EQ(field(1, "ID_GOSPIT"), 1);
-    EXPECT_EQ(field(2, "ID_GOSPIT"), 2);
-    EXPECT_EQ(field(3, "ID_GOSPIT"), 2);
+    EXPECT_EQ(stayNumbers(3), (std::vector<int>{1, 2, 2}));
     EXPECT_EQ(e.totals.NID_GOSPIT, 2);
   }
 }
