@@ -465,14 +465,18 @@ Value FHISTORY(chk::CheckEnv& e, int stayType) {
       first = long(src.recNo());
     }
   }
-  // 2: lowest record number and KSG-able beds
+  // 2: lowest record number and KSG-able beds; in receive month 202201 the count runs on to the
+  // end of the chain, while the lowest record number stays that of the stay itself (a later stay
+  // of the chain is numbered at its own lowest record)
   long lowest = first, endRec = first;
   int ksgAble = 0;
   {
     plat::db::PositionGuard g(src);
     src.goTo(uint32_t(first));
+    bool inStay = true;
     walkChain(src, false, [&](WorkArea& c) {
-      lowest = std::min(lowest, long(c.recNo()));
+      if (inStay) lowest = std::min(lowest, long(c.recNo()));
+      if (hasOutcome(c)) inStay = false;
       endRec = long(c.recNo());
       if (!isServiceRecord(c) && !holds(specInfo(fint(c, "COD_SPEC")).param, "{KPG=0}")) {
         const int hmp = fint(c, "HMP_ID");

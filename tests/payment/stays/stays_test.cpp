@@ -85,6 +85,17 @@ class Stays : public ::testing::Test {
     s.goTo(uint32_t(n));
     return int(s.get(f).number());
   }
+  // The stay summary of records 1 to n in file order, as the record loop makes it; → their stay
+  // numbers.
+  std::vector<int> stayNumbers(long n) {
+    for (long i = 1; i <= n; ++i) {
+      next(i);
+      bench_.env().rx.AHISTORY = pay::FHISTORY(bench_.env(), 1);
+    }
+    std::vector<int> out;
+    for (long i = 1; i <= n; ++i) out.push_back(field(i, "ID_GOSPIT"));
+    return out;
+  }
   paytest::PayTables t_;
   testsupport::CheckBench bench_{staytest::fields()};
 };
@@ -119,6 +130,38 @@ TEST_F(Stays, RepeatedBedAndItsPlaceFourteenException) {
   }
 }
 
+// A KSLP of kind 24 (from receive month 202301) or of kind 26 (from 202302) stated on the current
+// bed and on another round-the-clock KSG bed of its chain.
+TEST_F(Stays, KslpOfOneKindStatedOnTwoBedsOfTheChain) {
+  su::workspace().close("KOEF");
+  t_.open("KOEF", {"2,24,1,2,,20220101,,1.5,1,1,Реанимация,501,"_utf8,
+                   "2,26,1,2,,20220101,,1.2,1,1,Сопровождение,502,"_utf8});
+  struct Row {
+    const char* month;
+    std::string list;
+    int code;
+  };
+  const std::vector<Row> rows = {{"202212", "501~0.2", 0},  {"202301", "501~0.2", 1922},
+                                 {"202301", "502~0.2", 0},  {"202302", "502~0.2", 1953},
+                                 {"202302", "503~0.2", 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.month) + " " + r.list);
+    chk::CheckEnv& e = load({bed("G1", d(2025, 3, 1), d(2025, 3, 4), {{"KSG", 411}, {"SL_KOEF", r.list}}),
+                             bed("G2", d(2025, 3, 4), d(2025, 3, 9),
+                                 {{"COD_MKB", "I10"}, {"KSG", 411}, {"SL_KOEF", r.list},
+                                  {"ISHOD", 101}, {"RSLT", 101}})});
+    bench_.rcx.CYEARMONTH = r.month;
+    pay::FVIPISKA(e);
+    if (r.code == 0) {
+      EXPECT_TRUE(rc::AERR.empty()) << testsupport::CheckBench::entriesText(rc::AERR);
+      continue;
+    }
+    ASSERT_EQ(rc::AERR.size(), 1u) << testsupport::CheckBench::entriesText(rc::AERR);
+    EXPECT_EQ(rc::AERR[0].code, r.code);
+    EXPECT_EQ(rc::AERR[0].detail, "(SL_KOEF=" + r.list + std::string(", на койке #2 G2 SL_KOEF="_cp) + r.list + ")");
+  }
+}
+
 TEST_F(Stays, NoDischargeBedGivesAnEmptyDate) {
   chk::CheckEnv& e = load({bed("G1", d(2025, 3, 1), d(2025, 3, 10))});
   EXPECT_TRUE(pay::FVIPISKA(e).items()[0].date().empty());
@@ -132,15 +175,27 @@ TEST_F(Stays, AStayIsNumberedOnceAtItsLowestRecord) {
                            bed("G4", d(2025, 3, 20), d(2025, 3, 25),
                                {{"ISHOD", 101}, {"RSLT", 101}, {"NHISTORY", "H-2"}, {"KSG", 411}})},
                           1, false);
-  for (long n = 1; n <= 4; ++n) {
-    next(n);
-    e.rx.AHISTORY = pay::FHISTORY(e, 1);
-  }
-  EXPECT_EQ(field(1, "ID_GOSPIT"), 1);
-  EXPECT_EQ(field(2, "ID_GOSPIT"), 1);
-  EXPECT_EQ(field(3, "ID_GOSPIT"), 1);
-  EXPECT_EQ(field(4, "ID_GOSPIT"), 2);
+  EXPECT_EQ(stayNumbers(4), (std::vector<int>{1, 1, 1, 2}));
   EXPECT_EQ(e.totals.NID_GOSPIT, 2);
+}
+
+// In receive month 202201 the count of KSG-able beds runs past the discharge bed to the end of
+// the patient's records; a later stay of the same chain with a lower record number still leaves
+// the earlier stay to be numbered at its own lowest record.
+TEST_F(Stays, TwoStaysOfOneChainInReceiveMonth202201AreBothNumbered) {
+  for (const char* month : {"202201", "202202"}) {
+    SCOPED_TRACE(month);
+    // record 1: a later stay of one bed; records 2 and 3: the earlier stay's transfer and discharge
+    chk::CheckEnv& e = load({bed("G3", d(2022, 1, 20), d(2022, 1, 25),
+                                 {{"ISHOD", 101}, {"RSLT", 101}, {"KSG", 411}, {"MODEL_ID", 10}}),
+                             bed("G1", d(2022, 1, 1), d(2022, 1, 5), {{"KSG", 411}, {"MODEL_ID", 10}}),
+                             bed("G2", d(2022, 1, 5), d(2022, 1, 10),
+                                 {{"ISHOD", 101}, {"RSLT", 101}, {"KSG", 411}, {"MODEL_ID", 10}})},
+                            1, false);
+    bench_.rcx.CYEARMONTH = month;
+    EXPECT_EQ(stayNumbers(3), (std::vector<int>{1, 2, 2}));
+    EXPECT_EQ(e.totals.NID_GOSPIT, 2);
+  }
 }
 
 TEST_F(Stays, DischargeBedWithAnotherAdmissionDate) {
@@ -207,6 +262,32 @@ TEST_F(Stays, CasesOfAStay) {
 }
 
 
+// The paid bed of a case of several beds: from case date 2024-10-01 the bed of the larger case
+// sum, before that the bed of the larger weight. Group 403 weighs 0.95 and is sized at half the
+// tariff, group 422 weighs 0.80 at the full tariff: the lighter group earns the larger sum.
+TEST_F(Stays, PaidBedByWeightBeforeOctober2024AndBySumFrom) {
+  for (const char* t : {"KSG", "KSG_BS", "SIZECMB", "SZTAR"}) su::workspace().close(t);
+  t_.open("KSG", {"1,10,403,st10.003,st10.003,Группа,12,0.95,1,1,0,,20240101,"_utf8,
+                  "1,10,422,st10.022,st10.022,Группа,12,0.80,1,1,0,,20240101,"_utf8});
+  t_.open("KSG_BS", {"1,0,25000.00,0,0,20240101,"});
+  t_.open("SIZECMB", {"0,1,403,\"0,101\",0,2,,20240101,", "0,1,0,\"0,101\",0,1,,20240101,"});
+  t_.open("SZTAR", {"1,0,0,100,20240101,", "2,0,0,50,20240101,"});
+  for (int month : {9, 10}) {
+    SCOPED_TRACE(month);
+    const plat::Date a = d(2024, month, 1), b = d(2024, month, 4), c = d(2024, month, 9);
+    chk::CheckEnv& e = load({bed("G1", a, b, {{"KSG", 403}, {"MODEL_ID", 12}}),
+                             bed("G2", b, c, {{"KSG", 422}, {"MODEL_ID", 12}, {"ISHOD", 101}, {"RSLT", 101}})});
+    bench_.rcx.CYEARMONTH = month == 9 ? "202409" : "202410";
+    e.rx.AHISTORY = pay::FHISTORY(e, 1);
+    EXPECT_TRUE(rc::AERR.empty()) << testsupport::CheckBench::entriesText(rc::AERR);
+    EXPECT_EQ(field(1, "ID_SLUCH"), 1);
+    EXPECT_EQ(field(2, "ID_SLUCH"), 1);
+    EXPECT_EQ(field(1, "KSG_OPLAT"), month == 9 ? 2 : 0);
+    EXPECT_EQ(field(2, "KSG_OPLAT"), month == 9 ? 0 : 2);
+    EXPECT_EQ(field(1, "KSG_SLUCH"), month == 9 ? 403 : 422);
+  }
+}
+
 TEST_F(Stays, OncologyRepeatedBedWithTheSameServices) {
   for (const char* second : {"A16.20.032", "A11.12.001"}) {
     SCOPED_TRACE(second);
@@ -260,6 +341,22 @@ TEST_F(Stays, ImmunisationBedInsideAPathologyBed) {
                   paytest::with(z, {{"KSG", 403}, {"ISHOD", 101}, {"RSLT", 101}}))});
     pay::FHISTORY(e, 1);
     EXPECT_TRUE(pay::bedDops(e).empty());
+  }
+}
+
+// A stay whose last record is listed among the records not searched for additional-payment beds
+// keeps its immunisation bed an ordinary bed.
+TEST_F(Stays, ListedRecordSuppressesTheSearchForAdditionalPaymentBeds) {
+  const Fields z = {{"COD_MKB1", "Z25.8"}, {"COD_SPEC", 1170}};
+  for (bool listed : {false, true}) {
+    SCOPED_TRACE(listed);
+    su::workspace().close("EXCLIST");
+    t_.open("EXCLIST", {listed ? "NOBEDDOP,0,G2,,," : "NOBEDDOP,0,G9,,,"});
+    chk::CheckEnv& e = load({bed("G1", d(2025, 3, 3), d(2025, 3, 5), paytest::with(z, {{"KSG", 460}})),
+                             bed("G2", d(2025, 3, 1), d(2025, 3, 10),
+                                 paytest::with(z, {{"KSG", 403}, {"ISHOD", 101}, {"RSLT", 101}}))});
+    pay::FHISTORY(e, 1);
+    EXPECT_EQ(pay::bedDops(e).size(), listed ? 0u : 1u);
   }
 }
 
