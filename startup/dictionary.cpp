@@ -505,6 +505,15 @@ bool tableStateWhole(const std::string& file) {
     }
     fw::PMSG(std::string("Сообщение|Файл "_cp) + file + std::string(" восстановлен из "_cp) + bak);
   }
+  if (fs::isFile(temp) && !fs::isFile(file)) {
+    // A new table with no table under the real name: it may hold every row, so it is neither
+    // removed nor replaced by an empty table.
+    threeTones();
+    problemMessage(std::string("Сообщение|Найдены файлы|"_cp) + temp +
+                   std::string("|без файла "_cp) + file +
+                   std::string("|Файл не открыт: проверьте "_cp) + temp);
+    return false;
+  }
   if (fs::isFile(temp)) {
     // An unfinished new table: the original under its own name is complete.
     if (!fs::removeFile(temp)) {

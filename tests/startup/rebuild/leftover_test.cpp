@@ -97,6 +97,28 @@ TEST_F(Leftover, BakBesideTheTableStopsTheStart) {
   }
 }
 
+// A new table left under its temporary name with no table under the real one: it may hold every
+// row, so it is neither removed nor replaced by an empty table. The start names both files and
+// ends with a failure, and "R" skips the table.
+TEST_F(Leftover, NewTableWithoutTheOriginalStopsTheStart) {
+  table("DAT/OLD.csv", "A:C:5,B:N:3\na,1\nb,2\nc,3\n");
+  fsys::rename(at("DAT/OLD.dbf"), at("DAT/TEST1.$DB"));
+  const std::string temp = bytes("DAT/TEST1.$DB");
+  for (const char* mode : {"", "R"}) {
+    SCOPED_TRACE(mode);
+    captured.clear();
+    captureOnF12();
+    con.feedScript("F12 Enter F12 Enter F12 Enter");
+    EXPECT_EQ(su::runMain({mode}), su::kRunFailed);
+    ASSERT_FALSE(captured.empty());
+    EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\TEST1.dbf")) << captured[0];
+    EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\TEST1.$DB")) << captured[0];
+    EXPECT_EQ(bytes("DAT/TEST1.$DB"), temp);
+    EXPECT_FALSE(fsys::exists(at("DAT/TEST1.dbf")));
+    EXPECT_TRUE(su::workspace().aliases().empty());
+  }
+}
+
 // A refused restructure (a value would not fit): "R" shows no "√" for the table, which stays as
 // it was, and its indexes are built again all the same.
 TEST_F(Leftover, RefusedRestructureShowsNoTickAndRebuildsTheIndexes) {
