@@ -465,8 +465,10 @@ void buildTables(const fsys::path& target) {
 
 void apply(const std::string& target, const std::vector<std::string>& sources,
            std::vector<std::string>* log, bool makeTables) {
-  const fsys::path root(target);
+  // A relative name is taken from the working directory: the table engine is given the whole
+  // host path, never one it would read against a drive of the installation.
   std::error_code ec;
+  const fsys::path root = fsys::absolute(target, ec).lexically_normal();
   fsys::create_directories(root, ec);
   if (!fsys::is_directory(root)) fail(target, 0, "cannot create the installation directory");
   std::optional<fsys::path> dictionary;

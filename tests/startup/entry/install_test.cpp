@@ -141,5 +141,23 @@ TEST_F(Mkinst, DictionaryProblemFailsTheRun) {
             0);
 }
 
+// Names relative to the working directory, as a shell user types them: the installation is made
+// there, its dictionary indexes and tables too.
+TEST_F(Mkinst, RelativeNamesAreTakenFromTheWorkingDirectory) {
+  write(src("dict/list.csv"), "NPP:N:4,ALIAS:C:12,TEXT:C:60,PATH:C:60,MYALIAS:C:10\n"
+                              "1,A,first,CPATHDAT,A\n");
+  write(src("dict/Struct.csv"), "NPPLIST:N:4,NAME:C:10,TYPE:C:1,LENGTH:N:5,DEC:N:2,TEXT:C:40\n"
+                                "1,X,C,5,0,x\n");
+  write(src("dict/Ntx.csv"), "NPPLIST:N:4,NPP:N:2,INDEXKEY:C:250\n1,1,X\n");
+  write(src("demo/DAT/SETUP.csv"), "DAT:C:20,PRJ:C:20,VER:C:5\nDAT,,25.04\n");
+  const fsys::path before = fsys::current_path();
+  fsys::current_path(root);
+  const int status = su::install::mkinstMain({"rel", "dict", "demo"});
+  fsys::current_path(before);
+  EXPECT_EQ(status, 0);
+  for (const char* f : {"PRJ/list.dbf", "PRJ/list1.ntx", "PRJ/Ntx1.ntx", "DAT/A.dbf", "DAT/A1.ntx"})
+    EXPECT_TRUE(fsys::exists(root / "rel" / f)) << f;
+}
+
 }  // namespace
 }  // namespace sutest
