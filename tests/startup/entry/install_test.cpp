@@ -141,6 +141,20 @@ TEST_F(Mkinst, DictionaryProblemFailsTheRun) {
             0);
 }
 
+// A table replaced by a source loses the index files beside it (its stem and one digit, any
+// case): they name the rows of the table that was there. Other files stay.
+TEST_F(Mkinst, ReplacedTableLeavesNoStaleIndex) {
+  write(src("one/DAT/U.csv"), "NAME:C:10\nfirst\nsecond\n");
+  su::install::apply(target().string(), {src("one").string()});
+  for (const char* f : {"U1.ntx", "u2.NTX", "U12.ntx", "UV1.ntx", "V1.ntx"})
+    write(target() / "DAT" / f, "an index of the earlier rows");
+  write(src("two/DAT/u.csv"), "NAME:C:10\nthird\n");
+  su::install::apply(target().string(), {src("two").string()});
+  for (const char* f : {"U1.ntx", "u2.NTX"}) EXPECT_FALSE(fsys::exists(target() / "DAT" / f)) << f;
+  for (const char* f : {"U12.ntx", "UV1.ntx", "V1.ntx"})
+    EXPECT_TRUE(fsys::exists(target() / "DAT" / f)) << f;
+}
+
 // Names relative to the working directory, as a shell user types them: the installation is made
 // there, its dictionary indexes and tables too.
 TEST_F(Mkinst, RelativeNamesAreTakenFromTheWorkingDirectory) {
