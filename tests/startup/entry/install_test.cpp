@@ -69,6 +69,16 @@ class Mkinst : public Install {
  protected:
   fsys::path src(const std::string& name) { return root / name; }
   fsys::path target() { return root / "inst"; }
+  // The sources "dict" (one table A with the field X and one index on `key`) and "demo" (the
+  // settings table naming DAT and the program's own project copy).
+  void oneTableSources(const std::string& key) {
+    write(src("dict/list.csv"), "NPP:N:4,ALIAS:C:12,TEXT:C:60,PATH:C:60,MYALIAS:C:10\n"
+                                "1,A,first,CPATHDAT,A\n");
+    write(src("dict/Struct.csv"), "NPPLIST:N:4,NAME:C:10,TYPE:C:1,LENGTH:N:5,DEC:N:2,TEXT:C:40\n"
+                                  "1,X,C,5,0,x\n");
+    write(src("dict/Ntx.csv"), "NPPLIST:N:4,NPP:N:2,INDEXKEY:C:250\n1,1," + key + "\n");
+    write(src("demo/DAT/SETUP.csv"), "DAT:C:20,PRJ:C:20,VER:C:5\nDAT,,25.04\n");
+  }
 };
 
 // Sources apply in order: tables at their relative paths, later ones replacing earlier ones in
@@ -127,12 +137,7 @@ TEST_F(Mkinst, FailureNamesTheFile) {
 // A table whose index key does not compile is reported, and mkinst ends with a failure instead of
 // saying nothing: the installation would otherwise lack that index.
 TEST_F(Mkinst, DictionaryProblemFailsTheRun) {
-  write(src("dict/list.csv"), "NPP:N:4,ALIAS:C:12,TEXT:C:60,PATH:C:60,MYALIAS:C:10\n"
-                              "1,A,first,CPATHDAT,A\n");
-  write(src("dict/Struct.csv"), "NPPLIST:N:4,NAME:C:10,TYPE:C:1,LENGTH:N:5,DEC:N:2,TEXT:C:40\n"
-                                "1,X,C,5,0,x\n");
-  write(src("dict/Ntx.csv"), "NPPLIST:N:4,NPP:N:2,INDEXKEY:C:250\n1,1,\"NOSUCHFUNC(X)\"\n");
-  write(src("demo/DAT/SETUP.csv"), "DAT:C:20,PRJ:C:20,VER:C:5\nDAT,,25.04\n");
+  oneTableSources("\"NOSUCHFUNC(X)\"");
   EXPECT_EQ(su::install::mkinstMain({target().string(), src("dict").string(), src("demo").string()}),
             1);
   // The same sources with a key that compiles make the installation.
@@ -158,12 +163,7 @@ TEST_F(Mkinst, ReplacedTableLeavesNoStaleIndex) {
 // Names relative to the working directory, as a shell user types them: the installation is made
 // there, its dictionary indexes and tables too.
 TEST_F(Mkinst, RelativeNamesAreTakenFromTheWorkingDirectory) {
-  write(src("dict/list.csv"), "NPP:N:4,ALIAS:C:12,TEXT:C:60,PATH:C:60,MYALIAS:C:10\n"
-                              "1,A,first,CPATHDAT,A\n");
-  write(src("dict/Struct.csv"), "NPPLIST:N:4,NAME:C:10,TYPE:C:1,LENGTH:N:5,DEC:N:2,TEXT:C:40\n"
-                                "1,X,C,5,0,x\n");
-  write(src("dict/Ntx.csv"), "NPPLIST:N:4,NPP:N:2,INDEXKEY:C:250\n1,1,X\n");
-  write(src("demo/DAT/SETUP.csv"), "DAT:C:20,PRJ:C:20,VER:C:5\nDAT,,25.04\n");
+  oneTableSources("X");
   const fsys::path before = fsys::current_path();
   fsys::current_path(root);
   const int status = su::install::mkinstMain({"rel", "dict", "demo"});

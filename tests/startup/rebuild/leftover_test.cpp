@@ -28,6 +28,22 @@ class Leftover : public Install {
     std::ifstream f(at(rel), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
+  // A start, then "R": each ends with a failure, its first message naming `named`, nothing
+  // opened; the caller checks the files after each.
+  template <class Check>
+  void startAndRebuildStop(const std::vector<std::string>& named, Check check) {
+    for (const char* mode : {"", "R"}) {
+      SCOPED_TRACE(mode);
+      captured.clear();
+      captureOnF12();
+      con.feedScript("F12 Enter F12 Enter F12 Enter");
+      EXPECT_EQ(su::runMain({mode}), su::kRunFailed);
+      ASSERT_FALSE(captured.empty());
+      for (const std::string& n : named) EXPECT_TRUE(contains(captured[0], n)) << captured[0];
+      check();
+      EXPECT_TRUE(su::workspace().aliases().empty());
+    }
+  }
 };
 
 // The table's name empty, the original under ".bak" (and maybe an unfinished new table): the
@@ -80,21 +96,13 @@ TEST_F(Leftover, BakBesideTheTableStopsTheStart) {
   table("DAT/OLD.csv", "A:C:5,B:N:3\na,1\nb,2\nc,3\n");
   fsys::rename(at("DAT/OLD.dbf"), at("DAT/TEST1.bak"));
   const std::string live = bytes("DAT/TEST1.dbf"), bak = bytes("DAT/TEST1.bak");
-  for (const char* mode : {"", "R"}) {
-    SCOPED_TRACE(mode);
-    captured.clear();
-    captureOnF12();
-    con.feedScript("F12 Enter F12 Enter F12 Enter");
-    EXPECT_EQ(su::runMain({mode}), su::kRunFailed);
-    ASSERT_FALSE(captured.empty());
-    EXPECT_TRUE(contains(captured[0], "Найдены файлы"_cp)) << captured[0];
-    EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\TEST1.dbf")) << captured[0];
-    EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\TEST1.bak")) << captured[0];
-    EXPECT_EQ(bytes("DAT/TEST1.dbf"), live);
-    EXPECT_EQ(bytes("DAT/TEST1.bak"), bak);
-    EXPECT_FALSE(fsys::exists(at("DAT/TEST1.$DB")));
-    EXPECT_TRUE(su::workspace().aliases().empty());
-  }
+  startAndRebuildStop({std::string("Найдены файлы"_cp), "C:\\RVMO\\DAT\\TEST1.dbf",
+                       "C:\\RVMO\\DAT\\TEST1.bak"},
+                      [&] {
+                        EXPECT_EQ(bytes("DAT/TEST1.dbf"), live);
+                        EXPECT_EQ(bytes("DAT/TEST1.bak"), bak);
+                        EXPECT_FALSE(fsys::exists(at("DAT/TEST1.$DB")));
+                      });
 }
 
 // A new table left under its temporary name with no table under the real one: it may hold every
@@ -104,19 +112,10 @@ TEST_F(Leftover, NewTableWithoutTheOriginalStopsTheStart) {
   table("DAT/OLD.csv", "A:C:5,B:N:3\na,1\nb,2\nc,3\n");
   fsys::rename(at("DAT/OLD.dbf"), at("DAT/TEST1.$DB"));
   const std::string temp = bytes("DAT/TEST1.$DB");
-  for (const char* mode : {"", "R"}) {
-    SCOPED_TRACE(mode);
-    captured.clear();
-    captureOnF12();
-    con.feedScript("F12 Enter F12 Enter F12 Enter");
-    EXPECT_EQ(su::runMain({mode}), su::kRunFailed);
-    ASSERT_FALSE(captured.empty());
-    EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\TEST1.dbf")) << captured[0];
-    EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\TEST1.$DB")) << captured[0];
+  startAndRebuildStop({"C:\\RVMO\\DAT\\TEST1.dbf", "C:\\RVMO\\DAT\\TEST1.$DB"}, [&] {
     EXPECT_EQ(bytes("DAT/TEST1.$DB"), temp);
     EXPECT_FALSE(fsys::exists(at("DAT/TEST1.dbf")));
-    EXPECT_TRUE(su::workspace().aliases().empty());
-  }
+  });
 }
 
 // A refused restructure (a value would not fit): "R" shows no "√" for the table, which stays as
