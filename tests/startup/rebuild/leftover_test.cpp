@@ -134,6 +134,24 @@ TEST_F(Leftover, RefusedRestructureShowsNoTickAndRebuildsTheIndexes) {
   EXPECT_TRUE(fsys::exists(at("DAT/NARROW1.ntx")) || fsys::exists(at("DAT/NARROW1.NTX")));
 }
 
+// A damaged table in "R" is reported with what is wrong with it, never as a table in use by
+// another workstation; it is left as it was and no index is built on it.
+TEST_F(Leftover, DamagedTableInRebuildIsNotCalledInUse) {
+  table("DAT/BROKEN.csv", "A:C:5\nx\n");
+  dictionary("PRJ", {{1, "BROKEN", "CPATHDAT", "", {"A:C:5"}, {"A"}}});
+  write(at("DAT/BROKEN.dbf"), "garbage, no table header");
+  captureOnF12();
+  con.feed({con::K_F12, con::K_ENTER, con::K_F12, con::K_ENTER});
+  su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  ASSERT_FALSE(captured.empty());
+  EXPECT_TRUE(contains(captured[0], "Невозможно модифицировать файл"_cp)) << captured[0];
+  EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\BROKEN")) << captured[0];
+  for (const std::string& shown : captured)
+    EXPECT_FALSE(contains(shown, "уже используется"_cp)) << shown;
+  EXPECT_EQ(bytes("DAT/BROKEN.dbf"), "garbage, no table header");
+  EXPECT_FALSE(fsys::exists(at("DAT/BROKEN1.ntx")));
+}
+
 // An index of the table held by another open cannot be removed before the swap: the
 // restructure is refused and the table stays as it was, so no index outlives the rows it names.
 TEST_F(Leftover, HeldIndexStopsTheRestructure) {
