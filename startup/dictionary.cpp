@@ -65,13 +65,18 @@ class CreationFlag {
 };
 
 // The dictionary's own opens stay out of the run-time error handler: their failures have messages
-// of their own.
+// of their own. False when the open failed; then `damage` (when given) holds the error of a file
+// that could not be opened for another reason than another open holding it (a damaged table),
+// and is left empty for a sharing conflict.
 bool tryUse(std::string_view alias, const std::string& path, db::OpenMode mode,
-            const std::vector<std::string>& indexes = {}) {
+            const std::vector<std::string>& indexes = {},
+            std::optional<plat::ErrorInfo>* damage = nullptr) {
   NoErrorHandler guard;
+  if (damage) damage->reset();
   try {
     return workspace().use(alias, path, mode, indexes);
-  } catch (const plat::Error&) {
+  } catch (const plat::Error& e) {
+    if (damage) *damage = e.info();
     return false;
   }
 }
@@ -505,6 +510,15 @@ bool tableStateWhole(const std::string& file) {
     }
     fw::PMSG(std::string("Сообщение|Файл "_cp) + file + std::string(" восстановлен из "_cp) + bak);
   }
+  if (fs::isFile(temp) && !fs::isFile(file)) {
+    // A new table with no table under the real name: it may hold every row, so it is neither
+    // removed nor replaced by an empty table.
+    threeTones();
+    problemMessage(std::string("Сообщение|Найдены файлы|"_cp) + temp +
+                   std::string("|без файла "_cp) + file +
+                   std::string("|Файл не открыт: проверьте "_cp) + temp);
+    return false;
+  }
   if (fs::isFile(temp)) {
     // An unfinished new table: the original under its own name is complete.
     if (!fs::removeFile(temp)) {
@@ -555,8 +569,15 @@ bool makeTable(const std::string& dir, std::string_view name, const FieldList& f
     return true;
   }
   const std::string alias(keepOpen ? keepAlias : kWorkAlias);
-  if (!tryUse(alias, file, db::OpenMode::Exclusive)) {
+  std::optional<plat::ErrorInfo> damage;
+  if (!tryUse(alias, file, db::OpenMode::Exclusive, {}, &damage)) {
     threeTones();
+    if (damage) {
+      // Not held by anyone: the file itself is wrong, and is left as it is.
+      problemMessage(std::string("Сообщение|Невозможно модифицировать файл|"_cp) + file + "|" +
+                     damage->description);
+      return false;
+    }
     qqout(" пропущен, т.к. уже используется..."_cp);
     qout("НЕВОЗМОЖНА ДАЛЬНЕЙШАЯ  РАБОТА !"_cp);
     waitKey(0);
@@ -779,8 +800,10 @@ void MAKEAIBP(const std::string& dir, std::string_view name, const std::vector<i
     }
   }
   if (!area) {
-    if (!tryUse(alias, file, db::OpenMode::Exclusive)) {
-      if (!keepOpen) qqout("  пропущен, т.к. уже используется...2"_cp);
+    std::optional<plat::ErrorInfo> damage;
+    if (!tryUse(alias, file, db::OpenMode::Exclusive, {}, &damage)) {
+      if (damage) qqout(" Не создан!"_cp, 26);
+      else if (!keepOpen) qqout("  пропущен, т.к. уже используется...2"_cp);
       return;
     }
     area = &ws.at(alias);

@@ -29,7 +29,8 @@
 //     earlier scheme that renamed the original aside) is never opened, created or restructured
 //     until its state is whole (`tableStateWhole`): a complete original is put back from ".bak"
 //     ("Файл ... восстановлен из ..."), an unfinished temporary file beside the original removed;
-//     a ".bak" beside a table of the same name is reported naming both files and left alone;
+//     a ".bak" beside a table of the same name, or a temporary file with no table under the
+//     real name, is reported naming both files and left alone;
 //   - a key expression that does not compile or evaluate is reported and that index is not built;
 //   - every failure other than the shared open at start is reported and the file concerned
 //     skipped; the run goes on;

@@ -246,6 +246,22 @@ void removeCaseVariants(const fsys::path& dir, const std::string& name) {
   for (const auto& p : gone) fsys::remove(p, ec);
 }
 
+// Removes the index files of the table `stem` in `dir`: the stem, one digit and ".ntx", in any
+// case.
+void removeIndexFiles(const fsys::path& dir, const std::string& stem) {
+  std::error_code ec;
+  const std::string want = asciiUpper(stem);
+  std::vector<fsys::path> gone;
+  for (const auto& e : fsys::directory_iterator(dir, ec)) {
+    const std::string n = asciiUpper(e.path().filename().string());
+    if (n.size() == want.size() + 5 && n.compare(0, want.size(), want) == 0 &&
+        n[want.size()] >= '0' && n[want.size()] <= '9' && n.compare(want.size() + 1, 4, ".NTX") == 0 &&
+        e.is_regular_file())
+      gone.push_back(e.path());
+  }
+  for (const auto& p : gone) fsys::remove(p, ec);
+}
+
 std::string readWhole(const fsys::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) fail(p.string(), 0, "cannot be read");
@@ -343,6 +359,10 @@ void writeTable(const CsvTable& table, const std::string& hostPath, std::string_
     fsys::remove(tmp, ec);
     fail(origin, 0, plat::text::toUtf8(e.info().description));
   }
+  // The index files of a table replaced here name its rows: they go before the new rows take
+  // its name, and are built again from the new rows when next needed.
+  if (findCaseless(target.parent_path(), target.filename().string()))
+    removeIndexFiles(target.parent_path(), target.stem().string());
   removeCaseVariants(target.parent_path(), target.filename().string());
   fsys::rename(tmp, target, ec);
   if (ec) {
@@ -465,8 +485,10 @@ void buildTables(const fsys::path& target) {
 
 void apply(const std::string& target, const std::vector<std::string>& sources,
            std::vector<std::string>* log, bool makeTables) {
-  const fsys::path root(target);
+  // A relative name is taken from the working directory: the table engine is given the whole
+  // host path, never one it would read against a drive of the installation.
   std::error_code ec;
+  const fsys::path root = fsys::absolute(target, ec).lexically_normal();
   fsys::create_directories(root, ec);
   if (!fsys::is_directory(root)) fail(target, 0, "cannot create the installation directory");
   std::optional<fsys::path> dictionary;

@@ -11,7 +11,8 @@
 // mkinst then makes and indexes every described table from the project copy, as the rebuild
 // mode "R" does, so that the first start of the installation finds every index.
 //
-// Every table is written to a temporary name and renamed into place when complete. Any error (a
+// Every table is written to a temporary name and renamed into place when complete; the index files
+// of a table it replaces (its stem, one digit, ".ntx") go before the swap. Any error (a
 // malformed header or row, a value that does not fit its field, a character CP866 cannot hold)
 // is a plat::Error whose description names the file and the line; nothing of that file is left.
 // The format is described in docs/INSTALL-DATA.md.
@@ -35,7 +36,7 @@ struct CsvTable {
 CsvTable parseCsv(std::string_view utf8, std::string_view origin);
 
 // Writes the table as a DBF file at `hostPath` (through a temporary name; an existing file whose
-// name differs only in case is replaced too).
+// name differs only in case is replaced too, and the index files of a replaced table removed).
 void writeTable(const CsvTable& table, const std::string& hostPath, std::string_view origin);
 
 // Writes the three dictionary tables from CSV files in `sourceDir` (host path) into `targetDir`

@@ -226,18 +226,25 @@ void loadText(const std::string& iniText, const std::string& origin) {
 }
 
 void load(const std::string& iniPath) {
-  std::ifstream f(iniPath, std::ios::binary);
-  if (!f) {
+  auto refuse = [&](int err, const char* what) {
     ErrorInfo e;
     e.genCode = EG_OPEN;
-    e.osCode = dosCodeFromErrno(errno ? errno : ENOENT);
+    e.osCode = dosCodeFromErrno(err);
     e.subsystem = "CONFIG";
-    e.description = text::fromUtf8(baseName(iniPath), '_') + ": cannot open settings file";
+    e.description = text::fromUtf8(baseName(iniPath), '_') + ": " + what;
     e.fileName = text::fromUtf8(iniPath, '_');
     throw Error(e);
-  }
+  };
+  std::ifstream f(iniPath, std::ios::binary);
+  if (!f) refuse(errno ? errno : ENOENT, "cannot open settings file");
+  // A name that opens but holds no readable text (a directory) is refused too, never taken as
+  // an empty file with the default settings.
+  struct stat st;
+  if (::stat(iniPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    refuse(EISDIR, "settings file is not a regular file");
   std::ostringstream ss;
   ss << f.rdbuf();
+  if (f.bad()) refuse(EIO, "cannot read settings file");
   loadText(ss.str(), iniPath);
 }
 

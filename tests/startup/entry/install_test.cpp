@@ -69,6 +69,16 @@ class Mkinst : public Install {
  protected:
   fsys::path src(const std::string& name) { return root / name; }
   fsys::path target() { return root / "inst"; }
+  // The sources "dict" (one table A with the field X and one index on `key`) and "demo" (the
+  // settings table naming DAT and the program's own project copy).
+  void oneTableSources(const std::string& key) {
+    write(src("dict/list.csv"), "NPP:N:4,ALIAS:C:12,TEXT:C:60,PATH:C:60,MYALIAS:C:10\n"
+                                "1,A,first,CPATHDAT,A\n");
+    write(src("dict/Struct.csv"), "NPPLIST:N:4,NAME:C:10,TYPE:C:1,LENGTH:N:5,DEC:N:2,TEXT:C:40\n"
+                                  "1,X,C,5,0,x\n");
+    write(src("dict/Ntx.csv"), "NPPLIST:N:4,NPP:N:2,INDEXKEY:C:250\n1,1," + key + "\n");
+    write(src("demo/DAT/SETUP.csv"), "DAT:C:20,PRJ:C:20,VER:C:5\nDAT,,25.04\n");
+  }
 };
 
 // Sources apply in order: tables at their relative paths, later ones replacing earlier ones in
@@ -127,18 +137,40 @@ TEST_F(Mkinst, FailureNamesTheFile) {
 // A table whose index key does not compile is reported, and mkinst ends with a failure instead of
 // saying nothing: the installation would otherwise lack that index.
 TEST_F(Mkinst, DictionaryProblemFailsTheRun) {
-  write(src("dict/list.csv"), "NPP:N:4,ALIAS:C:12,TEXT:C:60,PATH:C:60,MYALIAS:C:10\n"
-                              "1,A,first,CPATHDAT,A\n");
-  write(src("dict/Struct.csv"), "NPPLIST:N:4,NAME:C:10,TYPE:C:1,LENGTH:N:5,DEC:N:2,TEXT:C:40\n"
-                                "1,X,C,5,0,x\n");
-  write(src("dict/Ntx.csv"), "NPPLIST:N:4,NPP:N:2,INDEXKEY:C:250\n1,1,\"NOSUCHFUNC(X)\"\n");
-  write(src("demo/DAT/SETUP.csv"), "DAT:C:20,PRJ:C:20,VER:C:5\nDAT,,25.04\n");
+  oneTableSources("\"NOSUCHFUNC(X)\"");
   EXPECT_EQ(su::install::mkinstMain({target().string(), src("dict").string(), src("demo").string()}),
             1);
   // The same sources with a key that compiles make the installation.
   write(src("dict/Ntx.csv"), "NPPLIST:N:4,NPP:N:2,INDEXKEY:C:250\n1,1,X\n");
   EXPECT_EQ(su::install::mkinstMain({target().string(), src("dict").string(), src("demo").string()}),
             0);
+}
+
+// A table replaced by a source loses the index files beside it (its stem and one digit, any
+// case): they name the rows of the table that was there. Other files stay.
+TEST_F(Mkinst, ReplacedTableLeavesNoStaleIndex) {
+  write(src("one/DAT/U.csv"), "NAME:C:10\nfirst\nsecond\n");
+  su::install::apply(target().string(), {src("one").string()});
+  for (const char* f : {"U1.ntx", "u2.NTX", "U12.ntx", "UV1.ntx", "V1.ntx"})
+    write(target() / "DAT" / f, "an index of the earlier rows");
+  write(src("two/DAT/u.csv"), "NAME:C:10\nthird\n");
+  su::install::apply(target().string(), {src("two").string()});
+  for (const char* f : {"U1.ntx", "u2.NTX"}) EXPECT_FALSE(fsys::exists(target() / "DAT" / f)) << f;
+  for (const char* f : {"U12.ntx", "UV1.ntx", "V1.ntx"})
+    EXPECT_TRUE(fsys::exists(target() / "DAT" / f)) << f;
+}
+
+// Names relative to the working directory, as a shell user types them: the installation is made
+// there, its dictionary indexes and tables too.
+TEST_F(Mkinst, RelativeNamesAreTakenFromTheWorkingDirectory) {
+  oneTableSources("X");
+  const fsys::path before = fsys::current_path();
+  fsys::current_path(root);
+  const int status = su::install::mkinstMain({"rel", "dict", "demo"});
+  fsys::current_path(before);
+  EXPECT_EQ(status, 0);
+  for (const char* f : {"PRJ/list.dbf", "PRJ/list1.ntx", "PRJ/Ntx1.ntx", "DAT/A.dbf", "DAT/A1.ntx"})
+    EXPECT_TRUE(fsys::exists(root / "rel" / f)) << f;
 }
 
 }  // namespace

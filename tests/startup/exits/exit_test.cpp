@@ -97,6 +97,19 @@ TEST_F(ExitStatus, MalformedSettingsLineEndsWithItsNumber) {
   }
 }
 
+// A settings file that cannot be read (a directory of that name) is no settings at all: the run
+// ends naming it instead of going on with the defaults.
+TEST_F(ExitStatus, UnreadableSettingsFileEndsTheRun) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"A", "N0010125.DBF", "1", "0"}}) {
+    SCOPED_TRACE(args.empty() ? "normal" : "batch");
+    const fsys::path home = fresh();
+    fsys::create_directories(home / "rvmo.ini");
+    EXPECT_EQ(rvmo(home, args), 1);
+    EXPECT_NE(out.find("rvmo: rvmo.ini"), std::string::npos) << out;
+  }
+}
+
 TEST_F(ExitStatus, StartThatCannotWorkEndsNonZero) {
   {
     SCOPED_TRACE("no installation");

@@ -28,6 +28,22 @@ class Leftover : public Install {
     std::ifstream f(at(rel), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
+  // A start, then "R": each ends with a failure, its first message naming `named`, nothing
+  // opened; the caller checks the files after each.
+  template <class Check>
+  void startAndRebuildStop(const std::vector<std::string>& named, Check check) {
+    for (const char* mode : {"", "R"}) {
+      SCOPED_TRACE(mode);
+      captured.clear();
+      captureOnF12();
+      con.feedScript("F12 Enter F12 Enter F12 Enter");
+      EXPECT_EQ(su::runMain({mode}), su::kRunFailed);
+      ASSERT_FALSE(captured.empty());
+      for (const std::string& n : named) EXPECT_TRUE(contains(captured[0], n)) << captured[0];
+      check();
+      EXPECT_TRUE(su::workspace().aliases().empty());
+    }
+  }
 };
 
 // The table's name empty, the original under ".bak" (and maybe an unfinished new table): the
@@ -80,21 +96,26 @@ TEST_F(Leftover, BakBesideTheTableStopsTheStart) {
   table("DAT/OLD.csv", "A:C:5,B:N:3\na,1\nb,2\nc,3\n");
   fsys::rename(at("DAT/OLD.dbf"), at("DAT/TEST1.bak"));
   const std::string live = bytes("DAT/TEST1.dbf"), bak = bytes("DAT/TEST1.bak");
-  for (const char* mode : {"", "R"}) {
-    SCOPED_TRACE(mode);
-    captured.clear();
-    captureOnF12();
-    con.feedScript("F12 Enter F12 Enter F12 Enter");
-    EXPECT_EQ(su::runMain({mode}), su::kRunFailed);
-    ASSERT_FALSE(captured.empty());
-    EXPECT_TRUE(contains(captured[0], "Найдены файлы"_cp)) << captured[0];
-    EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\TEST1.dbf")) << captured[0];
-    EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\TEST1.bak")) << captured[0];
-    EXPECT_EQ(bytes("DAT/TEST1.dbf"), live);
-    EXPECT_EQ(bytes("DAT/TEST1.bak"), bak);
-    EXPECT_FALSE(fsys::exists(at("DAT/TEST1.$DB")));
-    EXPECT_TRUE(su::workspace().aliases().empty());
-  }
+  startAndRebuildStop({std::string("Найдены файлы"_cp), "C:\\RVMO\\DAT\\TEST1.dbf",
+                       "C:\\RVMO\\DAT\\TEST1.bak"},
+                      [&] {
+                        EXPECT_EQ(bytes("DAT/TEST1.dbf"), live);
+                        EXPECT_EQ(bytes("DAT/TEST1.bak"), bak);
+                        EXPECT_FALSE(fsys::exists(at("DAT/TEST1.$DB")));
+                      });
+}
+
+// A new table left under its temporary name with no table under the real one: it may hold every
+// row, so it is neither removed nor replaced by an empty table. The start names both files and
+// ends with a failure, and "R" skips the table.
+TEST_F(Leftover, NewTableWithoutTheOriginalStopsTheStart) {
+  table("DAT/OLD.csv", "A:C:5,B:N:3\na,1\nb,2\nc,3\n");
+  fsys::rename(at("DAT/OLD.dbf"), at("DAT/TEST1.$DB"));
+  const std::string temp = bytes("DAT/TEST1.$DB");
+  startAndRebuildStop({"C:\\RVMO\\DAT\\TEST1.dbf", "C:\\RVMO\\DAT\\TEST1.$DB"}, [&] {
+    EXPECT_EQ(bytes("DAT/TEST1.$DB"), temp);
+    EXPECT_FALSE(fsys::exists(at("DAT/TEST1.dbf")));
+  });
 }
 
 // A refused restructure (a value would not fit): "R" shows no "√" for the table, which stays as
@@ -111,6 +132,24 @@ TEST_F(Leftover, RefusedRestructureShowsNoTickAndRebuildsTheIndexes) {
   EXPECT_FALSE(contains(captured[0], "(dbf)    √"_cp)) << captured[0];
   EXPECT_EQ(read("DAT/NARROW.dbf").records.size(), 2u);
   EXPECT_TRUE(fsys::exists(at("DAT/NARROW1.ntx")) || fsys::exists(at("DAT/NARROW1.NTX")));
+}
+
+// A damaged table in "R" is reported with what is wrong with it, never as a table in use by
+// another workstation; it is left as it was and no index is built on it.
+TEST_F(Leftover, DamagedTableInRebuildIsNotCalledInUse) {
+  table("DAT/BROKEN.csv", "A:C:5\nx\n");
+  dictionary("PRJ", {{1, "BROKEN", "CPATHDAT", "", {"A:C:5"}, {"A"}}});
+  write(at("DAT/BROKEN.dbf"), "garbage, no table header");
+  captureOnF12();
+  con.feed({con::K_F12, con::K_ENTER, con::K_F12, con::K_ENTER});
+  su::MAKEAFBP("C:\\RVMO\\PRJ\\");
+  ASSERT_FALSE(captured.empty());
+  EXPECT_TRUE(contains(captured[0], "Невозможно модифицировать файл"_cp)) << captured[0];
+  EXPECT_TRUE(contains(captured[0], "C:\\RVMO\\DAT\\BROKEN")) << captured[0];
+  for (const std::string& shown : captured)
+    EXPECT_FALSE(contains(shown, "уже используется"_cp)) << shown;
+  EXPECT_EQ(bytes("DAT/BROKEN.dbf"), "garbage, no table header");
+  EXPECT_FALSE(fsys::exists(at("DAT/BROKEN1.ntx")));
 }
 
 // An index of the table held by another open cannot be removed before the swap: the
