@@ -686,6 +686,23 @@ Result generate(const Options& o) {
     ~Restore() { plat::setClock(nullptr); }
   } restore;
 
+  // From here the run replaces the register of this name. A run that fails on the way leaves
+  // none of its files: no half-written register where the receive would pick it up, and no
+  // companion or manifest of an earlier run beside a register that is gone.
+  const std::string companion =
+      o.year * 100 + o.month >= 202501 ? (out / ("X" + name)).string() : std::string();
+  struct Discard {
+    std::vector<std::string> paths;
+    bool keep = false;
+    ~Discard() {
+      if (keep) return;
+      for (const std::string& p : paths) {
+        std::error_code ec;
+        if (!p.empty()) fsys::remove(p, ec);
+      }
+    }
+  } discard{{res.file, companion, res.manifest}};
+
   fsys::remove(res.file);
   dbf::create(res.file, fields, name);
   dbf::Table table;
@@ -887,8 +904,8 @@ Result generate(const Options& o) {
   table.commit();
   table.close();
 
-  if (o.year * 100 + o.month >= 202501) {
-    res.companion = (out / ("X" + name)).string();
+  if (!companion.empty()) {
+    res.companion = companion;
     fsys::remove(res.companion);
     dbf::create(res.companion, readTemplate(t, "XNATIVE"), "X" + name);
     dbf::Table x;
@@ -906,7 +923,9 @@ Result generate(const Options& o) {
   std::ofstream man(res.manifest, std::ios::binary | std::ios::trunc);
   man << "N_REC,GUID1,FAMILY,EXPECT\n";
   for (const Fault& f : res.faults) man << f.recNo << "," << f.guid1 << "," << f.family << "," << f.expect << "\n";
+  man.close();
   if (!man) fail("cannot write " + res.manifest);
+  discard.keep = true;
   return res;
 }
 

@@ -428,3 +428,28 @@ TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run that fails once it has begun to write (a tariff fault asked of hospital beds paid by their
+// group is found impossible only when the faults are placed) leaves no file of the register's
+// name: neither a half-written register where the receive would pick it up, nor the companion and
+// manifest of an earlier run beside it.
+TEST(Mkreg, ARunThatFailsLeavesNoFileOfTheRegister) {
+  ASSERT_TRUE(inst().made());
+  const fsys::path out = inst().path("failed");
+  const auto earlier = inst().generate('S', 2, 2504, 40, 1, {{"removed", 1}}, out);
+  ASSERT_TRUE(fsys::exists(earlier.file) && fsys::exists(earlier.companion) && fsys::exists(earlier.manifest));
+  EXPECT_THROW(inst().generate('S', 2, 2504, 40, 1, {{"tariff", 1}}, out), std::runtime_error);
+  EXPECT_FALSE(fsys::exists(earlier.file));
+  EXPECT_FALSE(fsys::exists(earlier.companion));
+  EXPECT_FALSE(fsys::exists(earlier.manifest));
+  // A run refused before it writes anything leaves the earlier files as they are.
+  const auto again = inst().generate('S', 2, 2504, 40, 1, {{"removed", 1}}, out);
+  const std::string bytes = readAll(again.file);
+  EXPECT_THROW(inst().generate('S', 2, 2504, 40, 1, {{"removed", 40}}, out), std::runtime_error);
+  EXPECT_EQ(readAll(again.file), bytes);
+  EXPECT_TRUE(fsys::exists(again.manifest));
+}
+
+}  // namespace
