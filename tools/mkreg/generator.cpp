@@ -654,6 +654,8 @@ std::string fileName(char kind, int mo, int year, int month) {
 Result generate(const Options& o) {
   const char kind = char(std::toupper((unsigned char)o.kind));
   if (std::string("NSCF").find(kind) == std::string::npos) fail(std::string("unknown kind ") + o.kind);
+  // The file name holds the MO in three digits.
+  if (o.mo < 1 || o.mo > 999) fail("the MO code must be 1 to 999");
   if (o.month < 1 || o.month > 12 || o.year < 2000) fail("the month must be YYMM");
   if (o.records < 1) fail("--records must be at least 1");
   Month m{o.year, o.month, Date::fromYmd(o.year, o.month, 1),
@@ -991,7 +993,7 @@ int mkregMain(const std::vector<std::string>& args) {
     }
   }
   long mo = 0, yymm = 0;
-  if (pos.size() != 4 || pos[1].size() != 1 || !toLong(pos[2], mo) || pos[3].size() != 4 ||
+  if (pos.size() != 4 || pos[1].size() != 1 || !toLong(pos[2], mo) || mo < 1 || mo > 999 || pos[3].size() != 4 ||
       !toLong(pos[3], yymm) || !haveRecords || !haveSeed)
     return usage();
   o.installation = pos[0];

@@ -411,6 +411,11 @@ TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
       {{h, "N", "1", "2513", "--records", "10", "--seed", "1", "--out", out}, 1},   // no such month
       {{h, "N", "999", "2504", "--records", "10", "--seed", "1", "--out", out}, 1}, // not an MO
       {{h, "N", "203", "2504", "--records", "10", "--seed", "1", "--out", out}, 1}, // financing ended
+      // The file name holds the MO in three digits: codes outside 1 to 999 are wrong arguments,
+      // also one that an int would wrap round to MO 1.
+      {{h, "N", "0", "2504", "--records", "10", "--seed", "1", "--out", out}, 2},
+      {{h, "N", "1001", "2504", "--records", "10", "--seed", "1", "--out", out}, 2},
+      {{h, "N", "4294967297", "2504", "--records", "10", "--seed", "1", "--out", out}, 2},
       {{h, "N", "1", "2504", "--records", "10", "--seed", "1", "--errors", "bogus=1", "--out", out}, 1},
       {{h, "N", "1", "2504", "--records", "3", "--seed", "1", "--errors", "foreign=3", "--out", out}, 1},
       {{h, "F", "3", "2504", "--records", "10", "--seed", "1", "--errors", "notariff=1", "--out", out}, 1},
