@@ -726,7 +726,12 @@ Result generate(const Options& o) {
   auto onkoOf = [&](Rec& r, const std::string& g) {
     if (plan.malignant.empty() || !rng.chance(5)) return;
     r.text("COD_MKB", rng.pick(plan.malignant));
-    onko.push_back({g, "{USL_TIP=1}"});
+    // From 2025 the services stand in the companion, before it in the record's own ONK_USL.
+    const std::string services = "{USL_TIP=1}";
+    if (m.year * 100 + m.month >= 202501)
+      onko.push_back({g, services});
+    else
+      r.text("ONK_USL", services);
   };
   std::vector<Service> singles, finals;
   for (const Service& s : plan.services) (s.obrVis == 1 ? finals : singles).push_back(s);

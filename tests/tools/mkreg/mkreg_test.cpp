@@ -458,3 +458,50 @@ TEST(Mkreg, ARunThatFailsLeavesNoFileOfTheRegister) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records with a malignancy diagnosis carry their oncology services where the receive reads them:
+// from 2025 in the companion (one row per such record, by GUID1), before 2025 in the record's own
+// ONK_USL, which is then the only place they can stand. The demo's MKB holds no malignancy, so a
+// scratch installation of its own gets one.
+TEST(Mkreg, MalignantRecordsCarryTheirOncologyServices) {
+  Installation own("mkreg_onko");
+  ASSERT_TRUE(own.made());
+  {
+    std::vector<std::string> indexes;
+    for (const auto& e : fsys::directory_iterator(own.home() / "ECO")) {
+      const std::string n = plat::text::upper(e.path().filename().string());
+      if (n.rfind("MKB", 0) == 0 && plat::text::upper(e.path().extension().string()) == ".NTX")
+        indexes.push_back(e.path().string());
+    }
+    plat::db::Workspace ws;
+    ASSERT_TRUE(ws.use("T", own.table("ECO", "MKB").string(), plat::db::OpenMode::Exclusive, indexes));
+    auto& t = ws.at("T");
+    t.append();
+    t.put("KMKB", plat::Value(std::string("C18.0")));
+    t.put("DB", plat::Value(Date::fromYmd(1999, 1, 1)));
+    ws.closeAll();
+  }
+  for (int yymm : {2504, 2401}) {
+    SCOPED_TRACE(yymm);
+    auto res = own.generate('N', 1, yymm, 400, 4, {}, own.path("onko" + std::to_string(yymm)));
+    std::map<std::string, std::string> companion;
+    if (yymm >= 2501)
+      for (const Row& x : rows(res.companion)) companion[txt(x, "GUID1")] = txt(x, "ONK_USL");
+    else
+      EXPECT_TRUE(res.companion.empty());
+    long malignant = 0;
+    for (const Row& r : rows(res.file)) {
+      const bool c = txt(r, "COD_MKB").rfind("C", 0) == 0;
+      malignant += c;
+      const std::string services = yymm >= 2501 ? (companion.count(txt(r, "GUID1")) ? companion[txt(r, "GUID1")] : "")
+                                                : txt(r, "ONK_USL");
+      EXPECT_EQ(!services.empty(), c) << txt(r, "GUID1") << " " << txt(r, "COD_MKB");
+    }
+    EXPECT_GT(malignant, 0);
+    if (yymm >= 2501) { EXPECT_EQ(long(companion.size()), malignant); }
+  }
+}
+
+}  // namespace
