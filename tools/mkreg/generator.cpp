@@ -670,9 +670,11 @@ Result generate(const Options& o) {
     const Family* f = findFamily(name);
     if (!f) fail("unknown error family " + name);
     if (f->code == 247 && !plan.untariffed) fail("the installation has no care of the kind priced by a tariff that lacks its tariff row");
+    if (count < 0) fail("a fault count must not be negative");
+    // Compared before it is added, so that no sum of large counts can overflow.
+    if (count > o.records - 1 - faultCount) fail("more faults than records after the first");
     faultCount += count;
   }
-  if (faultCount > o.records - 1) fail("more faults than records after the first");
 
   fsys::path out = o.outDir.empty() ? t.root / "IMPORT" : fsys::path(o.outDir);
   fsys::create_directories(out);

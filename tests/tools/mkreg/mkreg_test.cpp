@@ -397,6 +397,13 @@ TEST(Mkreg, ManifestHoldsExactlyTheFaultsAsked) {
     }
 }
 
+// Eleven fault counts of 18 digits each.
+const std::string kHugeCounts = [] {
+  std::string s;
+  for (int i = 0; i < 11; ++i) s += std::string(i ? "," : "") + "foreign=999999999999999999";
+  return s;
+}();
+
 TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
   ASSERT_TRUE(inst().made());
   const std::string h = inst().home().string(), out = inst().path("refused");
@@ -418,6 +425,8 @@ TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
       {{h, "N", "4294967297", "2504", "--records", "10", "--seed", "1", "--out", out}, 2},
       {{h, "N", "1", "2504", "--records", "10", "--seed", "1", "--errors", "bogus=1", "--out", out}, 1},
       {{h, "N", "1", "2504", "--records", "3", "--seed", "1", "--errors", "foreign=3", "--out", out}, 1},
+      // Counts whose sum a long cannot hold.
+      {{h, "N", "1", "2504", "--records", "10", "--seed", "1", "--errors", kHugeCounts, "--out", out}, 1},
       {{h, "F", "3", "2504", "--records", "10", "--seed", "1", "--errors", "notariff=1", "--out", out}, 1},
       {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "notariff=1", "--out", out}, 1},
       {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "tariff=1", "--out", out}, 1},
