@@ -151,6 +151,21 @@ bool policyMatchesHolder(const std::string& n, Date birth, int sex) {
   return birth == Date::fromYmd(year, month, day);
 }
 
+// A document series or number after its type's template.
+bool fitsTemplate(const std::string& v, const std::string& tmpl) {
+  const std::string capitals = plat::text::fromUtf8("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+  if (v.size() != tmpl.size()) return false;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char t = tmpl[i], c = v[i];
+    const bool ok = t == '9' ? std::isdigit((unsigned char)c) != 0
+                    : t == plat::text::fromUtf8("Б")[0] ? capitals.find(c) != std::string::npos
+                    : t == 'R' ? std::string("IVXLC").find(c) != std::string::npos
+                               : c == t;
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // The clean records of every kind walked through the rules the receive applies, over the
 // installation's own tables: the MO, its licence and financing, the insurer's contract, place,
 // purpose and speciality (with its sex and age rules), the diagnosis, the reference tariff at the
@@ -163,7 +178,7 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
              smo = inst().rowsOf("DAT", "SMO"), fns = inst().rowsOf("DAT", "FNS"),
              lpu = inst().rowsOf("DAT", "LPU"), licenz = inst().rowsOf("DAT", "LICENZ"),
              mkb = inst().rowsOf("ECO", "MKB"), v009 = inst().rowsOf("ECO", "V009"),
-             v012 = inst().rowsOf("ECO", "V012");
+             v012 = inst().rowsOf("ECO", "V012"), doctype = inst().rowsOf("DAT", "DOCTYPE");
   const Date first = Date::fromYmd(2025, 4, 1), last = Date::fromYmd(2025, 4, 30);
   for (const KindCase& k : kKinds) {
     SCOPED_TRACE(std::string(1, k.kind));
@@ -274,6 +289,16 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       EXPECT_TRUE(snilsValid(txt(r, "SNILS"))) << txt(r, "SNILS");
       EXPECT_TRUE(policyMatchesHolder(txt(r, "NUMBER"), dat(r, "DATE"), sex)) << txt(r, "NUMBER");
       EXPECT_EQ(num(r, "VPOLIC"), 3);
+      // The identity document: a type of DOCTYPE valid at the case date, its series and number
+      // after the type's templates (9 a digit, Б a capital letter, R a Roman numeral, others as they
+      // stand); the MO of attachment one of LPU.
+      EXPECT_TRUE(std::any_of(doctype.begin(), doctype.end(), [&](const Row& d) {
+        return std::to_string(int(num(d, "CODE"))) == txt(r, "DOCTYPE") && validOn(d, "DATE_BEG", "DATE_END", end) &&
+               fitsTemplate(txt(r, "DOCSER"), txt(d, "SDOCTMPL")) && fitsTemplate(txt(r, "DOCNUM"), txt(d, "NDOCTMPL"));
+      })) << txt(r, "DOCTYPE") << " " << txt(r, "DOCSER") << " " << txt(r, "DOCNUM");
+      EXPECT_LT(dat(r, "DOCDATE"), beg);
+      EXPECT_TRUE(std::any_of(lpu.begin(), lpu.end(), [&](const Row& x) { return num(x, "NPP") == num(r, "ATTACH"); }))
+          << num(r, "ATTACH");
       EXPECT_EQ(txt(r, "NOVOR"), "0");
       EXPECT_EQ(txt(r, "SOC"), "000");
       // GUID1 unique, 32 upper-case hex digits.
