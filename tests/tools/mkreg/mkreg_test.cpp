@@ -10,9 +10,11 @@
 #include <set>
 
 #include "platform/dbf/header.hpp"
+#include "platform/text/literal.hpp"
 #include "tests/tools/mkreg/fixture.hpp"
 
 using namespace mkregtest;
+using namespace plat::text::literals;
 using plat::Date;
 
 namespace {
@@ -153,12 +155,12 @@ bool policyMatchesHolder(const std::string& n, Date birth, int sex) {
 
 // A document series or number after its type's template.
 bool fitsTemplate(const std::string& v, const std::string& tmpl) {
-  const std::string capitals = plat::text::fromUtf8("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+  const std::string capitals(std::string_view("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"_cp));
   if (v.size() != tmpl.size()) return false;
   for (size_t i = 0; i < v.size(); ++i) {
     const char t = tmpl[i], c = v[i];
     const bool ok = t == '9' ? std::isdigit((unsigned char)c) != 0
-                    : t == plat::text::fromUtf8("Б")[0] ? capitals.find(c) != std::string::npos
+                    : t == "Б"_cp[0] ? capitals.find(c) != std::string::npos
                     : t == 'R' ? std::string("IVXLC").find(c) != std::string::npos
                                : c == t;
     if (!ok) return false;
