@@ -929,6 +929,9 @@ Result generate(const Options& o) {
     x.close();
   }
 
+  // Written anew, as the tables are: a link standing under the name is replaced, not written
+  // through.
+  fsys::remove(res.manifest);
   std::ofstream man(res.manifest, std::ios::binary | std::ios::trunc);
   man << "N_REC,GUID1,FAMILY,EXPECT\n";
   for (const Fault& f : res.faults) man << f.recNo << "," << f.guid1 << "," << f.family << "," << f.expect << "\n";

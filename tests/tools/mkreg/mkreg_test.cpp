@@ -541,3 +541,24 @@ TEST(Mkreg, MalignantRecordsCarryTheirOncologyServices) {
 }
 
 }  // namespace
+
+namespace {
+
+// The files are written anew in the output directory: a link standing there under a name of the
+// register's files is replaced, and what it pointed to is left untouched.
+TEST(Mkreg, LinksUnderTheFilesNamesAreReplacedNotWrittenThrough) {
+  ASSERT_TRUE(inst().made());
+  const fsys::path out = inst().path("links"), victim = inst().path("victim.txt");
+  fsys::create_directories(out);
+  { std::ofstream(victim) << "untouched\n"; }
+  for (const char* name : {"N0012504.DBF", "XN0012504.DBF", "N0012504.csv"}) fsys::create_symlink(victim, out / name);
+  auto res = inst().generate('N', 1, 2504, 20, 1, {{"removed", 1}}, out);
+  EXPECT_EQ(readAll(victim), "untouched\n");
+  for (const std::string& f : {res.file, res.companion, res.manifest}) {
+    EXPECT_FALSE(fsys::is_symlink(f)) << f;
+    EXPECT_TRUE(fsys::is_regular_file(f)) << f;
+  }
+  EXPECT_EQ(manifest(res.manifest).size(), 1u);
+}
+
+}  // namespace
