@@ -297,9 +297,19 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
   for (const Row& r : t.lpu)
     if (int(num(r, "NPP")) == mo && int(num(r, "NPPPREV")) != 0) p.mo = &r;
   if (!p.mo) fail("MO " + std::to_string(mo) + " is not in LPU");
-  if (!validOn(*p.mo, "DATE_BEG", "DATE_END", m.first) ||
-      (!dat(*p.mo, "FIN_END").empty() && dat(*p.mo, "FIN_END") < m.first))
-    fail("MO " + std::to_string(mo) + " is not financed in the month");
+  // Care is drawn over the whole month: the MO is financed (FOMC) and held by the register through
+  // it, and its financing does not end inside it. The end of financing is FIN_END, or without it,
+  // for an MO that leaves the register, the day before the first of the month it leaves in.
+  {
+    const Date end = dat(*p.mo, "DATE_END");
+    Date finEnd = dat(*p.mo, "FIN_END");
+    if (finEnd.empty() && !end.empty()) finEnd = Date::fromYmd(end.year(), end.month(), 1) - 1;
+    auto it = p.mo->find("FOMC");
+    const bool fomc = it != p.mo->end() && it->second.logical();
+    if (!fomc || !validOn(*p.mo, "DATE_BEG", "DATE_END", m.first) || !validOn(*p.mo, "DATE_BEG", "DATE_END", m.last) ||
+        (!finEnd.empty() && finEnd < m.last))
+      fail("MO " + std::to_string(mo) + " is not financed through the month");
+  }
   p.fundHolder = int(num(*p.mo, "NOR_PAY")) == 2;
   for (const Row& r : t.lpu) {
     int n = int(num(r, "NPP"));

@@ -562,3 +562,50 @@ TEST(Mkreg, LinksUnderTheFilesNamesAreReplacedNotWrittenThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+// Care is drawn over the whole month, so the MO must be financed through it: marked financed
+// (FOMC), its financing not ended inside the month (FIN_END, or without it the day before the
+// first of the month of the MO's end in the register) and the register holding it to the month's
+// last day. An MO that falls short of that is refused; one financed past the month is served.
+TEST(Mkreg, AnMoNotFinancedThroughTheMonthIsRefused) {
+  Installation own("mkreg_fin");
+  ASSERT_TRUE(own.made());
+  auto setMo1 = [&](bool fomc, Date dateEnd, Date finEnd) {
+    plat::db::Workspace ws;
+    ASSERT_TRUE(ws.use("T", own.table("DAT", "LPU").string(), plat::db::OpenMode::Exclusive));
+    auto& t = ws.at("T");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (t.get("NPP").number() == 1) {
+        t.put("FOMC", plat::Value(fomc));
+        t.put("DATE_END", plat::Value(dateEnd));
+        t.put("FIN_END", plat::Value(finEnd));
+      }
+    ws.closeAll();
+  };
+  struct Case {
+    bool fomc;
+    Date dateEnd, finEnd;
+    bool served;
+  };
+  const Case cases[] = {
+      {true, Date(), Date(), true},
+      {false, Date(), Date(), false},                                        // not financed
+      {true, Date(), Date::fromYmd(2025, 4, 15), false},                     // financing ends inside
+      {true, Date::fromYmd(2025, 4, 20), Date(), false},                     // leaves the register inside
+      {true, Date::fromYmd(2025, 5, 10), Date(), true},                      // financed to 30.04
+      {true, Date::fromYmd(2025, 9, 1), Date::fromYmd(2025, 8, 31), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fomc) + " " + c.dateEnd.dtos() + " " + c.finEnd.dtos());
+    setMo1(c.fomc, c.dateEnd, c.finEnd);
+    if (c.served) {
+      EXPECT_NO_THROW(own.generate('N', 1, 2504, 20, 1, {}, own.path("fin")));
+    } else {
+      EXPECT_THROW(own.generate('N', 1, 2504, 20, 1, {}, own.path("fin")), std::runtime_error);
+    }
+  }
+}
+
+}  // namespace
