@@ -353,7 +353,9 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     if (kind == 'N' && place != 1 && place != 2 && fun != 3) continue;
     if (kind == 'S' && place != 5) continue;
     for (const Row& pu : t.purp) {
-      if (int(num(pu, "PLACE")) != place || !validOn(pu, "DATEBEG", "DATEEND", m.first)) continue;
+      if (int(num(pu, "PLACE")) != place || !validOn(pu, "DATEBEG", "DATEEND", m.first) ||
+          !validOn(pu, "DATEBEG", "DATEEND", m.last))
+        continue;
       std::string purpose = txt(pu, "PURPOSE");
       // At places 1 and 2 the receive knows the purposes "Л", "Д" and "П" only, "Д" priced as "Л":
       // polyclinic care there is drawn at "Л", the others of the three serve only as care whose
@@ -388,7 +390,7 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
   if (p.services.empty())
     fail(std::string("MO ") + std::to_string(mo) + " has no care of kind " + kind + " with a tariff in the month");
   for (const Row& r : t.mkb) {
-    if (!validOn(r, "DB", "DE", m.first)) continue;
+    if (!validOn(r, "DB", "DE", m.first) || !validOn(r, "DB", "DE", m.last)) continue;
     std::string c = txt(r, "KMKB");
     if (c.empty() || c[0] == 'Z') continue;  // examinations are not the care drawn here
     (c[0] == 'C' ? p.malignant : p.diagnoses).push_back(c);

@@ -609,3 +609,37 @@ TEST(Mkreg, AnMoNotFinancedThroughTheMonthIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A purpose or a diagnosis whose row ends inside the month is not drawn: every record's purpose
+// and diagnosis stay valid at its case date.
+TEST(Mkreg, RowsEndingInsideTheMonthAreNotDrawn) {
+  Installation own("mkreg_ending");
+  ASSERT_TRUE(own.made());
+  const Date ends = Date::fromYmd(2025, 4, 15);
+  auto endRows = [&](const std::string& dir, const std::string& table, const char* field, auto pick) {
+    plat::db::Workspace ws;
+    ASSERT_TRUE(ws.use("T", own.table(dir, table).string(), plat::db::OpenMode::Exclusive));
+    auto& t = ws.at("T");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (pick(t)) t.put(field, plat::Value(ends));
+    ws.closeAll();
+  };
+  const std::string treatment(std::string_view("Л"_cp));
+  endRows("DAT", "PURP", "DATEEND", [&](plat::db::WorkArea& t) {
+    return t.get("PLACE").number() == 1 && plat::alltrim(t.get("PURPOSE").text()) == treatment;
+  });
+  endRows("ECO", "MKB", "DE", [](plat::db::WorkArea& t) { return plat::alltrim(t.get("KMKB").text()) == "I10"; });
+  auto res = own.generate('N', 1, 2504, 400, 3, {}, own.path("ending"));
+  long late = 0;
+  for (const Row& r : rows(res.file)) {
+    if (dat(r, "DATE_END") <= ends) continue;
+    ++late;
+    EXPECT_FALSE(num(r, "PLACE") == 1 && txt(r, "PURPOSE") == treatment) << num(r, "#RECNO");
+    EXPECT_NE(txt(r, "COD_MKB"), "I10") << num(r, "#RECNO");
+  }
+  EXPECT_GT(late, 0);
+}
+
+}  // namespace
