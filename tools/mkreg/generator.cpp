@@ -421,8 +421,10 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         p.brigades.push_back(int(num(b, "ID")));
     if (p.brigades.empty()) fail("SP_SPEC holds no ambulance brigade profile valid in the month");
   }
+  // The passport when its type holds through the month, else the first type that does.
   for (const Row& d : t.doctype)
-    if (int(num(d, "CODE")) == 14 || p.docType.empty()) {
+    if (validOn(d, "DATE_BEG", "DATE_END", m.first) && validOn(d, "DATE_BEG", "DATE_END", m.last) &&
+        (int(num(d, "CODE")) == 14 || p.docType.empty())) {
       p.docType = plat::padr(std::to_string(int(num(d, "CODE"))), 2);
       p.docSeries = txt(d, "SDOCTMPL");
       p.docNumber = txt(d, "NDOCTMPL");

@@ -612,8 +612,8 @@ TEST(Mkreg, AnMoNotFinancedThroughTheMonthIsRefused) {
 
 namespace {
 
-// A purpose or a diagnosis whose row ends inside the month is not drawn: every record's purpose
-// and diagnosis stay valid at its case date.
+// A purpose, a diagnosis or a document type whose row ends inside the month is not drawn: every
+// record's purpose, diagnosis and document stay valid at its case date.
 TEST(Mkreg, RowsEndingInsideTheMonthAreNotDrawn) {
   Installation own("mkreg_ending");
   ASSERT_TRUE(own.made());
@@ -631,6 +631,7 @@ TEST(Mkreg, RowsEndingInsideTheMonthAreNotDrawn) {
     return t.get("PLACE").number() == 1 && plat::alltrim(t.get("PURPOSE").text()) == treatment;
   });
   endRows("ECO", "MKB", "DE", [](plat::db::WorkArea& t) { return plat::alltrim(t.get("KMKB").text()) == "I10"; });
+  endRows("DAT", "DOCTYPE", "DATE_END", [](plat::db::WorkArea& t) { return t.get("CODE").number() == 14; });
   auto res = own.generate('N', 1, 2504, 400, 3, {}, own.path("ending"));
   long late = 0;
   for (const Row& r : rows(res.file)) {
@@ -638,6 +639,7 @@ TEST(Mkreg, RowsEndingInsideTheMonthAreNotDrawn) {
     ++late;
     EXPECT_FALSE(num(r, "PLACE") == 1 && txt(r, "PURPOSE") == treatment) << num(r, "#RECNO");
     EXPECT_NE(txt(r, "COD_MKB"), "I10") << num(r, "#RECNO");
+    EXPECT_NE(txt(r, "DOCTYPE"), "14") << num(r, "#RECNO");
   }
   EXPECT_GT(late, 0);
 }
