@@ -297,9 +297,19 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
   for (const Row& r : t.lpu)
     if (int(num(r, "NPP")) == mo && int(num(r, "NPPPREV")) != 0) p.mo = &r;
   if (!p.mo) fail("MO " + std::to_string(mo) + " is not in LPU");
-  if (!validOn(*p.mo, "DATE_BEG", "DATE_END", m.first) ||
-      (!dat(*p.mo, "FIN_END").empty() && dat(*p.mo, "FIN_END") < m.first))
-    fail("MO " + std::to_string(mo) + " is not financed in the month");
+  // Care is drawn over the whole month: the MO is financed (FOMC) and held by the register through
+  // it, and its financing does not end inside it. The end of financing is FIN_END, or without it,
+  // for an MO that leaves the register, the day before the first of the month it leaves in.
+  {
+    const Date end = dat(*p.mo, "DATE_END");
+    Date finEnd = dat(*p.mo, "FIN_END");
+    if (finEnd.empty() && !end.empty()) finEnd = Date::fromYmd(end.year(), end.month(), 1) - 1;
+    auto it = p.mo->find("FOMC");
+    const bool fomc = it != p.mo->end() && it->second.logical();
+    if (!fomc || !validOn(*p.mo, "DATE_BEG", "DATE_END", m.first) || !validOn(*p.mo, "DATE_BEG", "DATE_END", m.last) ||
+        (!finEnd.empty() && finEnd < m.last))
+      fail("MO " + std::to_string(mo) + " is not financed through the month");
+  }
   p.fundHolder = int(num(*p.mo, "NOR_PAY")) == 2;
   for (const Row& r : t.lpu) {
     int n = int(num(r, "NPP"));
@@ -343,7 +353,9 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     if (kind == 'N' && place != 1 && place != 2 && fun != 3) continue;
     if (kind == 'S' && place != 5) continue;
     for (const Row& pu : t.purp) {
-      if (int(num(pu, "PLACE")) != place || !validOn(pu, "DATEBEG", "DATEEND", m.first)) continue;
+      if (int(num(pu, "PLACE")) != place || !validOn(pu, "DATEBEG", "DATEEND", m.first) ||
+          !validOn(pu, "DATEBEG", "DATEEND", m.last))
+        continue;
       std::string purpose = txt(pu, "PURPOSE");
       // At places 1 and 2 the receive knows the purposes "Л", "Д" and "П" only, "Д" priced as "Л":
       // polyclinic care there is drawn at "Л", the others of the three serve only as care whose
@@ -378,7 +390,7 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
   if (p.services.empty())
     fail(std::string("MO ") + std::to_string(mo) + " has no care of kind " + kind + " with a tariff in the month");
   for (const Row& r : t.mkb) {
-    if (!validOn(r, "DB", "DE", m.first)) continue;
+    if (!validOn(r, "DB", "DE", m.first) || !validOn(r, "DB", "DE", m.last)) continue;
     std::string c = txt(r, "KMKB");
     if (c.empty() || c[0] == 'Z') continue;  // examinations are not the care drawn here
     (c[0] == 'C' ? p.malignant : p.diagnoses).push_back(c);
@@ -409,8 +421,10 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         p.brigades.push_back(int(num(b, "ID")));
     if (p.brigades.empty()) fail("SP_SPEC holds no ambulance brigade profile valid in the month");
   }
+  // The passport when its type holds through the month, else the first type that does.
   for (const Row& d : t.doctype)
-    if (int(num(d, "CODE")) == 14 || p.docType.empty()) {
+    if (validOn(d, "DATE_BEG", "DATE_END", m.first) && validOn(d, "DATE_BEG", "DATE_END", m.last) &&
+        (int(num(d, "CODE")) == 14 || p.docType.empty())) {
       p.docType = plat::padr(std::to_string(int(num(d, "CODE"))), 2);
       p.docSeries = txt(d, "SDOCTMPL");
       p.docNumber = txt(d, "NDOCTMPL");
@@ -654,6 +668,8 @@ std::string fileName(char kind, int mo, int year, int month) {
 Result generate(const Options& o) {
   const char kind = char(std::toupper((unsigned char)o.kind));
   if (std::string("NSCF").find(kind) == std::string::npos) fail(std::string("unknown kind ") + o.kind);
+  // The file name holds the MO in three digits.
+  if (o.mo < 1 || o.mo > 999) fail("the MO code must be 1 to 999");
   if (o.month < 1 || o.month > 12 || o.year < 2000) fail("the month must be YYMM");
   if (o.records < 1) fail("--records must be at least 1");
   Month m{o.year, o.month, Date::fromYmd(o.year, o.month, 1),
@@ -668,9 +684,11 @@ Result generate(const Options& o) {
     const Family* f = findFamily(name);
     if (!f) fail("unknown error family " + name);
     if (f->code == 247 && !plan.untariffed) fail("the installation has no care of the kind priced by a tariff that lacks its tariff row");
+    if (count < 0) fail("a fault count must not be negative");
+    // Compared before it is added, so that no sum of large counts can overflow.
+    if (count > o.records - 1 - faultCount) fail("more faults than records after the first");
     faultCount += count;
   }
-  if (faultCount > o.records - 1) fail("more faults than records after the first");
 
   fsys::path out = o.outDir.empty() ? t.root / "IMPORT" : fsys::path(o.outDir);
   fsys::create_directories(out);
@@ -685,6 +703,23 @@ Result generate(const Options& o) {
   struct Restore {
     ~Restore() { plat::setClock(nullptr); }
   } restore;
+
+  // From here the run replaces the register of this name. A run that fails on the way leaves
+  // none of its files: no half-written register where the receive would pick it up, and no
+  // companion or manifest of an earlier run beside a register that is gone.
+  const std::string companion =
+      o.year * 100 + o.month >= 202501 ? (out / ("X" + name)).string() : std::string();
+  struct Discard {
+    std::vector<std::string> paths;
+    bool keep = false;
+    ~Discard() {
+      if (keep) return;
+      for (const std::string& p : paths) {
+        std::error_code ec;
+        if (!p.empty()) fsys::remove(p, ec);
+      }
+    }
+  } discard{{res.file, companion, res.manifest}};
 
   fsys::remove(res.file);
   dbf::create(res.file, fields, name);
@@ -707,7 +742,12 @@ Result generate(const Options& o) {
   auto onkoOf = [&](Rec& r, const std::string& g) {
     if (plan.malignant.empty() || !rng.chance(5)) return;
     r.text("COD_MKB", rng.pick(plan.malignant));
-    onko.push_back({g, "{USL_TIP=1}"});
+    // From 2025 the services stand in the companion, before it in the record's own ONK_USL.
+    const std::string services = "{USL_TIP=1}";
+    if (m.year * 100 + m.month >= 202501)
+      onko.push_back({g, services});
+    else
+      r.text("ONK_USL", services);
   };
   std::vector<Service> singles, finals;
   for (const Service& s : plan.services) (s.obrVis == 1 ? finals : singles).push_back(s);
@@ -887,8 +927,8 @@ Result generate(const Options& o) {
   table.commit();
   table.close();
 
-  if (o.year * 100 + o.month >= 202501) {
-    res.companion = (out / ("X" + name)).string();
+  if (!companion.empty()) {
+    res.companion = companion;
     fsys::remove(res.companion);
     dbf::create(res.companion, readTemplate(t, "XNATIVE"), "X" + name);
     dbf::Table x;
@@ -903,10 +943,15 @@ Result generate(const Options& o) {
     x.close();
   }
 
+  // Written anew, as the tables are: a link standing under the name is replaced, not written
+  // through.
+  fsys::remove(res.manifest);
   std::ofstream man(res.manifest, std::ios::binary | std::ios::trunc);
   man << "N_REC,GUID1,FAMILY,EXPECT\n";
   for (const Fault& f : res.faults) man << f.recNo << "," << f.guid1 << "," << f.family << "," << f.expect << "\n";
+  man.close();
   if (!man) fail("cannot write " + res.manifest);
+  discard.keep = true;
   return res;
 }
 
@@ -972,7 +1017,7 @@ int mkregMain(const std::vector<std::string>& args) {
     }
   }
   long mo = 0, yymm = 0;
-  if (pos.size() != 4 || pos[1].size() != 1 || !toLong(pos[2], mo) || pos[3].size() != 4 ||
+  if (pos.size() != 4 || pos[1].size() != 1 || !toLong(pos[2], mo) || mo < 1 || mo > 999 || pos[3].size() != 4 ||
       !toLong(pos[3], yymm) || !haveRecords || !haveSeed)
     return usage();
   o.installation = pos[0];

@@ -10,9 +10,11 @@
 #include <set>
 
 #include "platform/dbf/header.hpp"
+#include "platform/text/literal.hpp"
 #include "tests/tools/mkreg/fixture.hpp"
 
 using namespace mkregtest;
+using namespace plat::text::literals;
 using plat::Date;
 
 namespace {
@@ -151,6 +153,21 @@ bool policyMatchesHolder(const std::string& n, Date birth, int sex) {
   return birth == Date::fromYmd(year, month, day);
 }
 
+// A document series or number after its type's template.
+bool fitsTemplate(const std::string& v, const std::string& tmpl) {
+  const std::string capitals(std::string_view("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"_cp));
+  if (v.size() != tmpl.size()) return false;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char t = tmpl[i], c = v[i];
+    const bool ok = t == '9' ? std::isdigit((unsigned char)c) != 0
+                    : t == "Б"_cp[0] ? capitals.find(c) != std::string::npos
+                    : t == 'R' ? std::string("IVXLC").find(c) != std::string::npos
+                               : c == t;
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // The clean records of every kind walked through the rules the receive applies, over the
 // installation's own tables: the MO, its licence and financing, the insurer's contract, place,
 // purpose and speciality (with its sex and age rules), the diagnosis, the reference tariff at the
@@ -163,7 +180,7 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
              smo = inst().rowsOf("DAT", "SMO"), fns = inst().rowsOf("DAT", "FNS"),
              lpu = inst().rowsOf("DAT", "LPU"), licenz = inst().rowsOf("DAT", "LICENZ"),
              mkb = inst().rowsOf("ECO", "MKB"), v009 = inst().rowsOf("ECO", "V009"),
-             v012 = inst().rowsOf("ECO", "V012");
+             v012 = inst().rowsOf("ECO", "V012"), doctype = inst().rowsOf("DAT", "DOCTYPE");
   const Date first = Date::fromYmd(2025, 4, 1), last = Date::fromYmd(2025, 4, 30);
   for (const KindCase& k : kKinds) {
     SCOPED_TRACE(std::string(1, k.kind));
@@ -274,6 +291,16 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       EXPECT_TRUE(snilsValid(txt(r, "SNILS"))) << txt(r, "SNILS");
       EXPECT_TRUE(policyMatchesHolder(txt(r, "NUMBER"), dat(r, "DATE"), sex)) << txt(r, "NUMBER");
       EXPECT_EQ(num(r, "VPOLIC"), 3);
+      // The identity document: a type of DOCTYPE valid at the case date, its series and number
+      // after the type's templates (9 a digit, Б a capital letter, R a Roman numeral, others as they
+      // stand); the MO of attachment one of LPU.
+      EXPECT_TRUE(std::any_of(doctype.begin(), doctype.end(), [&](const Row& d) {
+        return std::to_string(int(num(d, "CODE"))) == txt(r, "DOCTYPE") && validOn(d, "DATE_BEG", "DATE_END", end) &&
+               fitsTemplate(txt(r, "DOCSER"), txt(d, "SDOCTMPL")) && fitsTemplate(txt(r, "DOCNUM"), txt(d, "NDOCTMPL"));
+      })) << txt(r, "DOCTYPE") << " " << txt(r, "DOCSER") << " " << txt(r, "DOCNUM");
+      EXPECT_LT(dat(r, "DOCDATE"), beg);
+      EXPECT_TRUE(std::any_of(lpu.begin(), lpu.end(), [&](const Row& x) { return num(x, "NPP") == num(r, "ATTACH"); }))
+          << num(r, "ATTACH");
       EXPECT_EQ(txt(r, "NOVOR"), "0");
       EXPECT_EQ(txt(r, "SOC"), "000");
       // GUID1 unique, 32 upper-case hex digits.
@@ -397,6 +424,13 @@ TEST(Mkreg, ManifestHoldsExactlyTheFaultsAsked) {
     }
 }
 
+// Eleven fault counts of 18 digits each.
+const std::string kHugeCounts = [] {
+  std::string s;
+  for (int i = 0; i < 11; ++i) s += std::string(i ? "," : "") + "foreign=999999999999999999";
+  return s;
+}();
+
 TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
   ASSERT_TRUE(inst().made());
   const std::string h = inst().home().string(), out = inst().path("refused");
@@ -411,8 +445,15 @@ TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
       {{h, "N", "1", "2513", "--records", "10", "--seed", "1", "--out", out}, 1},   // no such month
       {{h, "N", "999", "2504", "--records", "10", "--seed", "1", "--out", out}, 1}, // not an MO
       {{h, "N", "203", "2504", "--records", "10", "--seed", "1", "--out", out}, 1}, // financing ended
+      // The file name holds the MO in three digits: codes outside 1 to 999 are wrong arguments,
+      // also one that an int would wrap round to MO 1.
+      {{h, "N", "0", "2504", "--records", "10", "--seed", "1", "--out", out}, 2},
+      {{h, "N", "1001", "2504", "--records", "10", "--seed", "1", "--out", out}, 2},
+      {{h, "N", "4294967297", "2504", "--records", "10", "--seed", "1", "--out", out}, 2},
       {{h, "N", "1", "2504", "--records", "10", "--seed", "1", "--errors", "bogus=1", "--out", out}, 1},
       {{h, "N", "1", "2504", "--records", "3", "--seed", "1", "--errors", "foreign=3", "--out", out}, 1},
+      // Counts whose sum a long cannot hold.
+      {{h, "N", "1", "2504", "--records", "10", "--seed", "1", "--errors", kHugeCounts, "--out", out}, 1},
       {{h, "F", "3", "2504", "--records", "10", "--seed", "1", "--errors", "notariff=1", "--out", out}, 1},
       {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "notariff=1", "--out", out}, 1},
       {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "tariff=1", "--out", out}, 1},
@@ -425,6 +466,182 @@ TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(plat::proc::run(argv, quiet), c.status) << joined;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A run that fails once it has begun to write (a tariff fault asked of hospital beds paid by their
+// group is found impossible only when the faults are placed) leaves no file of the register's
+// name: neither a half-written register where the receive would pick it up, nor the companion and
+// manifest of an earlier run beside it.
+TEST(Mkreg, ARunThatFailsLeavesNoFileOfTheRegister) {
+  ASSERT_TRUE(inst().made());
+  const fsys::path out = inst().path("failed");
+  const auto earlier = inst().generate('S', 2, 2504, 40, 1, {{"removed", 1}}, out);
+  ASSERT_TRUE(fsys::exists(earlier.file) && fsys::exists(earlier.companion) && fsys::exists(earlier.manifest));
+  EXPECT_THROW(inst().generate('S', 2, 2504, 40, 1, {{"tariff", 1}}, out), std::runtime_error);
+  EXPECT_FALSE(fsys::exists(earlier.file));
+  EXPECT_FALSE(fsys::exists(earlier.companion));
+  EXPECT_FALSE(fsys::exists(earlier.manifest));
+  // A run refused before it writes anything leaves the earlier files as they are.
+  const auto again = inst().generate('S', 2, 2504, 40, 1, {{"removed", 1}}, out);
+  const std::string bytes = readAll(again.file);
+  EXPECT_THROW(inst().generate('S', 2, 2504, 40, 1, {{"removed", 40}}, out), std::runtime_error);
+  EXPECT_EQ(readAll(again.file), bytes);
+  EXPECT_TRUE(fsys::exists(again.manifest));
+}
+
+}  // namespace
+
+namespace {
+
+// Records with a malignancy diagnosis carry their oncology services where the receive reads them:
+// from 2025 in the companion (one row per such record, by GUID1), before 2025 in the record's own
+// ONK_USL, which is then the only place they can stand. The demo's MKB holds no malignancy, so a
+// scratch installation of its own gets one.
+TEST(Mkreg, MalignantRecordsCarryTheirOncologyServices) {
+  Installation own("mkreg_onko");
+  ASSERT_TRUE(own.made());
+  {
+    std::vector<std::string> indexes;
+    for (const auto& e : fsys::directory_iterator(own.home() / "ECO")) {
+      const std::string n = plat::text::upper(e.path().filename().string());
+      if (n.rfind("MKB", 0) == 0 && plat::text::upper(e.path().extension().string()) == ".NTX")
+        indexes.push_back(e.path().string());
+    }
+    plat::db::Workspace ws;
+    ASSERT_TRUE(ws.use("T", own.table("ECO", "MKB").string(), plat::db::OpenMode::Exclusive, indexes));
+    auto& t = ws.at("T");
+    t.append();
+    t.put("KMKB", plat::Value(std::string("C18.0")));
+    t.put("DB", plat::Value(Date::fromYmd(1999, 1, 1)));
+    ws.closeAll();
+  }
+  for (int yymm : {2504, 2401}) {
+    SCOPED_TRACE(yymm);
+    auto res = own.generate('N', 1, yymm, 400, 4, {}, own.path("onko" + std::to_string(yymm)));
+    std::map<std::string, std::string> companion;
+    if (yymm >= 2501)
+      for (const Row& x : rows(res.companion)) companion[txt(x, "GUID1")] = txt(x, "ONK_USL");
+    else
+      EXPECT_TRUE(res.companion.empty());
+    long malignant = 0;
+    for (const Row& r : rows(res.file)) {
+      const bool c = txt(r, "COD_MKB").rfind("C", 0) == 0;
+      malignant += c;
+      const std::string services = yymm >= 2501 ? (companion.count(txt(r, "GUID1")) ? companion[txt(r, "GUID1")] : "")
+                                                : txt(r, "ONK_USL");
+      EXPECT_EQ(!services.empty(), c) << txt(r, "GUID1") << " " << txt(r, "COD_MKB");
+    }
+    EXPECT_GT(malignant, 0);
+    if (yymm >= 2501) { EXPECT_EQ(long(companion.size()), malignant); }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The files are written anew in the output directory: a link standing there under a name of the
+// register's files is replaced, and what it pointed to is left untouched.
+TEST(Mkreg, LinksUnderTheFilesNamesAreReplacedNotWrittenThrough) {
+  ASSERT_TRUE(inst().made());
+  const fsys::path out = inst().path("links"), victim = inst().path("victim.txt");
+  fsys::create_directories(out);
+  { std::ofstream(victim) << "untouched\n"; }
+  for (const char* name : {"N0012504.DBF", "XN0012504.DBF", "N0012504.csv"}) fsys::create_symlink(victim, out / name);
+  auto res = inst().generate('N', 1, 2504, 20, 1, {{"removed", 1}}, out);
+  EXPECT_EQ(readAll(victim), "untouched\n");
+  for (const std::string& f : {res.file, res.companion, res.manifest}) {
+    EXPECT_FALSE(fsys::is_symlink(f)) << f;
+    EXPECT_TRUE(fsys::is_regular_file(f)) << f;
+  }
+  EXPECT_EQ(manifest(res.manifest).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Care is drawn over the whole month, so the MO must be financed through it: marked financed
+// (FOMC), its financing not ended inside the month (FIN_END, or without it the day before the
+// first of the month of the MO's end in the register) and the register holding it to the month's
+// last day. An MO that falls short of that is refused; one financed past the month is served.
+TEST(Mkreg, AnMoNotFinancedThroughTheMonthIsRefused) {
+  Installation own("mkreg_fin");
+  ASSERT_TRUE(own.made());
+  auto setMo1 = [&](bool fomc, Date dateEnd, Date finEnd) {
+    plat::db::Workspace ws;
+    ASSERT_TRUE(ws.use("T", own.table("DAT", "LPU").string(), plat::db::OpenMode::Exclusive));
+    auto& t = ws.at("T");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (t.get("NPP").number() == 1) {
+        t.put("FOMC", plat::Value(fomc));
+        t.put("DATE_END", plat::Value(dateEnd));
+        t.put("FIN_END", plat::Value(finEnd));
+      }
+    ws.closeAll();
+  };
+  struct Case {
+    bool fomc;
+    Date dateEnd, finEnd;
+    bool served;
+  };
+  const Case cases[] = {
+      {true, Date(), Date(), true},
+      {false, Date(), Date(), false},                                        // not financed
+      {true, Date(), Date::fromYmd(2025, 4, 15), false},                     // financing ends inside
+      {true, Date::fromYmd(2025, 4, 20), Date(), false},                     // leaves the register inside
+      {true, Date::fromYmd(2025, 5, 10), Date(), true},                      // financed to 30.04
+      {true, Date::fromYmd(2025, 9, 1), Date::fromYmd(2025, 8, 31), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fomc) + " " + c.dateEnd.dtos() + " " + c.finEnd.dtos());
+    setMo1(c.fomc, c.dateEnd, c.finEnd);
+    if (c.served) {
+      EXPECT_NO_THROW(own.generate('N', 1, 2504, 20, 1, {}, own.path("fin")));
+    } else {
+      EXPECT_THROW(own.generate('N', 1, 2504, 20, 1, {}, own.path("fin")), std::runtime_error);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A purpose, a diagnosis or a document type whose row ends inside the month is not drawn: every
+// record's purpose, diagnosis and document stay valid at its case date.
+TEST(Mkreg, RowsEndingInsideTheMonthAreNotDrawn) {
+  Installation own("mkreg_ending");
+  ASSERT_TRUE(own.made());
+  const Date ends = Date::fromYmd(2025, 4, 15);
+  auto endRows = [&](const std::string& dir, const std::string& table, const char* field, auto pick) {
+    plat::db::Workspace ws;
+    ASSERT_TRUE(ws.use("T", own.table(dir, table).string(), plat::db::OpenMode::Exclusive));
+    auto& t = ws.at("T");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (pick(t)) t.put(field, plat::Value(ends));
+    ws.closeAll();
+  };
+  const std::string treatment(std::string_view("Л"_cp));
+  endRows("DAT", "PURP", "DATEEND", [&](plat::db::WorkArea& t) {
+    return t.get("PLACE").number() == 1 && plat::alltrim(t.get("PURPOSE").text()) == treatment;
+  });
+  endRows("ECO", "MKB", "DE", [](plat::db::WorkArea& t) { return plat::alltrim(t.get("KMKB").text()) == "I10"; });
+  endRows("DAT", "DOCTYPE", "DATE_END", [](plat::db::WorkArea& t) { return t.get("CODE").number() == 14; });
+  auto res = own.generate('N', 1, 2504, 400, 3, {}, own.path("ending"));
+  long late = 0;
+  for (const Row& r : rows(res.file)) {
+    if (dat(r, "DATE_END") <= ends) continue;
+    ++late;
+    EXPECT_FALSE(num(r, "PLACE") == 1 && txt(r, "PURPOSE") == treatment) << num(r, "#RECNO");
+    EXPECT_NE(txt(r, "COD_MKB"), "I10") << num(r, "#RECNO");
+    EXPECT_NE(txt(r, "DOCTYPE"), "14") << num(r, "#RECNO");
+  }
+  EXPECT_GT(late, 0);
 }
 
 }  // namespace

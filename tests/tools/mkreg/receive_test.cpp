@@ -164,6 +164,21 @@ TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
     EXPECT_NE(list1.find(head), std::string::npos) << head;
   }
   EXPECT_NE(list1.find("(Cod_Smo='07')"), std::string::npos) << list1;
+  // Each record's block, up to the next record's, names the fault of its family: the error
+  // table's text of the code, and for the insurer code the value the record holds.
+  std::map<int, std::string> errorText;
+  for (const Row& e : inst.rowsOf("DAT", "ERR_NAT")) errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.recNo);
+    const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
+    ASSERT_NE(at, std::string::npos);
+    const std::string block = list1.substr(at, list1.find("\n#", at) == std::string::npos ? std::string::npos
+                                                                                             : list1.find("\n#", at) - at);
+    const int code = std::stoi(l.expect);
+    ASSERT_FALSE(errorText[code].empty()) << code;
+    EXPECT_NE(block.find(errorText[code]), std::string::npos) << block;
+    if (code == 261) { EXPECT_NE(block.find("(Cod_Smo='07')"), std::string::npos) << block; }
+  }
   // Nothing reached the year register or the receive log.
   EXPECT_EQ(bytesOf("DAT", "VED2025"), ved);
   EXPECT_EQ(bytesOf("DAT", "HDR"), hdr);
