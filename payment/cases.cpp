@@ -35,9 +35,8 @@ bool immunisationNumber(const std::string& n, int model) {
   const std::string t = plat::rtrim(n);
   return ((t == "st36.025" || t == "st36.026") && model >= 11) || (t == "st36.016" && model == 10);
 }
-// The first case date whose paid beds are chosen by case sum. Built on each call: a date object
-// of namespace scope would be made before the calendar's own constants during start-up.
-bool bySumsAt(const Date& caseDate) { return caseDate >= Date::fromYmd(2024, 10, 1); }
+// The first case date whose paid beds are chosen by case sum.
+const Date kSumsFrom = Date::fromYmd(2024, 10, 1);
 
 // The paid bed of a case is the last in this order: by case sum (from 2024-10-01) or weight to
 // three decimals, then bed number.
@@ -152,7 +151,7 @@ void PSLUCH_BED(chk::CheckEnv& e, std::vector<StayCase>& cases, std::vector<KsgB
       if (j != i && !plat::isBlank(all[i].guid3) && all[i].guid3 == all[j].guid1) cls[i] = all[j].idc;
   }
   std::vector<size_t> order = beds;
-  const bool bySum = bySumsAt(caseDate);
+  const bool bySum = caseDate >= kSumsFrom;
   if (bySum) {
     std::map<int, std::vector<size_t>> byClass;
     for (size_t i : beds) byClass[cls[i]].push_back(i);
@@ -315,7 +314,7 @@ void PKSG_SLUCH(chk::CheckEnv& e, std::vector<KsgBed>& beds, const Date& caseDat
     for (size_t c = 0; c < cases.size(); ++c) {
       StayCase& sc = cases[c];
       std::vector<size_t> idx = sc.beds;
-      const bool bySum = bySumsAt(caseDate);
+      const bool bySum = caseDate >= kSumsFrom;
       if (idx.size() > 1) {
         if (bySum) {
           int days, result, code;
