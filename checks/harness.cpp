@@ -12,7 +12,7 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/errtable.hpp"
+#include "recvcore/errtable.hpp"
 
 namespace chk {
 

@@ -9,7 +9,7 @@
 // other records of the work copy and to `XSRC` that always puts the current record back, the
 // run's workspace of reference tables, and the error writer (the three lists and the `MEK`
 // rows). A check reports only through the record's outputs: `AERR`, `CERREDIT`, `CERRVARNING`
-// (reception/state.hpp; the environment holds those and no second set).
+// (recvcore/state.hpp; the environment holds those and no second set).
 //
 // Families register their checks by name from their own source file:
 //
@@ -38,7 +38,7 @@
 #include "platform/db/workarea.hpp"
 #include "platform/db/workspace.hpp"
 #include "platform/text/date.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 #include "startup/insurers.hpp"
 
 namespace chk {
@@ -301,7 +301,7 @@ void PCALOK(CheckEnv& env, const std::optional<std::string>& mode);
 std::string showValue(const plat::Value& v);
 
 // Copies the per-receive values that the shared check functions read from the receive state
-// (reception/state.hpp, reception/errtable.hpp) there, so both sides see one set of values.
+// (recvcore/state.hpp, recvcore/errtable.hpp) there, so both sides see one set of values.
 void publishReceiveState(const ReceiveContext& rcx);
 
 // Resets the per-record context and outputs for the next record (step 1 without the calls).

@@ -2,7 +2,7 @@
 #include "checks/period.hpp"
 
 #include "platform/db/workarea.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 
 namespace chk {
 

@@ -8,7 +8,7 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/checkfn.hpp"
+#include "recvcore/checkfn.hpp"
 
 namespace chk {
 

@@ -4,7 +4,7 @@
 
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/checkfn.hpp"
+#include "recvcore/checkfn.hpp"
 #include "startup/globals.hpp"
 
 namespace chk {

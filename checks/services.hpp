@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reception/checkfn.hpp"
+#include "recvcore/checkfn.hpp"
 
 namespace chk {
 

@@ -13,7 +13,7 @@
 #include "platform/db/lookup.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/checkfn.hpp"
+#include "recvcore/checkfn.hpp"
 
 namespace pay {
 

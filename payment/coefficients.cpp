@@ -13,9 +13,9 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/round.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/checkfn.hpp"
-#include "reception/classifiers.hpp"
-#include "reception/state.hpp"
+#include "recvcore/checkfn.hpp"
+#include "recvcore/classifiers.hpp"
+#include "recvcore/state.hpp"
 
 using namespace plat::text::literals;
 using namespace chk::fields;

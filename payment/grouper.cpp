@@ -16,8 +16,8 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/round.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/checkfn.hpp"
-#include "reception/classifiers.hpp"
+#include "recvcore/checkfn.hpp"
+#include "recvcore/classifiers.hpp"
 #include "startup/reftables.hpp"
 
 namespace pay {

@@ -2,7 +2,7 @@
 #include "payment/ksgref.hpp"
 
 #include "checks/recfields.hpp"
-#include "reception/classifiers.hpp"
+#include "recvcore/classifiers.hpp"
 
 namespace pay {
 

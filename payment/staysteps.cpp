@@ -10,7 +10,7 @@
 #include "checks/recfields.hpp"
 #include "payment/grouper.hpp"
 #include "payment/stays.hpp"
-#include "reception/classifiers.hpp"
+#include "recvcore/classifiers.hpp"
 
 namespace pay {
 

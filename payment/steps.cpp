@@ -14,7 +14,7 @@
 #include "payment/tariffs.hpp"
 #include "platform/db/lookup.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 
 namespace pay {
 

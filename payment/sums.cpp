@@ -13,8 +13,8 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/round.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/checkfn.hpp"
-#include "reception/state.hpp"
+#include "recvcore/checkfn.hpp"
+#include "recvcore/state.hpp"
 
 using namespace plat::text::literals;
 using namespace chk::fields;

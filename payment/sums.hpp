@@ -24,7 +24,7 @@
 #include "platform/core/value.hpp"
 #include "platform/db/workarea.hpp"
 #include "platform/text/date.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 
 namespace pay {
 

@@ -11,7 +11,7 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 
 using namespace plat::text::literals;
 using namespace chk::fields;

@@ -10,8 +10,8 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/checkfn.hpp"
-#include "reception/classifiers.hpp"
+#include "recvcore/checkfn.hpp"
+#include "recvcore/classifiers.hpp"
 #include "startup/insurers.hpp"
 
 namespace rcp {

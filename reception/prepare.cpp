@@ -22,9 +22,9 @@
 #include "platform/fs/files.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/checkfn.hpp"
+#include "recvcore/checkfn.hpp"
 #include "reception/recvui.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 #include "startup/dictionary.hpp"
 #include "startup/globals.hpp"
 

@@ -15,7 +15,7 @@
 #include "platform/text/round.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/driver.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 #include "startup/globals.hpp"
 #include "startup/insurers.hpp"
 

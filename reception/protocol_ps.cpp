@@ -12,7 +12,7 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/protocol.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 #include "reception/transfer.hpp"
 #include "startup/globals.hpp"
 #include "startup/insurers.hpp"

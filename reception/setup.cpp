@@ -11,9 +11,9 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/checkfn.hpp"
-#include "reception/classifiers.hpp"
-#include "reception/moattr.hpp"
+#include "recvcore/checkfn.hpp"
+#include "recvcore/classifiers.hpp"
+#include "recvcore/moattr.hpp"
 
 namespace rcp {
 

@@ -25,10 +25,10 @@
 #include "platform/fs/files.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
-#include "reception/checkfn.hpp"
+#include "recvcore/checkfn.hpp"
 #include "reception/prepare.hpp"
 #include "reception/recvui.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 #include "startup/globals.hpp"
 
 using namespace plat::text::literals;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/reception/fixture.hpp"
+#include "tests/recvcore/fixture.hpp"
 
 namespace paytest {
 

@@ -14,7 +14,7 @@
 #include "platform/dbf/header.hpp"
 #include "platform/dbf/table.hpp"
 #include "reception/prepare.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 #include "startup/globals.hpp"
 #include "startup/install.hpp"
 #include "tests/startup/entry/fixture.hpp"

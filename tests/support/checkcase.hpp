@@ -9,7 +9,7 @@
 // call, and what must come out: the ordered entries {code, detail, field}, the correction and
 // warning texts, and the field writes. `runCase` runs one row and reports every difference.
 //
-// Link: checks reception_core startup framework plat_db plat_dbf plat_ntx plat_expr plat_fs
+// Link: checks recvcore startup framework plat_db plat_dbf plat_ntx plat_expr plat_fs
 // plat_console plat_core plat_text, and GoogleTest.
 #pragma once
 

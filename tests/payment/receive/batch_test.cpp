@@ -17,7 +17,7 @@
 #include "platform/db/workspace.hpp"
 #include "platform/proc/run.hpp"
 #include "platform/text/literal.hpp"
-#include "tests/reception/fixture.hpp"
+#include "tests/recvcore/fixture.hpp"
 #include "tests/support/tempdir.hpp"
 
 using namespace plat::text::literals;

@@ -13,7 +13,7 @@
 #include "platform/db/workarea.hpp"
 #include "platform/db/workspace.hpp"
 #include "platform/text/literal.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 #include "startup/globals.hpp"
 #include "tests/payment/stays/seeded.hpp"
 

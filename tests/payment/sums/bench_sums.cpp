@@ -11,7 +11,7 @@
 #include "payment/sums.hpp"
 #include "platform/db/workarea.hpp"
 #include "platform/db/workspace.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 #include "startup/globals.hpp"
 
 using plat::Value;

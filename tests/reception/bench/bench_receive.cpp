@@ -15,7 +15,7 @@
 #include "platform/fs/dospath.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/prepare.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 #include "reception/transfer.hpp"
 #include "startup/globals.hpp"
 #include "startup/install.hpp"

@@ -9,7 +9,7 @@
 #include "checks/order.hpp"
 #include "platform/text/literal.hpp"
 #include "reception/fieldrules.hpp"
-#include "tests/reception/fixture.hpp"
+#include "tests/recvcore/fixture.hpp"
 #include "tests/support/checkcase.hpp"
 
 using namespace plat::text::literals;

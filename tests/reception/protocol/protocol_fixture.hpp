@@ -24,7 +24,7 @@
 #include "reception/prepare.hpp"
 #include "reception/protocol.hpp"
 #include "reception/transfer.hpp"
-#include "tests/reception/fixture.hpp"
+#include "tests/recvcore/fixture.hpp"
 #include "tests/reception/receive_fixture.hpp"
 
 namespace prtest {

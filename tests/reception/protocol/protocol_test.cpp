@@ -3,7 +3,7 @@
 // tables against their golden files.
 #include "platform/console/keys.hpp"
 #include "platform/text/numfmt.hpp"
-#include "reception/state.hpp"
+#include "recvcore/state.hpp"
 #include "startup/insurers.hpp"
 #include "tests/reception/protocol/protocol_fixture.hpp"
 

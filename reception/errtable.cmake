@@ -1,2 +1,0 @@
-# The error table, the error-code look-up and the error lists (the check families write them).
-target_sources(reception_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/errtable.cpp)

@@ -1,0 +1,1 @@
+// recvcore/recvcore.cpp: anchor of the recvcore library (its areas add their sources).
