@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/dbf/fields.hpp"
 #include "reports/dialog.hpp"
 #include "reports/dispatch.hpp"
 #include "startup/lpubrowse.hpp"
@@ -24,6 +25,11 @@ class ReportDialog : public ReportInstall {
     return r.seekKey(rp::reportKey(mode, y));
   }
   double field(const char* name) { return area("REPORT").get(name).number(); }
+  // Whether the field of the current `REPORT` row holds only blanks (never written).
+  bool blank(const char* name) {
+    auto& r = area("REPORT");
+    return plat::alltrim(plat::dbf::rawField(r.field(r.fieldPos(name)), r.record())).empty();
+  }
   bool shown(const std::string& screen, std::string_view text) {
     const bool ok = sutest::contains(screen, text);
     if (!ok && getenv("DUMP")) std::cerr << plat::text::toUtf8(screen) << "\n";
@@ -31,14 +37,30 @@ class ReportDialog : public ReportInstall {
   }
 };
 
-TEST_F(ReportDialog, ExploreMode1) {
+// F9 on a territory and Esc: the row of mode 4 appended with the defaults and the forced values;
+// the out-of-town values are not written while out-of-town registers are not offered.
+TEST_F(ReportDialog, EscOnAFirstDialogSavesTheDefaults) {
   year("2025");
   onLpu(10);
-  captureOnF12();
-  keys("F12 Esc");
+  keys("Esc");
   su::reportDialog(4);
-  ASSERT_EQ(captured.size(), 1u);
-  std::cerr << plat::text::toUtf8(captured[0]);
+  ASSERT_TRUE(row(4, 2025));
+  struct Want {
+    const char* field;
+    double value;
+  } wants[] = {{"OPER_ID", 1}, {"MODE", 4}, {"YEAR", 2025}, {"BEG", 0},     {"END", 0},
+               {"KVART", 0},   {"TYP", 0},  {"VID", 1},     {"VIDOTH", 3},  {"VIDFIN", 1},
+               {"VIDPOP", 3},  {"FELD", 2}, {"VIDVED", 1},  {"VIDLPU", 2},  {"VIDPAR", 90},
+               {"VIDATT", 1},  {"VIDTAR", 1}, {"TARMES", 3}, {"VIDMZ", 2},  {"VIDMO", 0},
+               {"VIDPF", 0},   {"VIDSTAC", 0}};
+  for (const Want& w : wants) EXPECT_EQ(field(w.field), w.value) << w.field;
+  EXPECT_TRUE(area("REPORT").get("DOPLNOIDEN").logical());
+  EXPECT_FALSE(area("REPORT").get("ALLDOGSMO").logical());
+  EXPECT_FALSE(area("REPORT").get("VIEWSPEC").logical());
+  // Not offered in 2025: left as the append made them.
+  for (const char* f : {"VIDEXT", "VIDRAZR", "VIDREG"})
+    EXPECT_EQ(blank(f), true) << f;
+  EXPECT_EQ(area("LPU").get("NPP").number(), 10);
 }
 
 }  // namespace
