@@ -339,7 +339,7 @@ struct Closing {
   ~Closing() {
     auto& ws = su::workspace();
     r.writer.closeAll();
-    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK"}) {
+    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK", "V001", "DNSPC"}) {
       try {
         ws.close(a);
       } catch (...) {
@@ -540,6 +540,13 @@ bool run(Receive& r) {
   POPEN_N();
   POPEN_H();
   if (rcx.CYEARMONTH >= "202206") POPEN_R();
+  // the federal services and, from 202505, the dispensary-observation groups
+  for (const char* a : {"V001", "DNSPC"}) {
+    if (std::string_view(a) == "DNSPC" && rcx.CYEARMONTH < "202505") continue;
+    const std::string dir = su::CPATHECO;
+    if (!ws.isOpen(a))
+      ws.use(a, dir + a + ".DBF", plat::db::OpenMode::Shared, {dir + a + "1.NTX"});
+  }
   // 14: the period table, and for kind 1 the level rows and coefficient sets per rule month
   r.periods = FPERIOD2(r.kindOfFile);
   {
