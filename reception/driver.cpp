@@ -359,10 +359,12 @@ struct Closing {
   }
 };
 
-bool run(Receive& r) {
-  auto& ws = su::workspace();
+// The steps of the receive, in their order; each answers false when the receive ends there (the
+// outcome already set).
+
+// 1: the receive state of the working month and mode.
+void setReceiveState(Receive& r) {
   auto& rcx = r.rcx;
-  // 1
   rcx.CYEARMONTH = su::CSETYEAR + plat::padl(std::to_string(su::NSETMONTH), 2, '0');
   int year = std::atoi(su::CSETYEAR.c_str());
   rcx.firstDay = Date::fromYmd(year, su::NSETMONTH, 1);
@@ -377,7 +379,10 @@ bool run(Receive& r) {
   rcx.today = plat::clock().today();
   LERRDELETED = false;
   CERREDIT.clear();
-  // 2: the run log
+}
+
+// 2: the run log.
+bool createRunLog(Receive& r) {
   r.log.name = su::CPATHTMP + plat::left(fileNamePart(r.file), 4) + ".TXT";
   r.log.handle = createText(r.log.name);
   if (r.log.handle < 0) {
@@ -386,15 +391,22 @@ bool run(Receive& r) {
     g_outcome = ReceiveOutcome::Fatal;
     return false;
   }
-  Closing closing{r};
-  // 3: the inter-territorial road has no tables of its own here: its opening answers false
-  if (rcx.LMTR) {
-    ui::say(S("  Межтерриториальный прием в этой версии программы не выполняется"_cp),
-            S("Сообщение|Межтерриториальный прием в этой версии программы не выполняется"_cp));
-    g_outcome = ReceiveOutcome::Refused;
-    return false;
-  }
-  // 4: kind of care
+  return true;
+}
+
+// 3: the inter-territorial road has no tables of its own here: its opening answers false.
+bool openInterTerritorialTables(Receive& r) {
+  if (!r.rcx.LMTR) return true;
+  ui::say(S("  Межтерриториальный прием в этой версии программы не выполняется"_cp),
+          S("Сообщение|Межтерриториальный прием в этой версии программы не выполняется"_cp));
+  g_outcome = ReceiveOutcome::Refused;
+  return false;
+}
+
+// 4: the kind of care, from the place chosen on the register screen; the MO.
+void determineKindOfCare(Receive& r) {
+  auto& ws = su::workspace();
+  auto& rcx = r.rcx;
   auto* lpu = ws.find("LPU");
   auto* plac = ws.find("PLAC");
   int funicum = 0;
@@ -407,7 +419,12 @@ bool run(Receive& r) {
   r.kind = kindOfCare(rcx.NVID);
   rcx.mo = lpu ? int(lpu->get("NPP").number()) : 0;
   rcx.moName = lpu ? plat::alltrim(lpu->get("NAME").text()) : std::string();
-  // 5: refusals
+}
+
+// 5: the refusals (working year, financing, ambulance); true when the receive is refused.
+bool refusals(Receive& r) {
+  auto& rcx = r.rcx;
+  auto* lpu = su::workspace().find("LPU");
   bool refused = false;
   if (su::CSETYEAR < "2022") {
     std::string reason = S("Прием файлов перс.учета ранее 2022 года закрыт!"_cp);
@@ -443,30 +460,29 @@ bool run(Receive& r) {
       refused = true;
     }
   }
-  // 6: the month's template (a missing one refuses)
-  Template tpl;
-  if (!refused) {
-    tpl = readTemplate(templateName(rcx.CYEARMONTH));
-    if (tpl.empty()) {
-      std::string reason = S("Отсутствует шаблон "_cp) + templateName(rcx.CYEARMONTH) +
-                           S(" в словаре данных."_cp);
-      r.refuse(reason, r.impossible(), S("Сообщение|"_cp) + reason + "|" + r.impossible());
-      refused = true;
-    }
-  }
-  if (refused) {
-    g_outcome = ReceiveOutcome::Refused;
-    return false;
-  }
-  publishReceiveState(rcx);
-  g_outcome = ReceiveOutcome::Fatal;
-  // 7: the received file
-  if (!OPENSRC(r.file, r.kind, r.log)) {
-    g_outcome = ReceiveOutcome::Refused;
-    return false;
-  }
-  auto& src = ws.at("SRC");
-  // 8: exchange-file flags
+  return refused;
+}
+
+// 6: the month's template (a missing one refuses).
+bool readMonthTemplate(Receive& r, Template& tpl) {
+  const auto& ym = r.rcx.CYEARMONTH;
+  tpl = readTemplate(templateName(ym));
+  if (!tpl.empty()) return true;
+  std::string reason = S("Отсутствует шаблон "_cp) + templateName(ym) + S(" в словаре данных."_cp);
+  r.refuse(reason, r.impossible(), S("Сообщение|"_cp) + reason + "|" + r.impossible());
+  return false;
+}
+
+// 7: the received file, opened exclusively as SRC.
+bool openReceivedFile(Receive& r) {
+  if (OPENSRC(r.file, r.kind, r.log)) return true;
+  g_outcome = ReceiveOutcome::Refused;
+  return false;
+}
+
+// 8: the exchange-file flags.
+void exchangeFileFlags(Receive& r, plat::db::WorkArea& src) {
+  auto& rcx = r.rcx;
   if (!rcx.LMTR && src.fieldPos("XFILE") > 0) {
     src.goTop();
     std::string x = plat::text::upper(plat::rtrim(src.get("XFILE").text()));
@@ -480,38 +496,42 @@ bool run(Receive& r) {
     }
   }
   publishReceiveState(rcx);  // the work copy and the period table read the flags
-  // 9, 10, 11
-  if (!CHECKSTRUCT(tpl, r.kind, r.log)) {
-    g_outcome = ReceiveOutcome::Refused;
-    return false;
-  }
-  bool ok = workingFirstRecordTests(r, src);
-  std::string companion;
-  if (ok && rcx.CYEARMONTH >= "202501") {
-    size_t p = r.file.find_last_of("\\/");
-    std::string dir = p == std::string::npos ? "" : r.file.substr(0, p + 1);
-    companion = plat::text::upper(dir + "X" + fileNamePart(r.file));
-    if (!plat::fs::exists(companion)) {
-      ok = false;
-      r.refuse(S("Отсутствует файл "_cp) + companion + S(", содержащий "_cp) +
-                   S("сведения об услуге при лечении онкологического заболевания (ONK_USL)."_cp),
-               r.impossible(),
-               S("Сообщение|Отсутствует файл "_cp) + companion + S(", содержащий"_cp) +
-                   S("|сведения об услуге при лечении онкологического заболевания (ONK_USL)."_cp) +
-                   ".|" + r.impossible());
-    }
-  }
-  if (!ok) {
-    g_outcome = ReceiveOutcome::Refused;
-    return false;
-  }
-  // 12: the work copies
+}
+
+// 9: the structure against the month's template.
+bool structureCheck(Receive& r, const Template& tpl) {
+  if (CHECKSTRUCT(tpl, r.kind, r.log)) return true;
+  g_outcome = ReceiveOutcome::Refused;
+  return false;
+}
+
+// 10: the first-record tests (workingFirstRecordTests above).
+
+// 11: the companion file of the oncology services, from receive month 202501; its name in
+// `companion` (empty before that month).
+bool companionFile(Receive& r, std::string& companion) {
+  if (r.rcx.CYEARMONTH < "202501") return true;
+  size_t p = r.file.find_last_of("\\/");
+  std::string dir = p == std::string::npos ? "" : r.file.substr(0, p + 1);
+  companion = plat::text::upper(dir + "X" + fileNamePart(r.file));
+  if (plat::fs::exists(companion)) return true;
+  r.refuse(S("Отсутствует файл "_cp) + companion + S(", содержащий "_cp) +
+               S("сведения об услуге при лечении онкологического заболевания (ONK_USL)."_cp),
+           r.impossible(),
+           S("Сообщение|Отсутствует файл "_cp) + companion + S(", содержащий"_cp) +
+               S("|сведения об услуге при лечении онкологического заболевания (ONK_USL)."_cp) +
+               ".|" + r.impossible());
+  return false;
+}
+
+// 12: the work copies of the file and its companion.
+bool workCopies(Receive& r, const std::string& companion) {
   APR_NOV0.clear();
   APR_NOV2.clear();
   APR_NOV3.clear();
   r.workPath = FCRNATIVE(r.file, r.kind, r.log, r.kindOfFile, r.insurer, r.mode.value_or(""));
   if (r.workPath.empty()) return false;
-  if (rcx.CYEARMONTH >= "202501") {
+  if (r.rcx.CYEARMONTH >= "202501") {
     // a companion that cannot be opened or whose structure is broken refuses the file, as the
     // register file itself would
     Template xt = readTemplate("XNATIVE");
@@ -524,8 +544,12 @@ bool run(Receive& r) {
     if (xpath.empty()) return false;
     PINDEXXSRC(xpath);
   }
-  // 13: the error lists
-  r.writer.lists = errorLists(r.kind.work, rcx.mo);
+  return true;
+}
+
+// 13: the error lists.
+bool createErrorLists(Receive& r) {
+  r.writer.lists = errorLists(r.kind.work, r.rcx.mo);
   for (auto& l : r.writer.lists) {
     l.handle = createText(l.name);
     if (l.handle < 0) {
@@ -533,21 +557,14 @@ bool run(Receive& r) {
       return false;
     }
   }
-  // 14, 15: the summary table and the error table (a failed create is reported and aborts)
-  if (!PCRLDAT() || !PCREATEMEK()) return false;
-  // 15: the classifier families the checks read (closed by the closing tail)
-  r.familiesOpen = true;
-  POPEN_N();
-  POPEN_H();
-  if (rcx.CYEARMONTH >= "202206") POPEN_R();
-  // the federal services and, from 202505, the dispensary-observation groups
-  for (const char* a : {"V001", "DNSPC"}) {
-    if (std::string_view(a) == "DNSPC" && rcx.CYEARMONTH < "202505") continue;
-    const std::string dir = su::CPATHECO;
-    if (!ws.isOpen(a))
-      ws.use(a, dir + a + ".DBF", plat::db::OpenMode::Shared, {dir + a + "1.NTX"});
-  }
-  // 14: the period table, and for kind 1 the level rows and coefficient sets per rule month
+  return true;
+}
+
+// 14: the summary table (a failed create is reported and aborts), the period table, and for kind
+// 1 the level rows and coefficient sets per rule month.
+bool summaryAndPeriodTables(Receive& r) {
+  auto& rcx = r.rcx;
+  if (!PCRLDAT()) return false;
   r.periods = FPERIOD2(r.kindOfFile);
   {
     plat::Array rows;
@@ -575,7 +592,34 @@ bool run(Receive& r) {
     }
     rcx.ACATEGORY = Value::array(std::move(sets));
   }
-  // 17: the work orders and the counters
+  return true;
+}
+
+// 15: the error table (a failed create is reported and aborts) and the classifiers the checks
+// read (closed by the closing tail).
+bool errorTableAndClassifiers(Receive& r) {
+  if (!PCREATEMEK()) return false;
+  r.familiesOpen = true;
+  POPEN_N();
+  POPEN_H();
+  if (r.rcx.CYEARMONTH >= "202206") POPEN_R();
+  // the federal services and, from 202505, the dispensary-observation groups
+  auto& ws = su::workspace();
+  for (const char* a : {"V001", "DNSPC"}) {
+    if (std::string_view(a) == "DNSPC" && r.rcx.CYEARMONTH < "202505") continue;
+    const std::string dir = su::CPATHECO;
+    if (!ws.isOpen(a))
+      ws.use(a, dir + a + ".DBF", plat::db::OpenMode::Shared, {dir + a + "1.NTX"});
+  }
+  return true;
+}
+
+// 16: the licences of the MO.
+
+// 17: the work orders, the counters and the receive's settings.
+void workOrdersAndSettings(Receive& r) {
+  auto& ws = su::workspace();
+  auto& rcx = r.rcx;
   ws.select("SRC");
   PINDEXSRC();
   auto& work = ws.at("SRC");
@@ -585,53 +629,61 @@ bool run(Receive& r) {
   rcx.moAgeGroup = DEFLPU_AGE(rcx.mo, rcx.CYEARMONTH);
   publishReceiveState(rcx);
   chk::clearSkipped();
-  // 18: the record loop
-  chk::Record rec(work);
-  chk::CheckEnv env{rcx, r.totals, r.rx, rec, ws, r.writer, nullptr, ws.find("XSRC")};
+}
+
+// 18: the record loop; Esc answered "Да" aborts.
+bool recordLoop(Receive& r, chk::CheckEnv& env, plat::db::WorkArea& work) {
   work.setOrder(0);
   r.records = long(work.lastRec());
-  {
-    ui::PassWindow win(S("Проверка файла перс.учета "_cp) +
-                           (rcx.LMTR ? std::string("Extern.dbf") : std::string("Native.dbf")),
-                       uint32_t(r.records));
-    uint32_t done = 0;
-    for (work.goTop(); !work.eof(); work.skip()) {
-      if (!chk::runRecordSteps(env)) return false;
-      win.step(++done);
-      if (!r.batch && plat::con::console().keyboard().peek() == 27) {
-        plat::con::console().keyboard().poll();
-        fw::SOUND(200, 1);
-        fw::SOUND(200, 1);
-        if (fw::PMSG(S("Соообщение|Завершить контроль ведомости ?"_cp), S("~Нет|~Да "_cp), 2, 1) == 2) {
-          g_outcome = ReceiveOutcome::Aborted;
-          return false;
-        }
+  ui::PassWindow win(S("Проверка файла перс.учета "_cp) +
+                         (r.rcx.LMTR ? std::string("Extern.dbf") : std::string("Native.dbf")),
+                     uint32_t(r.records));
+  uint32_t done = 0;
+  for (work.goTop(); !work.eof(); work.skip()) {
+    if (!chk::runRecordSteps(env)) return false;
+    win.step(++done);
+    if (!r.batch && plat::con::console().keyboard().peek() == 27) {
+      plat::con::console().keyboard().poll();
+      fw::SOUND(200, 1);
+      fw::SOUND(200, 1);
+      if (fw::PMSG(S("Соообщение|Завершить контроль ведомости ?"_cp), S("~Нет|~Да "_cp), 2, 1) == 2) {
+        g_outcome = ReceiveOutcome::Aborted;
+        return false;
       }
     }
   }
-  // 19: the register-wide passes (not built: they answer 0), stopping at a negative count; no
-  // record's look-up date holds for them
+  return true;
+}
+
+// 19: the register-wide passes, stopping at a negative count; no record's look-up date holds for
+// them.
+bool registerWidePasses(Receive& r, chk::CheckEnv& env) {
+  auto& rcx = r.rcx;
   rc::DDATE_END = rcx.lastDay;
-  {
-    const Value m = r.mode ? Value(*r.mode) : Value();
-    auto pass = [&](int slot, const char* name, const chk::Args& args) {
-      Value n = env.call(name, args);
-      r.passCounts[slot] = long(n.number());
-      return r.passCounts[slot] >= 0;
-    };
-    if (!pass(0, "FDUBLGUID1", {m})) return false;
-    if (rcx.NVID <= 2 && !pass(1, "FDUBLSTAC", {m})) return false;
-    if (rcx.NVID == 1 && r.totals.dispensary > 0) {
-      if (!pass(2, "FCHECKDISP", {Value(double(r.totals.dispensary)), m})) return false;
-      if (!pass(3, "FDUBLDISP", {m})) return false;
-      for (int typ : {9, 10})
-        if (!pass(3, "FDUBLDISP9", {Value(typ), Value(double(r.passCounts[3])), m})) return false;
-    }
+  const Value m = r.mode ? Value(*r.mode) : Value();
+  auto pass = [&](int slot, const char* name, const chk::Args& args) {
+    Value n = env.call(name, args);
+    r.passCounts[slot] = long(n.number());
+    return r.passCounts[slot] >= 0;
+  };
+  if (!pass(0, "FDUBLGUID1", {m})) return false;
+  if (rcx.NVID <= 2 && !pass(1, "FDUBLSTAC", {m})) return false;
+  if (rcx.NVID == 1 && r.totals.dispensary > 0) {
+    if (!pass(2, "FCHECKDISP", {Value(double(r.totals.dispensary)), m})) return false;
+    if (!pass(3, "FDUBLDISP", {m})) return false;
+    for (int typ : {9, 10})
+      if (!pass(3, "FDUBLDISP9", {Value(typ), Value(double(r.passCounts[3])), m})) return false;
   }
   r.writer.closeAll();
-  // 20: the sums pass, on the orders SRC4 and SRC1: what the sums and the summary rows seek by
-  // their second order is a record's GUID1 (the planned next visit of an appeal's final record,
-  // the visit count of a visit within an appeal)
+  return true;
+}
+
+// 20: the sums pass, on the orders SRC4 and SRC1: what the sums and the summary rows seek by
+// their second order is a record's GUID1 (the planned next visit of an appeal's final record,
+// the visit count of a visit within an appeal)
+void sums(Receive& r, chk::CheckEnv& env, plat::db::WorkArea& work) {
+  auto& ws = su::workspace();
+  auto& rcx = r.rcx;
   r.totals.NBRAK = 0;
   r.totals.NOK = 0;
   auto* mek = ws.find("MEK");
@@ -666,79 +718,136 @@ bool run(Receive& r) {
     if (rcx.NVID == 1) env.call("PSUMZAK2");
     if (rcx.NVID <= 2) env.call("PSUMZAK");
   }
-  // 21: the summary rows: a record without error rows, or whose first row (the lowest flag) is
-  // care over the volume (4) or removed earlier (7)
-  {
-    ui::PassWindow win(S("Сохранение данных"_cp), uint32_t(r.records));
-    uint32_t done = 0;
-    for (work.goTop(); !work.eof(); work.skip()) {
-      bool add = true;
-      if (mek) {
-        plat::db::PositionGuard g(*mek);
-        mek->setOrder(1);
-        if (mek->seekKey(str(double(work.recNo()), 6))) {
-          int flag = int(mek->get("PRIZN").number());
-          add = flag == 4 || flag == 7;
-        }
+}
+
+// 21: the summary rows: a record without error rows, or whose first row (the lowest flag) is
+// care over the volume (4) or removed earlier (7)
+void summaryRows(Receive& r, plat::db::WorkArea& work) {
+  auto* mek = su::workspace().find("MEK");
+  ui::PassWindow win(S("Сохранение данных"_cp), uint32_t(r.records));
+  uint32_t done = 0;
+  for (work.goTop(); !work.eof(); work.skip()) {
+    bool add = true;
+    if (mek) {
+      plat::db::PositionGuard g(*mek);
+      mek->setOrder(1);
+      if (mek->seekKey(str(double(work.recNo()), 6))) {
+        int flag = int(mek->get("PRIZN").number());
+        add = flag == 4 || flag == 7;
       }
-      if (add) PWRLDAT();
-      win.step(++done);
     }
+    if (add) PWRLDAT();
+    win.step(++done);
   }
-  // the run log says which steps were not run, before any verdict
+}
+
+// The run log says which steps were not run, before any verdict.
+void notBuiltLine(Receive& r) {
   std::string notBuilt = chk::notBuiltText();
   if (!notBuilt.empty()) {
     std::string line = S("  Не выполнены проверки: "_cp) + notBuilt;
     if (r.batch) plat::con::console().writeLine(line);
   }
-  // 22: the protocol
-  bool result = protocol(r);
-  // 23: the lists offered for display
-  if (!r.batch) {
-    for (auto& l : r.writer.lists) {
-      if (!l.written) continue;
-      if (fw::PMSG(S("Запрос|Показать "_cp) + l.title + "?", S("~Нет|~Да "_cp), 2, 1) == 2) {
-        fw::HelpContext help(Value("BrakError"));
-        fw::VIEWDOC(l.title + l.name, l.name, {}, fw::setprnBlock());
-      }
+}
+
+// 22: the protocol (protocol() above).
+
+// 23: the lists offered for display.
+void offerLists(Receive& r) {
+  if (r.batch) return;
+  for (auto& l : r.writer.lists) {
+    if (!l.written) continue;
+    if (fw::PMSG(S("Запрос|Показать "_cp) + l.title + "?", S("~Нет|~Да "_cp), 2, 1) == 2) {
+      fw::HelpContext help(Value("BrakError"));
+      fw::VIEWDOC(l.title + l.name, l.name, {}, fw::setprnBlock());
     }
   }
-  // 24: the decision
+}
+
+// 24: the decision; the result as it stands after it.
+bool decision(Receive& r, bool result) {
   auto& t = r.totals;
   bool fails = t.NOK == 0 || (t.NBRAK != 0 && ((r.mode && *r.mode == "1") ||
                                                t.NBRAK != t.ABRAKDELETED[1] || LERRDELETED));
   if (fails) {
-    result = false;
     if (r.batch) plat::con::console().writeLine(S("  Файл не прошел проверку"_cp));
     g_outcome = ReceiveOutcome::Failed;
-  } else {
-    if (r.batch) {
-      plat::con::console().writeLine(S("  Файл прошел проверку"_cp));
-      int h = createText(su::CPATHTMP + "OK");
-      if (h < 0)
-        plat::con::console().writeLine(S("  Код ошибки"_cp) + errCode() +
-                                       S(" при создании файла "_cp) + su::CPATHTMP + "OK");
-      else
-        ::close(h);
-    }
-    g_outcome = result ? ReceiveOutcome::Passed : ReceiveOutcome::Failed;
+    return false;
   }
-  // 25, 26: acceptance
-  closeWorkCopies();
-  if (result) {
-    bool accept = r.batch ? (r.mode && *r.mode == "1")
-                          : fw::PMSG(S("Запрос|Принять файл перс.учета ?"_cp), S("~Нет|~Да "_cp), 2,
-                                     1) == 2;
-    if (accept) {
-      auto totals = FPRIEMDATA(r.kindOfFile, r.insurer);
-      if (!totals || !PWRHDR(r.workPath, int(t.NOK), *totals)) {
-        g_outcome = ReceiveOutcome::Fatal;
-        return false;
-      }
-      if (r.batch) plat::con::console().writeLine(S("  Файл принят"_cp));
-      g_outcome = ReceiveOutcome::Accepted;
-    }
+  if (r.batch) {
+    plat::con::console().writeLine(S("  Файл прошел проверку"_cp));
+    int h = createText(su::CPATHTMP + "OK");
+    if (h < 0)
+      plat::con::console().writeLine(S("  Код ошибки"_cp) + errCode() +
+                                     S(" при создании файла "_cp) + su::CPATHTMP + "OK");
+    else
+      ::close(h);
   }
+  g_outcome = result ? ReceiveOutcome::Passed : ReceiveOutcome::Failed;
+  return result;
+}
+
+// 26: acceptance (batch: mode "1"; interactively on "Да"): the transfer and its log line.
+bool acceptance(Receive& r) {
+  bool accept = r.batch ? (r.mode && *r.mode == "1")
+                        : fw::PMSG(S("Запрос|Принять файл перс.учета ?"_cp), S("~Нет|~Да "_cp), 2,
+                                   1) == 2;
+  if (!accept) return true;
+  auto totals = FPRIEMDATA(r.kindOfFile, r.insurer);
+  if (!totals || !PWRHDR(r.workPath, int(r.totals.NOK), *totals)) {
+    g_outcome = ReceiveOutcome::Fatal;
+    return false;
+  }
+  if (r.batch) plat::con::console().writeLine(S("  Файл принят"_cp));
+  g_outcome = ReceiveOutcome::Accepted;
+  return true;
+}
+
+bool run(Receive& r) {
+  auto& ws = su::workspace();
+  setReceiveState(r);
+  if (!createRunLog(r)) return false;
+  Closing closing{r};  // 27: the closing tail, reached normally and after any abort
+  if (!openInterTerritorialTables(r)) return false;
+  determineKindOfCare(r);
+  bool refused = refusals(r);
+  Template tpl;
+  if (!refused) refused = !readMonthTemplate(r, tpl);
+  if (refused) {
+    g_outcome = ReceiveOutcome::Refused;
+    return false;
+  }
+  publishReceiveState(r.rcx);
+  g_outcome = ReceiveOutcome::Fatal;
+  if (!openReceivedFile(r)) return false;
+  auto& src = ws.at("SRC");
+  exchangeFileFlags(r, src);
+  if (!structureCheck(r, tpl)) return false;
+  bool ok = workingFirstRecordTests(r, src);
+  std::string companion;
+  if (ok) ok = companionFile(r, companion);
+  if (!ok) {
+    g_outcome = ReceiveOutcome::Refused;
+    return false;
+  }
+  if (!workCopies(r, companion)) return false;
+  if (!createErrorLists(r)) return false;
+  if (!summaryAndPeriodTables(r)) return false;
+  if (!errorTableAndClassifiers(r)) return false;
+  workOrdersAndSettings(r);
+  auto& work = ws.at("SRC");
+  chk::Record rec(work);
+  chk::CheckEnv env{r.rcx, r.totals, r.rx, rec, ws, r.writer, nullptr, ws.find("XSRC")};
+  if (!recordLoop(r, env, work)) return false;
+  if (!registerWidePasses(r, env)) return false;
+  sums(r, env, work);
+  summaryRows(r, work);
+  notBuiltLine(r);
+  bool result = protocol(r);
+  offerLists(r);
+  result = decision(r, result);
+  closeWorkCopies();  // 25
+  if (result && !acceptance(r)) return false;
   return result;
 }
 

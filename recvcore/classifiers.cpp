@@ -181,6 +181,16 @@ bool FSEEKN018(std::string_view code) {
   return classifier("N018").seekKey(plat::padl(code, 2));
 }
 
+bool seekResultClassifier(std::string_view alias, int uslOk, int stored) {
+  WorkArea& a = classifier(alias);
+  const long code = long(uslOk) * 100 + stored;
+  if (uslOk < 1 || uslOk > 99 || code < 0 || code > 999) {
+    a.goTo(0);
+    return false;
+  }
+  return a.seekKey(str(uslOk, 2) + str(double(code), 3));
+}
+
 // ---- diagnosis-linked pairs and tagged values ---------------------------------------------------
 
 namespace {

@@ -68,6 +68,11 @@ bool FSEEKV028(std::string_view code);
 bool FSEEKV029(std::string_view code);
 // N018 (open with the oncology family): the code left-padded to 2 (longer fails).
 bool FSEEKN018(std::string_view code);
+// V009 (results) or V012 (outcomes) by the care condition and the value a register stores, which
+// lacks the hundreds digit: the classifier code is `uslOk` * 100 + `stored`, sought exactly as
+// STR(uslOk,2) + STR(code,3). A condition outside 1..99 or a code outside 0..999 fails. The
+// classifier stands on the row found (`RMPNAME` / `IZNAME`), else at its end.
+bool seekResultClassifier(std::string_view alias, int uslOk, int stored);
 
 // ---- diagnosis-linked pairs and tagged values ---------------------------------------------------
 

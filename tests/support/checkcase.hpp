@@ -106,9 +106,9 @@ struct CheckCase {
   std::vector<FieldValues> others;                    // records 2, 3, ...
   std::function<void(chk::RecordContext&)> context;   // context overrides
   std::function<void(chk::CheckEnv&)> call;           // what is tested
-  std::vector<rc::ErrEntry> entries;                  // expected, in order
-  std::string corrections, warnings;                  // expected texts
-  FieldValues writes;                                 // expected field writes, in order
+  std::vector<rc::ErrEntry> entries{};                // expected, in order
+  std::string corrections{}, warnings{};              // expected texts
+  FieldValues writes{};                               // expected field writes, in order
 };
 
 class CheckBench {

@@ -200,6 +200,34 @@ TEST_F(Classifiers, ExactLookUpsWithoutADate) {
   testsupport::removeScratchInstall(root);
 }
 
+// A register keeps results and outcomes without their hundreds digit; the care condition gives it.
+TEST_F(Classifiers, ResultsAndOutcomesByCareCondition) {
+  t_.open("V009", {"101,Выписан,1,20110101,"_utf8, "102,Переведён,1,20110101,"_utf8,
+                   "301,Лечение завершено,3,20110101,"_utf8, "357,Направлен на II этап,3,20110101,"_utf8});
+  t_.open("V012", {"304,Без перемен,3,20110101,"_utf8});
+  struct Case {
+    const char* alias;
+    int uslOk, stored;
+    bool found;
+    std::string name;
+  } cases[] = {
+      {"V009", 1, 2, true, cp("Переведён"_cp)},   {"V009", 3, 1, true, cp("Лечение завершено"_cp)},
+      {"V009", 3, 57, true, cp("Направлен на II этап"_cp)},
+      {"V009", 1, 1, true, cp("Выписан"_cp)},     {"V009", 2, 1, false, ""},
+      {"V009", 3, 301, false, ""},               // a full code is not a stored value
+      {"V009", 0, 101, false, ""},               // no care condition
+      {"V009", 3, -1, false, ""},               {"V009", 100, 1, false, ""},
+      {"V012", 3, 4, true, cp("Без перемен"_cp)}, {"V012", 1, 4, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.alias) + " " + std::to_string(c.uslOk) + " " + std::to_string(c.stored));
+    EXPECT_EQ(seekResultClassifier(c.alias, c.uslOk, c.stored), c.found);
+    WorkArea& a = su::workspace().at(c.alias);
+    EXPECT_EQ(a.eof(), !c.found);
+    EXPECT_EQ(plat::rtrim(a.get(c.alias == std::string("V009") ? "RMPNAME" : "IZNAME").text()), c.name);
+  }
+}
+
 TEST_F(Classifiers, HighTechCareChecks) {
   t_.open("HMP", {"101,Вид,301,09.00.1,12,1,,20200101,"_utf8});
   t_.open("HMP_MKB", {"301,C50.1,20200101,20250314"});
