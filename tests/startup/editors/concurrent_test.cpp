@@ -91,9 +91,9 @@ TEST_F(Workstations, GridSaveKeepsWhatAnotherWorkstationSavedMeanwhile) {
   };
   const std::vector<Case> cases = {
       {"B March, A April", 3, 300, {{4, 222}}, {"3|300", "4|222"}, "", 0},
-      {"B March, A March and April", 3, 300, {{3, 111}, {4, 222}}, {"3|300", "4|222"}, "Март", 300},
-      {"B deletes April, A changes it", 4, 0, {{4, 222}, {5, 5}}, {"3|100", "5|5"}, "Апрель", 0},
-      {"B adds May, A adds May too", 5, 55, {{5, 7}}, {"3|100", "4|200", "5|55"}, "Май", 55},
+      {"B March, A March and April", 3, 300, {{3, 111}, {4, 222}}, {"3|300", "4|222"}, "Март"_utf8, 300},
+      {"B deletes April, A changes it", 4, 0, {{4, 222}, {5, 5}}, {"3|100", "5|5"}, "Апрель"_utf8, 0},
+      {"B adds May, A adds May too", 5, 55, {{5, 7}}, {"3|100", "4|200", "5|55"}, "Май"_utf8, 55},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
