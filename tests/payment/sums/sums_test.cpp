@@ -9,7 +9,6 @@
 
 #include "payment/sums.hpp"
 #include "payment/tariffs.hpp"
-#include "platform/text/cp866.hpp"
 #include "platform/text/literal.hpp"
 #include "tests/payment/fixture.hpp"
 
@@ -485,9 +484,9 @@ TEST_F(Sums, StatedCoefficientsTexts) {
   };
   const Case cases[] = {
       {1.105, 1.2, {}},
-      {1.1, 1.2, {{1225, "(KoefD='1.1', д.б. '1.105')"}}},
-      {1.105, 1.25, {{1226, "(Koef_U='1.25', д.б. '1.2')"}}},
-      {1.0, 1.0, {{1225, "(KoefD='1', д.б. '1.105')"}, {1226, "(Koef_U='1', д.б. '1.2')"}}},
+      {1.1, 1.2, {{1225, std::string("(KoefD='1.1', д.б. '1.105')"_cp)}}},
+      {1.105, 1.25, {{1226, std::string("(Koef_U='1.25', д.б. '1.2')"_cp)}}},
+      {1.0, 1.0, {{1225, std::string("(KoefD='1', д.б. '1.105')"_cp)}, {1226, std::string("(Koef_U='1', д.б. '1.2')"_cp)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.koefd) + " " + std::to_string(c.koefU));
@@ -502,7 +501,7 @@ TEST_F(Sums, StatedCoefficientsTexts) {
     in.date = d(2025, 3, 10);
     pay::PCALKOEF2(src, in);
     std::vector<std::pair<int, std::string>> got;
-    for (const auto& e : rc::AERR) got.push_back({e.code, plat::text::toUtf8(e.detail)});
+    for (const auto& e : rc::AERR) got.push_back({e.code, e.detail});
     std::vector<std::pair<int, std::string>> want;
     for (const auto& [code, text] : c.errors) want.push_back({code, text});
     EXPECT_EQ(got, want);
