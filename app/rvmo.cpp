@@ -23,6 +23,7 @@
 #include "platform/text/cp866.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/driver.hpp"
+#include "reports/reports.hpp"
 #include "startup/mainproc.hpp"
 
 namespace {
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   plat::fs::setCurrentDir(plat::config::programDir());
   fw::setCommandLine(args);
   rc::registerReceive();
+  rp::registerReports();
   try {
     su::PSTARTUP();
   } catch (const plat::Error& e) {

@@ -40,6 +40,9 @@ bool holds(std::string_view text, std::string_view token) {
   return text.find(token) != std::string_view::npos;
 }
 bool begins(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
+
+// Two weights are the same when they agree in all five decimals the group table holds.
+bool sameWeight(double a, double b) { return std::llround(a * 100000) == std::llround(b * 100000); }
 Date ymd(int y, int m, int d = 1) { return Date::fromYmd(y, m, d); }
 
 struct Variant {
@@ -507,8 +510,9 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
         Candidate& c = cands[i];
         c.percent = 100;
         if (date >= ymd(2024, 4)) {
+          // the size of a candidate: the bed's days, paid in full (payment flag 2)
           c.percent = DEFSIZETAR(r.area(), 2, c.ksg, r.inum("COD_PRER"), r.inum("RSLT"), stayType, days,
-                                 0, r.recno());
+                                 2, r.recno());
           if (c.percent == 0) {
             e.add(2104, "Ksg=" + chk::str(c.ksg, 3));
             failed = true;
@@ -567,10 +571,10 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
         };
         if (!from2206) {
           if (pure(f, true) && pure(s2, false)) std::swap(cands[0], cands[1]);
-        } else if (std::llround(f.kz * 1000) == std::llround(s2.kz * 1000)) {
+        } else if (sameWeight(f.kz, s2.kz)) {
           const double kz = f.kz;
           for (size_t i = 0; i < tops; ++i)
-            if (std::llround(cands[i].kz * 1000) == std::llround(kz * 1000) && cands[i].hasService()) {
+            if (sameWeight(cands[i].kz, kz) && cands[i].hasService()) {
               cands[i].priority = 2;
               std::rotate(cands.begin(), cands.begin() + long(i), cands.begin() + long(i) + 1);
               break;

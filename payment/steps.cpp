@@ -70,7 +70,7 @@ plat::Value tariffStep(chk::CheckEnv& e, const chk::Args&) {
 }
 
 // Step 32: the tariff size of the record (mode 1) with the case's result and interruption code;
-// a KSG bed that is not the discharge bed takes its own code and result 0. A KSG bed of a stay of
+// a bed of an earlier case of the chain takes its own code and result 0. A KSG bed of a stay of
 // several KSG beds is sized on the bed days of its case (`FBED_SLUCH`).
 plat::Value sizeStep(chk::CheckEnv& e, const chk::Args&) {
   syncReceive(e);
@@ -93,8 +93,15 @@ plat::Value sizeStep(chk::CheckEnv& e, const chk::Args&) {
       c.stayKsgBeds = 0;
     }
   }
-  const int interrupt = chk::fint(src, "COD_PRER");
-  const int result = e.rx.LKSG && !e.rx.LBED_VIPIS ? 0 : chk::fint(src, "RSLT");
+  // A hospital bed takes the pair its preparation fixed (the chain's discharge values for a bed of
+  // the discharge bed's case, its own code and result 0 for an earlier bed of another case).
+  int interrupt = chk::fint(src, "COD_PRER");
+  int result = e.rx.LKSG && !e.rx.LBED_VIPIS ? 0 : chk::fint(src, "RSLT");
+  const int usl = chk::fint(src, "USL_OK");
+  if ((usl == 1 || usl == 2) && e.rcx.NVID <= 2 && chk::fint(src, "DETAIL") != 3) {
+    interrupt = e.rx.sizeCodPrer;
+    result = e.rx.sizeRslt;
+  }
   return plat::Value(DEFSIZETAR(src, 1, chk::fint(src, "KSG"), interrupt, result, e.rx.stayType, 0, 0,
                                 src.recNo()));
 }

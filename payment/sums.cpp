@@ -79,6 +79,13 @@ void addDiagnoses(CaseInputs& in, plat::db::WorkArea& src) {
     for (const std::string& c : plat::tokens(ftext(src, f), ",; _")) in.diagnoses.push_back({c, f});
 }
 
+// The service and criterion lists of the positioned bed of the work copy normalised as the
+// record loop normalises them, written back with their correction lines under the bed's number.
+void normaliseLists(long recNo) {
+  rc::FSTR2MAS3(ftext(rc::SRC(), "MEDUS_ID"), int(recNo), 1);
+  rc::FSTR2MAS("CRIT_EX", 0, recNo);
+}
+
 }  // namespace
 
 CaseInputs FCODMKB12(plat::db::WorkArea& src, int careType) {
@@ -130,9 +137,12 @@ CaseInputs FCOD_MKB12(plat::db::WorkArea& src, int caseNumber, int careType,
   plat::db::PositionGuard guard(src);
   const bool combined = rc::CYEARMONTH >= "202202";
   bool reanFrom = false;
+  const long self = src.recNo();
   for (uint32_t rn : stayRecords(src, stay, caseNumber)) {
     src.goTo(rn);
     if (fint(src, "DETAIL") == 3) continue;
+    // a bed the record loop has not reached yet: its lists are normalised (and written back) first
+    if (long(rn) > self) normaliseLists(long(rn));
     if (careType == 1) addDiagnoses(in, src);
     std::vector<std::string> codes = serviceCodes(ftext(src, "MEDUS_ID"));
     if (combined) {
@@ -366,7 +376,9 @@ void PCALSUMSRC(plat::db::WorkArea& src) {
         ksgSums();
       if (grouped && (r.n(SPEC1_V) != 0 || dialSpec())) PSUMUSLDIAL(src);
     }
-    if (r.filled(TAR1_D)) r.put(TAR1_S, place == 7 ? R(r.n(TAR1_V) * r.n(UET)) : r.n(TAR1_V));
+    // the first additional tariff only beside a tariff (a dialysis record without one has none)
+    if (tarif != 0 && r.filled(TAR1_D))
+      r.put(TAR1_S, place == 7 ? R(r.n(TAR1_V) * r.n(UET)) : r.n(TAR1_V));
   } else if (nvid == 2) {
     if (tarif != 0) {
       if (r.i(KSG) == 0) {

@@ -1,4 +1,5 @@
-// startup/standins.cpp: the receive hook with its stand-in, and the stand-ins of the reports.
+// startup/standins.cpp: the receive and report-dialog hooks with their stand-ins, and the stand-in
+// of the report on one MO.
 #include "startup/standins.hpp"
 
 #include "framework/msgbox.hpp"
@@ -21,6 +22,11 @@ std::string fileName(const std::string& file) {
   return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
+ReportDialogFn& dialogs() {
+  static ReportDialogFn fn;
+  return fn;
+}
+
 }  // namespace
 
 void setLoadData(LoadDataFn fn) { loadData() = std::move(fn); }
@@ -37,7 +43,12 @@ void reportNotAvailable() {
   fw::PMSG("Сообщение|Отчет в этой версии программы еще не формируется"_cp);
 }
 
-void reportDialog(int) { reportNotAvailable(); }
+void setReportDialog(ReportDialogFn fn) { dialogs() = std::move(fn); }
+
+void reportDialog(int n) {
+  if (dialogs()) return dialogs()(n);
+  reportNotAvailable();
+}
 
 void SVODLPU() { reportNotAvailable(); }
 

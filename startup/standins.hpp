@@ -4,8 +4,9 @@
 //
 // `LOADDATA` goes through a hook so that the receive driver replaces it by installing its own
 // function (`setLoadData`); until then the stand-in reads and writes nothing, says that the receive
-// is not available and answers false. The report keys show that the report is not produced in
-// this version.
+// is not available and answers false. The report keys go through a hook in the same way: the report
+// layer installs the report dialogs (`setReportDialog`); until then a key shows that the report is
+// not produced in this version.
 #pragma once
 
 #include <functional>
@@ -25,7 +26,11 @@ bool LOADDATA(const std::string& file, const plat::Value& mode = {}, int kind = 
 
 // "Сообщение|Отчет в этой версии программы еще не формируется".
 void reportNotAvailable();
-// The report dialog `n` of a report key (a stand-in: the message above).
+// The report dialog of a report key: mode `n` (1 and 2 the average-cost items of F5, 4 and up the
+// other keys).
+using ReportDialogFn = std::function<void(int mode)>;
+// Installs the report dialogs; an empty function puts the stand-in (the message above) back.
+void setReportDialog(ReportDialogFn fn);
 void reportDialog(int n);
 // The report on the current MO of the register screen (a stand-in: the message above).
 void SVODLPU();

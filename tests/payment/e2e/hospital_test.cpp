@@ -164,6 +164,13 @@ FieldRow bedRow(const Row& base, size_t i) {
   return r;
 }
 
+// The sums the MO states on the bed the gap refuses (bed 6, index 5); none on the others. (The
+// accepted sum SUMP is the fund's own: the file preparation clears it on every record.)
+std::vector<std::pair<std::string, double>> statedSums(size_t i) {
+  if (i != 5) return {};
+  return {{"SUMMA", 11111.11}, {"SUM_K", 22222.22}, {"SUMV", 33333.33}};
+}
+
 class HospitalReceive : public ::testing::Test {
  protected:
   Installation inst{"hospe2e"};
@@ -179,6 +186,7 @@ class HospitalReceive : public ::testing::Test {
       // The group's weight and the level coefficient of the care type, as the MO states them.
       r.push_back({"KZ", num(group(beds()[i].usl, beds()[i].ksg), "KZ")});
       r.push_back({"KOEF_U", level(beds()[i].usl)});
+      for (const auto& [f, v] : statedSums(i)) r.push_back({f, v});
       out.push_back(std::move(r));
     }
     const fsys::path imp = inst.home() / "IMPORT";
@@ -316,7 +324,11 @@ TEST_F(HospitalReceive, StaysCasesGroupsAndSumsOfAMarch2025Register) {
     // The grouper confirms every stated group.
     EXPECT_EQ(int(num(w, "MYKSG")), b.ksg);
     EXPECT_EQ(int(num(w, "KSG")), b.ksg);
-    if (mek.count(long(i + 1))) continue;
+    if (mek.count(long(i + 1))) {
+      // a refused bed keeps what the file stated
+      for (const auto& [f, v] : statedSums(i)) EXPECT_EQ(kop(num(w, f.c_str())), kop(v)) << f;
+      continue;
+    }
     EXPECT_EQ(kop(num(w, "DZP") * 100), kop(num(group(b.usl, b.ksg), "DZP") * 100));
     if (b.oplat == 0) {
       for (const char* f : {"SUMMA", "SUM_K", "SUMV"}) EXPECT_EQ(num(w, f), 0.0) << f;

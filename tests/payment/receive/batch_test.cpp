@@ -229,15 +229,15 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
       {"IDSP", "33"},            {"BED_DAY", "7"},          {"KPG", "19"}};
   auto rec = [&](int n, const Cells& more) { return numbered(bed, n, more); };
   const std::string guid2 = std::string(31, '0') + "2";
-  // Record 1 is a high-tech stay of its own with the method and kind of its HMP row; records 2
-  // and 3 are the two beds of another stay (its own case history): the transfer bed without
+  // Record 1 is a high-tech stay of its own (kind of care 32) with the method and kind of its HMP
+  // row; records 2 and 3 are the two beds of another stay (its own case history): the transfer bed without
   // outcome and result, then the discharge bed. Their main diagnoses differ, else the second
   // would repeat the first. The case's beds have equal sums (their groups 107 and 106 are not in
   // the demo's group table, so they have no weight), so the later bed, the discharge bed, is the
   // paid one.
   write(b.extra / "IMPORT" / "S0022503.csv",
         csvOf("NATIV15", {rec(1, {{"HMP_ID", "401"}, {"VID_HMP", "01.00.1.001"},
-                                  {"METOD_HMP", "5"}, {"TARIF", "180000.00"}}),
+                                  {"METOD_HMP", "5"}, {"VIDPOM", "32"}, {"TARIF", "180000.00"}}),
                           rec(2, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "107"},
                                   {"MODEL_ID", "11"}, {"COD_MKB", "I10"}, {"DATE_END", "20250306"},
                                   {"BED_DAY", "3"}, {"RSLT", ""}, {"ISHOD", ""},

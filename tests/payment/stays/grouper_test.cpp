@@ -25,7 +25,8 @@ class Grouper : public ::testing::Test {
                             "404,10,st10.004,1.10", "405,10,st10.005,1.50", "406,12,st12.006,0.50",
                             "407,12,st12.007,1.00", "408,37,st37.001,1.00", "409,15,st15.009,3.00",
                             "410,20,st20.010,0.70", "411,20,st20.011,0.60", "412,20,st20.012,0.65",
-                            "413,21,st21.013,0.80", "414,21,st21.014,0.80"};
+                            "413,21,st21.013,0.80", "414,21,st21.014,0.80",
+                            "415,22,st22.015,1.2344", "416,22,st22.016,1.2341"};
     std::vector<std::string> ksg;
     for (const char* g : groups) {
       std::string s = g;
@@ -52,6 +53,8 @@ class Grouper : public ::testing::Test {
         "1,,J06.9,,,,,,,,413,st21.013,13,20250101,",
         "1,A11.08.004,,,,,,,,,414,st21.014,14,20250101,",
         "1,,Z99.9,,,,,,,,499,,15,20250101,",
+        "1,,N20.0,,,,,,,,415,st22.015,16,20250101,",
+        "1,A16.28.001,,,,,,,,,416,st22.016,17,20250101,",
     });
     t_.open("KSG_SEL", {"1,401,402,20250101,"});
     t_.open("KSG_SPC", {"1130,1,0,0,20250101,", "1300,1,37,408,20250101,"});
@@ -71,6 +74,7 @@ class Grouper : public ::testing::Test {
     std::vector<int> codes = {};
     std::string detail = {};  // of the first entry, when given
     std::string medusAfter = {}, critAfter = {}, correction = {};
+    int rslt = 101;
   };
 
   void run(const Row& c) {
@@ -80,8 +84,8 @@ class Grouper : public ::testing::Test {
     Fields f = staytest::bed("G1", post, post + c.days,
                              {{"COD_MKB", c.mkb}, {"COD_MKB1", c.mkb1}, {"MEDUS_ID", c.services},
                               {"CRIT_EX", c.crit}, {"DATE", birth}, {"SEX", c.sex},
-                              {"BED_STAT", c.days}, {"COD_SPEC", c.spec}, {"RSLT", 101},
-                              {"ISHOD", 101}, {"KSG", c.expected > 0 ? c.expected : 401}});
+                              {"BED_STAT", c.days}, {"COD_SPEC", c.spec}, {"RSLT", c.rslt},
+                              {"ISHOD", c.rslt}, {"KSG", c.expected > 0 ? c.expected : 401}});
     chk::CheckEnv& e = bench_.load({f});
     bench_.rcx = chk::ReceiveContext{};
     bench_.rcx.NVID = 2;
@@ -261,6 +265,74 @@ TEST_F(Grouper, SumsFollowTheGrouper) {
   }
   EXPECT_NE(chk::notBuiltText().find("PCHKPG_KSG"), std::string::npos);
   chk::clearSkipped();
+}
+
+// The top candidates of a bed that the patient left by transfer (result 0) are sized as paid in
+// full: a combination of result 0 that asks for the full payment flag fits them, one that asks for
+// the part flag does not.
+TEST_F(Grouper, TopCandidatesAreSizedAsPaidInFull) {
+  struct Case {
+    const char* name;
+    const char* combination;  // SIZECMB row of result 0
+    int expected;
+    std::vector<int> codes;
+  };
+  const std::vector<Case> cases = {
+      {"full payment asked", "0,1,0,0,0,1,{KSG_OPLAT=2},20250101,", 414, {}},
+      {"any flag but 1 reads as full payment", "0,1,0,0,0,1,{KSG_OPLAT=3},20250101,", 414, {}},
+      {"part payment asked", "0,1,0,0,0,1,{KSG_OPLAT=1},20250101,", -1, {2106, 2104, 2105}},
+  };
+  for (const Case& c : cases) {
+    su::workspace().close("SIZECMB");
+    t_.open("SIZECMB", {c.combination});
+    Row row{c.name, "J06.9", "", "A11.08.004", "", 30, 0, 1, 6, 1130, c.expected, c.codes};
+    row.rslt = 0;
+    run(row);
+  }
+}
+
+// A bed on a transfer bed of an April 2025 stay, grouped with the size combination of result 0
+// that asks for the full payment, keeps the group it states and is priced on it.
+TEST_F(Grouper, TransferBedGroupedAndPriced) {
+  su::workspace().close("SIZECMB");
+  t_.open("SIZECMB", {"0,1,0,0,0,1,{KSG_OPLAT=2},20250101,", "0,1,0,101,0,1,,20250101,"});
+  const plat::Date post = d(2025, 4, 1);
+  chk::CheckEnv& e = bench_.load(
+      {staytest::bed("G1", post, post + 6,
+                     {{"COD_MKB", "J06.9"}, {"MEDUS_ID", "A11.08.004"}, {"DATE", d(1990, 1, 1)},
+                      {"SEX", 1}, {"BED_STAT", 6}, {"COD_SPEC", 1130}, {"RSLT", 0}, {"KSG", 414},
+                      {"KPG", 21}, {"TARIF", 25000.0}, {"PR", 100}, {"KZ", 0.8}, {"KOEF_UP", 1.0},
+                      {"KOEF_U", 1.0}, {"KOEFD", 1.0}, {"KSG_OPLAT", 2}}),
+       staytest::bed("G2", post + 6, post + 9,
+                     {{"COD_MKB", "J06.9"}, {"DATE", d(1990, 1, 1)}, {"SEX", 1}, {"BED_STAT", 3},
+                      {"COD_SPEC", 1130}, {"RSLT", 101}, {"ISHOD", 101}, {"KSG", 413}})});
+  bench_.rcx = chk::ReceiveContext{};
+  bench_.rcx.NVID = 2;
+  bench_.rcx.CYEARMONTH = "202504";
+  bench_.rcx.mo = 2;
+  bench_.rx = chk::RecordContext{};
+  bench_.rx.DDATE_END = post + 6;
+  bench_.rx.caseMonth = "202504";
+  bench_.rx.CMEDUS_IDSRC = "A11.08.004";
+  bench_.rx.LKSG = true;
+  rc::AERR.clear();
+  EXPECT_EQ(pay::FKSG2020(e, 1), 414);
+  EXPECT_TRUE(rc::AERR.empty()) << testsupport::CheckBench::entriesText(rc::AERR);
+  plat::db::WorkArea& src = e.rec.area();
+  EXPECT_EQ(int(src.get("MYKSG").number()), 414);
+  e.call("PCALSUMSRC");
+  // the base rate times the weight, at the full percent
+  EXPECT_DOUBLE_EQ(src.get("SUMMA").number(), 25000.0 * 0.8);
+  EXPECT_DOUBLE_EQ(src.get("SUM_K").number(), 25000.0 * 0.8);
+}
+
+// Of two top candidates with the same sum to the kopeck, the heavier wins even when the weights
+// agree in three decimals and the lighter has a service.
+TEST_F(Grouper, WeightsCompareInFiveDecimals) {
+  su::workspace().close("KSG_BS");
+  t_.open("KSG_BS", {"1,0,1.00,0,0,20250101,"});
+  // sums 1.00 x 1.2344 and 1.00 x 1.2341, both 1.23 to the kopeck
+  run({"heavier diagnosis group", "N20.0", "", "A16.28.001", "", 40, 0, 1, 6, 1130, 415, {}});
 }
 
 }  // namespace

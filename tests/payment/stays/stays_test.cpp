@@ -3,6 +3,8 @@
 // once per stay, the admission date, and the cases of a stay with their paid beds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "checks/harness.hpp"
 #include "payment/cases.hpp"
 #include "payment/stays.hpp"
@@ -114,6 +116,23 @@ TEST_F(Stays, ChainFindsTheDischargeBedAndReportsGapsAndDifferences) {
   EXPECT_EQ(rc::AERR[1].detail,
             "(поле TEL, на переводной койке - '111', на выписной койке #2 G2 - '222')"_cp);
   EXPECT_EQ(e.rec.recno(), 1);
+}
+
+// The sanction type is among the fields a transfer bed shares with its discharge bed; the
+// sanction code is not.
+TEST_F(Stays, TransferBedAgreesOnTheSanctionTypeNotTheSanction) {
+  struct Row {
+    const char* field;
+    std::vector<int> codes;
+  };
+  for (const Row& r : {Row{"SANK", {}}, Row{"S_TIP", {522}}}) {
+    SCOPED_TRACE(r.field);
+    chk::CheckEnv& e = load({bed("G1", d(2025, 3, 1), d(2025, 3, 10), {{r.field, 1}}),
+                             bed("G2", d(2025, 3, 10), d(2025, 3, 20),
+                                 {{"ISHOD", 101}, {"RSLT", 101}, {"COD_MKB", "I10"}, {r.field, 2}})});
+    pay::FVIPISKA(e);
+    EXPECT_EQ(paytest::codes(), r.codes) << testsupport::CheckBench::entriesText(rc::AERR);
+  }
 }
 
 TEST_F(Stays, RepeatedBedAndItsPlaceFourteenException) {
@@ -451,12 +470,61 @@ TEST_F(Stays, SizeOfABedOfSeveralTakesTheDaysOfItsCase) {
     e.call("PCHECKSTAC", {r.stayType});
     e.rx.LKSG = true;
     e.rx.LBED_VIPIS = r.others.empty();
+    e.rx.DDATE_END0 = z;
+    e.call("RULE_SIZE_PRER");
     EXPECT_EQ(int(e.call("DEFSIZETAR").number()), r.pr);
     EXPECT_TRUE(rc::AERR.empty()) << testsupport::CheckBench::entriesText(rc::AERR);
     EXPECT_EQ(field(1, "PR"), r.pr);
     if (!r.others.empty()) {
       EXPECT_EQ(field(2, "PR"), r.otherPr);
     }
+  }
+}
+
+// An interrupted case billed on its earlier bed is sized with the chain's discharge values: the
+// interruption percent where the table gives one, priced on it; a table without a combination of
+// result 0 leaves the bed sized all the same.
+TEST_F(Stays, EarlierBedOfTheDischargeCaseIsSizedAsTheCase) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> combinations;
+    int pr;
+  };
+  const std::vector<Row> rows = {
+      {"interrupted and uninterrupted percents",
+       {"0,1,403,102,2,2,,20250101,", "0,1,403,102,0,3,,20250101,", "0,1,403,0,0,3,,20250101,"}, 80},
+      {"no combination of result 0", {"0,1,403,102,2,2,,20250101,", "0,1,403,102,0,3,,20250101,"}, 80},
+  };
+  const plat::Date a = d(2025, 3, 1), b = d(2025, 3, 7), z = d(2025, 3, 11);
+  const double tarif = 25000.0, kz = 0.95;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    su::workspace().close("SIZECMB");
+    su::workspace().close("SZTAR");
+    std::vector<std::string> combinations = r.combinations;
+    combinations.push_back("0,1,0,\"0,102\",\"0,2\",3,,20250101,");  // any other group
+    t_.open("SIZECMB", combinations);
+    t_.open("SZTAR", {"2,0,0,80,20250101,", "3,0,0,100,20250101,"});
+    chk::CheckEnv& e = load({bed("G1", a, b,
+                                 {{"KSG", 403}, {"MYKSG", 403}, {"TARIF", tarif}, {"KZ", kz},
+                                  {"KOEF_UP", 1.0}, {"KOEF_U", 1.0}, {"KOEFD", 1.0}, {"KSG_OPLAT", 2}}),
+                             bed("G2", b, z,
+                                 {{"COD_MKB", "I10"}, {"KSG", 411}, {"COD_PRER", 2}, {"ISHOD", 102},
+                                  {"RSLT", 102}})});
+    e.rx.AVIPISKA = e.call("FVIPISKA");
+    e.call("PCHECKSTAC", {1});
+    e.rx.LKSG = true;
+    e.rx.LBED_VIPIS = false;
+    e.rx.DDATE_END0 = z;
+    e.call("RULE_SIZE_PRER");
+    EXPECT_EQ(int(e.call("DEFSIZETAR").number()), r.pr);
+    EXPECT_TRUE(rc::AERR.empty()) << testsupport::CheckBench::entriesText(rc::AERR);
+    EXPECT_EQ(field(1, "PR"), r.pr);
+    e.call("PCALSUMSRC");
+    // the base rate times the weight at the bed's percent, to the kopeck
+    const double want = std::round(tarif * kz * r.pr) / 100;
+    EXPECT_DOUBLE_EQ(e.rec.area().get("SUMMA").number(), want);
+    EXPECT_DOUBLE_EQ(e.rec.area().get("SUM_K").number(), want);
   }
 }
 

@@ -316,6 +316,75 @@ TEST_F(Sums, BedSumOfAKsgCase) {
   }
 }
 
+// The case inputs over the beds of a case before April 2024 read a later bed's lists as the
+// record loop will normalise them: blanks, doubled separators and a doubled count sign give the
+// same inputs as the clean lists, and the later bed's lists are written back clean.
+TEST_F(Sums, CaseInputsNormaliseTheListsOfALaterBed) {
+  rc::NVID = 2;
+  rc::CYEARMONTH = "202403";
+  const Fields first = {{"ID_GOSPIT", 1}, {"ID_SLUCH", 1}, {"USL_OK", 1}, {"KSG", 105},
+                        {"BED_STAT", 4}, {"MEDUS_ID", "A16.18.009"}, {"CRIT_EX", "it1"}};
+  struct Case {
+    const char* what;
+    const char* medus;
+    const char* crit;
+  };
+  const Case cases[] = {
+      {"clean", "A11.08.004~3_A16.20.001~2", "rb3_sh001"},
+      {"blank before a count", "A11.08.004 ~3_A16.20.001~2", "rb3_sh001"},
+      {"doubled separators and count signs", "_A11.08.004~~3__A16.20.001~2_", "_rb3__sh001"},
+      {"count 1 written out, blanks in the criteria", "A11.08.004~3_A16.20.001~2", " rb3_ sh001"},
+  };
+  // the combined service list: the first bed's service, then the later bed's, each count times
+  const std::vector<std::string> services = {"A16.18.009", "A11.08.004", "A11.08.004",
+                                             "A11.08.004", "A16.20.001", "A16.20.001"};
+  const std::vector<std::string> criteria = {"it1", "rb3", "sh001"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rc::CERREDIT.clear();
+    plat::db::WorkArea& src = t_.work(
+        {first, with(first, {{"BED_STAT", 6}, {"MEDUS_ID", c.medus}, {"CRIT_EX", c.crit}})});
+    const pay::CaseInputs in = pay::FCOD_MKB12(src, 1, 1, d(2024, 3, 20));
+    EXPECT_EQ(src.recNo(), 1);
+    ASSERT_EQ(in.serviceLists.size(), 1u);
+    EXPECT_EQ(in.serviceLists[0], services);
+    EXPECT_EQ(in.criteria, criteria);
+    EXPECT_EQ(in.bedDays, 10);
+    src.goTo(2);
+    EXPECT_EQ(plat::rtrim(src.get("MEDUS_ID").text()), "A11.08.004~3_A16.20.001~2");
+    EXPECT_EQ(plat::rtrim(src.get("CRIT_EX").text()), "rb3_sh001");
+  }
+  rc::CYEARMONTH = "202503";
+}
+
+// The first additional tariff of a polyclinic record is summed only beside a tariff: a dialysis
+// record without one keeps TAR1_S at 0 and presents nothing.
+TEST_F(Sums, FirstAdditionalTariffOnlyBesideATariff) {
+  rc::NVID = 1;
+  struct Case {
+    const char* what;
+    double tarif;
+    long long tar1s, sumv;  // kopecks
+  };
+  const double tar1v = 150.0, service = 200.0;  // the additional tariff; the service's 2 x 100.00
+  const Case cases[] = {
+      {"without a tariff", 0.0, 0, 0},
+      {"with a tariff", 500.0, std::llround(tar1v * 100), std::llround((500.0 + service + tar1v) * 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::db::WorkArea& src = t_.work({
+        {{"TARIF", c.tarif}, {"PLACE", 1}, {"COD_SPEC", 300}, {"GUID2", "G1"}, {"USL_OK", 3},
+         {"TAR1_D", d(2025, 3, 5)}, {"TAR1_V", tar1v}},
+        {{"TARIF", 100.0}, {"DETAIL", 3}, {"BED_DAY", 2}, {"GUID2", "G1"}},
+    });
+    pay::PCALSUMSRC(src);
+    EXPECT_EQ(kop(src.get("TAR1_S").number()), c.tar1s);
+    EXPECT_EQ(kop(src.get("SUMV").number()), c.sumv);
+    EXPECT_EQ(kop(src.get("SUMP").number()), c.sumv);
+  }
+}
+
 TEST_F(Sums, CoefficientsWhereNoneBelong) {
   rc::NVID = 1;
   plat::db::WorkArea& src = t_.work({{{"PLACE", 1}, {"TARIF", 300.0}, {"KOEFD", 1.1},

@@ -1,0 +1,98 @@
+// tests/reports/fixture.hpp: the report fixture: the demo installation with the tables of
+// tests/reports/fixture/ over it (a small tree of territories and MOs, specialities, places and
+// purposes, insurers, print settings and the registers of 2025, 2019 and 2009), opened as the
+// start opens it, with operator 1 as the current operator, the clock at 15.05.2025 and the report
+// layer registered.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/db/workarea.hpp"
+#include "platform/text/numfmt.hpp"
+#include "reports/reports.hpp"
+#include "startup/mainproc.hpp"
+#include "startup/registers.hpp"
+#include "startup/settings.hpp"
+#include "startup/workyear.hpp"
+#include "tests/startup/entry/fixture.hpp"
+
+namespace rptest {
+
+namespace fsys = std::filesystem;
+using namespace plat::text::literals;
+
+class ReportInstall : public sutest::Install {
+ protected:
+  void SetUp() override {
+    const fsys::path src(RVMO_SOURCE_DIR);
+    ASSERT_EQ(su::install::mkinstMain({home.string(), (src / "data" / "dictionary").string(),
+                                       (src / "data" / "demo").string(),
+                                       (src / "tests" / "reports" / "fixture").string()}),
+              0);
+    back.emplace(con);
+    configure();
+    su::CPATHDAT = su::FFULLPATH("DAT");
+    su::CPATHPRJ = su::FFULLPATH("PRJ");
+    su::CPATHECO = su::FFULLPATH("ECO");
+    su::CPATHIMP = su::FFULLPATH("IMPORT");
+    su::CPATHTMP = "C:\\TMP\\";
+    su::CPATHDOC = "C:\\RVMO\\DOC\\";
+    fsys::create_directories(root / "drive_c" / "TMP" / "TABL3");
+    fsys::create_directories(home / "DOC");
+    su::registerMain();
+    fw::hooks().exitProgram = [](int code) { throw code; };
+    su::publishDirectories();
+    con.clock().set(plat::Date::fromYmd(2025, 5, 15), 10 * 3600);
+    ASSERT_TRUE(su::OPENFILES());
+    su::NSETMONTH = 4;
+    rp::registerReports();
+    operatorRow(1);
+  }
+
+  // The working year chosen as the year loop does it.
+  void year(const std::string& y) {
+    su::CFILEYEAR = su::CSETYEAR = y;
+    su::buildPlaceLists(int(plat::parseNumber(y)));
+    ASSERT_TRUE(su::openYearRegisters());
+  }
+  plat::db::WorkArea& area(const char* alias) { return su::workspace().at(alias); }
+  // `LPU` on the row of `code`, on order 2 as the browses keep it.
+  void onLpu(int code) { onCode("LPU", code, 2); }
+  // The area on the row of `code` (order 1: the code in 4), then on `order`.
+  void onCode(const char* alias, int code, int order = 1) {
+    auto& a = area(alias);
+    a.setOrder(1);
+    ASSERT_TRUE(a.seekKey(plat::formatNumber(code, alias == std::string("SMO") ? 2 : 4, 0))) << code;
+    const auto rec = a.recNo();
+    a.setOrder(order);
+    a.goTo(uint32_t(rec));
+  }
+  // Before a login the current row of `OPR` stands for the operator.
+  void operatorRow(int code) {
+    auto& o = area("OPR");
+    for (o.goTop(); !o.eof(); o.skip())
+      if (o.get("NPP").number() == code) return;
+    FAIL() << "no operator " << code;
+  }
+  // The host path of a file of the program directory.
+  std::string hostFile(const std::string& rel) const { return at(rel).string(); }
+  // The host path of a file of the temporary directory C:\TMP\.
+  std::string tmpFile(const std::string& name) const { return (root / "drive_c" / "TMP" / name).string(); }
+  static std::string readBytes(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+      std::fclose(f);
+    }
+    return out;
+  }
+  void keys(const std::string& script) { con.feedScript(script); }
+
+  std::optional<plat::con::ConsoleScope> back;
+};
+
+}  // namespace rptest
