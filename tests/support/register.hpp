@@ -48,7 +48,7 @@ inline FieldRow polyclinicVisit(int n, const char* smo = "57") {
           {"FATHER", std::string("ИВАНОВИЧ"_cp)}, {"SEX", 1},
           {"DATE", Date::fromYmd(1950, 3, 5)}, {"NOVOR", "0 "}, {"DATE_BEG", day},
           {"DATE_END", day}, {"DATE_POST", day}, {"DATE_VIPIS", day}, {"COD_MKB", "J06.9"},
-          {"ISHOD", 304}, {"RSLT", 301}, {"IDDOCT", "s12345678964"},
+          {"ISHOD", 4}, {"RSLT", 1}, {"IDDOCT", "s12345678964"},
           {"NHISTORY", "A-" + std::to_string(n)}};
 }
 

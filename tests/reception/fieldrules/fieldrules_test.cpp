@@ -27,7 +27,7 @@ const std::string kCr = "\r\n        ";
 // The work copy with the computed fields the rules read.
 plat::dbf::Structure structure() {
   auto s = testsupport::workCopyStructure();
-  for (auto f : {plat::dbf::Field{"BED_STAT", 'N', 4, 0}, plat::dbf::Field{"ID_SLUCH", 'N', 2, 0},
+  for (auto f : {plat::dbf::Field{"ID_SLUCH", 'N', 2, 0},
                  plat::dbf::Field{"LPU_FROM", 'N', 4, 0}, plat::dbf::Field{"NSCHET", 'C', 15, 0},
                  plat::dbf::Field{"DSCHET", 'D', 8, 0}})
     s.push_back(f);
