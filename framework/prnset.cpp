@@ -389,9 +389,11 @@ bool SETPRN(int form, std::string_view fileName, const ReportRecord* report, boo
   int type = oprRow ? int(opr->get("TYPE_PRN").number()) : ctx.printerType;
 
   // 1. The form's record.
+  // A type-3 printer is coded as type 0, its new forms get the scheme of type 0 too.
+  const bool epsonLike = type == kPrinterEpson || type == kPrinterStar;
   PrintDialogValues v;
   v.printerType = type;
-  v.fast = type == kPrinterEpson;
+  v.fast = epsonLike;
   int frmWidth = 80;
   auto* frm = areaOf(ctx.frmAlias);
   if (frm) {
@@ -408,7 +410,7 @@ bool SETPRN(int form, std::string_view fileName, const ReportRecord* report, boo
       if (!lockRow(*frm)) return false;
       frm->put("NPP", Value(form));
       frm->put("LEN_LINE", Value(80));
-      frm->put("SHEMA", Value(type == kPrinterEpson));
+      frm->put("SHEMA", Value(epsonLike));
       frm->unlock();
     }
     frmWidth = int(frm->get("LEN_LINE").number());

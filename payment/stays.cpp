@@ -380,7 +380,7 @@ Value FVIPISKA(chk::CheckEnv& e) {
         std::vector<std::string> list = {
             "VNOV_D", "INV", "MSE", "SMO_NAM", "SEX", "DOST", "SEX_P", "DOST_P", "TEL", "MR",
             "DOCTYPE", "DOCSER", "DOCNUM", "SNILS", "COD_SMO", "OS_SLUCH", "ATTACH", "DELETED",
-            "FOR_POM", e.rcx.CFLD_SANK, "NPR_MO", "NPR_DATE", "DATE_POST", "DATE_VIPIS", "GUID2",
+            "FOR_POM", e.rcx.CFLD_S_TIP, "NPR_MO", "NPR_DATE", "DATE_POST", "DATE_VIPIS", "GUID2",
             "VB_P", "DATE_ACT", "NUM_ACT", "DOCDATE", "DOCORG", "VNOV_M", "DEL_PREV"};
         if (rm >= "202501") list.push_back("SOC");
         for (const std::string& f : list) {

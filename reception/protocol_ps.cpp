@@ -159,7 +159,7 @@ std::vector<ColumnSpec> polyclinicColumns(const PolyFlags& f) {
       /* 29 */ sum(S_(kDialysisTravel), 9, when(nd, [](const LdatRow& r) { return extrasFlag() ? T(r) : 0.0; })),
       /* 30 */ sum(S_(kIndicative), 10, when(nd, [](const LdatRow& r) { return extrasFlag() ? A(r) : 0.0; })),
       /* 31 */ sum(S_("всего|с/инд"_cp), 7,
-                   when(nd, [](const LdatRow& r) { return extrasFlag() ? S(r) + T(r) + A(r) : S(r); })),
+                   when(nd, [](const LdatRow& r) { return extrasFlag() ? S(r) + T(r) + A(r) : 0.0; })),
       /* 32 */ sum(S_("В т.ч.|сумма за|услуги|диализа|в ДС"_cp), 8, when(day, [](const LdatRow& r) { return r.sumd1v; })),
       /* 33 */ sum(S_("В т.ч.|сумма за|услуги|диализа|в пол."_cp), 8,
                    when(o(dialysisL), [](const LdatRow& r) { return r.sumd1v; })),
@@ -262,7 +262,7 @@ std::vector<ColumnSpec> dentistryColumns() {
       sum(S_("б/инд"_cp), 7, [](const LdatRow& r) { return r.summa; }, true),
       sum(S_("с/инд"_cp), 7, kS, true),
       sum(S_(kIndicative), 10, [](const LdatRow& r) { return LTAR1_S ? A(r) : 0.0; }),
-      sum(S_("всего|с/инд"_cp), 7, [](const LdatRow& r) { return LTAR1_S ? S(r) + A(r) : S(r); }),
+      sum(S_("всего|с/инд"_cp), 7, [](const LdatRow& r) { return LTAR1_S ? S(r) + A(r) : 0.0; }),
   };
   for (int kind = 0; kind < 4; ++kind) {
     Pred e = [kind](const LdatRow& r) { return earlierKind(r, kind); };
@@ -397,7 +397,7 @@ std::vector<ColumnSpec> dayCareColumns() {
       sum(S_("с/инд"_cp), 7, S, true),
       sum(S_(kDialysisTravel), 9, [](const LdatRow& r) { return extrasFlag() ? T(r) : 0.0; }),
       sum(S_(kIndicative), 10, [](const LdatRow& r) { return extrasFlag() ? A(r) : 0.0; }),
-      sum(S_("всего|с/инд"_cp), 7, [](const LdatRow& r) { return extrasFlag() ? S(r) + T(r) + A(r) : S(r); }),
+      sum(S_("всего|с/инд"_cp), 7, [](const LdatRow& r) { return extrasFlag() ? S(r) + T(r) + A(r) : 0.0; }),
       cnt(S_("Пролеч"_cp), 6, [](const LdatRow& r) { return r.visitStat; }),
       cnt(S_("К/дни"_cp), 5, [](const LdatRow& r) { return r.bedStat; }),
       sum(S_("В т.ч.|сумма за|услуги|диализа"_cp), 8, [](const LdatRow& r) { return r.sumd1v; }),

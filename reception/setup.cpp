@@ -264,15 +264,18 @@ void RULE_PERIOD(CheckEnv& e) {
       }
     }
   }
-  auto& it = row.items();
-  // 4: an earlier month must be admitted for the record's kind
+  // 4: an earlier month must be admitted for the record's kind; the month's row of that kind
+  // (a month may be listed as a resubmission, a late submission and a correction) is the one
+  // whose restrictions and used flag the record meets
   if (x.caseMonth < rcx.CYEARMONTH) {
     int expected = x.periodKind == 3 ? 3 : x.periodKind == 2 ? 2 : x.periodKind == 0 ? 0 : 1;
     bool match = false;
     for (const auto& pr : rows)
-      if (pr.isArray() && pr.items()[kPeriodMonth].text() == x.caseMonth &&
-          int(pr.items()[kPeriodKind].number()) == expected && pr.items().back().number() == 0)
+      if (!match && pr.isArray() && pr.items()[kPeriodMonth].text() == x.caseMonth &&
+          int(pr.items()[kPeriodKind].number()) == expected && pr.items().back().number() == 0) {
         match = true;
+        row = pr;
+      }
     if (!match) {
       if (x.periodKind == 2)
         e.add(735, rcx.NVID == 2 ? "(Date_Vipis=" + x.DDATE_END.dtoc() + ")" : "");
@@ -283,6 +286,7 @@ void RULE_PERIOD(CheckEnv& e) {
       return periodEnd(e);
     }
   }
+  auto& it = row.items();
   // 5: the row's restrictions, the first failing one
   if (x.periodKind != 2 && x.periodKind != 3) it[kPeriodUsed] = Value(true);
   int k = x.periodKind == 0 ? 0 : x.periodKind == 1 ? 1 : 2;

@@ -2,7 +2,9 @@
 // coding, the Latin-layout correction, the operator lock and the last operator of the run.
 #include "startup/login.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,10 +18,13 @@
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/db/workspace.hpp"
+#include "platform/lock/ofd.hpp"
+#include "platform/lock/scheme.hpp"
 #include "platform/text/cp866.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
 #include "startup/access.hpp"
+#include "startup/editcommon.hpp"
 #include "startup/globals.hpp"
 #include "startup/settings.hpp"
 
@@ -222,30 +227,87 @@ int claimOperatorCode(db::WorkArea& opr, int code) {
 
 namespace {
 
-// F2: the lowest free code, with the operator 0 created first when it is missing.
+// The rows this run added with F2 and that have no name yet.
+std::vector<uint32_t> gAdded;
+
+// Deletes the rows this run added that are still nameless (Esc after F2, or F2 again): such a
+// row would use up a code and be a login without a name. A row another run holds stays.
+void discardNamelessAdds(db::WorkArea& opr) {
+  if (gAdded.empty()) return;
+  db::PositionGuard keep(opr);
+  for (uint32_t rec : gAdded) {
+    opr.goTo(rec);
+    if (opr.eof() || opr.deleted() || !trimmedName(opr).empty()) continue;
+    if (!lockKeepingOthers(opr)) continue;
+    if (trimmedName(opr).empty()) opr.deleteRecord();
+    opr.unlockRecord(rec);
+  }
+  opr.flush();
+  gAdded.clear();
+}
+
+// The lock under which F2 chooses a code and appends its row: a byte of the operators table
+// beyond its record and file-lock range, taken with the shared retry of the table locks. It is not
+// the table's file lock, which every logged-in operator's record lock would refuse; nor does it
+// refuse their record locks (the names being typed in other browses).
+inline constexpr uint64_t kCodeLockByte =
+    plat::lockscheme::kFileLockStart + plat::lockscheme::kFileLockLength;
+
+class OperatorCodeLock {
+ public:
+  explicit OperatorCodeLock(db::WorkArea& opr) {
+    fd_ = ::open(opr.table().hostPath().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) return;
+    held_ = withRetries(
+        [this] {
+          return plat::lock::tryLock(fd_, kCodeLockByte, 1, true) ? RetryOutcome::Done
+                                                                  : RetryOutcome::Busy;
+        },
+        S("Внимание!|Невозможно блокировать  файл.|Повторить попытку блокирования ?"_cp));
+  }
+  ~OperatorCodeLock() {
+    if (fd_ >= 0) ::close(fd_);  // an open file description's own locks go with it
+  }
+  OperatorCodeLock(const OperatorCodeLock&) = delete;
+  OperatorCodeLock& operator=(const OperatorCodeLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// F2: under one lock (above), the operator 0 created first when it is missing, the lowest free
+// code chosen and the row appended with it, so that workstations adding at the same moment never
+// make two rows of one code nor leave a code out.
 void addOperator(fw::TableRecord& t) {
   db::WorkArea& opr = t.area();
-  const uint32_t saved = uint32_t(opr.eof() ? 0 : opr.recNo());
   const plat::expr::CompiledPtr filter = opr.filter();
   opr.clearFilter();
+  discardNamelessAdds(opr);
+  const uint32_t saved = uint32_t(opr.eof() ? 0 : opr.recNo());
   auto back = [&] {
     opr.setFilter(filter);
     opr.goTo(saved);
   };
-  if (!opr.seek(Value(0))) {
-    if (!ADDREC(kOperatorAlias)) return back();
-    opr.put("NPP", Value(0));
-    opr.put("NAME", Value(S("Автомат"_cp)));
-    opr.put("PREDIT", Value(1));
-    opr.unlock();
-  }
-  int code = lowestFreeCode(opr);
-  if (code < 100) {
-    if (!ADDREC(kOperatorAlias)) return back();
-    code = claimOperatorCode(opr, code);
-    if (code >= 100) {
-      opr.deleteRecord();
+  uint32_t added = 0;
+  int code = 0;
+  {
+    OperatorCodeLock lock(opr);
+    if (!lock.held()) return back();
+    if (!opr.seek(Value(0))) {
+      if (!ADDREC(kOperatorAlias)) return back();
+      opr.put("NPP", Value(0));
+      opr.put("NAME", Value(S("Автомат"_cp)));
+      opr.put("PREDIT", Value(1));
       opr.unlock();
+    }
+    code = lowestFreeCode(opr);
+    if (code < 100) {
+      if (!ADDREC(kOperatorAlias)) return back();
+      opr.put("NPP", Value(code));
+      added = uint32_t(opr.recNo());
+      opr.unlock();  // the code is on file, with its key, before the lock goes
     }
   }
   if (code >= 100) {
@@ -253,10 +315,12 @@ void addOperator(fw::TableRecord& t) {
     fw::PMSG("Внимание !|Невозможно добавить нового пользователя. Обратитесь в техподдержку"_cp);
     return;
   }
-  const uint32_t added = uint32_t(opr.recNo());
+  gAdded.push_back(added);
   opr.setFilter(filter);
+  if (t.empty) fw::PTCOMMAND(7);  // the table is no longer empty
+  // The new row is the current one, even when other workstations' rows came before it.
   opr.goTo(added);
-  fw::PTCOMMAND(t.empty ? 7 : 3);
+  fw::PTCOMMAND(3);
 }
 
 }  // namespace
@@ -357,6 +421,12 @@ bool CHOPER(int lastOperator, bool /*dataElsewhere: the password is asked wherev
   for (;;) {
     gChosen = false;
     fw::XPTRUN(table);
+    {
+      const plat::expr::CompiledPtr filter = opr->filter();
+      opr->clearFilter();
+      discardNamelessAdds(*opr);
+      opr->setFilter(filter);
+    }
     if (gChosen) {
       if (GETPASS2()) {
         result = true;

@@ -18,9 +18,12 @@
 //     as a digest; the typed text is never logged or shown, and the copies the login holds are
 //     wiped after use; at most `kPasswordMaxLength` characters are typed;
 //   - F2 gives the lowest free code 1 to 99 (creating the operator 0 "Автомат" first when it is
-//     missing); a code that another workstation appended at the same moment is detected under the
-//     new row's lock: a row that finds its code on another live row takes the next free code, so
-//     two rows never keep the same code.
+//     missing): the code is chosen and the row appended under one lock of `OPR` (a byte of its
+//     own beyond the record locks, so logged-in operators do not refuse it; the shared retry of
+//     `MYLOCK`), so workstations pressing F2 at the same moment, also on an empty table, make rows
+//     of distinct codes without a gap;
+//   - a row added with F2 that is left without a name (Esc, or F2 again) is deleted when the browse
+//     ends or at the next F2: no nameless login is left and no code used up.
 #pragma once
 
 #include <string>

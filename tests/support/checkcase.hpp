@@ -4,7 +4,8 @@
 // `CheckBench` makes a work copy `SRC` in a scratch directory with the fields of the register
 // template of 2025 (read from the data dictionary sources) plus the fields the file preparation
 // adds, opens it in the run's workspace (closed again by the bench's end), and gives a `chk::CheckEnv` over it whose error
-// writer keeps the lists and MEK rows in memory. `CheckCase` is one row of a family's case table:
+// writer keeps the lists and MEK rows in memory; reference tables, the oncology companion `XSRC`
+// and the work copy's orders are made on demand. `CheckCase` is one row of a family's case table:
 // receive overrides, the current record's fields (record 1), other records, context overrides, the
 // call, and what must come out: the ordered entries {code, detail, field}, the correction and
 // warning texts, and the field writes. `runCase` runs one row and reports every difference.
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,7 +95,8 @@ inline plat::dbf::Structure workCopyStructure() {
   for (auto f : {plat::dbf::Field{"N_REC", 'N', 6, 0}, plat::dbf::Field{"MUT_FD", 'N', 1, 0},
                  plat::dbf::Field{"DIAL", 'N', 1, 0}, plat::dbf::Field{"DETAIL", 'N', 1, 0},
                  plat::dbf::Field{"DATE_RUL", 'D', 8, 0}, plat::dbf::Field{"CATEGORY", 'N', 2, 0},
-                 plat::dbf::Field{"XFILE", 'C', 60, 0}})
+                 plat::dbf::Field{"XFILE", 'C', 60, 0}, plat::dbf::Field{"CNT_VISIT", 'N', 2, 0},
+                 plat::dbf::Field{"GZ", 'C', 2, 0}, plat::dbf::Field{"BED_STAT", 'N', 4, 0}})
     s.push_back(f);
   return s;
 }
@@ -101,14 +104,15 @@ inline plat::dbf::Structure workCopyStructure() {
 // One row of a family's case table.
 struct CheckCase {
   std::string name;
-  std::function<void(chk::ReceiveContext&)> receive;  // receive overrides
-  FieldValues record;                                 // the current record (record 1)
-  std::vector<FieldValues> others;                    // records 2, 3, ...
-  std::function<void(chk::RecordContext&)> context;   // context overrides
-  std::function<void(chk::CheckEnv&)> call;           // what is tested
+  std::function<void(chk::ReceiveContext&)> receive{};  // receive overrides
+  FieldValues record{};                               // the current record (record 1)
+  std::vector<FieldValues> others{};                  // records 2, 3, ...
+  std::function<void(chk::RecordContext&)> context{};  // context overrides
+  std::function<void(chk::CheckEnv&)> call{};         // what is tested
   std::vector<rc::ErrEntry> entries{};                // expected, in order
   std::string corrections{}, warnings{};              // expected texts
   FieldValues writes{};                               // expected field writes, in order
+  std::optional<std::vector<FieldValues>> companion{};  // rows of XSRC (none: no companion open)
 };
 
 class CheckBench {
@@ -136,7 +140,7 @@ class CheckBench {
     chk::publishReceiveState(rcx);
     rec_ = std::make_unique<chk::Record>(src);
     env_ = std::make_unique<chk::CheckEnv>(
-        chk::CheckEnv{rcx, totals, rx, *rec_, ws_, writer, &trace, nullptr});
+        chk::CheckEnv{rcx, totals, rx, *rec_, ws_, writer, &trace, ws_.find("XSRC")});
     writer.recno = 1;
     return *env_;
   }
@@ -163,6 +167,47 @@ class CheckBench {
     if (ws_.isOpen("SRC")) ws_.select("SRC");
   }
 
+  // The same with several indexes, order 1 first.
+  void table(const std::string& alias, plat::dbf::Structure fields,
+             const std::vector<FieldValues>& rows, const std::vector<std::string>& keys) {
+    table(alias, std::move(fields), rows, keys.at(0));
+    auto& t = ws_.at(alias);
+    std::vector<std::string> files = {dir_.path(alias + ".ntx")};
+    for (size_t i = 1; i < keys.size(); ++i) {
+      files.push_back(dir_.path(alias + std::to_string(i + 1) + ".ntx"));
+      t.createIndex(keys[i], files.back());
+    }
+    t.detachIndexes();
+    for (const auto& f : files) t.attachIndex(f);
+    t.setOrder(1);
+    if (ws_.isOpen("SRC")) ws_.select("SRC");
+  }
+  // The oncology companion XSRC (the fields of XNATIVE, order 1 on GUID1) with these rows, seen
+  // by the environments the bench makes after it; nullopt closes it.
+  void companion(const std::optional<std::vector<FieldValues>>& rows) {
+    ws_.close("XSRC");
+    if (rows) table("XSRC", dictionaryFields("86"), *rows, "GUID1");
+  }
+  // The work copy's orders 1 to 4 as the file preparation builds them.
+  void indexWorkCopy() {
+    auto& s = ws_.at("SRC");
+    const char* keys[] = {
+        "GUID1",
+        "STR(PR_NOV)+PURPOSE+NUMBER+UPPER(SPOLIC)",
+        "GUID2+IF(GUID1==GUID2,PADR(\"1\",LEN(GUID1)+1),\"2\"+GUID1)",
+        "GUID2+GUID1"};
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+      files.push_back(dir_.path("src" + std::to_string(generation_) + "_" + std::to_string(i + 1) +
+                                ".ntx"));
+      s.createIndex(keys[i], files.back());
+    }
+    s.detachIndexes();
+    for (const auto& f : files) s.attachIndex(f);
+    s.setOrder(0);
+    s.goTo(1);
+  }
+
   plat::db::Workspace& ws() { return ws_; }
   TempDir& dir() { return dir_; }
   chk::CheckEnv& env() { return *env_; }
@@ -175,6 +220,7 @@ class CheckBench {
     rcx.firstDay = plat::Date::fromYmd(2025, 3, 1);
     rcx.lastDay = plat::Date::fromYmd(2025, 3, 31);
     if (c.receive) c.receive(rcx);
+    companion(c.companion);
     std::vector<FieldValues> recs{c.record};
     recs.insert(recs.end(), c.others.begin(), c.others.end());
     load(recs);

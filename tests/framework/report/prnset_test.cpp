@@ -207,6 +207,29 @@ TEST_F(PrintSettings, MissingFormIsAppendedWithDefaultsAndReportWritten) {
   EXPECT_NE(paged.find("  1 \r\n"), std::string::npos);
 }
 
+// A new form's scheme follows the printer type, a type-3 printer taking that of type 0: the fast
+// scheme, so its report is ruled with "|" and "-".
+TEST_F(PrintSettings, NewFormSchemeByPrinterType) {
+  struct Case {
+    int type;
+    bool fast;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}, Case{2, false}, Case{3, true}}) {
+    SCOPED_TRACE(c.type);
+    ws.closeAll();
+    openTables(c.type, usualDensities());
+    setBatchMode(true);
+    bool prhiline = false;
+    const auto rec = smallReport();
+    ASSERT_TRUE(SETPRN(9, "C:\\TMP\\F9.TXT", &rec, false, 0, prhiline));
+    auto& frm = ws.at("FRM");
+    ASSERT_TRUE(frm.seek(Value(9)));
+    EXPECT_EQ(frm.get("SHEMA").logical(), c.fast);
+    const std::string text = readHost(host("TMP/F9.TXT"));
+    EXPECT_EQ(text.find("|  1   |") != std::string::npos, c.fast);
+  }
+}
+
 TEST_F(PrintSettings, FailedAppendOfTheFormRecordWritesNothing) {
   openTables(0, usualDensities());
   // Another open of FRM holds the file lock, so the append cannot get its lock.

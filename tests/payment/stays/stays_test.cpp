@@ -118,6 +118,23 @@ TEST_F(Stays, ChainFindsTheDischargeBedAndReportsGapsAndDifferences) {
   EXPECT_EQ(e.rec.recno(), 1);
 }
 
+// The sanction type is among the fields a transfer bed shares with its discharge bed; the
+// sanction code is not.
+TEST_F(Stays, TransferBedAgreesOnTheSanctionTypeNotTheSanction) {
+  struct Row {
+    const char* field;
+    std::vector<int> codes;
+  };
+  for (const Row& r : {Row{"SANK", {}}, Row{"S_TIP", {522}}}) {
+    SCOPED_TRACE(r.field);
+    chk::CheckEnv& e = load({bed("G1", d(2025, 3, 1), d(2025, 3, 10), {{r.field, 1}}),
+                             bed("G2", d(2025, 3, 10), d(2025, 3, 20),
+                                 {{"ISHOD", 101}, {"RSLT", 101}, {"COD_MKB", "I10"}, {r.field, 2}})});
+    pay::FVIPISKA(e);
+    EXPECT_EQ(paytest::codes(), r.codes) << testsupport::CheckBench::entriesText(rc::AERR);
+  }
+}
+
 TEST_F(Stays, RepeatedBedAndItsPlaceFourteenException) {
   for (int place : {5, 14}) {
     SCOPED_TRACE(place);

@@ -255,6 +255,58 @@ TEST(RecordSetUp, CaseTable) {
   for (const auto& c : cases) b.runCase(c);
 }
 
+// A month the period table lists several times (resubmission, late submission, correction): a
+// record meets the restrictions and sets the used flag of the row of its own kind only.
+TEST(RecordSetUp, ThePeriodRowOfTheRecordsOwnKind) {
+  using Flags = std::vector<bool>;  // used flags of the rows, in table order
+  auto used = [](chk::CheckEnv& e) {
+    Flags f;
+    for (const auto& row : e.rcx.periods.items()) f.push_back(row.items()[1].logical());
+    return f;
+  };
+  auto expectUsed = [&](Flags want) {
+    return [=](chk::CheckEnv& e) {
+      periodSteps(e);
+      EXPECT_TRUE(e.rx.periodValid);
+      EXPECT_EQ(used(e), want);
+    };
+  };
+  auto hospital = [](std::vector<Value> rows, const char* month) {
+    auto base = periods(std::move(rows), month);
+    return [base](chk::ReceiveContext& r) {
+      base(r);
+      r.NVID = 2;
+    };
+  };
+  const testsupport::FieldValues correction = {{"PR_NOV", 1}, {"DEL_PREV", 5}};
+  auto with = [](testsupport::FieldValues f, testsupport::FieldValues more) {
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+  };
+  const std::vector<CheckCase> cases = {
+      {"a correction of a January visit meets the correction row",
+       periods({period("202401", 2), period("202401", 0, 1), period("202401", 1), period("202403")},
+               "202403"),
+       with(correction, {{"USL_OK", 3}, {"DATE_VIPIS", Date::fromYmd(2024, 1, 20)}}), {}, nullptr,
+       expectUsed({false, false, true, false}), {}, "", "", {}},
+      {"a late submission of a month also resubmitted meets the late-submission row",
+       periods({period("202401", 2), period("202401", 0, 1), period("202403")}, "202403"),
+       {{"USL_OK", 3}, {"DATE_VIPIS", Date::fromYmd(2024, 1, 20)}}, {}, nullptr,
+       expectUsed({false, true, false}), {{741, cp("АПП"_cp), ""}}, "", "", {}},
+      {"a hospital correction of January in February 2024",
+       hospital({period("202401", 0, 2), period("202401", 1), period("202402")}, "202402"),
+       with(correction, {{"USL_OK", 1}, {"DATE_VIPIS", Date::fromYmd(2024, 1, 25)}}), {}, nullptr,
+       expectUsed({false, true, false}), {}, "", "", {}},
+      {"a hospital late submission of January in February 2024",
+       hospital({period("202401", 1), period("202401", 0, 2), period("202402")}, "202402"),
+       {{"USL_OK", 1}, {"DATE_VIPIS", Date::fromYmd(2024, 1, 25)}}, {}, nullptr,
+       expectUsed({false, true, false}), {{741, cp("КС"_cp), ""}}, "", "", {}},
+  };
+  CheckBench b;
+  referenceTables(b);
+  for (const auto& c : cases) b.runCase(c);
+}
+
 TEST(RecordSetUp, ExaminationRightsExceptionsHoldFromTheirMonth) {
   CheckBench b;
   b.table("EXCLIST",

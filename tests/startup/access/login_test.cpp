@@ -132,6 +132,44 @@ TEST_F(Login, SameCodeAppendedTwice) {
   EXPECT_EQ(plat::alltrim(rows().get(3, "NPP")), "3");
 }
 
+// A row added with F2 and left without a name is not kept: Esc after F2, F2 twice, or a name
+// typed as blanks leave the table as it was (no code used up, no nameless login).
+TEST_F(Login, AddLeftWithoutANameLeavesNoRow) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+  };
+  const std::vector<Case> cases = {
+      {"Esc", {con::K_F2}},
+      {"F2 twice", {con::K_F2, con::K_F2}},
+      {"blank name", {con::K_F2, ' ', ' ', con::K_ENTER}},
+  };
+  for (const Case& c : cases) {
+    su::workspace().close("OPR");
+    opr("0,Автомат,,1\n1,Иванов,,0\n"_utf8);
+    for (int k : c.keys) con.feed(k);
+    feedLeave();
+    EXPECT_FALSE(su::CHOPER(1, false)) << c.what;
+    Rows r = rows();
+    size_t live = 0;
+    for (const std::string& rec : r.records) live += rec[0] != '*';
+    EXPECT_EQ(live, 2u) << c.what;
+    EXPECT_TRUE(con.scriptEmpty()) << c.what;
+  }
+  // A name typed after F2 stays, with the next code.
+  su::workspace().close("OPR");
+  opr("0,Автомат,,1\n1,Иванов,,0\n"_utf8);
+  con.feed(con::K_F2);
+  con.feedText("Ghbdtn");
+  con.feed(con::K_ENTER);
+  feedLeave();
+  EXPECT_FALSE(su::CHOPER(1, false));
+  Rows r = rows();
+  ASSERT_EQ(r.records.size(), 3u);
+  EXPECT_EQ(plat::alltrim(r.get(2, "NPP")), "2");
+  EXPECT_EQ(plat::rtrim(r.get(2, "NAME")), "Привет"_cp);
+}
+
 // Setting a password, a wrong one at the next start, an empty one; the typed text is stored only
 // as a digest.
 TEST_F(Login, PasswordSetThenChecked) {
