@@ -184,6 +184,45 @@ TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
   EXPECT_EQ(bytesOf("DAT", "HDR"), hdr);
 }
 
+// A polyclinic register with appeals and planted faults of result and removal reason: the error
+// table holds exactly the manifest's records with their details, no record of an appeal, and the
+// run names none of the checks of dates, visits, results and outcomes among those not run.
+TEST_F(Receive, ResultAndRemovalReasonFaultsAreTheOnlyRowsOfAFileWithAppeals) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 11, {{"result", 3}, {"delprev", 3}});
+  EXPECT_EQ(rvmo("N0012504"), 3);
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 6u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
+  // each row's comment names the record's value
+  for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF"))) {
+    const int code = int(num(r, "NPP_ERR"));
+    const std::string comment = txt(r, "COMMENT");
+    const std::string detail = code == 297 ? "\"3\" (Rslt= 99)" : "(Del_Prev=7)";
+    EXPECT_NE(comment.find(detail), std::string::npos) << comment;
+  }
+  // the file has appeals, and none of their records is in the error table
+  long appealRecords = 0;
+  for (const Row& r : rows(gen.file)) {
+    if (num(r, "OBR_VIS") == 0) continue;
+    ++appealRecords;
+    EXPECT_EQ(want.count(long(num(r, "#RECNO"))), 0u);
+  }
+  EXPECT_GT(appealRecords, 0);
+  const std::string log = batchLog();
+  const size_t at = log.find(u8(u8"Не выполнены проверки: "));
+  const std::string notRun = at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+  for (const char* name : {"CHVISIT_DATE", "PCHPR_NOV", "PCHDEL_PREV", "PCHP_PER", "PCHNPL", "PCHTAL_D",
+                           "PCHTAL_P", "PCHTAL_NUM", "PCHVB_P", "CHTYP_VIPIS", "CHBED_REAN", "PCHOBR_VIS",
+                           "PCHVISIT_NXT", "PDEFVISOBR", "PDEFUSLDIAL", "PCHRSLT", "PCHISHOD"}) {
+    const std::string n(name);
+    EXPECT_EQ(notRun.find(" " + n + ","), std::string::npos) << n;
+    EXPECT_EQ(notRun.find(" " + n + "\r"), std::string::npos) << n;
+  }
+}
+
 TEST_F(Receive, ACleanPolyclinicFileIsAcceptedWithTheOraclesSums) {
   acceptedAsTheOracleSays('N', 1, "VED2025", false);
 }
