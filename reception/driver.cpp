@@ -355,6 +355,7 @@ struct Closing {
       PCLOSE_R();
     }
     releaseWorkCopies();
+    putBackKeptOriginal();  // an aborted receive leaves the submitted file as it came
     CYEARMONTH.clear();
   }
 };
@@ -473,8 +474,10 @@ bool readMonthTemplate(Receive& r, Template& tpl) {
   return false;
 }
 
-// 7: the received file, opened exclusively as SRC.
+// 7: the received file, opened exclusively as SRC; a kept original that a killed receive left
+// is put back under the file's name first.
 bool openReceivedFile(Receive& r) {
+  restoreKeptOriginal(r.file, r.kind, r.kindOfFile, r.insurer, r.mode.value_or(""));
   if (OPENSRC(r.file, r.kind, r.log)) return true;
   g_outcome = ReceiveOutcome::Refused;
   return false;
@@ -839,6 +842,8 @@ bool run(Receive& r) {
   offerLists(r);
   result = decision(r, result);
   closeWorkCopies();  // 25
+  ui::checkStop();
+  ui::NoStop whole;  // the transfer runs to its end
   if (result && !acceptance(r)) return false;
   return result;
 }
@@ -876,8 +881,15 @@ bool LOADDATA(const std::string& file, const std::optional<std::string>& mode, i
   if (auto* a = ws.find("PURP")) purp = a->position();
   g_outcome = ReceiveOutcome::Fatal;
   bool result = false;
+  std::optional<ui::StopOnTerm> stopOnTerm;
+  if (r.batch) stopOnTerm.emplace();
   try {
     result = run(r);
+  } catch (const ui::Stopped&) {
+    // the closing tail has run; the run ends as after a run-time error
+    g_outcome = ReceiveOutcome::Fatal;
+    ui::say(S("  Прием прерван"_cp), {});
+    result = false;
   } catch (const plat::Error& e) {
     g_outcome = ReceiveOutcome::Fatal;
     ui::say("  " + describe(e), S("Сообщение|"_cp) + describe(e));

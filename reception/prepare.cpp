@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "framework/msgbox.hpp"
@@ -41,6 +42,19 @@ namespace {
 // Names of the work copies held after their tables closed: a duplicate descriptor of each closed
 // table keeps its open-mode lock (the lock belongs to the open file description).
 std::vector<int> gHeld;
+
+// The submitted file a receive works on under its own name is kept aside under the kept name
+// until the receive has finished with it: `kept` while it lies there, `work` its name; `hold`
+// keeps the kept file's open-mode lock, so another workstation's receive never takes it back
+// from under a live receive.
+struct KeptOriginal {
+  std::string kept, work;
+  dbf::Table hold;
+} gKept;
+
+void letKeptGo() {
+  if (gKept.hold.isOpen()) gKept.hold.close();
+}
 
 std::string tail(const KindOfCare& kind) {
   return std::string("Прием файла перс.учета "_cp) + kind.text + std::string(" невозможен..."_cp);
@@ -94,7 +108,13 @@ bool soundTable(const std::string& dosPath) {
     // Names, widths, decimals and uniqueness as a new table would need them.
     int len = dbf::prepareFields(st, dosPath);
     if (uint32_t(len) != h.recordLength) return false;
-    return true;
+    // The record count must agree with the file's size to the whole record: a count too high
+    // leaves records unread, one too low would hide records the MO submitted. Less than a record
+    // beyond the counted ones (the end marker) is no record.
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(host, ec);
+    if (ec || size < h.headerLength || h.recordLength == 0) return false;
+    return (size - h.headerLength) / h.recordLength == h.recCount;
   } catch (const plat::Error&) {
     return false;
   }
@@ -632,38 +652,58 @@ std::string FCRNATIVE(const std::string& file, const KindOfCare& kind, RunLog& l
   const std::string keptPath = plat::text::upper(t + workFileName(keptLetter, mo, kindOfFile, insurer));
   const std::string fileUp = plat::text::upper(file);
 
-  if (complete) {
+  if (fileUp == workPath) {
+    // 3, 4. The submitted file is the work copy's name: it is kept aside under the kept name,
+    // unchanged, and the work copy is made from it (copied as it is, or rebuilt with the completed
+    // structure). At any moment one of the two names holds the whole submitted file; a receive
+    // killed before it finished has the kept file put back at the next receive.
+    dropKeptOriginal();
+    if (!removeExisting(keptPath)) return {};
+    if (!plat::fs::renameFile(workPath, keptPath)) {
+      repeatReceive();
+      return {};
+    }
+    bool ok = false;
+    try {
+      ok = complete ? plat::fs::copyFile(keptPath, workPath) : rebuildInto(keptPath, workPath, fields);
+    } catch (const plat::Error&) {
+      ok = false;
+    } catch (...) {
+      plat::fs::removeFile(workPath);
+      plat::fs::renameFile(keptPath, workPath);
+      throw;
+    }
+    if (!ok) {
+      plat::fs::removeFile(workPath);
+      plat::fs::renameFile(keptPath, workPath);
+      repeatReceive();
+      return {};
+    }
+    gKept.kept = keptPath;
+    gKept.work = workPath;
+    gKept.hold.open(db::Workspace::resolve(keptPath, ".DBF"), dbf::OpenMode::Shared, keptPath);
+  } else if (complete) {
     // 3. The file as it is becomes the work copy.
     if (!placeAsIs(file, workPath, t, std::string("Прием Native.dbf"_cp))) return {};
   } else {
     // 4. A new table with the completed structure, filled row by row.
-    std::string source = file;
-    bool moved = false;
-    if (fileUp == workPath) {
-      if (!removeExisting(keptPath)) return {};
-      if (!plat::fs::renameFile(workPath, keptPath)) {
-        repeatReceive();
-        return {};
-      }
-      source = keptPath;
-      moved = true;
-    } else if (!removeExisting(workPath)) {
-      return {};  // held by another workstation
-    }
+    if (!removeExisting(workPath)) return {};  // held by another workstation
     bool ok = false;
     try {
-      ok = rebuildInto(source, workPath, fields);
+      ok = rebuildInto(file, workPath, fields);
     } catch (const plat::Error&) {
       ok = false;
+    } catch (...) {
+      plat::fs::removeFile(workPath);
+      throw;
     }
     if (!ok) {
       // Nothing of the received rows is lost: the partial copy goes, the source stays.
       plat::fs::removeFile(workPath);
-      if (moved) plat::fs::renameFile(keptPath, workPath);
       repeatReceive();
       return {};
     }
-    if (moved || LMTR) plat::fs::removeFile(source);
+    if (LMTR) plat::fs::removeFile(file);
   }
 
   if (!openWorkCopy(kSrcAlias, workPath)) return {};
@@ -732,6 +772,38 @@ void PINDEXXSRC(const std::string& path) {
 void closeWorkCopies() {
   holdArea(kSrcAlias);
   holdArea(kXsrcAlias);
+  dropKeptOriginal();
+}
+
+void dropKeptOriginal() {
+  letKeptGo();
+  if (!gKept.kept.empty()) plat::fs::removeFile(gKept.kept);
+  gKept.kept.clear();
+  gKept.work.clear();
+}
+
+void putBackKeptOriginal() {
+  letKeptGo();
+  if (gKept.kept.empty()) return;
+  if (plat::fs::isFile(gKept.kept) && (!plat::fs::exists(gKept.work) || plat::fs::removeFile(gKept.work)))
+    plat::fs::renameFile(gKept.kept, gKept.work);
+  gKept.kept.clear();
+  gKept.work.clear();
+}
+
+void restoreKeptOriginal(const std::string& file, const KindOfCare& kind, int kindOfFile,
+                         int insurer, const std::string& mode) {
+  const std::string t = plat::text::upper(targetDir(file, mode));
+  const int mo = currentMo();
+  const char workLetter = kindOfFile == 2 ? 'i' : kind.work;
+  const char keptLetter = kindOfFile == 2 ? 'j' : kind.kept;
+  const std::string workPath = plat::text::upper(t + workFileName(workLetter, mo, kindOfFile, insurer));
+  const std::string keptPath = plat::text::upper(t + workFileName(keptLetter, mo, kindOfFile, insurer));
+  if (plat::text::upper(file) != workPath || !plat::fs::isFile(keptPath)) return;
+  // A kept file held by a live receive (another workstation's) is not a leftover.
+  if (plat::fs::inUse(keptPath)) return;
+  if (plat::fs::exists(workPath) && !plat::fs::removeFile(workPath)) return;
+  plat::fs::renameFile(keptPath, workPath);
 }
 
 void releaseWorkCopies() {

@@ -103,8 +103,19 @@ void PINDEXXSRC(const std::string& path);
 // The work file name (kind 1: letter + MO + YYMM; kind 2: "i"/"j" + MO + MM + insurer) + ".DBF".
 std::string workFileName(char letter, int mo, int kindOfFile, int insurer);
 
-// Closes `SRC` and `XSRC`, still holding their names (see above).
+// Closes `SRC` and `XSRC`, still holding their names (see above); the receive has finished with
+// the submitted file, so a kept original of it is dropped (dropKeptOriginal).
 void closeWorkCopies();
+// The submitted file that lay under the work copy's own name was kept aside under the kept name
+// while the work copy was made and examined. Drop: the kept file is deleted (the work copy holds
+// every record). Put back: the kept file replaces the work copy (an aborted receive leaves the
+// file as it was submitted). Both do nothing when nothing is kept.
+void dropKeptOriginal();
+void putBackKeptOriginal();
+// A kept original that a killed receive left (not held by a live one) is put back under the name
+// of the received `file`, before anything else reads that file.
+void restoreKeptOriginal(const std::string& file, const KindOfCare& kind, int kindOfFile,
+                         int insurer, const std::string& mode);
 // Lets the held names go.
 void releaseWorkCopies();
 

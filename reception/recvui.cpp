@@ -45,6 +45,36 @@ PassWindow::~PassWindow() {
 
 void PassWindow::step(uint32_t done) {
   if (n_ > 0 && (done % every_ == 0 || done == total_)) fw::PSETRUNLINE(line_, done);
+  checkStop();
 }
+
+namespace {
+
+volatile std::sig_atomic_t gTermAsked = 0;
+int gNoStop = 0;
+
+extern "C" void onTerm(int) { gTermAsked = 1; }
+
+}  // namespace
+
+Stopped::Stopped() : std::runtime_error("SIGTERM") {}
+
+StopOnTerm::StopOnTerm() {
+  gTermAsked = 0;
+  struct sigaction sa {};
+  sa.sa_handler = onTerm;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, &previous_);
+}
+
+StopOnTerm::~StopOnTerm() { ::sigaction(SIGTERM, &previous_, nullptr); }
+
+void checkStop() {
+  if (gTermAsked && gNoStop == 0) throw Stopped();
+}
+
+NoStop::NoStop() { ++gNoStop; }
+NoStop::~NoStop() { --gNoStop; }
 
 }  // namespace rc::ui

@@ -1,9 +1,12 @@
 // reception/recvui.hpp: what the receive shows while it works, the same in every step: the tones
 // of a refusal, a message that is a console line in batch runs and a box otherwise, and a window
-// with a progress line over a pass (nothing in batch runs).
+// with a progress line over a pass (nothing in batch runs); the end of a receive asked for by
+// SIGTERM, taken at the next progress step so that it runs the receive's clean-up.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,7 @@ class PassWindow {
   ~PassWindow();
   PassWindow(const PassWindow&) = delete;
   PassWindow& operator=(const PassWindow&) = delete;
+  // Advances the progress line; throws Stopped when a SIGTERM asked the receive to end.
   void step(uint32_t done);
 
  private:
@@ -30,6 +34,37 @@ class PassWindow {
   uint32_t total_ = 0;
   uint32_t every_ = 1;
   fw::ProgressLine line_;
+};
+
+// A receive asked to end by SIGTERM: thrown at a progress step, it unwinds through the
+// receive's closing tail like a run-time error.
+struct Stopped : std::runtime_error {
+  Stopped();
+};
+
+// While it lives, SIGTERM only notes that the receive is to end (the previous disposition comes
+// back with its end).
+class StopOnTerm {
+ public:
+  StopOnTerm();
+  ~StopOnTerm();
+  StopOnTerm(const StopOnTerm&) = delete;
+  StopOnTerm& operator=(const StopOnTerm&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// Throws Stopped when a SIGTERM came and no NoStop lives.
+void checkStop();
+
+// While it lives, a SIGTERM waits: the work that must be whole (the transfer) runs to its end.
+class NoStop {
+ public:
+  NoStop();
+  ~NoStop();
+  NoStop(const NoStop&) = delete;
+  NoStop& operator=(const NoStop&) = delete;
 };
 
 }  // namespace rc::ui

@@ -789,3 +789,26 @@ TEST_F(Batch, TheOverVolumeProtocolNamesTheRecordsRemovedAgain) {
 }
 
 }  // namespace
+
+// A header that counts fewer records than the file holds hides submitted records: the file is
+// refused as broken, in mode "1" too, and nothing reaches the year register.
+TEST_F(Batch, AHeaderCountShortOfTheRecordsIsRefused) {
+  std::vector<Row> rows;
+  for (int i = 1; i <= 10; ++i) rows.push_back(visit(i));
+  registerFile("N0012501", rows);
+  const fsys::path file = home_ / "IMPORT" / "N0012501.DBF";
+  std::string bytes = readAll(file);
+  bytes[4] = char(3);  // 7 short of the 10 records
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  const std::string before = registers();
+  EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 2);
+  const std::string log = report("N001.TXT");
+  const size_t at = log.find(u8(u8"Нарушена структура файла "));
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_NE(log.find("N0012501.DBF", at), std::string::npos) << log;
+  EXPECT_EQ(registers(), before);
+  EXPECT_EQ(readAll(file), bytes);
+}

@@ -169,8 +169,19 @@ TEST_F(Prepare, HostileFilesAreRefusedAsBrokenStructureAndLeftAlone) {
   Structure tpl = rc::readTemplate("NATIV14");
   makeTable("IN/GOOD.DBF", tpl, {record(1), record(2)});
   std::string good = bytesOf(at("IN/GOOD.DBF"));
+  auto counted = [&](uint32_t n, const std::string& tail) {
+    std::string b = good;
+    if (!b.empty() && b.back() == '\x1A') b.pop_back();
+    b += tail;
+    for (int i = 0; i < 4; ++i) b[size_t(4 + i)] = char((n >> (8 * i)) & 0xFF);
+    return b;
+  };
+  const size_t recLen = size_t(uint8_t(good[10])) | size_t(uint8_t(good[11])) << 8;
   const std::vector<std::pair<std::string, std::string>> files = {
       {"truncated mid-record", good.substr(0, good.size() - 700)},
+      {"count one short", counted(1, "\x1A")},
+      {"count none of two", counted(0, "\x1A")},
+      {"a whole record after the counted ones", counted(2, std::string(recLen, ' ') + "\x1A")},
       {"four billion records", handMade(4000000000u, {{"GUID1", 'C', 32}}, 2000)},
       {"a B field", handMade(1, {{"GUID1", 'C', 32}, {"SUMMA", 'B', 8}}, 41)},
       {"two GUID1", handMade(1, {{"GUID1", 'C', 32}, {"GUID1", 'C', 32}}, 65)},
