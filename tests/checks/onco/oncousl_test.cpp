@@ -95,13 +95,13 @@ TEST_F(OncoServices, SchemeOfADrugByAgeAndException) {
   const std::string one = drugTherapy({kDrugNo});
   const FieldValues aged19 = with(m, {{"DATE", Value(d(2006, 1, 1))}});
   const std::string l = "(Lek_Pr=" + q(kDrugNo) + ")";
-  run("'НЕТ' at 19", aged19, onkUsl(one),
+  run("no scheme at 19", aged19, onkUsl(one),
       {{1391, cp("в поле можно указывать \"НЕТ\" только тогда, когда возраст пациента на дату начала "
                  "лечения менее 18 лет (CODE_SH="_cp) + kNo + ") " + l, ""}});
   auto mo55 = [](chk::ReceiveContext& r) { r.mo = 55; };
   auto ageOnco = [](chk::RecordContext& x) { x.CPARAM_EXMKB = "{AGE_ONCO=18-20}"; };
-  run("'НЕТ' at 19 under the exception rule", aged19, onkUsl(one), {}, mo55, ageOnco);
-  run("'НЕТ' at 19 at MO 55 without the diagnosis's parameter", aged19, onkUsl(one),
+  run("no scheme at 19 under the exception rule", aged19, onkUsl(one), {}, mo55, ageOnco);
+  run("no scheme at 19 at MO 55 without the diagnosis's parameter", aged19, onkUsl(one),
       {{1391, cp("в поле можно указывать \"НЕТ\" только тогда, когда возраст пациента на дату начала "
                  "лечения менее 18 лет (CODE_SH="_cp) + kNo + ") " + l, ""}},
       mo55);
