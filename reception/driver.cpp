@@ -339,7 +339,7 @@ struct Closing {
   ~Closing() {
     auto& ws = su::workspace();
     r.writer.closeAll();
-    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK"}) {
+    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK", "MGI"}) {
       try {
         ws.close(a);
       } catch (...) {
@@ -606,6 +606,10 @@ bool errorTableAndClassifiers(Receive& r) {
   POPEN_N();
   POPEN_H();
   if (r.rcx.CYEARMONTH >= "202206") POPEN_R();
+  // the drug tests by diagnosis that the oncology drug checks read
+  if (r.rcx.CYEARMONTH >= "202503")
+    su::workspace().use("MGI", su::CPATHECO + "MGI.DBF", plat::db::OpenMode::Shared,
+                        {su::CPATHECO + "MGI1.NTX"});
   return true;
 }
 
