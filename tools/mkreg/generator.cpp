@@ -810,12 +810,15 @@ Result generate(const Options& o) {
       std::vector<Date> days;
       for (int i = 0; i < visits; ++i) days.push_back(Date::fromYmd(m.year, m.month, d0 + i));
       const std::string mkb = rng.pick(plan.diagnoses);
-      // The visits share the final record's case history, admission and discharge dates and
-      // doctor; each but the last names the next visit's date as its planned next visit.
+      // The visits share the final record's diagnosis and disease character, case history,
+      // admission and discharge dates and doctor; each but the last names the next visit's date
+      // as its planned next visit.
       const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
       const std::string doctor = "1" + digits(rng, 8);
+      const int character = plan.characters.empty() ? 0 : rng.pick(plan.characters);
       auto appealFields = [&](Rec& r) {
         r.text("COD_MKB", mkb);
+        if (!plan.characters.empty()) r.number("C_ZAB", character);
         r.text("NHISTORY", history);
         r.date("DATE_POST", days.front());
         r.date("DATE_VIPIS", days.back());

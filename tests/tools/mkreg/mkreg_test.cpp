@@ -369,8 +369,8 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
     }
     for (const Row& r : recs)
       if (num(r, "OBR_VIS") == 2) { EXPECT_TRUE(finals.count(txt(r, "GUID2"))); }
-    // The visits of an appeal share their final record's case history, admission, discharge and
-    // doctor; their dates run from the admission to the discharge, each visit but the last naming
+    // The visits of an appeal share their final record's diagnosis and disease character, case
+    // history, admission, discharge and doctor; their dates run from the admission to the discharge, each visit but the last naming
     // the next one's date as its planned next visit, the last and the final record none.
     std::map<std::string, std::vector<const Row*>> appeals;
     std::map<std::string, const Row*> finalOf;
@@ -385,7 +385,8 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       EXPECT_TRUE(dat(f, "VISIT_NXT").empty());
       for (size_t i = 0; i < visits.size(); ++i) {
         const Row& v = *visits[i];
-        for (const char* field : {"NHISTORY", "IDDOCT"}) EXPECT_EQ(txt(v, field), txt(f, field)) << field;
+        for (const char* field : {"NHISTORY", "IDDOCT", "COD_MKB"}) EXPECT_EQ(txt(v, field), txt(f, field)) << field;
+        EXPECT_EQ(num(v, "C_ZAB"), num(f, "C_ZAB"));
         EXPECT_EQ(dat(v, "DATE_POST"), dat(f, "DATE_POST"));
         EXPECT_EQ(dat(v, "DATE_VIPIS"), dat(f, "DATE_VIPIS"));
         const Date next = i + 1 < visits.size() ? dat(*visits[i + 1], "DATE_END") : Date();

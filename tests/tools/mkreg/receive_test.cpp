@@ -267,3 +267,58 @@ TEST_F(Receive, ACleanHospitalFileIsAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Unknown diagnoses and section codes refuse a polyclinic and a paraclinic file with exactly the
+// manifest's records: the error table's codes, list 1's blocks with the wording and the detail of
+// each fault, and a not-built line that no longer names the diagnosis and service checks.
+TEST_F(Receive, UnknownDiagnosesAndSectionCodesRefuseTheFileWithExactlyThoseRecords) {
+  ASSERT_TRUE(inst.made());
+  std::map<int, std::string> errorText;
+  for (const Row& e : inst.rowsOf("DAT", "ERR_NAT"))
+    errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
+  const std::map<int, std::string> detail = {
+      {286, " (COD_MKB='Q99.9')"}, {1398, u8(u8"указан код раздела (Vid_Vme='A06.09')")}};
+  struct File {
+    char kind;
+    const char* name;
+    std::vector<std::pair<std::string, long>> errors;
+    size_t faults;
+  };
+  const File files[] = {{'N', "N0012504", {{"diagnosis", 3}}, 3},
+                        {'C', "C0012504", {{"diagnosis", 2}, {"sectioncode", 2}}, 4}};
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    auto gen = deliver(f.kind, 1, 120, 7, f.errors);
+    EXPECT_EQ(rvmo(f.name), 3) << batchLog();
+    const auto lines = manifest(gen.manifest);
+    ASSERT_EQ(lines.size(), f.faults);
+    std::map<long, std::set<int>> want;
+    for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+    EXPECT_EQ(mek(), want);
+    const std::string list1 = report(std::string(f.name).substr(0, 4) + "1.txt");
+    for (const auto& l : lines) {
+      SCOPED_TRACE(l.recNo);
+      const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
+      ASSERT_NE(at, std::string::npos) << list1;
+      const size_t next = list1.find("\n#", at);
+      const std::string block = list1.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      const int code = std::stoi(l.expect);
+      ASSERT_FALSE(errorText[code].empty()) << code;
+      EXPECT_NE(block.find(errorText[code]), std::string::npos) << block;
+      EXPECT_NE(block.find(detail.at(code)), std::string::npos) << block;
+    }
+    const std::string log = batchLog();
+    const size_t nb = log.find(u8(u8"Не выполнены проверки: "));
+    const std::string notBuilt = nb == std::string::npos ? std::string() : log.substr(nb, log.find('\n', nb) - nb) + ",";
+    for (const char* n : {"RULE_KSG_NOTE", "PMEDUS_ID7", "PMEDUS_ID1", "PMEDUS_ID4", "PMEDUS_ID5",
+                          "PMEDUS_ID6", "PCHVID_VME", "PCHCRIT_EX", "CHECKMKB", "CHCROSSMKB",
+                          "PCHDS1_PR", "PCHC_ZAB", "PDRUG_MODE"}) {
+      EXPECT_EQ(notBuilt.find(std::string(" ") + n + ","), std::string::npos) << n << notBuilt;
+      EXPECT_EQ(notBuilt.find(std::string(",") + n + ","), std::string::npos) << n;
+    }
+  }
+}
+
+}  // namespace
