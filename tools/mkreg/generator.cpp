@@ -38,6 +38,7 @@ const std::vector<Family>& families() {
       {"overvolume", 0, 3, false, "care over the volume (DELETED 3)"},
       {"removed", 0, 5, false, "removed by an earlier control (DELETED 5)"},
       {"dbfdeleted", 0, 0, true, "the row flagged deleted in the DBF"},
+      {"bedday", 809, 0, false, "a procedure count BED_DAY 3 on an ordinary record (error 809)"},
   };
   return f;
 }
@@ -817,7 +818,7 @@ Result generate(const Options& o) {
           r.number("RSLT", 0);
           r.number("ISHOD", 0);
         }
-        r.number("BED_DAY", double(end - beg));
+        // BED_DAY counts dialysis procedures or fertilisation days only: an ordinary bed has none.
         if (rng.chance(10)) r.number("BED_REAN", 1);
         if (s.group) {
           r.number("KPG", s.group->kpg);
@@ -900,6 +901,9 @@ Result generate(const Options& o) {
           break;
         case 128:
           dbf::putNumber(field("TARIF"), rec.bytes, dbf::getNumber(field("TARIF"), rec.bytes) + 10);
+          break;
+        case 809:
+          dbf::putNumber(field("BED_DAY"), rec.bytes, 3);
           break;
         case 247: {
           const Service& u = *plan.untariffed;

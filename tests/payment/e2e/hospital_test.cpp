@@ -154,7 +154,6 @@ FieldRow bedRow(const Row& base, size_t i) {
   r.push_back({"CRIT_EX", b.crit});
   r.push_back({"RSLT", b.rslt});
   r.push_back({"ISHOD", b.rslt});
-  r.push_back({"BED_DAY", double(b.end - b.beg + (day ? 1 : 0))});
   r.push_back({"KPG", b.kpg});
   r.push_back({"KSG", b.ksg});
   r.push_back({"MODEL_ID", 13});
