@@ -39,6 +39,7 @@ const std::vector<Family>& families() {
       {"removed", 0, 5, false, "removed by an earlier control (DELETED 5)"},
       {"dbfdeleted", 0, 0, true, "the row flagged deleted in the DBF"},
       {"bedday", 809, 0, false, "a procedure count BED_DAY 3 on an ordinary record (error 809)"},
+      {"worker", 1719, 0, false, "a worker block without the worker's speciality (error 1719)"},
       {"result", 297, 0, false, "a result no classifier row knows, 99 (error 297)"},
       {"delprev", 2180, 0, false, "an unknown removal reason DEL_PREV 7 (error 2180; from 2411)"},
   };
@@ -926,6 +927,10 @@ Result generate(const Options& o) {
           break;
         case 809:
           dbf::putNumber(field("BED_DAY"), rec.bytes, 3);
+          break;
+        case 1719:
+          dbf::putText(field("MR_USL_N"), rec.bytes,
+                       "<MR_USL_N><MR_N>1</MR_N><CODE_MD>11223344595</CODE_MD></MR_USL_N>");
           break;
         case 297:
           dbf::putNumber(field("RSLT"), rec.bytes, 99);

@@ -189,21 +189,25 @@ TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
   EXPECT_EQ(bytesOf("DAT", "HDR"), hdr);
 }
 
-TEST_F(Receive, ProcedureCountsOnOrdinaryRecordsAreRefused) {
+TEST_F(Receive, ProcedureCountsAndWorkersWithoutSpecialityAreRefused) {
   ASSERT_TRUE(inst.made());
-  auto gen = deliver('N', 1, 300, 13, {{"bedday", 3}});
+  auto gen = deliver('N', 1, 300, 13, {{"bedday", 3}, {"worker", 3}});
   EXPECT_EQ(rvmo("N0012504"), 3) << batchLog();
   const auto lines = manifest(gen.manifest);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 6u);
   std::map<long, std::set<int>> want;
   for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
   EXPECT_EQ(mek(), want);
   const std::string list1 = report("n0011.txt");
   for (const auto& l : lines) {
     const std::string block = blockOf(list1, l);
-    EXPECT_NE(block.find(": Bed_Day=   3"), std::string::npos) << block;
+    const std::string detail =
+        l.expect == "809" ? ": Bed_Day=   3"
+                          : "(Mr_Usl_N=\"<MR_USL_N><MR_N>1</MR_N><CODE_MD>11223344595</CODE_MD></MR_USL_N>\")";
+    EXPECT_NE(block.find(detail), std::string::npos) << block;
   }
-  EXPECT_EQ(batchLog().find(u8(u8"PCHBED_DAY")), std::string::npos) << batchLog();
+  for (const char* step : {"PCHBED_DAY", "PCHMR_USL_N", "PCHMED_DEV", "PCHWEI", "PCHHLEK_PR"})
+    EXPECT_EQ(batchLog().find(step), std::string::npos) << batchLog();
 }
 
 TEST_F(Receive, ACleanPolyclinicFileIsAcceptedWithTheOraclesSums) {
