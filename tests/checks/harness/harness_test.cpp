@@ -173,7 +173,7 @@ TEST(OrderTrace, EvacuationAmbulanceRecordCallsItsServiceBranch) {
   b.rcx.CYEARMONTH = "202503";
   auto& e = b.load({{{"PLACE", 20}, {"USL_OK", 4}, {"DATE_VIPIS", Date::fromYmd(2025, 3, 3)}}});
   ASSERT_TRUE(chk::runRecordSteps(e));
-  size_t a = indexOf(b.trace, "PMEDUS_ID6"), c = indexOf(b.trace, "PCHVID_VME(2)");
+  size_t a = indexOf(b.trace, "PMEDUS_ID6"), c = indexOf(b.trace, "PCHVID_VME(2," + e.rx.caseMonth + ")");
   ASSERT_LT(a, b.trace.size());
   EXPECT_EQ(c, a + 1);
   EXPECT_EQ(indexOf(b.trace, "PMEDUS_ID1"), b.trace.size());
@@ -190,7 +190,7 @@ TEST(OrderTrace, DispensaryVisitWithAServiceListGetsTheDriverEntryThenItsKind) {
   ASSERT_FALSE(rc::AERR.empty());
   EXPECT_EQ(rc::AERR[0].code, 2054);
   EXPECT_EQ(rc::AERR[0].detail, "(MedUs_Id=A01.01.001)");
-  EXPECT_LT(indexOf(b.trace, "PCHVID_VME(7)"), b.trace.size());
+  EXPECT_LT(indexOf(b.trace, "PCHVID_VME(7," + e.rx.caseMonth + ")"), b.trace.size());
   // before March 2024 the polyclinic code is 1627
   auto& e2 = b.load({{{"PLACE", 1}, {"USL_OK", 3}, {"MEDUS_ID", "A01.01.001"},
                       {"DATE_VIPIS", Date::fromYmd(2024, 2, 10)}}});
@@ -239,10 +239,11 @@ TEST(NotBuilt, UnregisteredNamesAndSkippedRulesAreListedOnce) {
   Fakes f;
   auto before = chk::notBuiltChecks();
   ASSERT_FALSE(before.empty());
-  EXPECT_EQ(std::count(before.begin(), before.end(), "PCHVID_VME"), 1);
-  f.add("PCHVID_VME", [](chk::CheckEnv&, const chk::Args&) { return Value(); });
+  const std::string name = before.front();  // a step nobody registered yet
+  EXPECT_EQ(std::count(before.begin(), before.end(), name), 1);
+  f.add(name, [](chk::CheckEnv&, const chk::Args&) { return Value(); });
   auto after = chk::notBuiltChecks();
-  EXPECT_EQ(std::count(after.begin(), after.end(), "PCHVID_VME"), 0);
+  EXPECT_EQ(std::count(after.begin(), after.end(), name), 0);
   CheckBench b;
   auto& e = b.load({{}});
   e.skipNotBuilt("RULE_X");
