@@ -317,8 +317,26 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         (!p.otherMo || n < p.otherMo))
       p.otherMo = n;
   }
-  // Insurers with a contract covering the month, known to SMO and not closed.
+  // Insurers with a contract covering the month, known to SMO and not closed, whose records a
+  // contract pays: the receive asks for the contract of the record's population (COD_SMO other
+  // than "1 ": the non-working one), which is a contract of the insurer itself for all the
+  // population (2), or one of a kind of insurers for the non-working population (covered 99, 98
+  // or 96, population 1); of polyclinic care or of both kinds; valid in the month.
   const int ym = m.year * 100 + m.month;
+  auto contract = [&](int covered, int population) {
+    for (const Row& f : t.fns) {
+      int lpu = int(num(f, "NPPLPU"));
+      if (lpu != 0 && lpu != mo) continue;
+      if (int(num(f, "SMO")) != covered || int(num(f, "POP")) != population) continue;
+      int stac = int(num(f, "STAC"));
+      if (stac != 0 && stac != 2) continue;
+      int from = int(num(f, "YEARBEG")) * 100 + int(num(f, "MONTHBEG"));
+      int to = int(num(f, "YEAREND")) * 100 + int(num(f, "MONTHEND"));
+      if (from <= ym && (to == 0 || to >= ym)) return true;
+    }
+    return false;
+  };
+  const bool kindsPay = contract(99, 1) || contract(98, 1) || contract(96, 1);
   std::set<int> seen;
   for (const Row& f : t.fns) {
     int lpu = int(num(f, "NPPLPU"));
@@ -327,6 +345,7 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     int to = int(num(f, "YEAREND")) * 100 + int(num(f, "MONTHEND"));
     if (from > ym || (to != 0 && to < ym)) continue;
     int code = int(num(f, "SMO"));
+    if (!kindsPay && !contract(code, 2)) continue;
     for (const Row& s : t.smo)
       if (int(num(s, "NPP")) == code && code != 0 && (dat(s, "DATE_END").empty() || dat(s, "DATE_END") >= m.last) &&
           seen.insert(code).second)

@@ -211,3 +211,25 @@ TEST_F(Receive, ACleanHospitalFileIsAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+// December 2024: the insurer whose contracts pay only its working population (the contracts of
+// every insurer's non-working population begin in 2025) is not drawn; every record of a clean
+// register finds its contract.
+TEST(ReceiveMonths, ACleanRegisterOfDecember2024FindsAContractForEveryRecord) {
+  Installation inst{"e2e2412"};
+  ASSERT_TRUE(inst.made());
+  auto r = inst.generate('N', 1, 2412, 50, 5, {}, inst.path("oracle"));
+  for (const std::string& f : {r.file, r.companion})
+    if (!f.empty())
+      fsys::copy_file(f, inst.home() / "IMPORT" / fsys::path(f).filename(),
+                      fsys::copy_options::overwrite_existing);
+  EXPECT_EQ(inst.receive("N0012412", "0"), 0) << inst.batchLog();
+  std::set<int> codes;
+  for (const Row& e : rows(caseless(inst.home() / "REPORT", "MEK.DBF"))) codes.insert(int(num(e, "NPP_ERR")));
+  EXPECT_EQ(codes.count(326), 0u);
+  EXPECT_NE(inst.batchLog().find(u8(u8"  Файл прошел проверку")), std::string::npos) << inst.batchLog();
+}
+
+}  // namespace
