@@ -18,32 +18,15 @@
 #include <vector>
 
 #include "checks/harness.hpp"
+#include "checks/stayslots.hpp"
 #include "platform/core/value.hpp"
 #include "platform/db/workarea.hpp"
 #include "platform/text/date.hpp"
 
 namespace pay {
 
-// The slots of the stay summary `AHISTORY` (1-based, as the stay checks read them).
-enum HistorySlot : int {
-  kHistMainBed = 2,
-  kHistBeds = 6,
-  kHistBedDays = 10,
-  kHistReanBeds = 11,
-  kHistAdmission = 12,
-  kHistPregnancy = 16,
-  kHistKsgBeds = 17,
-  kHistReanDays = 18,
-  kHistBedRows = 19,
-  kHistSlots = 19,
-};
-
-// The slots of a KSG-bed row of `AHISTORY` slot 17 (1-based).
-enum KsgRowSlot : int {
-  kKsgNum = 1, kKsgRecno = 2, kKsgSpec = 3, kKsgIdc = 5, kKsgGroup = 6, kKsgKz = 7,
-  kKsgCase = 8, kKsgPay = 9, kKsgGuid1 = 11, kKsgGuid3 = 12, kKsgMkb = 14, kKsgKpg = 16,
-  kKsgBedStat = 25, kKsgRslt = 26, kKsgCodPrer = 27, kKsgRowSlots = 27,
-};
+// The slots of the stay summary `AHISTORY` and of its rows (checks/stayslots.hpp).
+using namespace chk::stay;
 
 // Kinds of an additional-payment bed (`ABED_DOP` slot 3).
 enum BedDopKind : int { kImmunisation = 1, kAntimicrobial = 2, kImplant = 3 };

@@ -184,6 +184,13 @@ plat::Value stayTypeStep(chk::CheckEnv& e, const chk::Args&) {
   return plat::Value(FSTAC_ID(e.rec.inum("PLACE"), e.rec.text("PURPOSE")));
 }
 
+// The month-keyed TAR look-up for the checks, which cannot link payment: {order, key without the
+// month, date} -> whether a row applies.
+plat::Value seekTarStep(chk::CheckEnv&, const chk::Args& a) {
+  if (a.size() < 3) return plat::Value(false);
+  return plat::Value(seekTar(int(a[0].number()), a[1].text(), a[2].date()).found);
+}
+
 }  // namespace
 
 RVMO_CHECK_FAMILY(tariffs)
@@ -194,5 +201,6 @@ RVMO_REGISTER_CHECK(PCHTAREX, tarexStep);
 RVMO_REGISTER_CHECK(PDEFLVL, levelStep);
 RVMO_REGISTER_CHECK(PCALKOEF2, koefStep);
 RVMO_REGISTER_CHECK(PCALSUMSRC, sumsStep);
+RVMO_REGISTER_CHECK(SEEKTAR, seekTarStep);
 
 }  // namespace pay

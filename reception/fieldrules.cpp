@@ -243,7 +243,7 @@ void RULE_REPRESENTATIVE_AGE(CheckEnv& e) {
 
 void RULE_NOVOR(CheckEnv& e) {
   std::string n = plat::padr(e.rec.text("NOVOR"), 2);
-  if (n != "0 ") e.add(248, "(Novor=" + e.rec.text("NOVOR") + ")");
+  if (n != "0 ") e.add(248, "(Novor=" + plat::padr(plat::rtrim(e.rec.text("NOVOR")), 2) + ")");
 }
 
 // ---- step 18: birth date -----------------------------------------------------------------------

@@ -376,6 +376,7 @@ std::vector<Row> ambulanceCalls(bool overVolume) {
       if (f == "USL_OK") v = Value(4);
       if (f == "VIDPOM") v = Value(2);
       if (f == "FOR_POM") v = Value(1);
+      if (f == "ISHOD") v = Value(1);  // a call's outcome 401
     }
     r.push_back({"SP_SPEC", Value(1)});
     if (overVolume && i == 2) r.push_back({"DELETED", Value(3)});
@@ -491,6 +492,9 @@ TEST_F(Batch, AVisitWithinAnAppealTakesItsCountFromTheFinalRecord) {
   final.push_back({"GUID2", Value("GUID1")});
   within.push_back({"OBR_VIS", Value(2)});
   within.push_back({"GUID2", Value("GUID1")});
+  // the result and outcome of an appeal stand on its final record only
+  for (auto& [f, v] : within)
+    if (f == "RSLT" || f == "ISHOD") v = Value(0);
   registerFile("N0012501", {final, within});
   ASSERT_EQ(rvmo({"A", "N0012501", "1"}), 0) << batchLog() << report("n0011.txt");
   EXPECT_EQ(rows("ved2025.dbf", [](plat::db::WorkArea& t) {
@@ -514,6 +518,7 @@ TEST_F(Batch, AParaclinicFileGoesIntoPar) {
       if (f == "PLACE") v = Value(10);
       if (f == "PURPOSE") v = Value("18");
       if (f == "COD_SPEC") v = Value(1801);
+      if (f == "RSLT") v = Value(4);  // an investigation's result 304
     }
     r.push_back({"TARIF", Value::num(310.00, 12, 2)});  // the demo's tariff of the research
     recs.push_back(r);

@@ -718,7 +718,7 @@ TEST(Dictionary, TemplatesOfReceivedRegisters) {
   const Def fixed[] = {
       {"GUID1", 'C', 32, 0},   {"GUID2", 'C', 32, 0},  {"GUID3", 'C', 32, 0},   {"COD_LPU", 'N', 4, 0},
       {"ATTACH", 'N', 4, 0},   {"PLACE", 'N', 2, 0},   {"PURPOSE", 'C', 2, 0},  {"COD_SPEC", 'N', 4, 0},
-      {"USL_OK", 'N', 1, 0},   {"FOR_POM", 'N', 1, 0}, {"VPOLIC", 'N', 1, 0},   {"NOVOR", 'C', 2, 0},
+      {"USL_OK", 'N', 1, 0},   {"FOR_POM", 'N', 1, 0}, {"VPOLIC", 'N', 1, 0},   {"NOVOR", 'C', 9, 0},
       {"COD_SMO", 'C', 2, 0},  {"SEX", 'N', 1, 0},     {"DATE", 'D', 8, 0},     {"DATE_BEG", 'D', 8, 0},
       {"DATE_END", 'D', 8, 0}, {"DELETED", 'N', 1, 0}, {"COD_MKB", 'C', 7, 0},  {"IDDOCT", 'C', 12, 0},
       {"INV", 'C', 1, 0},      {"SG", 'N', 1, 0},      {"OBR_VIS", 'N', 1, 0},  {"P_CEL", 'C', 3, 0},

@@ -44,10 +44,11 @@ inline FieldRow polyclinicVisit(int n, const char* smo = "57") {
   return {{"COD_LPU", 1}, {"PLACE", 1}, {"PURPOSE", std::string("Л "_cp)}, {"COD_SPEC", 1001},
           {"USL_OK", 3}, {"VIDPOM", 13}, {"FOR_POM", 3}, {"GUID1", "GUID" + std::to_string(n)},
           {"COD_SMO", smo}, {"VPOLIC", 3}, {"NUMBER", "5076940844123450"},
-          {"FAMILY", std::string("ИВАНОВ"_cp)}, {"NAME", std::string("ИВАН"_cp)}, {"SEX", 1},
+          {"FAMILY", std::string("ИВАНОВ"_cp)}, {"NAME", std::string("ИВАН"_cp)},
+          {"FATHER", std::string("ИВАНОВИЧ"_cp)}, {"SEX", 1},
           {"DATE", Date::fromYmd(1950, 3, 5)}, {"NOVOR", "0 "}, {"DATE_BEG", day},
           {"DATE_END", day}, {"DATE_POST", day}, {"DATE_VIPIS", day}, {"COD_MKB", "J06.9"},
-          {"ISHOD", 304}, {"RSLT", 301}, {"IDDOCT", "s12345678964"},
+          {"ISHOD", 4}, {"RSLT", 1}, {"IDDOCT", "s12345678964"},
           {"NHISTORY", "A-" + std::to_string(n)}};
 }
 

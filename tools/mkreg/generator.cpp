@@ -38,6 +38,8 @@ const std::vector<Family>& families() {
       {"overvolume", 0, 3, false, "care over the volume (DELETED 3)"},
       {"removed", 0, 5, false, "removed by an earlier control (DELETED 5)"},
       {"dbfdeleted", 0, 0, true, "the row flagged deleted in the DBF"},
+      {"result", 297, 0, false, "a result no classifier row knows, 99 (error 297)"},
+      {"delprev", 2180, 0, false, "an unknown removal reason DEL_PREV 7 (error 2180; from 2411)"},
   };
   return f;
 }
@@ -610,19 +612,22 @@ class Writer {
     switch (c_.kind) {
       case 'S':
         rec.number("USL_OK", 1); rec.number("FOR_POM", 3); rec.number("VIDPOM", 31);
-        rec.number("IDSP", 33); rec.number("RSLT", 101); rec.number("ISHOD", 101);
+        // Results and outcomes are stored without their hundreds (the kind of care): 1 and 1 are
+        // the classifiers' 101 and 101.
+        rec.number("IDSP", 33); rec.number("RSLT", 1); rec.number("ISHOD", 1);
         break;
       case 'F':
         rec.number("USL_OK", 4); rec.number("FOR_POM", 1); rec.number("VIDPOM", 21);
-        rec.number("IDSP", 24); rec.number("RSLT", 402); rec.number("ISHOD", 401);
+        rec.number("IDSP", 24); rec.number("RSLT", 1); rec.number("ISHOD", 1);
         break;
       default:
         rec.number("USL_OK", 3); rec.number("FOR_POM", 3); rec.number("VIDPOM", 13);
         rec.number("IDSP", s.obrVis == 1 ? 30 : 29);
         // The visits of an appeal carry no result and outcome of their own: the final record does.
+        // An investigation's result and outcome are 304 and 304, a visit's 301 and 304.
         if (s.obrVis != 2) {
-          rec.number("RSLT", 301);
-          rec.number("ISHOD", 304);
+          rec.number("RSLT", c_.kind == 'C' ? 4 : 1);
+          rec.number("ISHOD", 4);
         }
     }
     return rec;
@@ -785,16 +790,28 @@ Result generate(const Options& o) {
       std::vector<Date> days;
       for (int i = 0; i < visits; ++i) days.push_back(Date::fromYmd(m.year, m.month, d0 + i));
       const std::string mkb = rng.pick(plan.diagnoses);
+      // The visits share the final record's case history, admission and discharge dates and
+      // doctor; each but the last names the next visit's date as its planned next visit.
+      const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
+      const std::string doctor = "1" + digits(rng, 8);
+      auto appealFields = [&](Rec& r) {
+        r.text("COD_MKB", mkb);
+        r.text("NHISTORY", history);
+        r.date("DATE_POST", days.front());
+        r.date("DATE_VIPIS", days.back());
+        r.text("IDDOCT", "s" + doctor + snilsCheckDigits(doctor));
+      };
       for (int i = 0; i < visits; ++i) {
         Service v = fin;
         v.obrVis = 2;
         std::string g = hex32(rng);
         Rec r = w.start(x, v, days[size_t(i)], days[size_t(i)], g, gFinal);
-        r.text("COD_MKB", mkb);
+        appealFields(r);
+        if (i + 1 < visits) r.date("VISIT_NXT", days[size_t(i + 1)]);
         push(r, g, false, false);
       }
       Rec r = w.start(x, fin, days.front(), days.back(), gFinal, gFinal);
-      r.text("COD_MKB", mkb);
+      appealFields(r);
       if (!att) w.tariff(r, fin.tariff);
       push(r, gFinal, false, !att);
       continue;
@@ -836,6 +853,11 @@ Result generate(const Options& o) {
           r.number("RSLT", 0);
           r.number("ISHOD", 0);
         }
+        // The first bed is admitted as planned, the later ones by transfer within the hospital,
+        // which every bed of a stay of several beds states (the beds agree with the discharge
+        // bed).
+        r.number("P_PER", i == 0 ? 1 : 4);
+        if (beds > 1) r.number("VB_P", 1);
         r.number("BED_DAY", double(end - beg));
         if (rng.chance(10)) r.number("BED_REAN", 1);
         if (s.group) {
@@ -919,6 +941,12 @@ Result generate(const Options& o) {
           break;
         case 128:
           dbf::putNumber(field("TARIF"), rec.bytes, dbf::getNumber(field("TARIF"), rec.bytes) + 10);
+          break;
+        case 297:
+          dbf::putNumber(field("RSLT"), rec.bytes, 99);
+          break;
+        case 2180:
+          dbf::putNumber(field("DEL_PREV"), rec.bytes, 7);
           break;
         case 247: {
           const Service& u = *plan.untariffed;

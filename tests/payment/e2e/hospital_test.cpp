@@ -42,7 +42,7 @@ struct Bed {
   int kpg, ksg;            // stated group
   Date beg, end;
   int place;               // 5 a ward bed, 14 reanimation
-  int rslt;                // 0 on a bed the patient was transferred from
+  int rslt;                // stored result (1 discharged); 0 on a bed the patient was transferred from
   std::string mkb, medus, crit;  // main diagnosis, services, criterion
   bool tariff;             // carries the base rate (the bed the MO bills the case on)
   int idSluch, oplat;      // expected: case within the stay, payment flag (0 not paid)
@@ -55,24 +55,24 @@ const std::vector<Bed>& beds() {
       // appendicitis group (KZ 0.95), then three of the appendectomy group (KZ 1.10), paid on
       // the second with the size of the case's ten days.
       {1, 1120, 1, 10, 403, march(1), march(8), 5, 0, "K35.8", "", "", false, 1, 0},
-      {1, 1130, 1, 10, 404, march(8), march(11), 5, 101, "K35.8", "A16.18.009", "", true, 1, 2},
+      {1, 1130, 1, 10, 404, march(8), march(11), 5, 1, "K35.8", "A16.18.009", "", true, 1, 2},
       // Two days of the appendicitis group: half the tariff.
-      {2, 1120, 1, 10, 403, march(3), march(5), 5, 101, "K35.8", "", "", true, 1, 2},
+      {2, 1120, 1, 10, 403, march(3), march(5), 5, 1, "K35.8", "", "", true, 1, 2},
       // The bowel operation group with a wage share of 0.6 (KZ 1.5), five days.
-      {3, 1130, 1, 10, 405, march(10), march(15), 5, 101, "J06.9", "A16.18.009", "", true, 1, 2},
+      {3, 1130, 1, 10, 405, march(10), march(15), 5, 1, "J06.9", "A16.18.009", "", true, 1, 2},
       // A day stay of hypertension.
-      {4, 1120, 2, 20, 421, march(17), march(21), 5, 201, "I10", "", "", true, 1, 2},
+      {4, 1120, 2, 20, 421, march(17), march(21), 5, 1, "I10", "", "", true, 1, 2},
       // A bed ending on 10 March and the next beginning on 12 March: a gap in the stay. The beds
       // of two specialities and one group make one case; their sums are equal, so the later bed
       // is the paid one.
       {5, 1120, 1, 20, 411, march(5), march(10), 5, 0, "I10", "", "", false, 1, 0},
-      {5, 1130, 1, 20, 411, march(12), march(16), 5, 101, "I10", "", "", true, 1, 2},
+      {5, 1130, 1, 20, 411, march(12), march(16), 5, 1, "I10", "", "", true, 1, 2},
       // An operation, then rehabilitation of the same diagnosis: two cases, each paid as a part.
       {6, 1130, 1, 10, 405, march(1), march(6), 5, 0, "G35", "A16.18.009", "", true, 1, 1},
-      {6, 1300, 1, 37, 408, march(6), march(20), 5, 101, "G35", "B05.023.001", "rb3", true, 2, 1},
+      {6, 1300, 1, 37, 408, march(6), march(20), 5, 1, "G35", "B05.023.001", "rb3", true, 2, 1},
       // A stay of three beds of one group met at its discharge bed, which comes first in the
       // file: numbered there, one case paid on the discharge bed (the last of equal sums).
-      {7, 1120, 1, 20, 411, march(12), march(18), 5, 101, "I10", "", "", true, 1, 2},
+      {7, 1120, 1, 20, 411, march(12), march(18), 5, 1, "I10", "", "", true, 1, 2},
       {7, 1120, 1, 20, 411, march(5), march(8), 5, 0, "I10", "", "", false, 1, 0},
       {7, 1130, 1, 20, 411, march(8), march(12), 5, 0, "I10", "", "", false, 1, 0},
       // Three beds of two specialities, two diagnosis classes and two groups: the beds of each
@@ -80,11 +80,11 @@ const std::vector<Bed>& beds() {
       // own without a result.
       {8, 1120, 1, 20, 411, march(1), march(4), 5, 0, "I10", "", "", false, 1, 0},
       {8, 1130, 1, 10, 403, march(4), march(9), 5, 0, "K35.8", "", "", true, 2, 2},
-      {8, 1120, 1, 20, 411, march(9), march(12), 5, 101, "I10", "", "", true, 1, 2},
+      {8, 1120, 1, 20, 411, march(9), march(12), 5, 1, "I10", "", "", true, 1, 2},
       // Reanimation (a group of "{REAN2=1}" at place 14), then an operation of the same diagnosis:
       // the reanimation case comes first, and the operation's case is paid as a part.
       {9, 1120, 1, 36, 430, march(2), march(4), 14, 0, "J06.9", "B03.003.005", "", true, 1, 1},
-      {9, 1130, 1, 10, 405, march(4), march(9), 5, 101, "J06.9", "A16.18.009", "", true, 2, 1},
+      {9, 1130, 1, 10, 405, march(4), march(9), 5, 1, "J06.9", "A16.18.009", "", true, 2, 1},
   };
   return b;
 }
@@ -155,6 +155,12 @@ FieldRow bedRow(const Row& base, size_t i) {
   r.push_back({"RSLT", b.rslt});
   r.push_back({"ISHOD", b.rslt});
   r.push_back({"BED_DAY", double(b.end - b.beg + (day ? 1 : 0))});
+  // The stay's first bed is admitted as planned, its later beds by transfer, which every bed of a
+  // stay of several beds states (the beds must agree with the discharge bed); a reanimation bed's
+  // days are all reanimation days.
+  r.push_back({"P_PER", &b == first ? 1 : 4});
+  r.push_back({"VB_P", first != last ? 1 : 0});
+  if (b.place == 14) r.push_back({"BED_REAN", double(b.end - b.beg)});
   r.push_back({"KPG", b.kpg});
   r.push_back({"KSG", b.ksg});
   r.push_back({"MODEL_ID", 13});

@@ -157,7 +157,7 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
       {"NAME", "ИВАН"_utf8},        {"FATHER", "ИВАНОВИЧ"_utf8},  {"SEX", "1"},
       {"DATE", "19800101"},    {"DATE_BEG", "20250310"}, {"DATE_END", "20250310"},
       {"DATE_POST", "20250310"}, {"DATE_VIPIS", "20250310"}, {"VISIT_DATE", "20250310"},
-      {"RSLT", "301"},         {"ISHOD", "304"},        {"COD_MKB", "J06.9"},
+      {"RSLT", "1"},           {"ISHOD", "4"},          {"COD_MKB", "J06.9"},
       {"IDDOCT", "s12345678964"}, {"NHISTORY", "A-1"},   {"OBR_VIS", "0"},      {"NOVOR", "0"},
       {"FOR_POM", "3"},        {"VIDPOM", "13"},        {"IDSP", "29"}};
   auto rec = [&](int n, const Cells& more) { return numbered(base, n, more); };
@@ -222,29 +222,32 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
       {"VPOLIC", "3"},           {"NUMBER", policyNumber(1970)}, {"FAMILY", "ПЕТРОВ"_utf8},
       {"NAME", "ПЕТР"_utf8},          {"FATHER", "ПЕТРОВИЧ"_utf8},    {"SEX", "1"},
       {"DATE", "19700101"},      {"DATE_BEG", "20250303"},  {"DATE_END", "20250310"},
-      {"DATE_POST", "20250303"}, {"DATE_VIPIS", "20250310"}, {"RSLT", "101"},
-      {"ISHOD", "101"},          {"COD_MKB", "I20.0"},      {"IDDOCT", "s12345678964"},
+      {"DATE_POST", "20250303"}, {"DATE_VIPIS", "20250310"}, {"RSLT", "1"},
+      {"ISHOD", "1"},            {"COD_MKB", "I20.0"},      {"IDDOCT", "s12345678964"},
       {"NHISTORY", "S-1"},
       {"NOVOR", "0"},            {"FOR_POM", "3"},          {"VIDPOM", "31"},
       {"IDSP", "33"},            {"BED_DAY", "7"},          {"KPG", "19"}};
   auto rec = [&](int n, const Cells& more) { return numbered(bed, n, more); };
   const std::string guid2 = std::string(31, '0') + "2";
   // Record 1 is a high-tech stay of its own (kind of care 32) with the method and kind of its HMP
-  // row; records 2 and 3 are the two beds of another stay (its own case history): the transfer bed without
-  // outcome and result, then the discharge bed. Their main diagnoses differ, else the second
+  // row and its talon; records 2 and 3 are the two beds of another stay (its own case history):
+  // the transfer bed without outcome and result, then the discharge bed (admitted by transfer).
+  // Their main diagnoses differ, else the second
   // would repeat the first. The case's beds have equal sums (their groups 107 and 106 are not in
   // the demo's group table, so they have no weight), so the later bed, the discharge bed, is the
   // paid one.
   write(b.extra / "IMPORT" / "S0022503.csv",
         csvOf("NATIV15", {rec(1, {{"HMP_ID", "401"}, {"VID_HMP", "01.00.1.001"},
-                                  {"METOD_HMP", "5"}, {"VIDPOM", "32"}, {"TARIF", "180000.00"}}),
+                                  {"METOD_HMP", "5"}, {"VIDPOM", "32"}, {"TARIF", "180000.00"},
+                                  {"TAL_D", "20250301"}, {"TAL_P", "20250302"},
+                                  {"TAL_NUM", "12.3456.78901.234"}}),
                           rec(2, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "107"},
                                   {"MODEL_ID", "11"}, {"COD_MKB", "I10"}, {"DATE_END", "20250306"},
                                   {"BED_DAY", "3"}, {"RSLT", ""}, {"ISHOD", ""},
-                                  {"TARIF", "25000.00"}}),
+                                  {"P_PER", "1"}, {"VB_P", "1"}, {"TARIF", "25000.00"}}),
                           rec(3, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "106"},
                                   {"MODEL_ID", "11"}, {"DATE_BEG", "20250306"}, {"BED_DAY", "4"},
-                                  {"TARIF", "25000.00"}})}));
+                                  {"P_PER", "4"}, {"VB_P", "1"}, {"TARIF", "25000.00"}})}));
   write(b.extra / "IMPORT" / "XS0022503.csv", csvOf("XNATIVE", {}));
   write(b.extra / "DAT" / "HMP.csv",
         csvOf("HMP", {{{"HMP_ID", "401"}, {"NAME", "ВМП"_utf8}, {"MODEL_HMP", "1"},

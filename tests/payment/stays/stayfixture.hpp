@@ -35,8 +35,8 @@ inline void chainOrders(plat::db::WorkArea& src, testsupport::TempDir& dir) {
   const std::string keys[2] = {
       "GUID1",
       "STR(PR_NOV)+PURPOSE+NUMBER+UPPER(SPOLIC)+STR(VPOLIC)+"
-      "IF(NOVOR==\"0 \",UPPER(FAMILY+NAME+FATHER)+DTOS(DATE),FAM_P+IM_P+OT_P+DTOS(DATE_P))+"
-      "NOVOR+NHISTORY+OKATO_OMS+STR(ISHOD)+DTOS(DATE_END)+DTOS(DATE_BEG)"};
+      "IF(LEFT(NOVOR,2)==\"0 \",UPPER(FAMILY+NAME+FATHER)+DTOS(DATE),FAM_P+IM_P+OT_P+DTOS(DATE_P))+"
+      "NOVOR+LEFT(NHISTORY,23)+OKATO_OMS+STR(ISHOD)+DTOS(DATE_END)+DTOS(DATE_BEG)"};
   std::vector<std::string> paths;
   for (int i = 0; i < 2; ++i) {
     paths.push_back(dir.path("src_o" + std::to_string(i + 1) + ".ntx"));

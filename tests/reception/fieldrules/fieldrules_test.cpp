@@ -27,7 +27,7 @@ const std::string kCr = "\r\n        ";
 // The work copy with the computed fields the rules read.
 plat::dbf::Structure structure() {
   auto s = testsupport::workCopyStructure();
-  for (auto f : {plat::dbf::Field{"BED_STAT", 'N', 4, 0}, plat::dbf::Field{"ID_SLUCH", 'N', 2, 0},
+  for (auto f : {plat::dbf::Field{"ID_SLUCH", 'N', 2, 0},
                  plat::dbf::Field{"LPU_FROM", 'N', 4, 0}, plat::dbf::Field{"NSCHET", 'C', 15, 0},
                  plat::dbf::Field{"DSCHET", 'D', 8, 0}})
     s.push_back(f);
@@ -677,6 +677,11 @@ TEST(FieldRules, TheRulesStandAtTheirSteps) {
   CheckBench b(structure());
   b.rcx.NVID = 1;
   b.rcx.CYEARMONTH = "202503";
+  // the name checks read the exception list of names, open in every receive
+  {
+    const auto [path, indexes] = rctest::RcTables::make("FIO_EXC", {}, b.dir().dir());
+    ASSERT_TRUE(b.ws().use("FIO_EXC", path, plat::db::OpenMode::Shared, indexes));
+  }
   auto& e = b.load({{{"PLACE", 1}, {"USL_OK", 3}, {"PURPOSE", cp("Х "_cp)}, {"FAM_P", "X"},
                      {"KZ", 1.2}, {"DATE_VIPIS", Date::fromYmd(2025, 3, 3)}}});
   ASSERT_TRUE(chk::runRecordSteps(e));
@@ -764,17 +769,23 @@ TEST(FieldRules, HospitalPreparationKeepsTheSizeInterruptionAndResult) {
 
 TEST(FieldRules, ACaseHistoryNumberNeedsItsCheck) {
   CheckBench b(structure());
+  // the built check: after its zeros and "-/\." a number must be digits and capitals
   auto& e = b.load({{{"NHISTORY", "12/#"}}});
   rc::AERR.clear();
   e.call("RULE_NHISTORY");
+  ASSERT_EQ(rc::AERR.size(), 1u);
+  EXPECT_EQ(rc::AERR[0].code, 402);
+  auto& ok = b.load({{{"NHISTORY", "12/3-A"}}});
+  rc::AERR.clear();
+  ok.call("RULE_NHISTORY");
   EXPECT_TRUE(rc::AERR.empty());
-  auto missing = chk::notBuiltChecks();
-  EXPECT_NE(std::find(missing.begin(), missing.end(), "CHSTRNUM"), missing.end());
+  auto& e2 = b.load({{{"NHISTORY", "12/#"}}});
+  rc::AERR.clear();
   chk::registerCheck("CHSTRNUM", [](chk::CheckEnv&, const chk::Args& a) {
     EXPECT_EQ(a[1].text(), "-/\\.");
     return Value(false);
   });
-  e.call("RULE_NHISTORY");
+  e2.call("RULE_NHISTORY");
   chk::unregisterCheck("CHSTRNUM");
   ASSERT_EQ(rc::AERR.size(), 1u);
   EXPECT_EQ(rc::AERR[0].code, 402);

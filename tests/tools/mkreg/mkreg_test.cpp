@@ -219,6 +219,9 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
         st.begs.insert(beg.dtos());
         st.ends.insert(end.dtos());
         if (num(r, "RSLT") != 0) st.discharges.push_back(end.dtos());
+      } else if (num(r, "OBR_VIS") == 2) {
+        // A visit of an appeal stands within the appeal's admission and discharge.
+        EXPECT_TRUE(dat(r, "DATE_POST") <= beg && end <= dat(r, "DATE_VIPIS"));
       } else {
         EXPECT_EQ(dat(r, "DATE_POST"), beg);
         EXPECT_EQ(dat(r, "DATE_VIPIS"), end);
@@ -271,7 +274,7 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       EXPECT_TRUE(std::any_of(mkb.begin(), mkb.end(), [&](const Row& x) {
         return txt(x, "KMKB") == txt(r, "COD_MKB") && validOn(x, "DB", "DE", end);
       })) << txt(r, "COD_MKB");
-      // Result and outcome in the classifiers of the care condition; none on the visits of an
+      // Result and outcome, stored without the hundreds of the care condition, in its classifiers; none on the visits of an
       // appeal, whose final record carries them, nor on the beds a patient was transferred from
       // (the stay runs to its one discharge bed, checked with the stay below).
       const bool transferBed = k.kind == 'S' && num(r, "RSLT") == 0 && num(r, "ISHOD") == 0;
@@ -281,10 +284,10 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       } else {
         const int usl = int(num(r, "USL_OK"));
         EXPECT_TRUE(std::any_of(v009.begin(), v009.end(), [&](const Row& x) {
-          return num(x, "DL_USLOV") == usl && num(x, "IDRMP") == num(r, "RSLT") && validOn(x, "DATEBEG", "DATEEND", end);
+          return num(x, "DL_USLOV") == usl && num(x, "IDRMP") == usl * 100 + num(r, "RSLT") && validOn(x, "DATEBEG", "DATEEND", end);
         })) << usl << " " << num(r, "RSLT");
         EXPECT_TRUE(std::any_of(v012.begin(), v012.end(), [&](const Row& x) {
-          return num(x, "DL_USLOV") == usl && num(x, "IDIZ") == num(r, "ISHOD") && validOn(x, "DATEBEG", "DATEEND", end);
+          return num(x, "DL_USLOV") == usl && num(x, "IDIZ") == usl * 100 + num(r, "ISHOD") && validOn(x, "DATEBEG", "DATEEND", end);
         })) << usl << " " << num(r, "ISHOD");
       }
       // Identity and policy.
@@ -366,6 +369,44 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
     }
     for (const Row& r : recs)
       if (num(r, "OBR_VIS") == 2) { EXPECT_TRUE(finals.count(txt(r, "GUID2"))); }
+    // The visits of an appeal share their final record's case history, admission, discharge and
+    // doctor; their dates run from the admission to the discharge, each visit but the last naming
+    // the next one's date as its planned next visit, the last and the final record none.
+    std::map<std::string, std::vector<const Row*>> appeals;
+    std::map<std::string, const Row*> finalOf;
+    for (const Row& r : recs) {
+      if (num(r, "OBR_VIS") == 2) appeals[txt(r, "GUID2")].push_back(&r);
+      if (num(r, "OBR_VIS") == 1) finalOf[txt(r, "GUID1")] = &r;
+    }
+    for (const auto& [g, visits] : appeals) {
+      SCOPED_TRACE(g);
+      ASSERT_TRUE(finalOf.count(g));
+      const Row& f = *finalOf[g];
+      EXPECT_TRUE(dat(f, "VISIT_NXT").empty());
+      for (size_t i = 0; i < visits.size(); ++i) {
+        const Row& v = *visits[i];
+        for (const char* field : {"NHISTORY", "IDDOCT"}) EXPECT_EQ(txt(v, field), txt(f, field)) << field;
+        EXPECT_EQ(dat(v, "DATE_POST"), dat(f, "DATE_POST"));
+        EXPECT_EQ(dat(v, "DATE_VIPIS"), dat(f, "DATE_VIPIS"));
+        const Date next = i + 1 < visits.size() ? dat(*visits[i + 1], "DATE_END") : Date();
+        EXPECT_EQ(dat(v, "VISIT_NXT"), next) << i;
+      }
+      EXPECT_EQ(dat(*visits.front(), "DATE_END"), dat(f, "DATE_BEG"));
+      EXPECT_EQ(dat(*visits.back(), "DATE_END"), dat(f, "DATE_END"));
+    }
+    // A stay's first bed is admitted as planned (P_PER 1), its later beds by transfer (4); every
+    // bed of a stay of several beds states the transfer (VB_P 1), a stay of one bed none.
+    if (k.kind == 'S') {
+      std::map<std::string, std::vector<const Row*>> bedsOf;
+      for (const Row& r : recs) bedsOf[txt(r, "GUID2")].push_back(&r);
+      for (const auto& [g, beds] : bedsOf) {
+        SCOPED_TRACE(g);
+        for (size_t i = 0; i < beds.size(); ++i) {
+          EXPECT_EQ(num(*beds[i], "P_PER"), i == 0 ? 1 : 4) << i;
+          EXPECT_EQ(num(*beds[i], "VB_P"), beds.size() > 1 ? 1 : 0) << i;
+        }
+      }
+    }
     if (k.kind == 'S') {
       EXPECT_TRUE(std::all_of(recs.begin(), recs.end(), [](const Row& r) { return num(r, "KSG") != 0; }));
       // Each stay: one admission and one discharge date, the first bed's start and the one
@@ -391,7 +432,8 @@ TEST(Mkreg, ManifestHoldsExactlyTheFaultsAsked) {
   ASSERT_TRUE(inst().made());
   auto res = inst().generate('N', 1, 2504, 300, 9,
                              {{"foreign", 4}, {"insurer", 3}, {"tariff", 5}, {"notariff", 2},
-                              {"overvolume", 3}, {"removed", 2}, {"dbfdeleted", 1}},
+                              {"overvolume", 3}, {"removed", 2}, {"dbfdeleted", 1}, {"result", 2},
+                              {"delprev", 2}},
                              inst().path("faults"));
   const auto lines = manifest(res.manifest);
   std::map<std::string, int> counts;
@@ -408,13 +450,16 @@ TEST(Mkreg, ManifestHoldsExactlyTheFaultsAsked) {
     if (l.family == "insurer") { EXPECT_EQ(txt(r, "COD_SMO"), "07"); }
     if (l.family == "overvolume") { EXPECT_EQ(num(r, "DELETED"), 3); }
     if (l.family == "removed") { EXPECT_EQ(num(r, "DELETED"), 5); }
+    if (l.family == "result") { EXPECT_EQ(num(r, "RSLT"), 99); }
+    if (l.family == "delprev") { EXPECT_EQ(num(r, "DEL_PREV"), 7); }
     EXPECT_EQ(r.at("#DELETED").logical(), l.family == "dbfdeleted");
     const mkreg::Family* f = mkreg::findFamily(l.family);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(l.expect, f->code ? std::to_string(f->code) : f->deleted ? "DELETED=" + std::to_string(f->deleted) : "*");
   }
   EXPECT_EQ(counts, (std::map<std::string, int>{{"foreign", 4}, {"insurer", 3}, {"tariff", 5}, {"notariff", 2},
-                                                {"overvolume", 3}, {"removed", 2}, {"dbfdeleted", 1}}));
+                                                {"overvolume", 3}, {"removed", 2}, {"dbfdeleted", 1},
+                                                {"result", 2}, {"delprev", 2}}));
   // Each error code of a family has its row in the demo's error table.
   const auto errNat = inst().rowsOf("DAT", "ERR_NAT");
   for (const mkreg::Family& f : mkreg::families())
