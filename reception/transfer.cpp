@@ -316,12 +316,14 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
   // the register back before the lock is freed, so no other workstation sees a half month.
   Journal j;
   bool journaled = false;
-  auto rollBackNow = [&] {
+  // After a failed write (a full disk) the journal stays, still pending: an index that took a
+  // key of a row it could not finish is checked and rebuilt by the recovery at the next open.
+  auto rollBackNow = [&](bool keepJournal = false) {
     if (!journaled) return;
     journaled = false;
     try {
       rollBack(reg, j);
-      removeJournal(journal);
+      if (!keepJournal) removeJournal(journal);
     } catch (...) {
       // The journal stays: the next recovery under the lock finishes the rollback.
     }
@@ -386,6 +388,8 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
     bool failed = false;
     {
       Note note(cp("Сообщение|Загружаю новые данные в "_cp) + file + " ...");
+      // a write that fails is this transfer's failure, reported by it, not the run-time error box
+      su::NoErrorHandler quiet;
       try {
         for (const auto& row : load) {
           if (!reg.append()) {
@@ -401,7 +405,7 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
       }
     }
     if (failed) {
-      rollBackNow();
+      rollBackNow(true);
       throw CannotTransfer{};
     }
     {
