@@ -883,8 +883,9 @@ Result generate(const Options& o) {
     Date d = w.day();
     std::string g = hex32(rng);
     Rec r = w.start(x, s, d, d, g, g);
-    // Units of work are counted at the health centres only (any UET elsewhere is refused, 1703):
-    // the dental visits carry none.
+    // Units of work are counted at the dental place 7 only (any UET elsewhere is refused, 1703):
+    // a dental visit there carries one to three units, which its tariff is paid by.
+    if (s.place == 7) r.number("UET", double(1 + rng.below(3)));
     if (kind == 'F') {
       int start = int(rng.between(0, 22 * 60));
       int t1 = start + int(rng.between(1, 5)), t2 = t1 + int(rng.between(5, 30)),
@@ -951,6 +952,7 @@ Result generate(const Options& o) {
         case 247: {
           const Service& u = *plan.untariffed;
           dbf::putNumber(field("PLACE"), rec.bytes, u.place);
+          if (table.fieldIndex("UET") >= 0) dbf::putNumber(field("UET"), rec.bytes, u.place == 7 ? 1 : 0);
           dbf::putText(field("PURPOSE"), rec.bytes, u.purpose);
           dbf::putNumber(field("COD_SPEC"), rec.bytes, u.spec);
           dbf::putNumber(field("ATTACH"), rec.bytes, plan.otherMo);

@@ -69,7 +69,10 @@ class Receive : public ::testing::Test {
       auto& x = t[{paraclinic ? 0 : int(num(r, "PLACE")), std::stoi(txt(r, "COD_SMO")),
                    int(num(r, "COD_SPEC")), deleted == 3 ? 1 : 0}];
       x.visits++;
-      x.sum += kop(num(r, "TARIF"));
+      // a dental visit at place 7 is paid by its units of work
+      const double tariff = num(r, "TARIF");
+      x.sum += int(num(r, "PLACE")) == 7 && !paraclinic ? std::llround(tariff * num(r, "UET") * 100)
+                                                         : kop(tariff);
     }
     return t;
   }
