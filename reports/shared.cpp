@@ -305,8 +305,9 @@ int GETSMO(int code, bool allowNone) {
   auto t = fw::XPTNEW(std::move(spec));
   fw::XPTRUN(t, false, true);
   fw::XPTKILL(t);
+  // Any key but Esc that ends the browse takes its row.
   int chosen = 0;
-  if (gSmoChosen && !smo->eof()) {
+  if ((gSmoChosen || con::console().keyboard().lastKey() != con::K_ESC) && !smo->eof()) {
     chosen = num(*smo, "NPP");
     if (chosen == 0 && allowNone) chosen = -1;
   }

@@ -374,6 +374,7 @@ std::vector<Row> ambulanceCalls(bool overVolume) {
       if (f == "PURPOSE") v = Value("1 ");
       if (f == "COD_SPEC") v = Value(2001);
       if (f == "USL_OK") v = Value(4);
+      if (f == "C_ZAB") v = Value(0);  // no disease character on a call
       if (f == "VIDPOM") v = Value(2);
       if (f == "FOR_POM") v = Value(1);
       if (f == "ISHOD") v = Value(1);  // a call's outcome 401
@@ -518,9 +519,11 @@ TEST_F(Batch, AParaclinicFileGoesIntoPar) {
       if (f == "PLACE") v = Value(10);
       if (f == "PURPOSE") v = Value("18");
       if (f == "COD_SPEC") v = Value(1801);
+      if (f == "C_ZAB") v = Value(0);  // no disease character on a research
       if (f == "RSLT") v = Value(4);  // an investigation's result 304
     }
     r.push_back({"TARIF", Value::num(310.00, 12, 2)});  // the demo's tariff of the research
+    r.push_back({"VID_VME", Value("A06.09.005")});      // the research's federal code
     recs.push_back(r);
   }
   registerFile("C0012501", recs);

@@ -116,6 +116,7 @@ TEST_F(ReportDialog, AverageCostThroughTheViewer) {
   const std::string golden = readBytes(std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/form1_poly.txt");
   auto& o = area("OPR");
   const std::string on = plat::rtrim(o.get("FILE_ON").text()), off = plat::rtrim(o.get("FILE_OFF").text());
+  EXPECT_FALSE(on.empty());  // the printer's codes, made by the print settings
   const std::string saved = readBytes(hostFile("DOC/report.lex"));
   EXPECT_TRUE(saved == on + golden + off) << plat::text::toUtf8(saved);
   EXPECT_EQ(readBytes(lpt), saved);
@@ -259,6 +260,68 @@ TEST_F(ReportDialog, ReportsNotBuiltSaySoAfterTheirDialog) {
     EXPECT_EQ(field("END"), 3) << mode;
     EXPECT_TRUE(con.scriptEmpty()) << mode;
   }
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// Form 2: the kind comes from the current speciality, not from the saved row; the doctor field
+// opens the speciality browse; a change of the kind moves to the first speciality of the kind.
+TEST_F(ReportDialog, SpecialityFieldOfForm2) {
+  year("2025");
+  onLpu(10);
+  rp::DialogValues saved = rp::defaultValues(2, 2025);
+  saved.vid = 9;
+  rp::saveValues(saved, 2025);
+  auto& doc = area("DOC");
+  doc.setOrder(1);
+  doc.goBottom();
+  doc.skip();  // at the end: the kind is 6 and the first polyclinic speciality is taken
+  captureOnF12();
+  // Period, scope, kind, financing, the doctor field: the browse, "ТЕР", Enter.
+  // (The report file is not there, so the viewer asks first.)
+  // Through the viewer: "~Создать", the dialog; Esc makes no report.
+  keys("Enter F12 Space Down Down Down Down Enter \"ТЕР\" Enter F12 Down Esc"_utf8);
+  su::reportDialog(2);
+  ASSERT_EQ(captured.size(), 2u);
+  EXPECT_TRUE(shown(captured[0], "Средняя стоимость по врач.специальности/профилю коек"_cp));
+  EXPECT_TRUE(shown(captured[0], "Врач/профиль коек"_cp));
+  EXPECT_TRUE(shown(captured[0], "Гемодиализ"_cp));
+  EXPECT_TRUE(shown(captured[0], "АПМП"_cp));
+  EXPECT_TRUE(shown(captured[1], "Терапевт"_cp));
+  EXPECT_EQ(doc.get("NPP").number(), 1001);
+  ASSERT_TRUE(row(2, 2025));
+  EXPECT_EQ(field("VID"), 6);
+  // The kind 9 (hospital) puts DOC on the first bed profile, without a browse.
+  keys("Enter Down Down Space Space Space Down Esc");
+  su::reportDialog(2);
+  EXPECT_EQ(doc.get("FUNICUM").number(), 4);
+  ASSERT_TRUE(row(2, 2025));
+  EXPECT_EQ(field("VID"), 9);
+}
+
+// A saved value that its list does not offer (a damaged row) opens on the default.
+TEST_F(ReportDialog, SavedValuesOutsideTheirListsOpenOnTheDefault) {
+  year("2025");
+  onLpu(10);
+  rp::DialogValues v = rp::defaultValues(4, 2025);
+  v.vidfin = 7;
+  v.vid = 14;      // not a kind of form 4
+  v.vidcateg = 9;
+  v.vidmz = 3;     // offered in 2015 only
+  v.profil = 2;    // offered, kept
+  rp::saveValues(v, 2025);
+  keys("Esc");
+  su::reportDialog(4);
+  ASSERT_TRUE(row(4, 2025));
+  EXPECT_EQ(field("VIDFIN"), 1);
+  EXPECT_EQ(field("VID"), 1);
+  EXPECT_EQ(field("VIDCATEG"), 0);
+  EXPECT_EQ(field("VIDMZ"), 2);
+  EXPECT_EQ(field("PROFIL"), 2);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the tree walks, the insurer picker and the speciality browse with its letter search.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "reports/dispatch.hpp"
 #include "reports/shared.hpp"
 #include "tests/reports/fixture.hpp"
@@ -126,6 +128,8 @@ TEST_F(ReportShared, InsurerPickerAnswers) {
   EXPECT_EQ(rp::GETSMO(0, false), 0);
   keys("Enter");
   EXPECT_EQ(rp::GETSMO(0, false), 57);  // code 0 starts on the first row by name
+  keys("Down Down F10");
+  EXPECT_EQ(rp::GETSMO(0, false), 3);   // F10 leaves with the row too
   EXPECT_EQ(area("SMO").order(), 1);
   EXPECT_EQ(area("SMO").recNo(), rec);
 }
@@ -155,6 +159,52 @@ TEST_F(ReportShared, SpecialityBrowseFindsByLetters) {
   bool tone = false;
   for (const auto& t : con.tones()) tone = tone || t.hz == 400;
   EXPECT_TRUE(tone);
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// The additionally financed care of a scope: found at the first MO that has it, per group.
+TEST_F(ReportShared, AdditionalFinancingOfTheScope) {
+  year("2025");
+  auto& ved = area("VED");
+  // MO 11 (г. Приморск) gets a polyclinic row with an additional tariff in February, and a
+  // hospital row over the base programme in March.
+  for (auto [place, month, fieldName, value] :
+       {std::tuple{1, 2, "TAR1_T", 3}, std::tuple{5, 3, "OVER_BASE", 4}}) {
+    ASSERT_TRUE(ved.append());
+    ved.put("NPPLPU", plat::Value(11));
+    ved.put("MONTH", plat::Value(month));
+    ved.put("PLACE", plat::Value(place));
+    ved.put(fieldName, plat::Value(value));
+    ved.flush();
+    ved.unlock();
+  }
+  rp::settings().nbeg = 1;
+  struct Case {
+    int lpu, scope, group, from, to;
+    std::vector<int> places;
+    int subset;
+    bool found;
+  } cases[] = {
+      {10, 1, 1, 1, 3, {1, 2}, 0, true},   // every territory of the level: Приморск has it
+      {10, 0, 1, 1, 3, {1, 2}, 0, false},  // only Северогорск
+      {20, 0, 1, 1, 1, {1, 2}, 0, false},  // January only
+      {20, 0, 1, 2, 2, {2}, 0, false},     // other places
+      {11, 0, 2, 3, 3, {5}, 2, true},      // OVER_BASE 4 counts for subsets 0, 2, 3
+      {11, 0, 2, 3, 3, {5}, 1, false},
+      {11, 0, 3, 1, 12, {}, 0, false},     // no paraclinic rows
+  };
+  for (const Case& c : cases) {
+    onLpu(c.lpu);
+    const auto rec = area("LPU").recNo();
+    EXPECT_EQ(rp::FVIEWDLO17(6, c.scope, c.group, c.from, c.to, c.places, c.subset), c.found)
+        << c.lpu << " " << c.scope << " " << c.group;
+    EXPECT_EQ(area("LPU").recNo(), rec);
+  }
 }
 
 }  // namespace
