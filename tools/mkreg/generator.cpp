@@ -154,7 +154,7 @@ struct Service {
 struct Tables {
   fsys::path root;
   std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, ksg, ksgSpc, ksgMap,
-      ksgBs, v001, v027;
+      ksgBs, v001, v027, uslugi;
   std::optional<fsys::path> dict(const char* name) { return findCaseless(root / "PRJ", name); }
   std::vector<Row> table(const std::string& rel, bool required = true) {
     auto p = findCaseless(root, rel);
@@ -173,6 +173,7 @@ struct Tables {
     purp = table("DAT/PURP.DBF");
     tar = table("DAT/TAR.DBF");
     mkb = table("ECO/MKB.DBF");
+    uslugi = table("DAT/USLUGI.DBF", false);
     licenz = table("DAT/LICENZ.DBF", false);
     doctype = table("DAT/DOCTYPE.DBF", false);
     brigades = table("DAT/SP_SPEC.DBF", false);
@@ -249,6 +250,8 @@ struct Plan {
   std::vector<std::string> federal;  // federal service codes (V001) of the paraclinic records
   std::string docType, docSeries, docNumber;
   std::vector<int> brigades;  // ambulance brigade profiles valid in the month, no evacuation
+  // dental services (USLUGI with "{UET=n}") valid through the month: code and units
+  std::vector<std::pair<std::string, double>> dental;
 };
 
 // The reference tariff of a care key at `d`: the latest valid row, when its key holds the whole
@@ -370,6 +373,15 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
       if (validOn(l, "DTBEGIN", "DTEND", m.first) && validOn(l, "DTBEGIN", "DTEND", m.last))
         licensed.insert(int(num(l, "NPPDOCTOR")));
     }
+  for (const Row& u : t.uslugi) {
+    const std::string par = txt(u, "PARAM_EX");
+    const size_t at = par.find("{UET=");
+    if (at == std::string::npos || !validOn(u, "DATE_BEG", "DATE_END", m.first) ||
+        !validOn(u, "DATE_BEG", "DATE_END", m.last))
+      continue;
+    const double units = std::atof(par.c_str() + at + 5);
+    if (units > 0) p.dental.push_back({txt(u, "MEDUS_ID"), units});
+  }
   const std::set<int> funicums = kindPlaces(kind);
   for (const Row& pl : t.place) {
     int place = int(num(pl, "PLACE")), fun = int(num(pl, "FUNICUM"));
@@ -379,6 +391,8 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     // Polyclinic registers hold the visits at places 1 and 2 and the dental visits; the day
     // care, health centres and urgent care of the same places are left out.
     if (kind == 'N' && place != 1 && place != 2 && fun != 3) continue;
+    // a dental visit at place 7 states its services, whose units of work it is paid by
+    if (kind == 'N' && place == 7 && p.dental.empty()) continue;
     if (kind == 'S' && place != 5) continue;
     for (const Row& pu : t.purp) {
       if (int(num(pu, "PLACE")) != place || !validOn(pu, "DATEBEG", "DATEEND", m.first) ||
@@ -907,8 +921,13 @@ Result generate(const Options& o) {
     std::string g = hex32(rng);
     Rec r = w.start(x, s, d, d, g, g);
     // Units of work are counted at the dental place 7 only (any UET elsewhere is refused, 1703):
-    // a dental visit there carries one to three units, which its tariff is paid by.
-    if (s.place == 7) r.number("UET", double(1 + rng.below(3)));
+    // a dental visit there states one dental service and carries its units, which its tariff is
+    // paid by.
+    if (s.place == 7) {
+      const auto& [code, units] = rng.pick(plan.dental);
+      r.text("MEDUS_ID", code);
+      r.number("UET", units);
+    }
     if (kind == 'F') {
       int start = int(rng.between(0, 22 * 60));
       int t1 = start + int(rng.between(1, 5)), t2 = t1 + int(rng.between(5, 30)),

@@ -191,6 +191,27 @@ TEST_F(Receive, ACleanPolyclinicFileIsAcceptedWithTheOraclesSums) {
   acceptedAsTheOracleSays('N', 1, "VED2025", false);
 }
 
+// The dental visits of a polyclinic file are drawn at place 7 with their units of work, which
+// the register's place 7 rows sum in UET_ALL.
+TEST_F(Receive, DentalVisitsAtPlaceSevenCarryTheirUnitsIntoTheRegister) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 23, {});
+  ASSERT_EQ(rvmo("N0012504"), 0) << batchLog();
+  double units = 0;
+  long dental = 0;
+  for (const Row& r : rows(gen.file))
+    if (int(num(r, "PLACE")) == 7) {
+      units += num(r, "UET");
+      ++dental;
+    }
+  ASSERT_GT(dental, 0);
+  double registered = 0;
+  for (const Row& r : inst.rowsOf("DAT", "VED2025"))
+    if (int(num(r, "NPPLPU")) == 1 && int(num(r, "MONTH")) == 4 && int(num(r, "PLACE")) == 7)
+      registered += num(r, "UET_ALL");
+  EXPECT_EQ(kop(registered), kop(units));
+}
+
 TEST_F(Receive, ACleanParaclinicFileIsAcceptedIntoTheParaclinicRegister) {
   acceptedAsTheOracleSays('C', 1, "PAR2025", true);
 }
