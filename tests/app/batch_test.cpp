@@ -17,6 +17,7 @@
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -484,19 +485,25 @@ TEST_F(Batch, APassedFileInModeOneIsAccepted) {
             1);
 }
 
-// An appeal of two records: its final record (OBR_VIS 1) and a visit within it (OBR_VIS 2) that
-// points at it by GUID2. The visit's summary row takes the visit count and the finished-case flag
-// from the final record, found by its GUID1 in the sums phase's orders.
+// An appeal of three records: its final record (OBR_VIS 1) and two visits within it (OBR_VIS 2)
+// that point at it by GUID2. The visits' summary row takes the visit count and the finished-case
+// flag from the final record, found by its GUID1 in the sums phase's orders.
 TEST_F(Batch, AVisitWithinAnAppealTakesItsCountFromTheFinalRecord) {
-  Row final = visit(1), within = visit(2);
+  Row final = visit(1), within = visit(2), next = visit(3);
   final.push_back({"OBR_VIS", Value(1)});
   final.push_back({"GUID2", Value("GUID1")});
-  within.push_back({"OBR_VIS", Value(2)});
-  within.push_back({"GUID2", Value("GUID1")});
-  // the result and outcome of an appeal stand on its final record only
-  for (auto& [f, v] : within)
-    if (f == "RSLT" || f == "ISHOD") v = Value(0);
-  registerFile("N0012501", {final, within});
+  // two visits of one day, the first planning the second; they share the final record's case
+  // history, and the result and outcome of an appeal stand on its final record only
+  for (Row* r : {&within, &next}) {
+    r->push_back({"OBR_VIS", Value(2)});
+    r->push_back({"GUID2", Value("GUID1")});
+    for (auto& [f, v] : *r) {
+      if (f == "RSLT" || f == "ISHOD") v = Value(0);
+      if (f == "NHISTORY") v = Value("A-1");
+    }
+  }
+  within.push_back({"VISIT_NXT", Value(Date::fromYmd(2025, 1, 10))});
+  registerFile("N0012501", {final, within, next});
   ASSERT_EQ(rvmo({"A", "N0012501", "1"}), 0) << batchLog() << report("n0011.txt");
   EXPECT_EQ(rows("ved2025.dbf", [](plat::db::WorkArea& t) {
               return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1 &&
@@ -895,4 +902,112 @@ TEST_F(Batch, AYearRegisterHeldElsewhereIsNamed) {
   EXPECT_TRUE(has(log, u8(u8"ved2025.dbf пропущен, т.к. уже используется..."))) << log;
   EXPECT_FALSE(has(log, u8(u8"используется...2"))) << log;
   EXPECT_FALSE(has(log, u8(u8"  Файл принят"))) << log;
+}
+
+// The decision of a receive: outside mode "1" a file whose only rejected records were removed by
+// an earlier control passes, one other rejected record fails it; in mode "1" a rejected record
+// fails the file, while a removed record whose errors name neither the removal nor a sanction is
+// no rejected record there.
+TEST_F(Batch, TheDecisionAdmitsOnlyRejectedRecordsRemovedEarlier) {
+  auto removed = [](int n, const char* smo) {
+    Row r = visit(n, smo);
+    r.push_back({"DELETED", Value(5)});
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Row> recs;
+    const char* mode;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {"mode 0: the rejected record was removed earlier", {visit(1), visit(2), removed(3, "07")}, "0",
+       true},
+      {"mode 0: another record rejected beside it", {visit(1), removed(2, "07"), visit(3, "07")}, "0",
+       false},
+      {"mode 0: a removed record without errors", {visit(1), visit(2), removed(3, "57")}, "0", true},
+      {"mode 1: a rejected record", {visit(1), visit(2), visit(3, "07")}, "1", false},
+      {"mode 1: a removed record with an insurer error", {visit(1), visit(2), removed(3, "07")}, "1",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    registerFile("N0012501", c.recs);
+    const int status = rvmo({"A", "N0012501", c.mode});
+    const std::string log = batchLog();
+    EXPECT_EQ(status, c.passes ? 0 : 3) << log;
+    // the last decision line of the run log is this run's
+    const size_t passed = log.rfind(u8(u8"  Файл прошел проверку"));
+    const size_t failed = log.rfind(u8(u8"  Файл не прошел проверку"));
+    ASSERT_TRUE(passed != std::string::npos || failed != std::string::npos) << log;
+    EXPECT_EQ(failed == std::string::npos || (passed != std::string::npos && passed > failed), c.passes)
+        << log;
+  }
+}
+
+// An ambulance file of an MO that gives no ambulance care is refused before its records are read;
+// an ambulance file whose first record is of another kind of care is refused after its first
+// record.
+TEST_F(Batch, AmbulanceFilesOfTheWrongMoOrKindAreRefused) {
+  addTableRows("SP_SPEC", {{{"ID", Value(1)}, {"NAME", Value(std::string("Врачебная"_cp))},
+                            {"DATE_BEG", Value(plat::Date::fromYmd(2020, 1, 1))}}});
+  const std::string before = registers();
+  std::vector<Row> calls = ambulanceCalls(false);
+  for (auto& r : calls)
+    for (auto& [f, v] : r)
+      if (f == "COD_LPU") v = Value(1);
+  registerFile("F0012501", calls);
+  EXPECT_EQ(rvmo({"A", "F0012501", "1"}), 2);
+  std::string log = report("F001.TXT");
+  EXPECT_TRUE(has(log, u8(u8"(код    1) не оказывает скорую мед.помощь в системе ОМС.\r\n"
+                          u8"Прием данных по скор.помощи невозможен...")))
+      << log;
+
+  std::vector<Row> mixed = ambulanceCalls(false);
+  Row first = visit(9);
+  for (auto& [f, v] : first)
+    if (f == "COD_LPU") v = Value(3);
+  mixed.insert(mixed.begin(), first);
+  registerFile("F0032501", mixed);
+  EXPECT_EQ(rvmo({"A", "F0032501", "1"}), 2);
+  log = report("F003.TXT");
+  EXPECT_TRUE(has(log, u8(u8"Данные файла перс.учета оказанной МП C:\\RVMO\\IMPORT\\F0032501.DBF не соответствуют типу файла "
+                          u8"(1-ый символ в имени файла).\r\nПрием данных по скор.помощи невозможен...")))
+      << log;
+  EXPECT_EQ(registers(), before);
+}
+
+// An accepted ambulance month replaces the MO's ambulance rows of the month: after the month is
+// accepted with three calls and then again with one, the MO's rows are those the one call gives.
+TEST_F(Batch, AnAcceptedAmbulanceMonthReplacesTheMosRows) {
+  addTableRows("SP_SPEC", {{{"ID", Value(1)}, {"NAME", Value(std::string("Врачебная"_cp))},
+                            {"DATE_BEG", Value(plat::Date::fromYmd(2020, 1, 1))}}});
+  auto monthRows = [&] {
+    std::vector<std::string> out;
+    fsys::path path;
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+      if (plat::text::upper(e.path().filename().string()) == "VED2025.DBF") path = e.path();
+    plat::db::Workspace ws;
+    ws.use("T", path.string(), plat::db::OpenMode::ReadOnly);
+    auto& t = ws.at("T");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (!t.deleted() && t.get("NPPLPU").number() == 3 && t.get("MONTH").number() == 1)
+        out.push_back(t.record());
+    ws.closeAll();
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<Row> three = ambulanceCalls(false);
+  const std::vector<Row> one = {three.front()};
+  registerFile("F0032501", one);
+  ASSERT_EQ(rvmo({"A", "F0032501", "1"}), 0) << batchLog();
+  const std::vector<std::string> ofOne = monthRows();
+  ASSERT_FALSE(ofOne.empty());
+  registerFile("F0032501", three);
+  ASSERT_EQ(rvmo({"A", "F0032501", "1"}), 0) << batchLog();
+  const std::vector<std::string> ofThree = monthRows();
+  EXPECT_NE(ofThree, ofOne);
+  registerFile("F0032501", one);
+  ASSERT_EQ(rvmo({"A", "F0032501", "1"}), 0) << batchLog();
+  EXPECT_EQ(monthRows(), ofOne);
 }
