@@ -342,7 +342,7 @@ struct Closing {
   ~Closing() {
     auto& ws = su::workspace();
     r.writer.closeAll();
-    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK", "V001", "DNSPC"}) {
+    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK", "V001", "DNSPC", "MGI"}) {
       try {
         ws.close(a);
       } catch (...) {
@@ -631,6 +631,10 @@ bool errorTableAndClassifiers(Receive& r) {
     if (!ws.isOpen(a))
       ws.use(a, dir + a + ".DBF", plat::db::OpenMode::Shared, {dir + a + "1.NTX"});
   }
+  // the drug tests by diagnosis that the oncology drug checks read
+  if (r.rcx.CYEARMONTH >= "202503")
+    ws.use("MGI", su::CPATHECO + "MGI.DBF", plat::db::OpenMode::Shared,
+           {su::CPATHECO + "MGI1.NTX"});
   return true;
 }
 

@@ -94,6 +94,7 @@ bool readSettings() {
     LSETVIDKOEF = fieldLogical(s, "VIDKOEF");
     CVER = fieldText(s, "VER");
     setHomeRegion(fieldText(s, "REGION"));
+    setRegionName(fieldText(s, "REGNAME"));
   }
   ws.close(kSetupAlias);
   if (!openShared(kSetupAlias, local)) {

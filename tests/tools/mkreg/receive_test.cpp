@@ -21,6 +21,17 @@ namespace {
 std::string u8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
 long long kop(double v) { return std::llround(v * 100); }
 
+// The checks of the tagged blocks and the oncology blocks that the receive now runs: the line of
+// the checks not built names none of them.
+const char* const kOncologySteps[] = {"UNONK_USL", "PCHNAT_ADD", "PCHDS_ONK", "PCHONK_SL",
+                                      "PCHNAPR",   "PCHONK_USL", "PCHCONS"};
+void noOncologyStepUnbuilt(const std::string& log) {
+  const std::string head = u8(u8"  Не выполнены проверки: ");
+  const size_t at = log.find(head);
+  const std::string line = at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+  for (const char* step : kOncologySteps) EXPECT_EQ(line.find(step), std::string::npos) << line;
+}
+
 class Receive : public ::testing::Test {
  protected:
   Installation inst{"e2e"};
@@ -100,8 +111,14 @@ class Receive : public ::testing::Test {
     ASSERT_TRUE(inst.made());
     auto gen = deliver(kind, mo, 300, 21, {{"overvolume", 4}, {"removed", 3}});
     const std::string name = fsys::path(gen.file).stem().string();
+    // Its malignant records and their companion rows are among what is accepted.
+    long malignant = 0;
+    for (const Row& r : rows(gen.file)) malignant += txt(r, "COD_MKB") == "C50.9";
+    EXPECT_GT(malignant, 0);
+    EXPECT_EQ(long(rows(gen.companion).size()), malignant);
     ASSERT_EQ(rvmo(name), 0) << batchLog();
     const std::string log = batchLog();
+    noOncologyStepUnbuilt(log);
     EXPECT_TRUE(log.find(u8(u8"  Файл прошел проверку")) != std::string::npos) << log;
     EXPECT_TRUE(log.find(u8(u8"  Файл принят")) != std::string::npos) << log;
     EXPECT_TRUE(fsys::exists(inst.home() / "REPORT" / "OK"));
@@ -182,6 +199,92 @@ TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
   // Nothing reached the year register or the receive log.
   EXPECT_EQ(bytesOf("DAT", "VED2025"), ved);
   EXPECT_EQ(bytesOf("DAT", "HDR"), hdr);
+}
+
+TEST_F(Receive, MalignantVisitsWithoutTheirCaseBlockAndCrimeFlagsAreRefused) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 12, {{"onkosl", 2}, {"crime", 2}});
+  EXPECT_EQ(rvmo("N0012504"), 3);
+  const std::string log = batchLog();
+  EXPECT_NE(log.find(u8(u8"  Файл не прошел проверку")), std::string::npos) << log;
+  noOncologyStepUnbuilt(log);
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 4u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
+  std::map<int, std::string> errorText;
+  for (const Row& e : inst.rowsOf("DAT", "ERR_NAT")) errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
+  const std::string list1 = report("n0011.txt");
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.recNo);
+    const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
+    ASSERT_NE(at, std::string::npos) << list1;
+    const size_t next = list1.find("\n#", at);
+    const std::string block = list1.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    const int code = std::stoi(l.expect);
+    ASSERT_FALSE(errorText[code].empty()) << code;
+    EXPECT_NE(block.find(errorText[code]), std::string::npos) << block;
+    if (code == 2038) { EXPECT_NE(block.find("(Crime=2)"), std::string::npos) << block; }
+  }
+}
+
+// From receive month 202503 a scheme of the record's criteria whose drug needs a test for the
+// diagnosis (N021 and MGI of the installation) and is not given is reported: the receive opened
+// MGI for its checks.
+TEST_F(Receive, ASchemesDrugNotGivenIsReportedFromTheDrugTests) {
+  ASSERT_TRUE(inst.made());
+  auto addRows = [&](const std::string& table, const std::vector<std::map<std::string, plat::Value>>& rows) {
+    std::vector<std::string> indexes;
+    for (const auto& e : fsys::directory_iterator(inst.home() / "ECO")) {
+      const std::string n = plat::text::upper(e.path().filename().string());
+      if (n.rfind(table, 0) == 0 && n.size() == table.size() + 5 && plat::text::upper(e.path().extension().string()) == ".NTX")
+        indexes.push_back(e.path().string());
+    }
+    plat::db::Workspace ws;
+    ASSERT_TRUE(ws.use("T", inst.table("ECO", table).string(), plat::db::OpenMode::Exclusive, indexes));
+    for (const auto& r : rows) {
+      ws.at("T").append();
+      for (const auto& [k, v] : r) ws.at("T").put(k, v);
+    }
+    ws.closeAll();
+  };
+  const plat::Date since = plat::Date::fromYmd(2020, 1, 1);
+  addRows("N021", {{{"ID_ZAP", plat::Value(1)}, {"CODE_SH", plat::Value("sh0019")},
+                    {"ID_LEKP", plat::Value("001235")}, {"DATEBEG", plat::Value(since)}}});
+  addRows("MGI", {{{"ID_LEKP", plat::Value("001235")}, {"DS", plat::Value("C50")},
+                   {"ID_IGH", plat::Value(1)}, {"ID_R_I", plat::Value(2)}, {"DATE_BEG", plat::Value(since)}}});
+  auto gen = deliver('N', 1, 300, 21, {});
+  long at = 0, n = 0;
+  for (const Row& r : rows(gen.file)) {
+    ++n;
+    if (!at && txt(r, "COD_MKB") == "C50.9") at = n;
+  }
+  ASSERT_GT(at, 0);
+  {
+    plat::db::Workspace ws;
+    ASSERT_TRUE(ws.use("R", (inst.home() / "IMPORT" / fsys::path(gen.file).filename()).string(),
+                       plat::db::OpenMode::Exclusive));
+    ws.at("R").goTo(uint32_t(at));
+    ws.at("R").put("CRIT_EX", plat::Value("sh0019"));
+    ws.closeAll();
+  }
+  EXPECT_EQ(rvmo("N0012504"), 3);
+  const auto m = mek();
+  ASSERT_TRUE(m.count(at)) << batchLog();
+  EXPECT_TRUE(m.at(at).count(2226));
+  EXPECT_EQ(m.size(), 1u);
+}
+
+// The demo's ambulance register (its seed and faults) is refused for its planted faults alone.
+TEST_F(Receive, TheDemosAmbulanceFileIsRefusedForItsPlantedFaultsOnly) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('F', 3, 150, 2504, {{"foreign", 2}, {"insurer", 2}});
+  EXPECT_EQ(rvmo("F0032504"), 3);
+  noOncologyStepUnbuilt(batchLog());
+  std::map<long, std::set<int>> want;
+  for (const auto& l : manifest(gen.manifest)) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
 }
 
 TEST_F(Receive, ACleanPolyclinicFileIsAcceptedWithTheOraclesSums) {
