@@ -232,6 +232,53 @@ TEST_F(Receive, MalignantVisitsWithoutTheirCaseBlockAndCrimeFlagsAreRefused) {
   }
 }
 
+// From receive month 202503 a scheme of the record's criteria whose drug needs a test for the
+// diagnosis (N021 and MGI of the installation) and is not given is reported: the receive opened
+// MGI for its checks.
+TEST_F(Receive, ASchemesDrugNotGivenIsReportedFromTheDrugTests) {
+  ASSERT_TRUE(inst.made());
+  auto addRows = [&](const std::string& table, const std::vector<std::map<std::string, plat::Value>>& rows) {
+    std::vector<std::string> indexes;
+    for (const auto& e : fsys::directory_iterator(inst.home() / "ECO")) {
+      const std::string n = plat::text::upper(e.path().filename().string());
+      if (n.rfind(table, 0) == 0 && n.size() == table.size() + 5 && plat::text::upper(e.path().extension().string()) == ".NTX")
+        indexes.push_back(e.path().string());
+    }
+    plat::db::Workspace ws;
+    ASSERT_TRUE(ws.use("T", inst.table("ECO", table).string(), plat::db::OpenMode::Exclusive, indexes));
+    for (const auto& r : rows) {
+      ws.at("T").append();
+      for (const auto& [k, v] : r) ws.at("T").put(k, v);
+    }
+    ws.closeAll();
+  };
+  const plat::Date since = plat::Date::fromYmd(2020, 1, 1);
+  addRows("N021", {{{"ID_ZAP", plat::Value(1)}, {"CODE_SH", plat::Value("sh0019")},
+                    {"ID_LEKP", plat::Value("001235")}, {"DATEBEG", plat::Value(since)}}});
+  addRows("MGI", {{{"ID_LEKP", plat::Value("001235")}, {"DS", plat::Value("C50")},
+                   {"ID_IGH", plat::Value(1)}, {"ID_R_I", plat::Value(2)}, {"DATE_BEG", plat::Value(since)}}});
+  auto gen = deliver('N', 1, 300, 21, {});
+  long at = 0, n = 0;
+  for (const Row& r : rows(gen.file)) {
+    ++n;
+    if (!at && txt(r, "COD_MKB") == "C50.9") at = n;
+  }
+  ASSERT_GT(at, 0);
+  {
+    plat::db::Workspace ws;
+    ASSERT_TRUE(ws.use("R", (inst.home() / "IMPORT" / fsys::path(gen.file).filename()).string(),
+                       plat::db::OpenMode::Exclusive));
+    ws.at("R").goTo(uint32_t(at));
+    ws.at("R").put("CRIT_EX", plat::Value("sh0019"));
+    ws.closeAll();
+  }
+  EXPECT_EQ(rvmo("N0012504"), 3);
+  const auto m = mek();
+  ASSERT_TRUE(m.count(at)) << batchLog();
+  EXPECT_TRUE(m.at(at).count(2226));
+  EXPECT_EQ(m.size(), 1u);
+}
+
 // The demo's ambulance register (its seed and faults) is refused for its planted faults alone.
 TEST_F(Receive, TheDemosAmbulanceFileIsRefusedForItsPlantedFaultsOnly) {
   ASSERT_TRUE(inst.made());
