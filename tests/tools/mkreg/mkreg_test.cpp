@@ -230,6 +230,13 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       const int pl = int(num(r, "PLACE")), spec = int(num(r, "COD_SPEC"));
       const std::string purpose = txt(r, "PURPOSE");
       placesSeen.insert(pl);
+      // units of work at the dental place 7 only, one to three a visit
+      if (pl == 7) {
+        EXPECT_GE(num(r, "UET"), 1.0);
+        EXPECT_LE(num(r, "UET"), 3.0);
+      } else {
+        EXPECT_EQ(num(r, "UET"), 0.0);
+      }
       const Row* p = nullptr;
       for (const Row& x : place)
         if (int(num(x, "PLACE")) == pl && validOn(x, "DATEBEG", "DATEEND", end)) p = &x;
@@ -424,7 +431,7 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       }
     }
     if (k.kind == 'N') {
-      EXPECT_TRUE(placesSeen.count(1) && placesSeen.count(2) && placesSeen.count(4));
+      EXPECT_TRUE(placesSeen.count(1) && placesSeen.count(2) && placesSeen.count(7));
       EXPECT_FALSE(finals.empty());
     }
   }
