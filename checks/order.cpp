@@ -120,23 +120,23 @@ void services(CheckEnv& e) {
     }
     if (x.LHMP) {
       e.call("PMEDUS_ID7");
-      e.call("PCHVID_VME", {5});
+      e.call("PCHVID_VME", {5, cm});
     } else {
       e.call("PMEDUS_ID1");
-      e.call("PCHVID_VME", {x.LDIAL ? 3 : 2});
+      e.call("PCHVID_VME", {x.LDIAL ? 3 : 2, cm});
     }
   } else if (x.LTLT) {
     e.call("PMEDUS_ID4");
-    e.call("PCHVID_VME", {3});
+    e.call("PCHVID_VME", {3, cm});
   } else if (place == 7 && r.inum("OBR_VIS") != 1 && dispTyp == 0) {
     e.call("PMEDUS_ID5", {cm});
-    e.call("PCHVID_VME", {4});
+    e.call("PCHVID_VME", {4, cm});
   } else if (x.LEVAC) {
     e.call("PMEDUS_ID6");
-    e.call("PCHVID_VME", {2});
+    e.call("PCHVID_VME", {2, cm});
   } else if (from(cm, "202403") && dispTyp > 0) {
     e.call("PMEDUS_ID6");
-    e.call("PCHVID_VME", {5});
+    e.call("PCHVID_VME", {5, cm});
   } else {
     std::string list = UNMEDUS_ID(e);
     if (!list.empty()) {
@@ -150,7 +150,7 @@ void services(CheckEnv& e) {
     else if (x.LSCHOOL_OTHER) kind = 10;
     else if (x.LDN3) kind = 9;
     else if (dispTyp == 0) kind = x.LDIALSLUCH ? 5 : 1;
-    if (kind) e.call("PCHVID_VME", {kind});
+    if (kind) e.call("PCHVID_VME", {kind, cm});
   }
 }
 
@@ -222,10 +222,10 @@ bool runRecordSteps(CheckEnv& e) {
   e.call("FCHECKPLAC");
   e.call("RULE_PURPOSE");
   // 14
-  e.call("CHECKMKB", {0, "COD_MKB0"});
-  e.call("CHECKMKB", {1, "COD_MKB"});
-  e.call("CHECKMKB", {2, "COD_MKB1"});
-  e.call("CHECKMKB", {3, "COD_MKB2"});
+  e.call("CHECKMKB", {0, "COD_MKB0", x.purpose});
+  e.call("CHECKMKB", {1, "COD_MKB", x.purpose});
+  e.call("CHECKMKB", {2, "COD_MKB1", x.purpose});
+  e.call("CHECKMKB", {3, "COD_MKB2", x.purpose});
   e.call("CHCROSSMKB");
   // 15: the KSG checks for hospital records with a look-up date and a stay type, except
   // dialysis services outside a KSG; the driver's rule for those and for every other record

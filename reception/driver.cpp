@@ -355,7 +355,7 @@ struct Closing {
   ~Closing() {
     auto& ws = su::workspace();
     r.writer.closeAll();
-    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK"}) {
+    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK", "V001", "DNSPC"}) {
       try {
         ws.close(a);
       } catch (...) {
@@ -622,6 +622,14 @@ bool errorTableAndClassifiers(Receive& r) {
   POPEN_N();
   POPEN_H();
   if (r.rcx.CYEARMONTH >= "202206") POPEN_R();
+  // the federal services and, from 202505, the dispensary-observation groups
+  auto& ws = su::workspace();
+  for (const char* a : {"V001", "DNSPC"}) {
+    if (std::string_view(a) == "DNSPC" && r.rcx.CYEARMONTH < "202505") continue;
+    const std::string dir = su::CPATHECO;
+    if (!ws.isOpen(a))
+      ws.use(a, dir + a + ".DBF", plat::db::OpenMode::Shared, {dir + a + "1.NTX"});
+  }
   return true;
 }
 

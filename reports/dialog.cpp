@@ -260,6 +260,10 @@ std::vector<fw::FormElement> formElements(DialogRun& run) {
           e.cargo.action = fw::Action(std::function<Value()>([&run] {
             run.made = true;
             MAKEDOC(run.s.v);
+            // The dispatcher sets the months of a quarter in the dialog's own months, which are
+            // saved with the rest.
+            run.s.v.nbeg = settings().nbeg;
+            run.s.v.nend = settings().nend;
             return Value(401);
           }));
         }
@@ -276,11 +280,12 @@ std::vector<fw::FormElement> formElements(DialogRun& run) {
     n.kind = fw::ElementKind::UserDrawn;
     n.when = fw::Condition(false);
     n.data = fw::GetSet::none();
-    n.cargo.display = [](int row, int col, const Value&, fw::GetField&) {
+    const int nameRow = n.labelRow;
+    n.cargo.display = [nameRow](int, int, const Value&, fw::GetField&) {
       const int code = settings().ncodsmo;
       std::string name = code == 0 ? std::string() : su::SEEKSMO(code);
       if (code == 0 || name == plat::formatNumber(code, 2, 0)) name = S("Все СМО"_cp);
-      con::console().windows().write(row, col, plat::padr(name, 40), con::parseColor("GR+/*B"));
+      con::console().windows().write(nameRow, 15, plat::padr(name, 40), con::parseColor("GR+/*B"));
     };
     out.push_back(std::move(n));
   }
@@ -352,8 +357,9 @@ void openReport(int mode) {
     GETTIME(mode);
     return;
   }
-  const std::string title = mode == 1 ? S("~1.Средняя стоимость 1-го посещения по территориям"_cp)
-                                      : S("~2.Средняя стоимость 1-го посещения по выбранной врач.специальности"_cp);
+  // The viewer is titled with the menu item's text (without its hot-letter mark).
+  const std::string title = mode == 1 ? S("1.Средняя стоимость 1-го посещения по территориям"_cp)
+                                      : S("2.Средняя стоимость 1-го посещения по выбранной врач.специальности"_cp);
   const std::string file = su::CPATHTMP + "SVOD.TXT";
   fw::HLPPUSH(Value(mode == 1 ? 301 : 302));
   struct PopHelp {

@@ -582,7 +582,7 @@ std::vector<DialogElement> dialogElements(const DialogState& s) {
   E button;
   button.kind = E::Button;
   button.label = plat::padc(S("~Создание"_cp), 30);
-  button.row = row + 1;
+  button.row = row;  // the row below the last element
   button.col = (dialogWidth(s.v.mode) - 32) / 2;
   button.immediate = false;
   button.when = [](const DialogState& st) { return st.v.kvart > 0 || st.v.nend > 0; };

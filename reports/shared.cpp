@@ -264,6 +264,9 @@ bool FVIEWDLO17(int formMode, int scope, int group, int from, int to,
 
 namespace {
 bool gSmoChosen = false;
+// The picker's letter search, as the insurer editors' picker has it (`EDITSMO`): up to 30
+// letters sought after "0" on the order by name; a fresh text for each picker.
+fw::IncrementalSearch gSmoSearch;
 }  // namespace
 
 int GETSMO(int code, bool allowNone) {
@@ -276,6 +279,10 @@ int GETSMO(int code, bool allowNone) {
   spec.alias = "SMO";
   spec.columns = {fw::BrowseColumn::field("NAME", 25, S("Наименование"_cp)),
                   fw::BrowseColumn::field("NPP", 4, S("Код"_cp))};
+  gSmoSearch = fw::IncrementalSearch{};
+  gSmoSearch.maxLen = 30;
+  gSmoSearch.accepts = [](int k) { return k >= 32 && k <= 254; };
+  gSmoSearch.keyOf = [](const std::string& text) { return "0" + text; };
   spec.keyHandler = [](int key, fw::TableRecord& t) {
     if (key == fw::K_BROWSE_START) return;
     if (key == con::K_ENTER) {
@@ -285,7 +292,8 @@ int GETSMO(int code, bool allowNone) {
       }
       return;
     }
-    su::EDITSMO(key, t);
+    if (gSmoSearch.handle(key)) return;
+    fw::PTAPPLYKEY(key);
   };
   spec.readOnly = [] { return true; };
   spec.window.height = 17;
@@ -297,8 +305,9 @@ int GETSMO(int code, bool allowNone) {
   auto t = fw::XPTNEW(std::move(spec));
   fw::XPTRUN(t, false, true);
   fw::XPTKILL(t);
+  // Any key but Esc that ends the browse takes its row.
   int chosen = 0;
-  if (gSmoChosen && !smo->eof()) {
+  if ((gSmoChosen || con::console().keyboard().lastKey() != con::K_ESC) && !smo->eof()) {
     chosen = num(*smo, "NPP");
     if (chosen == 0 && allowNone) chosen = -1;
   }

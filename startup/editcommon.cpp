@@ -2,7 +2,10 @@
 // the message on rows held by another workstation.
 #include "startup/editcommon.hpp"
 
+#include <algorithm>
 #include <ctime>
+#include <map>
+#include <optional>
 
 #include "framework/browse.hpp"
 #include "framework/menu.hpp"
@@ -11,6 +14,7 @@
 #include "platform/core/clock.hpp"
 #include "platform/db/workspace.hpp"
 #include "platform/fs/files.hpp"
+#include "platform/text/cp866.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
 #include "startup/access.hpp"
@@ -21,6 +25,51 @@ namespace su {
 using namespace plat::text::literals;
 namespace db = plat::db;
 using S = std::string;
+
+namespace {
+
+// One month as the grid read it: the stored row's data fields (none when there was no row) and
+// the grid row's values of the same fields.
+struct MonthRead {
+  std::optional<std::vector<plat::Value>> stored;
+  std::vector<plat::Value> grid;
+};
+using MonthsRead = std::map<int, MonthRead>;
+
+std::map<std::string, MonthsRead>& monthsRead() {
+  static std::map<std::string, MonthsRead> m;
+  return m;
+}
+
+std::vector<plat::Value> storedData(db::WorkArea& real, int from) {
+  std::vector<plat::Value> v;
+  for (int i = from; i <= real.fieldCount() - 3; ++i) v.push_back(real.get(i));
+  return v;
+}
+
+std::vector<plat::Value> gridData(db::WorkArea& real, db::WorkArea& work, int from) {
+  std::vector<plat::Value> v;
+  for (int i = from; i <= real.fieldCount() - 3; ++i) v.push_back(work.get(real.fieldName(i)));
+  return v;
+}
+
+bool sameData(const std::vector<plat::Value>& a, const std::vector<plat::Value>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!sameFieldValue(a[i], b[i])) return false;
+  return true;
+}
+
+// The current work row's month as read now: its stored row (sought by key) and its grid row.
+MonthRead readMonth(const MonthWriteBack& wb, db::WorkArea& real, db::WorkArea& work, int month) {
+  MonthRead r;
+  if (real.seekKey(wb.key(month))) r.stored = storedData(real, wb.firstData);
+  r.grid = gridData(real, work, wb.firstData);
+  return r;
+}
+
+}  // namespace
+
 
 int monthMenu(int preselect) {
   std::vector<fw::MenuItem> items;
@@ -49,6 +98,7 @@ db::WorkArea& openWorkCopy(const std::string& alias, const std::string& name,
 }
 
 void closeWorkCopy(const std::string& alias, const std::string& name, const std::string& indexName) {
+  monthsRead().erase(plat::text::upper(alias));
   workspace().close(alias);
   plat::fs::removeFile(CPATHTMP + name + ".DBF");
   if (!indexName.empty()) plat::fs::removeFile(CPATHTMP + indexName + ".NTX");
@@ -77,7 +127,22 @@ bool lockKeepingOthers(db::WorkArea& a) {
       S("Внимание!|Невозможно блокировать запись.|Повторить попытку блокирования ?"_cp));
 }
 
-std::vector<int> writeBackMonths(const MonthWriteBack& wb) {
+void rememberMonthsRead(const MonthWriteBack& wb) {
+  db::Workspace& ws = workspace();
+  db::WorkArea& real = ws.at(wb.real);
+  db::WorkArea& work = ws.at(wb.work);
+  db::PositionGuard keepReal(real);
+  db::PositionGuard keepWork(work);
+  real.setOrder(1);
+  MonthsRead& m = monthsRead()[plat::text::upper(wb.work)];
+  m.clear();
+  for (work.goTop(); !work.eof(); work.skip(1)) {
+    const int month = int(work.get(wb.monthField).number());
+    m[month] = readMonth(wb, real, work, month);
+  }
+}
+
+MonthWriteResult writeBackMonths(const MonthWriteBack& wb) {
   db::Workspace& ws = workspace();
   db::WorkArea& real = ws.at(wb.real);
   db::WorkArea& work = ws.at(wb.work);
@@ -85,13 +150,35 @@ std::vector<int> writeBackMonths(const MonthWriteBack& wb) {
   db::PositionGuard keepWork(work);
   real.setOrder(1);
   const int last = real.fieldCount() - 3;
-  std::vector<int> skipped;
+  const auto readIt = monthsRead().find(plat::text::upper(wb.work));
+  MonthsRead* read = readIt == monthsRead().end() ? nullptr : &readIt->second;
+  MonthWriteResult result;
   for (work.goTop(); !work.eof(); work.skip(1)) {
     const int month = int(work.get(wb.monthField).number());
+    const MonthRead* was = nullptr;
+    if (read) {
+      auto it = read->find(month);
+      if (it != read->end()) was = &it->second;
+    }
+    // A month the grid left as it was read is not touched.
+    if (was && sameData(was->grid, gridData(real, work, wb.firstData))) continue;
     const bool data = wb.hasData(work);
-    if (real.seekKey(wb.key(month))) {
+    const bool found = real.seekKey(wb.key(month));
+    // The stored row is compared with the row as it stood when the grid was read (under its lock
+    // when there is one): another workstation's change since is not written over.
+    auto changedSince = [&] {
+      if (!was) return false;
+      if (!found) return was->stored.has_value();
+      return !was->stored || !sameData(*was->stored, storedData(real, wb.firstData));
+    };
+    if (found) {
       if (!MYLOCK(wb.real, "r")) {
-        skipped.push_back(month);
+        result.held.push_back(month);
+        continue;
+      }
+      if (changedSince()) {
+        real.unlock();
+        result.changed.push_back(month);
         continue;
       }
       if (data) {
@@ -109,9 +196,11 @@ std::vector<int> writeBackMonths(const MonthWriteBack& wb) {
         real.deleteRecord();
       }
       real.unlock();
+    } else if (changedSince()) {
+      result.changed.push_back(month);
     } else if (data) {
       if (!ADDREC(wb.real)) {
-        skipped.push_back(month);
+        result.held.push_back(month);
         continue;
       }
       wb.fillKey(real, month);
@@ -121,7 +210,40 @@ std::vector<int> writeBackMonths(const MonthWriteBack& wb) {
     }
   }
   real.commit();
-  return skipped;
+  // The months another workstation changed are read again, as they now stand.
+  if (!result.changed.empty()) {
+    for (work.goTop(); !work.eof(); work.skip(1)) {
+      const int month = int(work.get(wb.monthField).number());
+      if (std::find(result.changed.begin(), result.changed.end(), month) == result.changed.end())
+        continue;
+      if (wb.reload) wb.reload(work, month);
+      work.flush();
+      if (read) (*read)[month] = readMonth(wb, real, work, month);
+    }
+  }
+  // What was written is now the row as read.
+  if (read)
+    for (work.goTop(); !work.eof(); work.skip(1)) {
+      const int month = int(work.get(wb.monthField).number());
+      if (std::find(result.held.begin(), result.held.end(), month) != result.held.end()) continue;
+      (*read)[month] = readMonth(wb, real, work, month);
+    }
+  return result;
+}
+
+void reportMonthWriteBack(const MonthWriteResult& result) {
+  reportMonthsNotWritten(result.held);
+  std::vector<std::string> items;
+  for (int m : result.changed) items.push_back(monthName(m));
+  reportChangedElsewhere(items);
+}
+
+void reportChangedElsewhere(const std::vector<std::string>& items) {
+  if (items.empty()) return;
+  std::string text = S("Сообщение|Не сохранено: данные изменены другим пользователем"_cp);
+  for (size_t i = 0; i < items.size() && i < 18; ++i) text += "|" + items[i];
+  if (items.size() > 18) text += "|...";
+  fw::PMSG(text);
 }
 
 void reportNotWritten(const std::vector<std::string>& items) {

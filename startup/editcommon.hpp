@@ -5,7 +5,10 @@
 // The write-back follows the rule of every monthly editor: a month without data deletes its
 // stored row (stamped first), a changed row is stamped, an unchanged row is not touched, a month
 // with data and no row gets one. A stored row that another workstation holds is skipped and named
-// in the message of `reportNotWritten`, so a save never looks complete when it was not.
+// in the message of `reportNotWritten`, so a save never looks complete when it was not. Each
+// stored row is compared with the row as it stood when the grid was read: a month another
+// workstation changed, added or deleted since is not written over (no lost update), named in the
+// message of `reportChangedElsewhere` and read again.
 #pragma once
 
 #include <functional>
@@ -49,9 +52,26 @@ struct MonthWriteBack {
   std::function<bool(plat::db::WorkArea& work)> hasData;
   // Writes the key fields of a new real row of that month.
   std::function<void(plat::db::WorkArea& real, int month)> fillKey;
+  // Reads the month again into the work copy's current row (the stored row, or the grid's
+  // defaults when there is none); empty: the month is left as it is.
+  std::function<void(plat::db::WorkArea& work, int month)> reload;
 };
-// Writes every month back; → the months whose stored row another workstation held.
-std::vector<int> writeBackMonths(const MonthWriteBack& wb);
+// Remembers, for the write-back, every month's stored row and grid row as they stand now: call it
+// right after the work copy was read. `closeWorkCopy` forgets it.
+void rememberMonthsRead(const MonthWriteBack& wb);
+// What a write-back left unwritten: months whose stored row another workstation held, and months
+// whose stored row another workstation changed, added or deleted since the grid was read (those
+// are read again into the work copy).
+struct MonthWriteResult {
+  std::vector<int> held;
+  std::vector<int> changed;
+};
+// Writes back every month the grid changed since it was read (see `rememberMonthsRead`); a month
+// the grid left as it was is neither locked nor written. A month whose stored row is no longer as
+// it was read is not written. Without a remembered reading the stored rows count as unchanged.
+MonthWriteResult writeBackMonths(const MonthWriteBack& wb);
+// The messages of a write-back that left months unwritten.
+void reportMonthWriteBack(const MonthWriteResult& result);
 // True when every data field from `from` to the field before the change stamp is empty or 0.
 bool dataFieldsEmpty(plat::db::WorkArea& a, int from);
 
@@ -59,6 +79,9 @@ bool dataFieldsEmpty(plat::db::WorkArea& a, int from);
 void reportNotWritten(const std::vector<std::string>& items);
 // The same for months.
 void reportMonthsNotWritten(const std::vector<int>& months);
+// After a save that left rows alone because another workstation changed them since they were
+// read: "Сообщение|Не сохранено: данные изменены другим пользователем" and the items.
+void reportChangedElsewhere(const std::vector<std::string>& items);
 
 // Locks the current row of `alias` with the retries of `MYLOCK`, keeping the table's other locks.
 bool lockKeepingOthers(plat::db::WorkArea& a);

@@ -488,20 +488,40 @@ void VIEWKOEF(int code, int year, const std::string& title, int mode) {
   koeff.setOrder(1);
   const bool edit = mode == 1 && FEDIT("KOEFF");
   db::WorkArea& t = openWorkCopy("TKOEF", "TKOEF", koeff.table().fields(), "STR(MONTH,2)", "TKOEF1");
+  // A month's row of the grid: the stored coefficients, or 1 and "no" without a stored row.
+  auto loadMonth = [&koeff, code, year](db::WorkArea& w, int m) {
+    w.put("KOEFF", plat::Value(1.0));
+    w.put("KOEFFS", plat::Value(1.0));
+    w.put("KOEFFR", plat::Value(1.0));
+    w.put("KOEFLOWS", plat::Value(false));
+    db::PositionGuard keep(koeff);
+    if (koeff.seekKey(str(code, 4) + str(year, 4) + str(m, 2)))
+      for (int i = 4; i <= koeff.fieldCount() - 3; ++i) w.put(i, koeff.get(i));
+  };
   for (int m = 1; m <= 12; ++m) {
     t.append();
     t.put("COD_TER", plat::Value(code));
     t.put("YEAR", plat::Value(year));
     t.put("MONTH", plat::Value(m));
-    t.put("KOEFF", plat::Value(1.0));
-    t.put("KOEFFS", plat::Value(1.0));
-    t.put("KOEFFR", plat::Value(1.0));
-    t.put("KOEFLOWS", plat::Value(false));
-    if (koeff.seekKey(str(code, 4) + str(year, 4) + str(m, 2)))
-      for (int i = 4; i <= koeff.fieldCount() - 3; ++i) t.put(i, koeff.get(i));
+    loadMonth(t, m);
   }
   t.flush();
   t.goTop();
+  MonthWriteBack wb;
+  wb.real = "KOEFF";
+  wb.work = "TKOEF";
+  wb.key = [code, year](int m) { return str(code, 4) + str(year, 4) + str(m, 2); };
+  wb.hasData = [](db::WorkArea& w) {
+    return w.get("KOEFF").number() != 1 || w.get("KOEFFS").number() != 1 ||
+           w.get("KOEFFR").number() != 1 || w.get("KOEFLOWS").logical();
+  };
+  wb.fillKey = [code, year](db::WorkArea& real, int m) {
+    real.put("COD_TER", plat::Value(code));
+    real.put("YEAR", plat::Value(year));
+    real.put("MONTH", plat::Value(m));
+  };
+  wb.reload = loadMonth;
+  if (edit) rememberMonthsRead(wb);
   fw::TableSpec spec;
   spec.alias = "TKOEF";
   spec.workspace = &ws;
@@ -550,20 +570,7 @@ void VIEWKOEF(int code, int year, const std::string& title, int mode) {
       for (const char* f : {"KOEFF", "KOEFFS", "KOEFFR"})
         if (t.get(f).number() == 0) t.put(f, plat::Value(1.0));
     t.flush();
-    MonthWriteBack wb;
-    wb.real = "KOEFF";
-    wb.work = "TKOEF";
-    wb.key = [code, year](int m) { return str(code, 4) + str(year, 4) + str(m, 2); };
-    wb.hasData = [](db::WorkArea& w) {
-      return w.get("KOEFF").number() != 1 || w.get("KOEFFS").number() != 1 ||
-             w.get("KOEFFR").number() != 1 || w.get("KOEFLOWS").logical();
-    };
-    wb.fillKey = [code, year](db::WorkArea& real, int m) {
-      real.put("COD_TER", plat::Value(code));
-      real.put("YEAR", plat::Value(year));
-      real.put("MONTH", plat::Value(m));
-    };
-    reportMonthsNotWritten(writeBackMonths(wb));
+    reportMonthWriteBack(writeBackMonths(wb));
   }
   closeWorkCopy("TKOEF", "TKOEF", "TKOEF1");
 }

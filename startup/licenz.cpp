@@ -101,6 +101,37 @@ bool licSwitch(int mo, int spec, const std::string& form, bool on, Date m) {
     return true;
   };
 
+  // A period split around M: the earlier row is locked first, the later part appended while that
+  // lock is held, and only then the earlier row shortened. A refused lock or append changes
+  // nothing, so the later months are never lost.
+  auto splitAround = [&](uint32_t rec, Date laterBegin, Date laterEnd, Date earlierEnd) {
+    l.goTo(rec);
+    if (!MYLOCK("LIC", "r")) return false;
+    const bool appended = withRetries(
+        [&] {
+          if (l.append(true)) return RetryOutcome::Done;
+          return workspace().netErr() ? RetryOutcome::Busy : RetryOutcome::Failed;
+        },
+        S("Внимание!|Файл "_cp) + l.alias() +
+            S(" блокирован другим пользователем.|Повторить попытку добавления ?"_cp));
+    if (!appended) {
+      l.unlock();
+      return false;
+    }
+    l.put("NPPLPU", plat::Value(mo));
+    l.put("NPPDOCTOR", plat::Value(spec));
+    l.put("PURPOSE", plat::Value(plat::padr(form, 2)));
+    l.put("DTBEGIN", plat::Value(laterBegin));
+    l.put("DTEND", plat::Value(laterEnd));
+    PEDITZAP("LIC");
+    l.flush();
+    l.goTo(rec);
+    l.put("DTEND", plat::Value(earlierEnd));
+    PEDITZAP("LIC");
+    l.unlock();
+    return true;
+  };
+
   if (covers) {
     if (on) return true;
     const Date e = pEnd.empty() ? lastOfM : pEnd;
@@ -109,8 +140,7 @@ bool licSwitch(int mo, int spec, const std::string& form, bool on, Date m) {
       return change(prevRec, [&] { l.deleteRecord(); });
     }
     if (e.bom() == m) return change(prevRec, [&] { l.put("DTEND", plat::Value(lastOfPrev)); });
-    if (!change(prevRec, [&] { l.put("DTEND", plat::Value(lastOfPrev)); })) return false;
-    return append(firstOfNext, e);
+    return splitAround(prevRec, firstOfNext, e, lastOfPrev);
   }
   if (!on) return true;
   if (!prevOurs && !haveNext) return append(m, Date());
@@ -200,7 +230,9 @@ void SVLICENZ(int list, Date month) {
       const std::string form = licForm(list, col, fun);
       if (!form.empty()) ok = licSwitch(mo, spec, form, col == 1 ? on1 : on2, month) && ok;
     }
-    if (!ok) skipped.push_back(str(spec, 4) + " " + plat::left(plat::alltrim(t.get("NAME").text()), 50));
+    if (!ok)
+      skipped.push_back(str(spec, 4) + " " + plat::left(plat::alltrim(t.get("NAME").text()), 50) +
+                        ", " + monthName(month.month()) + " " + std::to_string(month.year()));
   }
   lic.commit();
   if (msg > 0) fw::XPWCLOSE();

@@ -209,27 +209,24 @@ bool FOOTCOL(const std::string& alias, const std::string& field, int footerCell,
   return true;
 }
 
-void loadMonthGrid(const std::string& real, int mo) {
-  db::Workspace& ws = workspace();
-  db::WorkArea& r = ws.at(real);
+namespace {
+
+// A month's row of a grid: the MO's stored data of the working year, or nothing.
+void loadGridMonth(const std::string& real, int mo, db::WorkArea& t, int m) {
+  db::WorkArea& r = workspace().at(real);
   db::PositionGuard keep(r);
   r.setOrder(1);
-  const std::string w = workName(real);
-  db::WorkArea& t = openWorkCopy(w, w, r.table().fields(), "STR(MONTH,2)", w + "1");
-  const int year = workingYear();
-  for (int m = 1; m <= 12; ++m) {
-    t.append();
-    t.put("YEAR", plat::Value(year));
-    t.put("MONTH", plat::Value(m));
-    t.put(moField(real), plat::Value(mo));
-    if (r.seekKey(str(year, 4) + str(mo, 4) + str(m, 2)))
-      for (int i = 4; i <= r.fieldCount() - 3; ++i) t.put(r.fieldName(i), r.get(i));
+  for (int i = 4; i <= r.fieldCount() - 3; ++i) {
+    const plat::Value v = t.get(r.fieldName(i));
+    if (v.isNumber()) t.put(r.fieldName(i), plat::Value(0));
+    else if (v.isText()) t.put(r.fieldName(i), plat::Value(S()));
+    else if (v.isLogical()) t.put(r.fieldName(i), plat::Value(false));
   }
-  t.flush();
-  t.goTop();
+  if (r.seekKey(str(workingYear(), 4) + str(mo, 4) + str(m, 2)))
+    for (int i = 4; i <= r.fieldCount() - 3; ++i) t.put(r.fieldName(i), r.get(i));
 }
 
-void saveMonthGrid(const std::string& real, int mo) {
+MonthWriteBack gridWriteBack(const std::string& real, int mo) {
   const int year = workingYear();
   MonthWriteBack wb;
   wb.real = real;
@@ -241,7 +238,32 @@ void saveMonthGrid(const std::string& real, int mo) {
     r.put("MONTH", plat::Value(m));
     r.put(moField(real), plat::Value(mo));
   };
-  reportMonthsNotWritten(writeBackMonths(wb));
+  wb.reload = [real, mo](db::WorkArea& t, int m) { loadGridMonth(real, mo, t, m); };
+  return wb;
+}
+
+}  // namespace
+
+void loadMonthGrid(const std::string& real, int mo) {
+  db::Workspace& ws = workspace();
+  db::WorkArea& r = ws.at(real);
+  const std::string w = workName(real);
+  db::WorkArea& t = openWorkCopy(w, w, r.table().fields(), "STR(MONTH,2)", w + "1");
+  const int year = workingYear();
+  for (int m = 1; m <= 12; ++m) {
+    t.append();
+    t.put("YEAR", plat::Value(year));
+    t.put("MONTH", plat::Value(m));
+    t.put(moField(real), plat::Value(mo));
+    loadGridMonth(real, mo, t, m);
+  }
+  t.flush();
+  t.goTop();
+  rememberMonthsRead(gridWriteBack(real, mo));
+}
+
+void saveMonthGrid(const std::string& real, int mo) {
+  reportMonthWriteBack(writeBackMonths(gridWriteBack(real, mo)));
 }
 
 void closeMonthGrid(const std::string& real) {

@@ -38,7 +38,9 @@ bool FOOTCOL(const std::string& alias, const std::string& field, int footerCell,
 // The work copy of a monthly grid: "PLANM" into "TPLANM", "OTHER" into "TOTHER" (alias the same
 // as the file name), twelve rows with the MO's stored data of the working year.
 void loadMonthGrid(const std::string& real, int mo);
-// Writes the work copy back (with the edit right); months held by another workstation are named.
+// Writes the work copy back (with the edit right): only the months the grid changed; months held
+// by another workstation, or changed by one since the grid was read, are named (and the latter
+// read again).
 void saveMonthGrid(const std::string& real, int mo);
 void closeMonthGrid(const std::string& real);
 

@@ -318,16 +318,37 @@ void finishSumsEdit(const std::string& alias, bool added, const std::vector<plat
     a.flush();
     return;
   }
-  // Another row with the same key and flow makes this one a duplicate.
+  // Another row with the same key and flow makes this one a duplicate, but only a row with data
+  // that no other workstation holds: a row another workstation is still entering may yet be left
+  // empty, and an empty row nobody holds is the leftover of a run that died, removed here.
   const uint32_t self = uint32_t(a.recNo());
   const std::string key = a.currentKey(1);
   const int flow = main ? num(a, "FIN_FLOW") : 0;
+  const int from = firstDataField(alias);
   bool duplicate = false;
   {
-    db::PositionGuard keep(a);
-    a.setOrder(1);
-    for (a.seekKey(key); !a.eof() && a.currentKey(1) == key; a.skip(1))
-      if (uint32_t(a.recNo()) != self && (!main || num(a, "FIN_FLOW") == flow)) duplicate = true;
+    std::vector<uint32_t> others;
+    {
+      db::PositionGuard keep(a);
+      a.setOrder(1);
+      for (a.seekKey(key); !a.eof() && a.currentKey(1) == key; a.skip(1))
+        if (uint32_t(a.recNo()) != self && (!main || num(a, "FIN_FLOW") == flow))
+          others.push_back(uint32_t(a.recNo()));
+    }
+    for (uint32_t rec : others) {
+      if (!a.lockRecord(rec, true)) continue;  // held by another workstation
+      a.goTo(rec);
+      if (!a.deleted()) {
+        if (!dataFieldsEmpty(a, from)) {
+          duplicate = true;
+        } else {
+          PEDITZAP(alias);
+          a.deleteRecord();
+          a.flush();
+        }
+      }
+      a.unlockRecord(rec);
+    }
   }
   a.goTo(self);
   if (duplicate) {

@@ -48,7 +48,9 @@ bool addSumsRow(const std::string& alias, int month, int kind, int type);
 // Edits the current row in its form (F4); `added` after F2.
 void editSumsRow(const std::string& alias, bool added);
 // Runs `edit` over the current row under its lock, then applies the emptiness and duplicate rules
-// (the form's part of F4, also for tests).
+// (the form's part of F4, also for tests). Only a row with data that no other workstation holds
+// makes the edited row a duplicate; an empty row of the same key that nobody holds (left by a run
+// that died with its add form open) is deleted instead.
 void finishSumsEdit(const std::string& alias, bool added, const std::vector<plat::Value>& saved);
 // F5: sets `PR_FINISH` on every row of the current row's year, insurer, month, kind, type and
 // population, after the question.

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -374,6 +375,7 @@ std::vector<Row> ambulanceCalls(bool overVolume) {
       if (f == "PURPOSE") v = Value("1 ");
       if (f == "COD_SPEC") v = Value(2001);
       if (f == "USL_OK") v = Value(4);
+      if (f == "C_ZAB") v = Value(0);  // no disease character on a call
       if (f == "VIDPOM") v = Value(2);
       if (f == "FOR_POM") v = Value(1);
       if (f == "ISHOD") v = Value(1);  // a call's outcome 401
@@ -518,12 +520,14 @@ TEST_F(Batch, AParaclinicFileGoesIntoPar) {
       if (f == "PLACE") v = Value(10);
       if (f == "PURPOSE") v = Value("18");
       if (f == "COD_SPEC") v = Value(1801);
+      if (f == "C_ZAB") v = Value(0);  // no disease character on a research
       if (f == "RSLT") v = Value(4);  // an investigation's result 304
     }
     r.push_back({"TARIF", Value::num(310.00, 12, 2)});  // the demo's tariff of the research
     // referred by the polyclinic on the day of the research
     r.push_back({"NPR_MO", Value("560001")});
     r.push_back({"NPR_DATE", Value(plat::Date::fromYmd(2025, 1, 10))});
+    r.push_back({"VID_VME", Value("A06.09.005")});      // the research's federal code
     recs.push_back(r);
   }
   registerFile("C0012501", recs);
@@ -819,4 +823,112 @@ TEST_F(Batch, AHeaderCountShortOfTheRecordsIsRefused) {
   EXPECT_NE(log.find("N0012501.DBF", at), std::string::npos) << log;
   EXPECT_EQ(registers(), before);
   EXPECT_EQ(readAll(file), bytes);
+}
+
+// The decision of a receive: outside mode "1" a file whose only rejected records were removed by
+// an earlier control passes, one other rejected record fails it; in mode "1" a rejected record
+// fails the file, while a removed record whose errors name neither the removal nor a sanction is
+// no rejected record there.
+TEST_F(Batch, TheDecisionAdmitsOnlyRejectedRecordsRemovedEarlier) {
+  auto removed = [](int n, const char* smo) {
+    Row r = visit(n, smo);
+    r.push_back({"DELETED", Value(5)});
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Row> recs;
+    const char* mode;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {"mode 0: the rejected record was removed earlier", {visit(1), visit(2), removed(3, "07")}, "0",
+       true},
+      {"mode 0: another record rejected beside it", {visit(1), removed(2, "07"), visit(3, "07")}, "0",
+       false},
+      {"mode 0: a removed record without errors", {visit(1), visit(2), removed(3, "57")}, "0", true},
+      {"mode 1: a rejected record", {visit(1), visit(2), visit(3, "07")}, "1", false},
+      {"mode 1: a removed record with an insurer error", {visit(1), visit(2), removed(3, "07")}, "1",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    registerFile("N0012501", c.recs);
+    const int status = rvmo({"A", "N0012501", c.mode});
+    const std::string log = batchLog();
+    EXPECT_EQ(status, c.passes ? 0 : 3) << log;
+    // the last decision line of the run log is this run's
+    const size_t passed = log.rfind(u8(u8"  Файл прошел проверку"));
+    const size_t failed = log.rfind(u8(u8"  Файл не прошел проверку"));
+    ASSERT_TRUE(passed != std::string::npos || failed != std::string::npos) << log;
+    EXPECT_EQ(failed == std::string::npos || (passed != std::string::npos && passed > failed), c.passes)
+        << log;
+  }
+}
+
+// An ambulance file of an MO that gives no ambulance care is refused before its records are read;
+// an ambulance file whose first record is of another kind of care is refused after its first
+// record.
+TEST_F(Batch, AmbulanceFilesOfTheWrongMoOrKindAreRefused) {
+  addTableRows("SP_SPEC", {{{"ID", Value(1)}, {"NAME", Value(std::string("Врачебная"_cp))},
+                            {"DATE_BEG", Value(plat::Date::fromYmd(2020, 1, 1))}}});
+  const std::string before = registers();
+  std::vector<Row> calls = ambulanceCalls(false);
+  for (auto& r : calls)
+    for (auto& [f, v] : r)
+      if (f == "COD_LPU") v = Value(1);
+  registerFile("F0012501", calls);
+  EXPECT_EQ(rvmo({"A", "F0012501", "1"}), 2);
+  std::string log = report("F001.TXT");
+  EXPECT_TRUE(has(log, u8(u8"(код    1) не оказывает скорую мед.помощь в системе ОМС.\r\n"
+                          u8"Прием данных по скор.помощи невозможен...")))
+      << log;
+
+  std::vector<Row> mixed = ambulanceCalls(false);
+  Row first = visit(9);
+  for (auto& [f, v] : first)
+    if (f == "COD_LPU") v = Value(3);
+  mixed.insert(mixed.begin(), first);
+  registerFile("F0032501", mixed);
+  EXPECT_EQ(rvmo({"A", "F0032501", "1"}), 2);
+  log = report("F003.TXT");
+  EXPECT_TRUE(has(log, u8(u8"Данные файла перс.учета оказанной МП C:\\RVMO\\IMPORT\\F0032501.DBF не соответствуют типу файла "
+                          u8"(1-ый символ в имени файла).\r\nПрием данных по скор.помощи невозможен...")))
+      << log;
+  EXPECT_EQ(registers(), before);
+}
+
+// An accepted ambulance month replaces the MO's ambulance rows of the month: after the month is
+// accepted with three calls and then again with one, the MO's rows are those the one call gives.
+TEST_F(Batch, AnAcceptedAmbulanceMonthReplacesTheMosRows) {
+  addTableRows("SP_SPEC", {{{"ID", Value(1)}, {"NAME", Value(std::string("Врачебная"_cp))},
+                            {"DATE_BEG", Value(plat::Date::fromYmd(2020, 1, 1))}}});
+  auto monthRows = [&] {
+    std::vector<std::string> out;
+    fsys::path path;
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT"))
+      if (plat::text::upper(e.path().filename().string()) == "VED2025.DBF") path = e.path();
+    plat::db::Workspace ws;
+    ws.use("T", path.string(), plat::db::OpenMode::ReadOnly);
+    auto& t = ws.at("T");
+    for (t.goTop(); !t.eof(); t.skip())
+      if (!t.deleted() && t.get("NPPLPU").number() == 3 && t.get("MONTH").number() == 1)
+        out.push_back(t.record());
+    ws.closeAll();
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<Row> three = ambulanceCalls(false);
+  const std::vector<Row> one = {three.front()};
+  registerFile("F0032501", one);
+  ASSERT_EQ(rvmo({"A", "F0032501", "1"}), 0) << batchLog();
+  const std::vector<std::string> ofOne = monthRows();
+  ASSERT_FALSE(ofOne.empty());
+  registerFile("F0032501", three);
+  ASSERT_EQ(rvmo({"A", "F0032501", "1"}), 0) << batchLog();
+  const std::vector<std::string> ofThree = monthRows();
+  EXPECT_NE(ofThree, ofOne);
+  registerFile("F0032501", one);
+  ASSERT_EQ(rvmo({"A", "F0032501", "1"}), 0) << batchLog();
+  EXPECT_EQ(monthRows(), ofOne);
 }

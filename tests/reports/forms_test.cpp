@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "platform/text/strtool.hpp"
+
 #include "framework/msgbox.hpp"
 #include "framework/viewer.hpp"
 #include "reports/avgcost.hpp"
@@ -85,6 +87,87 @@ TEST_F(ReportForms, Form2Therapist) {
 TEST_F(ReportForms, Form2DialysisCountsServices) {
   year("2025");
   expectGolden("form2_dialysis.txt", written(2, make(2, 10, 0, 1, 6, 1, 1010)));
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// The body line of the report that begins with `name` after the bar ("" when none).
+std::string lineOf(const fw::ReportRecord& r, std::string_view name) {
+  for (const auto& coded : r.lines) {
+    const std::string l = fw::replaceBoxCodes(coded, true);
+    if (l.size() > name.size() && l.compare(1, name.size(), name) == 0) return l;
+  }
+  return {};
+}
+// The numbers of a body line, as the generator wrote them, joined by blanks.
+std::string numbersOf(const std::string& line) {
+  std::string out;
+  const std::vector<std::string> cells = plat::tokens(line, "|");
+  for (size_t i = 1; i < cells.size(); ++i) {
+    const std::string c = plat::alltrim(cells[i]);
+    if (!c.empty()) out += (out.empty() ? "" : " ") + c;
+  }
+  return out;
+}
+
+class ReportFormCases : public ReportForms {};
+
+TEST_F(ReportFormCases, FinancingChoices) {
+  year("2025");
+  struct Case {
+    int vid, vidfin;
+    std::string_view name;
+    std::string numbers;
+  } cases[] = {
+      {1, 3, "г. Северогорск"_cp, "15 60.0 8 32.0 2 8.0 0 0.0 25 5210.00 208.40"},
+      {1, 2, "г. Северогорск"_cp, "3 100.0 0 0.0 0 0.0 0 0.0 3 270.00 90.00"},
+      {2, 3, "г. Северогорск"_cp, "4 27 112000.00 28000.00 4148.15 0 0 0.00 4 27 112000.00 28000.00 4148.15 3 900.00 300.00"},
+      {1, 1, "г. Приморск с пригородами"_cp, "6 85.7 0 0.0 0 0.0 1 14.3 7 690.00 98.57"},
+  };
+  for (const Case& c : cases) {
+    const fw::ReportRecord r = make(1, 10, 1, 1, c.vid, c.vidfin);
+    EXPECT_EQ(numbersOf(lineOf(r, c.name)), c.numbers) << c.vid << " " << c.vidfin;
+  }
+}
+
+TEST_F(ReportFormCases, Form2AssistantsAndAllTerritories) {
+  year("2025");
+  fw::ReportRecord r = make(2, 10, 0, 1, 6, 1, 1001, 1);
+  EXPECT_EQ(numbersOf(lineOf(r, "Поликлиника №1"_cp)), "0 0 2 0 2 300.00 150.00");
+  EXPECT_EQ(lineOf(r, "Больница №2"_cp), "");
+  bool title = false;
+  for (const auto& l : r.lines) title = title || sutest::contains(l, "Терапевт взр(фельдшер)"_cp);
+  EXPECT_TRUE(title);
+  // Scope 1: each browse row summed; the paediatric rows of the second territory under 20 letters.
+  r = make(2, 10, 1, 1, 6, 1, 1002);
+  EXPECT_EQ(numbersOf(lineOf(r, "г. Приморск с пригор "_cp)), "6 0 0 1 7 690.00 98.57");
+  EXPECT_EQ(area("DOC").get("NPP").number(), 1002);  // DOC back on the speciality
+}
+
+TEST_F(ReportFormCases, PopulationsOfOlderYears) {
+  year("2019");
+  struct Case {
+    int vidpop;
+    std::string numbers;
+  } cases[] = {{1, "4 100.0 0 0.0 0 0.0 0 0.0 4 400.00 100.00"},
+               {2, "6 100.0 0 0.0 0 0.0 0 0.0 6 540.00 90.00"},
+               {3, "10 100.0 0 0.0 0 0.0 0 0.0 10 940.00 94.00"}};
+  for (const Case& c : cases) {
+    const fw::ReportRecord r = make(1, 1, 0, 0, 1, 1, 0, 0, 3, 3, c.vidpop);
+    EXPECT_EQ(numbersOf(lineOf(r, "Поликлиника №1"_cp)), c.numbers) << c.vidpop;
+  }
+  su::closeYearRegisters();
+  // 2009: the insured count only in the months the fund finances the MO (its contract ends in
+  // January); all financing counts both months.
+  year("2009");
+  EXPECT_EQ(numbersOf(lineOf(make(1, 1, 0, 0, 1, 1, 0, 0, 1, 2), "Поликлиника №1"_cp)),
+            "5 100.0 0 0.0 0 0.0 0 0.0 5 500.00 100.00");
+  EXPECT_EQ(numbersOf(lineOf(make(1, 1, 0, 0, 1, 3, 0, 0, 1, 2), "Поликлиника №1"_cp)),
+            "10 100.0 0 0.0 0 0.0 0 0.0 10 1000.00 100.00");
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ const std::vector<Family>& families() {
       {"overvolume", 0, 3, false, "care over the volume (DELETED 3)"},
       {"removed", 0, 5, false, "removed by an earlier control (DELETED 5)"},
       {"dbfdeleted", 0, 0, true, "the row flagged deleted in the DBF"},
+      {"diagnosis", 286, 0, false, "a main diagnosis MKB does not know, \"Q99.9\" (error 286; N and C)"},
+      {"sectioncode", 1398, 0, false, "a section code \"A06.09\" as the federal service (error 1398; C)"},
       {"result", 297, 0, false, "a result no classifier row knows, 99 (error 297)"},
       {"delprev", 2180, 0, false, "an unknown removal reason DEL_PREV 7 (error 2180; from 2411)"},
       {"licence", 1778, 0, false,
@@ -155,7 +157,7 @@ struct Service {
 struct Tables {
   fsys::path root;
   std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, ksg, ksgSpc, ksgMap,
-      ksgBs, otd, protd, f032, f038;
+      ksgBs, otd, protd, f032, f038, v001, v027;
   std::optional<fsys::path> dict(const char* name) { return findCaseless(root / "PRJ", name); }
   std::vector<Row> table(const std::string& rel, bool required = true) {
     auto p = findCaseless(root, rel);
@@ -185,6 +187,8 @@ struct Tables {
     protd = table("DAT/PROTD.DBF", false);
     f032 = table("ECO/F032.DBF", false);
     f038 = table("ECO/F038.DBF", false);
+    v001 = table("ECO/V001.DBF", false);
+    v027 = table("ECO/V027.DBF", false);
   }
 };
 
@@ -252,6 +256,9 @@ struct Plan {
   std::vector<Service> services;       // clean care of the kind with its reference tariff
   std::optional<Service> untariffed;  // care with no valid tariff row (family notariff)
   std::vector<std::string> diagnoses, malignant;
+  std::string examination;         // a Z diagnosis of the month (preventive care)
+  std::vector<int> characters;     // disease characters (V027) valid through the month
+  std::vector<std::string> federal;  // federal service codes (V001) of the paraclinic records
   std::string docType, docSeries, docNumber;
   std::vector<int> brigades;  // ambulance brigade profiles valid in the month, no evacuation
 };
@@ -437,6 +444,7 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
   for (const Row& r : t.mkb) {
     if (!validOn(r, "DB", "DE", m.first) || !validOn(r, "DB", "DE", m.last)) continue;
     std::string c = txt(r, "KMKB");
+    if (!c.empty() && c[0] == 'Z' && p.examination.empty()) p.examination = c;
     if (c.empty() || c[0] == 'Z') continue;  // examinations are not the care drawn here
     (c[0] == 'C' ? p.malignant : p.diagnoses).push_back(c);
   }
@@ -459,6 +467,11 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     p.malignant.clear();
   }
   if (p.diagnoses.empty()) fail("MKB holds no diagnosis valid in the month");
+  for (const Row& r : t.v027)
+    if (validOn(r, "DATEBEG", "DATEEND", m.first) && validOn(r, "DATEBEG", "DATEEND", m.last))
+      p.characters.push_back(int(num(r, "IDCZ")));
+  for (const Row& r : t.v001)
+    if (int(num(r, "TYP")) == 1 && !txt(r, "IDRB").empty()) p.federal.push_back(txt(r, "IDRB"));
   if (kind == 'F') {
     for (const Row& b : t.brigades)
       if (validOn(b, "DATE_BEG", "DATE_END", m.first) && validOn(b, "DATE_BEG", "DATE_END", m.last) &&
@@ -665,6 +678,13 @@ class Writer {
     rec.text("IDDOCT", "s" + doctor + snilsCheckDigits(doctor));
     rec.text("COD_MKB", r_.pick(p.diagnoses));
     rec.number("OBR_VIS", s.obrVis);
+    // Polyclinic care carries its disease character, a paraclinic research its federal code; the
+    // values take turns, so the drawing sequence stays that of the other fields.
+    if (c_.kind == 'N' && !p.characters.empty())
+      rec.number("C_ZAB", p.characters[size_t(drawn_ % long(p.characters.size()))]);
+    if (c_.kind == 'C' && !p.federal.empty())
+      rec.text("VID_VME", p.federal[size_t(drawn_ % long(p.federal.size()))]);
+    ++drawn_;
     switch (c_.kind) {
       case 'S':
         rec.number("USL_OK", 1); rec.number("FOR_POM", 3); rec.number("VIDPOM", 31);
@@ -709,6 +729,7 @@ class Writer {
   dbf::Table& t_;
   Rng& r_;
   const Care& c_;
+  long drawn_ = 0;
 };
 
 // What the families need to know of a written record to place a fault in it.
@@ -775,6 +796,8 @@ Result generate(const Options& o) {
     if (f->code == 247 && !plan.untariffed) fail("the installation has no care of the kind priced by a tariff that lacks its tariff row");
     if (f->code == 1778 && !plan.unlicensed) fail("the installation has no place-1 care of a speciality whose licence lapsed");
     if (f->code == 270 && plan.docType.empty()) fail("the installation has no document type");
+    if (f->code == 286 && kind != 'N' && kind != 'C') fail("the family diagnosis is for N and C files");
+    if (f->code == 1398 && kind != 'C') fail("the family sectioncode is for C files");
     if (count < 0) fail("a fault count must not be negative");
     // Compared before it is added, so that no sum of large counts can overflow.
     if (count > o.records - 1 - faultCount) fail("more faults than records after the first");
@@ -1023,6 +1046,11 @@ Result generate(const Options& o) {
           dbf::putNumber(field("COD_SPEC"), rec.bytes, u.spec);
           dbf::putNumber(field("ATTACH"), rec.bytes, plan.attachMo);
           dbf::putNumber(field("TARIF"), rec.bytes, 100);
+          // preventive care at a polyclinic home place is an examination: a Z diagnosis
+          if (u.purpose == std::string("П"_cp) && !plan.examination.empty()) {
+            dbf::putText(field("COD_MKB"), rec.bytes, plan.examination);
+            if (table.fieldIndex("C_ZAB") >= 0) dbf::putNumber(field("C_ZAB"), rec.bytes, 0);
+          }
           break;
         }
         case 1778: {
@@ -1038,6 +1066,12 @@ Result generate(const Options& o) {
           dbf::putText(field("DOCNUM"), rec.bytes, n.substr(0, 5));
           break;
         }
+        case 286:
+          dbf::putText(field("COD_MKB"), rec.bytes, "Q99.9");
+          break;
+        case 1398:
+          dbf::putText(field("VID_VME"), rec.bytes, "A06.09");
+          break;
         default:
           if (f.deleted) {
             dbf::putNumber(field("DELETED"), rec.bytes, f.deleted);

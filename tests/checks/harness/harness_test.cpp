@@ -173,7 +173,7 @@ TEST(OrderTrace, EvacuationAmbulanceRecordCallsItsServiceBranch) {
   b.rcx.CYEARMONTH = "202503";
   auto& e = b.load({{{"PLACE", 20}, {"USL_OK", 4}, {"DATE_VIPIS", Date::fromYmd(2025, 3, 3)}}});
   ASSERT_TRUE(chk::runRecordSteps(e));
-  size_t a = indexOf(b.trace, "PMEDUS_ID6"), c = indexOf(b.trace, "PCHVID_VME(2)");
+  size_t a = indexOf(b.trace, "PMEDUS_ID6"), c = indexOf(b.trace, "PCHVID_VME(2," + e.rx.caseMonth + ")");
   ASSERT_LT(a, b.trace.size());
   EXPECT_EQ(c, a + 1);
   EXPECT_EQ(indexOf(b.trace, "PMEDUS_ID1"), b.trace.size());
@@ -190,7 +190,7 @@ TEST(OrderTrace, DispensaryVisitWithAServiceListGetsTheDriverEntryThenItsKind) {
   ASSERT_FALSE(rc::AERR.empty());
   EXPECT_EQ(rc::AERR[0].code, 2054);
   EXPECT_EQ(rc::AERR[0].detail, "(MedUs_Id=A01.01.001)");
-  EXPECT_LT(indexOf(b.trace, "PCHVID_VME(7)"), b.trace.size());
+  EXPECT_LT(indexOf(b.trace, "PCHVID_VME(7," + e.rx.caseMonth + ")"), b.trace.size());
   // before March 2024 the polyclinic code is 1627
   auto& e2 = b.load({{{"PLACE", 1}, {"USL_OK", 3}, {"MEDUS_ID", "A01.01.001"},
                       {"DATE_VIPIS", Date::fromYmd(2024, 2, 10)}}});
@@ -239,10 +239,11 @@ TEST(NotBuilt, UnregisteredNamesAndSkippedRulesAreListedOnce) {
   Fakes f;
   auto before = chk::notBuiltChecks();
   ASSERT_FALSE(before.empty());
-  EXPECT_EQ(std::count(before.begin(), before.end(), "PCHVID_VME"), 1);
-  f.add("PCHVID_VME", [](chk::CheckEnv&, const chk::Args&) { return Value(); });
+  const std::string name = before.front();  // a step nobody registered yet
+  EXPECT_EQ(std::count(before.begin(), before.end(), name), 1);
+  f.add(name, [](chk::CheckEnv&, const chk::Args&) { return Value(); });
   auto after = chk::notBuiltChecks();
-  EXPECT_EQ(std::count(after.begin(), after.end(), "PCHVID_VME"), 0);
+  EXPECT_EQ(std::count(after.begin(), after.end(), name), 0);
   CheckBench b;
   auto& e = b.load({{}});
   e.skipNotBuilt("RULE_X");
@@ -294,5 +295,86 @@ TEST(RecordTail, AForeignRemovedRecordInModeOneIsWrittenNowhere) {
     EXPECT_EQ(b.writer.lists[0].size(), std::string(mode) == "1" ? 0u : 1u);
     EXPECT_EQ(b.totals.foreign, 1);
     EXPECT_EQ(b.totals.NBRAK, 0);
+  }
+}
+
+// The record's flags from its speciality's parameter text, by kind of file and place; a dialysis
+// speciality writes the dialysis kind and, with "{DETAIL=3}", the service mark.
+TEST(SpecialityFlags, FromTheParameterText) {
+  struct Case {
+    const char* what;
+    int nvid, place, detail;
+    const char* month;
+    const char* param;
+    std::vector<std::string> flags;  // the flags set, in the order below
+    FieldValues writes;
+  };
+  const std::vector<Case> cases = {
+      {"consultation flags at place 1", 1, 1, 0, "202503", "{CZ=1}{KDC=1}{VB=2}{NEOTLOG=1}",
+       {"consult", "LKDC", "inHospConsult", "LNEOTLOG"}, {}},
+      {"consultation flags at place 2", 1, 2, 0, "202503", "{CZ=1}{EKO_STEP=5}",
+       {"consult", "LEKO_STEP5"}, {}},
+      {"no consultation flags at home", 1, 3, 0, "202503", "{CZ=1}{KDC=1}{NEOTLOG=1}", {}, {}},
+      {"no consultation flags in a hospital file", 2, 1, 0, "202503", "{CZ=1}", {}, {}},
+      {"dispensary groups from May 2025 only without a service mark", 1, 1, 0, "202505", "{DN=3}",
+       {"LDN3"}, {}},
+      {"dispensary group 3 before May 2025", 1, 1, 0, "202504", "{DN=3}", {}, {}},
+      {"dispensary group 3 with a service mark", 1, 1, 0, "202505", "{DN=3}{DETAIL=1}", {}, {}},
+      {"a centre in a paraclinic file", 3, 4, 0, "202503", "{CAOP=1}", {"centre"}, {}},
+      {"no centre in an ambulance file", 4, 1, 0, "202503", "{CAOP=1}", {}, {}},
+      {"tele-consultation of an ambulance file", 4, 1, 0, "202503", "{TLT=1}", {"LTLT"}, {}},
+      {"evacuation of an ambulance file", 4, 1, 0, "202503", "{EVAC=1}", {"LEVAC"}, {}},
+      {"no tele-consultation in a polyclinic file", 1, 1, 0, "202503", "{TLT=1}{EVAC=1}", {}, {}},
+      {"telemedicine", 1, 1, 0, "202503", "{TELE=1}", {"tele"}, {}},
+      {"rehabilitation 2 is no telemedicine", 1, 1, 0, "202503", "{TELE=1}{REABIL=2}",
+       {"LREABIL2", "LREABIL"}, {}},
+      {"haemodialysis service of a hospital", 2, 5, 0, "202503", "{DIAL=1}{DETAIL=3}", {"LDIAL"},
+       {{"DIAL", 1}, {"DETAIL", 3}}},
+      {"peritoneal dialysis bed of a hospital", 2, 5, 0, "202503", "{DIAL=2}", {"LDIAL"},
+       {{"DIAL", 2}}},
+      {"a dialysis case of a hospital speciality of group 0", 2, 5, 0, "202503", "{DIAL=1}{KPG=0}",
+       {"LDIAL", "LDIALSLUCH"}, {{"DIAL", 1}}},
+      {"a dialysis case at polyclinic place 1", 1, 1, 0, "202503", "{DIAL=1}", {"LDIAL", "LDIALSLUCH"},
+       {{"DIAL", 1}}},
+      {"a dialysis day stay of a polyclinic", 1, 6, 0, "202503", "{DIAL=1}", {"LDIAL"}, {{"DIAL", 1}}},
+      {"no dialysis at polyclinic place 7", 1, 7, 0, "202503", "{DIAL=1}{DETAIL=3}", {}, {}},
+  };
+  using Flag = std::pair<const char*, bool chk::RecordContext::*>;
+  const Flag names[] = {{"consult", &chk::RecordContext::consult},
+                        {"LKDC", &chk::RecordContext::LKDC},
+                        {"inHospConsult", &chk::RecordContext::inHospConsult},
+                        {"LNEOTLOG", &chk::RecordContext::LNEOTLOG},
+                        {"LEKO_STEP5", &chk::RecordContext::LEKO_STEP5},
+                        {"LDN3", &chk::RecordContext::LDN3},
+                        {"centre", &chk::RecordContext::centre},
+                        {"LTLT", &chk::RecordContext::LTLT},
+                        {"LEVAC", &chk::RecordContext::LEVAC},
+                        {"tele", &chk::RecordContext::tele},
+                        {"LREABIL2", &chk::RecordContext::LREABIL2},
+                        {"LREABIL", &chk::RecordContext::LREABIL},
+                        {"LDIAL", &chk::RecordContext::LDIAL},
+                        {"LDIALSLUCH", &chk::RecordContext::LDIALSLUCH}};
+  CheckBench b;
+  for (const Case& c : cases) {
+    b.runCase({c.what,
+               [&](chk::ReceiveContext& r) {
+                 r.NVID = c.nvid;
+                 r.CYEARMONTH = c.month;
+               },
+               {{"PLACE", c.place}, {"DETAIL", c.detail}},
+               {},
+               nullptr,
+               [&](chk::CheckEnv& e) {
+                 e.rx.CPARAM_EX = c.param;
+                 chk::deriveFlags(e);
+                 std::vector<std::string> set;
+                 for (const auto& [name, member] : names)
+                   if (e.rx.*member) set.push_back(name);
+                 EXPECT_EQ(set, c.flags);
+               },
+               {},
+               "",
+               "",
+               c.writes});
   }
 }

@@ -128,3 +128,172 @@ TEST_F(Services, CriterionByCareConditionAndDate) {
 }
 
 }  // namespace
+
+// ---- the checks of a record -------------------------------------------------------------------
+
+namespace {
+
+using testsupport::CheckCase;
+using testsupport::FieldValues;
+using E = std::vector<rc::ErrEntry>;
+
+class ServiceChecks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    b_.table("USLUGI", dictionaryFields("53"),
+             {
+                 // the maximum count applies from 11 March
+                 {{"MEDUS_ID", "A16.18.009"}, {"DATE_BEG", d(2020, 1, 1)}, {"DATE_END", d(2025, 3, 10)}},
+                 {{"MEDUS_ID", "A16.18.009"}, {"PARAM_EX", "{MAX_CNT=3}"}, {"DATE_BEG", d(2025, 3, 11)}},
+                 {{"MEDUS_ID", "A16.07.002.001"}, {"PARAM_EX", "{UET=1.5}"}, {"DATE_BEG", d(2020, 1, 1)}},
+                 {{"MEDUS_ID", "A16.07.002.002"}, {"PARAM_EX", "{UET=2}"}, {"DATE_BEG", d(2020, 1, 1)}},
+                 {{"MEDUS_ID", "A16.07.002.003"}, {"PARAM_EX", "{UET=1}{TYPED=1}"}, {"DATE_BEG", d(2020, 1, 1)}},
+                 {{"MEDUS_ID", "A01.31.001"}, {"DATE_BEG", d(2020, 1, 1)}},
+                 {{"MEDUS_ID", "A02.31.001"}, {"DATE_BEG", d(2020, 1, 1)}},
+             },
+             "MEDUS_ID+DTOS(DATE_BEG)");
+    b_.table("KSG_CRI", dictionaryFields("37"),
+             {
+                 {{"USL_OK", 1}, {"CODE", "cr6a"}, {"TYP", 6}, {"DATE_BEG", d(2020, 1, 1)}},
+                 {{"USL_OK", 1}, {"CODE", "cr6b"}, {"TYP", 6}, {"DATE_BEG", d(2020, 1, 1)}},
+             },
+             "STR(USL_OK,1)+CODE+DTOS(DATE_BEG)");
+    // the groups, with the second order the record's group is sought in
+    b_.table("KSG", dictionaryFields("36"),
+             {
+                 {{"USL_OK", 1}, {"KPG_ID", 5}, {"KSG_ID", 5}, {"KSG_NUM2", "st05.005"},
+                  {"PARAM_EX", "{DRUG_MODE}"}, {"DATE_BEG", d(2020, 1, 1)}},
+                 {{"USL_OK", 1}, {"KPG_ID", 5}, {"KSG_ID", 6}, {"KSG_NUM2", "st36.005"},
+                  {"PARAM_EX", "{DRUG_MODE}{DRUG_MODE=3}{ONCO_DRUG=12}"}, {"DATE_BEG", d(2020, 1, 1)}},
+             },
+             "STR(USL_OK,1)+STR(KPG_ID,3)+STR(KSG_ID,3)+DTOS(DATE_BEG)");
+    auto& ksg = b_.ws().at("KSG");
+    ksg.createIndex("STR(USL_OK,1)+STR(KSG_ID,3)+DTOS(DATE_BEG)", b_.dir().path("ksg2.ntx"));
+    ksg.detachIndexes();
+    ksg.attachIndex(b_.dir().path("KSG.ntx"));
+    ksg.attachIndex(b_.dir().path("ksg2.ntx"));
+  }
+  CheckBench b_;
+};
+
+std::function<void(chk::RecordContext&)> ctx(Date at, bool ksg = false, std::string param = {},
+                                             std::string cym2 = "202503") {
+  return [=](chk::RecordContext& x) {
+    x.DDATE_END = at;
+    x.caseMonth = at.dtos().substr(0, 6);
+    x.CYM2 = cym2;
+    x.LKSG = ksg;
+    x.CPARAM_EX = param;
+  };
+}
+std::function<void(chk::CheckEnv&)> run(void (*f)(chk::CheckEnv&)) {
+  return [f](chk::CheckEnv& e) { f(e); };
+}
+
+TEST_F(ServiceChecks, ServicesOfTheRecordByKind) {
+  const Date early = d(2025, 3, 5), late = d(2025, 3, 15);
+  const FieldValues bed = {{"USL_OK", 1}, {"MODEL_ID", 13}, {"PURPOSE", "К "_cp}};
+  auto with = [](FieldValues f, FieldValues more) {
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+  };
+  const FieldValues dental = {{"PLACE", 7}, {"USL_OK", 3}, {"DATE", d(1980, 1, 1)},
+                              {"DATE_END", d(2025, 3, 10)}};
+  const std::string two = "A16.07.002.001~2_A16.07.002.002";
+  const FieldValues disp = {{"DISP_TYP", 1}, {"PLACE", 1}, {"USL_OK", 3}};
+  const std::string list2 = "{MEDUS2=A01.31.001,A02.31.001}";
+  const CheckCase cases[] = {
+      {"bed, count with a leading zero", {}, with(bed, {{"MEDUS_ID", "A16.18.009~01"}}), {},
+       ctx(early, true), run(chk::PMEDUS_ID1),
+       E{{230, S("некорректно указана кратность услуги (MedUs_Id='A16.18.009~01')"_cp), ""}}},
+      {"bed, count of 100", {}, with(bed, {{"MEDUS_ID", "A16.18.009~100"}}), {}, ctx(early, true),
+       run(chk::PMEDUS_ID1),
+       E{{230, S("кратность услуги не должна превышать '99' (MedUs_Id='A16.18.009~100')"_cp), ""}}},
+      {"bed, count of 99", {}, with(bed, {{"MEDUS_ID", "A16.18.009~99"}}), {}, ctx(early, true),
+       run(chk::PMEDUS_ID1), E{}},
+      {"bed, above the classifier's maximum", {}, with(bed, {{"MEDUS_ID", "A16.18.009~5"}}), {},
+       ctx(late, true), run(chk::PMEDUS_ID1),
+       E{{230,
+          S("кратность услуги не должна превышать '3' (значение параметра MAX_CNT в поле PARAM_EX "
+            "справочника USLUGI.DBF) (MedUs_Id='A16.18.009~5')"_cp),
+          ""}}},
+      {"bed of a model up to 9 is not tested", {}, with(bed, {{"MODEL_ID", 9}, {"MEDUS_ID", "A16.18.009~01"}}),
+       {}, ctx(early, true), run(chk::PMEDUS_ID1), E{}},
+      {"thrombolysis", {}, {{"MEDUS_ID", "A11.12.003"}}, {}, ctx(late), run(chk::PMEDUS_ID4),
+       E{{774, " (MedUs_Id='A11.12.003')", ""}}},
+      {"dental, UET sum agrees", {}, with(dental, {{"MEDUS_ID", two}, {"UET", 5.0}}), {}, ctx(late),
+       run(chk::PMEDUS_ID5), E{}},
+      {"dental, UET sum differs", {}, with(dental, {{"MEDUS_ID", two}, {"UET", 4.0}}), {}, ctx(late),
+       run(chk::PMEDUS_ID5),
+       E{{858, S("UET='4.00', сумма значений УЕТ стомат.услуг='5.00', MedUs_Id='"_cp) + two + "'", ""}}},
+      {"dental, a child's service for an adult", {},
+       with(dental, {{"MEDUS_ID", "A16.07.002.003"}, {"UET", 1.0}}), {}, ctx(late), run(chk::PMEDUS_ID5),
+       E{{230, S("мед.услуга не соответствует возрасту пациента (A16.07.002.003, Param_Ex='{UET=1}{TYPED=1}')"_cp), ""}}},
+      {"dental, no service", {}, dental, {}, ctx(late), run(chk::PMEDUS_ID5), E{{846, "MedUs_Id=''", ""}}},
+      {"dispensary, both listed services", {}, with(disp, {{"MEDUS_ID", "A01.31.001_A02.31.001"}}), {},
+       ctx(late, false, list2), run(chk::PMEDUS_ID6), E{}},
+      {"dispensary, one listed service missing", {}, with(disp, {{"MEDUS_ID", "A01.31.001"}}), {},
+       ctx(late, false, list2), run(chk::PMEDUS_ID6),
+       E{{2053, "(MedUs_Id='A01.31.001', Param_Ex=" + list2 + "})", ""}}},
+      // a "{MEDUS3=" item names no list of these services: any service makes the record faulty
+      {"dispensary, a required-services item is no list", {}, with(disp, {{"MEDUS_ID", "A01.31.001"}}),
+       {}, ctx(late, false, "{MEDUS3=A01.31.001}"), run(chk::PMEDUS_ID6),
+       E{{2051, "(MedUs_Id='A01.31.001', Param_Ex={MEDUS3=A01.31.001}})", ""}}},
+      {"dispensary, before 202404 not reported", {}, with(disp, {{"MEDUS_ID", "A01.31.001"}}), {},
+       ctx(late, false, list2, "202403"), run(chk::PMEDUS_ID6), E{}},
+      {"two criteria of one type", {}, with(bed, {{"CRIT_EX", "cr6a_cr6b"}}), {}, ctx(late, true),
+       run(chk::PCHCRIT_EX), E{{1532, "(Crit_Ex=cr6a_cr6b)", ""}}},
+      {"unknown criterion", {}, with(bed, {{"CRIT_EX", "zz9"}}), {}, ctx(late, true), run(chk::PCHCRIT_EX),
+       E{{1066, "(Crit_Ex=zz9)", ""}}},
+      {"a criterion on a visit", {}, {{"USL_OK", 3}, {"CRIT_EX", "it1"}}, {}, ctx(late), run(chk::PCHCRIT_EX),
+       E{{1065, "(Crit_Ex=it1)", ""}}},
+  };
+  for (const CheckCase& c : cases) b_.runCase(c);
+}
+
+TEST_F(ServiceChecks, DrugModeByTheGroupsParameters) {
+  auto rm = [](chk::ReceiveContext& r) { r.CYEARMONTH = "202412"; };
+  const Date at = d(2024, 3, 20);
+  const std::string t4 = S(
+      "поле может принимать значения 1, 2 , т.к. на койке определена КСГ, для которой в поле "
+      "PARAM_EX спр.KSG.DBF есть параметр {DRUG_MODE} и отсутсутствует параметр {DRUG_MODE=3}"_cp);
+  const std::string t5 = S(
+      "поле может принимать значения 1, 2, 3 , т.к. на койке определена КСГ, для которой в поле "
+      "PARAM_EX спр.KSG.DBF есть параметры {DRUG_MODE} и {DRUG_MODE=3}"_cp);
+  const FieldValues bed = {{"USL_OK", 1}, {"PURPOSE", "К "_cp}};
+  auto rec = [&](int ksg, int mode) {
+    FieldValues f = bed;
+    f.push_back({"KSG", ksg});
+    f.push_back({"DRUG_MODE", mode});
+    return f;
+  };
+  const CheckCase cases[] = {
+      {"3 without {DRUG_MODE=3}", rm, rec(5, 3), {}, ctx(at, true, "", "202403"), run(chk::PDRUG_MODE),
+       E{{1412, t4 + " (Drug_Mode=3)", ""}}},
+      {"3 with it", rm, rec(6, 3), {}, ctx(at, true, "", "202403"), run(chk::PDRUG_MODE), E{}},
+      {"4 with it", rm, rec(6, 4), {}, ctx(at, true, "", "202403"), run(chk::PDRUG_MODE),
+       E{{1412, t5 + " (Drug_Mode=4)", ""}}},
+  };
+  for (const CheckCase& c : cases) b_.runCase(c);
+}
+
+TEST_F(ServiceChecks, TheGroupOfAKsgBedIsNoted) {
+  const int order = b_.ws().at("KSG").order();
+  auto& e = b_.load({{{"USL_OK", 1}, {"PURPOSE", "К "_cp}, {"KSG", 6}}});
+  e.rx = chk::RecordContext{};
+  e.rx.DDATE_END = d(2025, 3, 15);
+  e.rx.LKSG = true;
+  chk::RULE_KSG_NOTE(e);
+  EXPECT_EQ(e.rx.ONCO_DRUG, 12);
+  EXPECT_EQ(e.rx.CKSG_NUM2, "st36.005");
+  auto& e2 = b_.load({{{"USL_OK", 1}, {"PURPOSE", "К "_cp}, {"KSG", 5}}});
+  e2.rx = chk::RecordContext{};
+  e2.rx.DDATE_END = d(2025, 3, 15);
+  e2.rx.LKSG = true;
+  chk::RULE_KSG_NOTE(e2);
+  EXPECT_EQ(e2.rx.ONCO_DRUG, 0);
+  EXPECT_EQ(e2.rx.CKSG_NUM2, "st05.005");
+  EXPECT_EQ(b_.ws().at("KSG").order(), order);  // the group table is put back
+}
+
+}  // namespace

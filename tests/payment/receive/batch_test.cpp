@@ -157,7 +157,7 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
       {"NAME", "ИВАН"_utf8},        {"FATHER", "ИВАНОВИЧ"_utf8},  {"SEX", "1"},
       {"DATE", "19800101"},    {"DATE_BEG", "20250310"}, {"DATE_END", "20250310"},
       {"DATE_POST", "20250310"}, {"DATE_VIPIS", "20250310"}, {"VISIT_DATE", "20250310"},
-      {"RSLT", "1"},           {"ISHOD", "4"},          {"COD_MKB", "J06.9"},
+      {"RSLT", "1"},           {"ISHOD", "4"},          {"COD_MKB", "J06.9"}, {"C_ZAB", "1"},
       {"IDDOCT", "s12345678964"}, {"NHISTORY", "A-1"},   {"OBR_VIS", "0"},      {"NOVOR", "0"},
       {"FOR_POM", "3"},        {"VIDPOM", "13"},        {"IDSP", "29"}};
   auto rec = [&](int n, const Cells& more) { return numbered(base, n, more); };

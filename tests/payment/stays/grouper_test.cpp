@@ -3,6 +3,11 @@
 // the rewritten service and criterion lists, and the refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+#include "checks/order.hpp"
 #include "payment/grouper.hpp"
 #include "platform/text/literal.hpp"
 #include "tests/payment/stays/seeded.hpp"
@@ -333,6 +338,216 @@ TEST_F(Grouper, WeightsCompareInFiveDecimals) {
   t_.open("KSG_BS", {"1,0,1.00,0,0,20250101,"});
   // sums 1.00 x 1.2344 and 1.00 x 1.2341, both 1.23 to the kopeck
   run({"heavier diagnosis group", "N20.0", "", "A16.28.001", "", 40, 0, 1, 6, 1130, 415, {}});
+}
+
+// The priority rules and the choice by case sum over a grouping table of each case's own: the
+// groups (number, weight, wage share, managerial coefficient, parameters) and the map rows that
+// lead to them.
+class GrouperRules : public Grouper {
+ protected:
+  struct Group {
+    int ksg;
+    std::string num2;
+    double kz;
+    double dzp = 0, koefUp = 1;
+    std::string param = {};
+  };
+  struct MapRow {
+    std::string service, diag, crit;
+    int ksg;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Group> groups;
+    std::vector<MapRow> map;
+    std::string mkb, services, crit;
+    int expected;
+    plat::Date post = d(2025, 3, 1);
+    std::function<void(chk::CheckEnv&)> setup = {};
+    std::vector<std::string> sizes = {};  // SIZECMB rows besides the rows of any group
+    int days = 6, rslt = 101;
+  };
+
+  void run(const Case& c) {
+    SCOPED_TRACE(c.name);
+    for (const char* t : {"KSG", "KSG_MAP", "KSG_SPC", "KSG_BS", "SIZECMB", "SZTAR"})
+      su::workspace().close(t);
+    std::vector<std::string> ksg, map;
+    for (const Group& g : c.groups) {
+      std::ostringstream o;
+      o << "1," << g.num2.substr(2, 2) << "," << g.ksg << "," << g.num2 << "," << g.num2
+        << std::string(",Группа,13,"_utf8) << g.kz << "," << g.koefUp << "," << g.koefUp << ","
+        << g.dzp << "," << g.param << ",20200101,";
+      ksg.push_back(o.str());
+    }
+    int id = 0;
+    for (const MapRow& m : c.map) {
+      std::string num2;
+      for (const Group& g : c.groups)
+        if (g.ksg == m.ksg) num2 = g.num2;
+      map.push_back("1," + m.service + "," + m.diag + ",,,,,," + m.crit + ",," + std::to_string(m.ksg) +
+                    "," + num2 + "," + std::to_string(++id) + ",20200101,");
+    }
+    t_.open("KSG", ksg);
+    t_.open("KSG_MAP", map);
+    t_.open("KSG_SPC", {"1130,1,0,0,20200101,"});
+    t_.open("KSG_BS", {"1,0,25000.00,0,0,20200101,"});
+    std::vector<std::string> sizes = c.sizes;
+    sizes.push_back("0,1,0,\"1,101\",0,1,,20200101,");
+    t_.open("SIZECMB", sizes);
+    t_.open("SZTAR", {"1,0,0,100,20200101,", "2,0,0,50,20200101,"});
+    const int days = c.days;
+    chk::CheckEnv& e = bench_.load({staytest::bed(
+        "G1", c.post, c.post + days,
+        {{"COD_MKB", c.mkb}, {"MEDUS_ID", c.services}, {"CRIT_EX", c.crit}, {"DATE", d(1980, 1, 1)},
+         {"SEX", 1}, {"BED_STAT", days}, {"COD_SPEC", 1130}, {"RSLT", c.rslt}, {"ISHOD", c.rslt},
+         {"KSG", c.expected > 0 ? c.expected : c.groups.front().ksg}})});
+    bench_.rcx = chk::ReceiveContext{};
+    bench_.rcx.NVID = 2;
+    bench_.rcx.CYEARMONTH = chk::yearMonth(c.post + days);
+    bench_.rcx.mo = 2;
+    bench_.totals = chk::ReceiveTotals{};
+    bench_.rx = chk::RecordContext{};
+    bench_.rx.DDATE_END = c.post + days;
+    bench_.rx.caseMonth = bench_.rcx.CYEARMONTH;
+    bench_.rx.CMEDUS_IDSRC = c.services;
+    bench_.rx.LKSG = true;
+    if (c.setup) c.setup(e);
+    rc::AERR.clear();
+    rc::CERREDIT.clear();
+    EXPECT_EQ(pay::FKSG2020(e, 1), c.expected) << testsupport::CheckBench::entriesText(rc::AERR);
+  }
+};
+
+TEST_F(GrouperRules, PriorityRules) {
+  auto additionalBed = [](chk::CheckEnv& e) {
+    e.totals.ABED_DOP = Value::array({Value::array({Value(1)})});
+  };
+  auto shortBed = [](Case c) {
+    c.days = 3;
+    c.rslt = 1;
+    return c;
+  };
+  auto drugModeOfCriterion = [](const char* crit, int mode) {
+    return [=](chk::CheckEnv& e) {
+      e.rx.ACRIT_MODE = Value::array({Value::array({Value(crit), Value(mode)})});
+    };
+  };
+  const std::vector<Case> cases = {
+      // 2, 3: the criterion of an additional-payment bed
+      {"irs criterion on an additional-payment bed",
+       {{501, "st04.501", 3.0}, {502, "st04.502", 1.0}},
+       {{"", "K80.1", "", 501}, {"", "K80.1", "irs1", 502}}, "K80.1", "", "irs1", 502,
+       d(2025, 3, 1), additionalBed},
+      {"irs criterion on an ordinary bed: the heavier",
+       {{501, "st04.501", 3.0}, {502, "st04.502", 1.0}},
+       {{"", "K80.1", "", 501}, {"", "K80.1", "irs1", 502}}, "K80.1", "", "irs1", 501},
+      {"amt criterion on an additional-payment bed",
+       {{501, "st04.501", 3.0}, {502, "st04.502", 1.0}},
+       {{"", "K80.1", "", 501}, {"", "K80.1", "amt1", 502}}, "K80.1", "", "amt1", 502,
+       d(2025, 3, 1), additionalBed},
+      // 1, 4: a short single bed of result 1 with a gsh criterion in drug-therapy mode 1
+      shortBed({"gsh criterion in drug mode 1",
+                {{501, "st04.501", 3.0}, {502, "st04.502", 1.0, 0, 1, "{DRUG_MODE}"}},
+                {{"", "K80.1", "", 501}, {"", "K80.1", "gsh1", 502}}, "K80.1", "", "gsh1", 502,
+                d(2025, 3, 1), drugModeOfCriterion("gsh1", 1)}),
+      shortBed({"gsh criterion in drug mode 2: the heavier",
+                {{501, "st04.501", 3.0}, {502, "st04.502", 1.0, 0, 1, "{DRUG_MODE}"}},
+                {{"", "K80.1", "", 501}, {"", "K80.1", "gsh1", 502}}, "K80.1", "", "gsh1", 501,
+                d(2025, 3, 1), drugModeOfCriterion("gsh1", 2)}),
+      shortBed({"gsh criterion of a group without drug modes: the heavier",
+                {{501, "st04.501", 3.0}, {502, "st04.502", 1.0}},
+                {{"", "K80.1", "", 501}, {"", "K80.1", "gsh1", 502}}, "K80.1", "", "gsh1", 501,
+                d(2025, 3, 1), drugModeOfCriterion("gsh1", 1)}),
+      {"gsh criterion in drug mode 1 on a bed of 6 days: the heavier",
+       {{501, "st04.501", 3.0}, {502, "st04.502", 1.0, 0, 1, "{DRUG_MODE}"}},
+       {{"", "K80.1", "", 501}, {"", "K80.1", "gsh1", 502}}, "K80.1", "", "gsh1", 501,
+       d(2025, 3, 1), drugModeOfCriterion("gsh1", 1)},
+      // 5: oncology from 2025
+      {"a st19 group before a heavier other group",
+       {{501, "st04.501", 3.0}, {502, "st19.502", 1.0}},
+       {{"", "C50.9", "", 501}, {"", "C50.9", "it1", 502}}, "C50.9", "", "it1", 502},
+      {"a st19 group beside a st08 group is dropped",
+       {{502, "st19.502", 3.0}, {503, "st08.503", 1.0}},
+       {{"", "C50.9", "", 502}, {"", "C50.9", "it1", 503}}, "C50.9", "", "it1", 503},
+      {"a st19 group beside st27.014 is dropped",
+       {{502, "st19.502", 3.0}, {504, "st27.014", 1.0}},
+       {{"", "C50.9", "", 502}, {"", "C50.9", "it1", 504}}, "C50.9", "", "it1", 504},
+      {"a port group beside a service-only candidate of its service is dropped",
+       {{505, "st10.505", 1.0}, {502, "st19.502", 3.0, 0, 1, "{HIR_PORT=1}"}},
+       {{"A16.20.032", "C50.9", "", 502}, {"A16.20.032", "", "", 505}}, "C50.9", "A16.20.032", "", 505},
+      {"before 2025 a st19 group is preferred without a st08 group",
+       {{501, "st04.501", 3.0}, {502, "st19.502", 1.0}},
+       {{"", "C50.9", "", 501}, {"", "C50.9", "it1", 502}}, "C50.9", "", "it1", 502, d(2024, 5, 1)},
+      {"before 2025 a st19 group beside a st08 group is not preferred",
+       {{501, "st08.501", 3.0}, {502, "st19.502", 1.0}},
+       {{"", "C50.9", "", 501}, {"", "C50.9", "it1", 502}}, "C50.9", "", "it1", 501, d(2024, 5, 1)},
+      // 7: a diagnosis group without criterion against a diagnosis with a sh or gem criterion
+      {"st19.090 without criterion beside a sh criterion",
+       {{506, "st19.090", 3.0}, {507, "st19.507", 1.0}},
+       {{"", "C50.9", "", 506}, {"", "C50.9", "sh001", 507}}, "C50.9", "", "sh001", 507},
+      {"st36.012 without criterion beside a gem criterion",
+       {{508, "st36.012", 3.0}, {509, "st36.509", 1.0}},
+       {{"", "C50.9", "", 508}, {"", "C50.9", "gem1", 509}}, "C50.9", "", "gem1", 509},
+      {"st36.012 beside another criterion keeps its weight",
+       {{508, "st36.012", 3.0}, {509, "st36.509", 1.0}},
+       {{"", "C50.9", "", 508}, {"", "C50.9", "it1", 509}}, "C50.9", "", "it1", 508},
+      // 8: st36.002 against the same diagnosis with the service and a bt criterion
+      {"st36.002 beside the bt criterion of the service",
+       {{510, "st36.002", 3.0}, {511, "st36.511", 1.0}},
+       {{"", "D69.3", "", 510}, {"A25.24.001.002", "D69.3", "bt1", 511}}, "D69.3", "A25.24.001.002",
+       "bt1", 511},
+      {"st36.002 beside another criterion of the service",
+       {{510, "st36.002", 3.0}, {511, "st36.511", 1.0}},
+       {{"", "D69.3", "", 510}, {"A25.24.001.002", "D69.3", "it1", 511}}, "D69.3", "A25.24.001.002",
+       "it1", 510},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+// The choice among top candidates by the case sum: the weight times the managerial coefficient,
+// or with a wage share only the rest of the tariff scaled, and the tariff size of the group.
+TEST_F(GrouperRules, CandidateSums) {
+  const double bs = 25000;
+  struct Sum {
+    double kz, dzp, up;
+    int pr;
+  };
+  // the sums the fund works out for a candidate (no level or differentiation coefficient applies)
+  auto sum = [&](const Sum& s) {
+    const double p = s.pr / 100.0;
+    const double v = s.dzp == 0 ? bs * s.kz * s.up * p : bs * s.kz * ((1 - s.dzp) + s.dzp * s.up) * p;
+    return std::round(v * 100) / 100;
+  };
+  struct Row {
+    const char* name;
+    Sum a, b;  // groups 601 (diagnosis alone) and 602 (diagnosis and criterion)
+  };
+  const Row rows[] = {
+      {"the heavier at equal coefficients", {1.0, 0, 1, 100}, {1.5, 0, 1, 100}},
+      {"a managerial coefficient halves the heavier", {1.0, 0, 1, 100}, {1.5, 0, 0.5, 100}},
+      {"a wage share spares the rest of the tariff", {1.0, 0, 1, 100}, {1.5, 0.6, 0.5, 100}},
+      {"half the tariff for the heavier group", {1.0, 0, 1, 100}, {1.5, 0, 1, 50}},
+      {"a wage share at half the tariff", {1.0, 0, 1, 100}, {1.8, 0.6, 0.9, 50}},
+  };
+  // the month's coefficient set holds no row: the level and differentiation coefficients are 1
+  rc::AKOEFF = {{"202503", {}}};
+  for (const Row& r : rows) {
+    const int want = sum(r.a) > sum(r.b) ? 601 : 602;
+    std::vector<std::string> sizes;
+    if (r.b.pr == 50) sizes.push_back("0,1,602,101,0,2,,20200101,");
+    run({r.name,
+         {{601, "st04.601", r.a.kz, r.a.dzp, r.a.up}, {602, "st04.602", r.b.kz, r.b.dzp, r.b.up}},
+         {{"", "K80.1", "", 601}, {"", "K80.1", "it1", 602}},
+         "K80.1",
+         "",
+         "it1",
+         want,
+         d(2025, 3, 1),
+         {},
+         sizes});
+  }
+  rc::AKOEFF.clear();
 }
 
 }  // namespace

@@ -125,6 +125,89 @@ TEST_F(Sums, AdditionalDialysisTariffOnlyWithServiceSums) {
   EXPECT_EQ(kop(src.get("SUMP").number()), 33000);
 }
 
+// A hospital service discharged in 2022-07 to 2022-12 has its tariff scaled by the group's weight
+// and wage share before it is multiplied by the days; other months and polyclinic services not.
+TEST_F(Sums, HospitalServiceTariffScaledInTheSecondHalfOf2022) {
+  const double tarif = 1000.0, kz = 1.2, dzp = 0.5, koefd = 1.1;
+  const int days = 3;
+  const double scaled = std::round(tarif * kz * ((1 - dzp) + dzp * koefd) * 100) / 100;
+  struct Case {
+    const char* what;
+    int usl;
+    plat::Date vipis;
+    double t;  // the day's tariff
+  };
+  const Case cases[] = {
+      {"July 2022", 1, d(2022, 7, 1), scaled},       {"December 2022", 2, d(2022, 12, 31), scaled},
+      {"June 2022", 1, d(2022, 6, 30), tarif},       {"January 2023", 1, d(2023, 1, 2), tarif},
+      {"polyclinic service", 3, d(2022, 8, 10), tarif},
+  };
+  rc::NVID = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::db::WorkArea& src = t_.work({{{"TARIF", tarif}, {"DETAIL", 3}, {"USL_OK", c.usl},
+                                        {"PLACE", 5}, {"BED_DAY", days}, {"KZ", kz}, {"DZP", dzp},
+                                        {"KOEFD", koefd}, {"DATE_VIPIS", c.vipis}}});
+    pay::PCALSUMSRC(src);
+    EXPECT_EQ(kop(src.get("SUMMA").number()), kop(c.t * days));
+    EXPECT_EQ(kop(src.get("SUMD1_V").number()), kop(c.t * days));
+  }
+}
+
+// The dialysis services of a main record of a stay: with a case number those of its stay and
+// case; without one those of its stay and appeal linked to it; each scaled in 2022-07 to 2022-12.
+TEST_F(Sums, DialysisServicesOfAStayMainRecord) {
+  rc::NVID = 2;
+  struct Service {
+    int stay, cas;
+    const char* guid2;
+    const char* link;  // GUID3
+    double tarif;
+    int days;
+    bool counted;
+  };
+  struct Case {
+    const char* what;
+    int cas;  // the main record's case number
+    plat::Date vipis;
+    std::vector<Service> services;
+  };
+  const plat::Date may = d(2023, 5, 10), sept = d(2022, 9, 10);
+  const double kz = 1.2, dzp = 0.5, koefd = 1.1;
+  const Case cases[] = {
+      {"with a case number", 1, may,
+       {{1, 1, "A", "M1", 100.0, 2, true}, {1, 1, "B", "X", 50.0, 3, true},
+        {1, 2, "A", "M1", 70.0, 1, false}, {2, 1, "A", "M1", 80.0, 1, false}}},
+      {"without a case number", 0, may,
+       {{1, 0, "A", "M1", 100.0, 2, true}, {1, 0, "A", "M2", 60.0, 2, false},
+        {1, 0, "B", "M1", 40.0, 1, false}, {2, 0, "A", "M1", 30.0, 1, false}}},
+      {"with a case number, scaled", 1, sept,
+       {{1, 1, "A", "M1", 100.0, 2, true}, {1, 1, "A", "M1", 33.33, 3, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Fields> recs = {{{"TARIF", 0.0}, {"COD_SPEC", 300}, {"USL_OK", 1}, {"PLACE", 5},
+                                 {"ID_GOSPIT", 1}, {"ID_SLUCH", c.cas}, {"GUID1", "M1"},
+                                 {"GUID2", "A"}, {"DATE_VIPIS", c.vipis}}};
+    const bool scaled = c.vipis < d(2023, 1, 1);
+    double total = 0;
+    for (const Service& sv : c.services) {
+      recs.push_back({{"TARIF", sv.tarif}, {"DETAIL", 3}, {"USL_OK", 1}, {"PLACE", 5},
+                      {"ID_GOSPIT", sv.stay}, {"ID_SLUCH", sv.cas}, {"GUID2", sv.guid2},
+                      {"GUID3", sv.link}, {"GUID1", "S"}, {"BED_DAY", sv.days}, {"KZ", kz},
+                      {"DZP", dzp}, {"KOEFD", koefd}, {"DATE_VIPIS", c.vipis}});
+      const double t = scaled ? std::round(sv.tarif * kz * ((1 - dzp) + dzp * koefd) * 100) / 100
+                              : sv.tarif;
+      if (sv.counted) total += t * sv.days;
+    }
+    plat::db::WorkArea& src = t_.work(recs);
+    pay::PCALSUMSRC(src);
+    EXPECT_EQ(src.recNo(), 1);
+    EXPECT_EQ(kop(src.get("SUMD1_V").number()), kop(total));
+    EXPECT_EQ(kop(src.get("SUMV").number()), kop(total));
+  }
+}
+
 // Generated records of every kind: the presented sum is the sum with coefficients plus the
 // dialysis and additional-tariff sums it adds, and the accepted sum the presented one (0 over
 // volume), to the kopeck.
@@ -272,6 +355,157 @@ TEST_F(Sums, CoefficientCheckOfTwoAccompanyingKslp) {
   EXPECT_EQ(src.get("KOEF_IDS").text().substr(0, 18), "10_195_204_20     ");
   EXPECT_TRUE(rc::AKOEFF[0].entries[0].used);
   EXPECT_TRUE(rc::AKOEFF[0].entries[2].used);
+}
+
+// The level coefficient of a group whose parameters skip it: always for "{SKIP_KLVL=1}"; for
+// "{SKIP_KLVL=2}" except at a closed-town MO and at an MO the exception list names for the month.
+TEST_F(Sums, LevelCoefficientSkippedByTheGroup) {
+  t_.open("LPU", {"5,0,Поликлиника,1,T,F,,,,,,0,13,2,,20050101,,"_utf8,
+                  "6,0,ЗАТО,1,T,F,,,,,,1,13,2,,20050101,,"_utf8,
+                  "433,0,Исключение,1,T,F,,,,,,0,13,2,,20050101,,"_utf8});
+  t_.open("EXCLIST", {"SKIPKLVL,433,,20200201,20201231,"});
+  struct Case {
+    const char* what;
+    const char* param;
+    int lpu;
+    const char* month;
+    double level;
+  };
+  const Case cases[] = {
+      {"no parameter", "", 5, "202503", 1.1},
+      {"skipped always", "{SKIP_KLVL=1}", 6, "202503", 1.0},
+      {"skipped at an ordinary MO", "{SKIP_KLVL=2}", 5, "202503", 1.0},
+      {"kept at a closed-town MO", "{SKIP_KLVL=2}", 6, "202503", 1.1},
+      {"kept at the listed MO in its months", "{SKIP_KLVL=2}", 433, "202005", 1.1},
+      {"skipped at the listed MO after its months", "{SKIP_KLVL=2}", 433, "202101", 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    su::workspace().close("KSG");
+    t_.open("KSG", {std::string("1,19,105,st19.001,st19.001,Группа,11,1.5,1,1,0,"_utf8) + c.param +
+                    ",20190101,"});
+    rc::AKOEFF = {{c.month, {entry(1, 0, 1.1, 10, "", "1  ")}}};
+    pay::KoefArgs a = args(c.month, "");
+    a.purpose = std::string("К "_cp);
+    a.lpu = c.lpu;
+    const pay::KoefResult r = pay::FCALKOEF(a);
+    EXPECT_DOUBLE_EQ(r.level, c.level);
+    EXPECT_EQ(r.ids, c.level == 1.0 ? "" : "10");
+  }
+}
+
+// The long-stay coefficient of the months that have one: 1 + 0.25 x (days - normative days) /
+// normative days, rounded, applies when a kind-9 row of exactly that value exists.
+TEST_F(Sums, LongStayCoefficientOfItsMonths) {
+  t_.open("KSG", {"1,19,105,st19.001,st19.001,Группа,11,1.5,1,1,0,{NKD=10},20170101,"_utf8});
+  struct Case {
+    const char* month;
+    int days;
+    double row;    // the value of the month's kind-9 row
+    bool applies;
+  };
+  const Case cases[] = {
+      {"201912", 30, 1.5, false}, {"201911", 30, 1.5, true},  {"202006", 30, 1.5, true},
+      {"202012", 14, 1.1, true},  {"202101", 30, 1.5, false}, {"201911", 30, 1.4, false},
+      {"201911", 10, 1.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.month) + " " + std::to_string(c.days));
+    const double sd = std::round((1 + 0.25 * (c.days - 10) / 10) * 100) / 100;
+    rc::AKOEFF = {{c.month, {entry(2, 9, c.row, 90), entry(2, 16, 1.2, 11)}}};
+    pay::KoefArgs a = args(c.month, "11~1.2");
+    a.purpose = std::string("К "_cp);
+    a.kpg = 19;
+    a.inputs.bedDays = c.days;
+    const pay::KoefResult r = pay::FCALKOEF(a);
+    // before 2022: the first row's value, each further one adding its value - 1
+    EXPECT_NEAR(r.kslpTotal, c.applies ? 1.2 + (sd - 1) : 1.2, 1e-9);
+    EXPECT_EQ(r.ids, c.applies ? "11_90" : "11");
+  }
+}
+
+// The condition rules of the KSLP kinds 6, 7, 8 and 25 over the condition table.
+TEST_F(Sums, KslpConditionRules) {
+  t_.open("KOEFCND", {"2,6,COD_MKB1,E11,0,{AGE=0-17},20200101,", "2,6,COD_MKB2,J96.0,0,,20200101,",
+                      "2,7,MEDUS_ID,A16.10.001,3,,20200101,", "2,7,MEDUS_ID,A16.10.002,3,,20200101,",
+                      "2,7,MEDUS_ID,A16.12.001,4,,20200101,", "2,8,MEDUS_ID,A16.20.005,0,,20200101,",
+                      "2,25,CRIT_EX,sh9001,0,,20200101,", "2,25,MEDUS_ID,sh9002,0,,20200101,"});
+  const plat::Date at = d(2024, 5, 2);
+  using Diag = std::vector<std::pair<std::string, std::string>>;
+  struct Six {
+    Diag diagnoses;
+    int age;
+    bool passes;
+  };
+  const Six six[] = {
+      {{{"E11.9", "COD_MKB1"}}, 10, true},  {{{"E11.9", "COD_MKB1"}}, 40, false},
+      {{{"E11.9", "COD_MKB2"}}, 10, false}, {{{"J96.0", "COD_MKB2"}}, 40, true},
+      {{{"J96.1", "COD_MKB2"}}, 40, false}, {{{"I10", "COD_MKB1"}, {"J96.0", "COD_MKB2"}}, 70, true},
+  };
+  for (const Six& c : six) {
+    SCOPED_TRACE(c.diagnoses.front().first + " " + std::to_string(c.age));
+    EXPECT_EQ(pay::FKSLP6(c.diagnoses, at, c.age), c.passes);
+  }
+  using Lists = std::vector<std::vector<std::string>>;
+  struct Count {
+    Lists lists;
+    int pairs7, pairs8;
+  };
+  const Count counts[] = {
+      {{{"A16.10.001", "A16.10.002"}}, 1, 0},
+      {{{"A16.10.002", "A16.10.001", "A16.12.001"}}, 1, 0},
+      {{{"A16.10.001", "A16.10.001"}}, 0, 0},                 // one operation code only
+      {{{"A16.10.001"}, {"A16.10.002"}}, 0, 0},                // on two lists
+      {{{"A16.20.005", "A16.20.005", "A16.20.005"}}, 0, 1},    // the third has no partner
+      {{{"A16.20.005", "A16.20.005", "A16.20.005", "A16.20.005"}}, 0, 2},
+      {{{"A16.20.005", "A16.10.001", "A16.10.002", "A16.20.005"}}, 1, 1},
+  };
+  for (const Count& c : counts) {
+    SCOPED_TRACE(c.lists.front().front() + " x" + std::to_string(c.lists.front().size()));
+    EXPECT_EQ(pay::FKSLP7(c.lists, at), c.pairs7);
+    EXPECT_EQ(pay::FKSLP8(c.lists, at), c.pairs8);
+  }
+  EXPECT_TRUE(pay::FKSLP25({"supt1", "sh9001"}, at, 25));
+  EXPECT_FALSE(pay::FKSLP25({"supt1", "sh9002"}, at, 25));  // a row of another field
+  EXPECT_FALSE(pay::FKSLP25({"sh9001"}, at, 27));
+  EXPECT_FALSE(pay::FKSLP25({}, at, 25));
+}
+
+// The stated differentiation and level coefficients against the expected ones, in their
+// shortest text.
+TEST_F(Sums, StatedCoefficientsTexts) {
+  rc::NVID = 2;
+  rc::AKOEFF = {{"202503", {entry(1, 0, 1.2, 10, "", "1  "), entry(3, 0, 1.105, 20)}}};
+  t_.open("KSG");
+  t_.open("KOEFCND");
+  struct Case {
+    double koefd, koefU;
+    std::vector<std::pair<int, std::string>> errors;
+  };
+  const Case cases[] = {
+      {1.105, 1.2, {}},
+      {1.1, 1.2, {{1225, std::string("(KoefD='1.1', д.б. '1.105')"_cp)}}},
+      {1.105, 1.25, {{1226, std::string("(Koef_U='1.25', д.б. '1.2')"_cp)}}},
+      {1.0, 1.0, {{1225, std::string("(KoefD='1', д.б. '1.105')"_cp)}, {1226, std::string("(Koef_U='1', д.б. '1.2')"_cp)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.koefd) + " " + std::to_string(c.koefU));
+    rc::AERR.clear();
+    plat::db::WorkArea& src =
+        t_.work({{{"KSG", 105}, {"MYKSG", 105}, {"TARIF", 100.0}, {"KSG_OPLAT", 2}, {"USL_OK", 1},
+                  {"PLACE", 5}, {"PURPOSE", "К "_cp}, {"LVL", "1.0"}, {"KOEF_UP", 1.0},
+                  {"KOEF_U", c.koefU}, {"KOEFD", c.koefd}}});
+    pay::KoefCheckInputs in;
+    in.lksg = true;
+    in.caseMonth = "202503";
+    in.date = d(2025, 3, 10);
+    pay::PCALKOEF2(src, in);
+    std::vector<std::pair<int, std::string>> got;
+    for (const auto& e : rc::AERR) got.push_back({e.code, e.detail});
+    std::vector<std::pair<int, std::string>> want;
+    for (const auto& [code, text] : c.errors) want.push_back({code, text});
+    EXPECT_EQ(got, want);
+  }
 }
 
 // The sum of one KSG bed of a case, as the case split compares beds: the base rate of the stay

@@ -77,7 +77,7 @@ TEST_F(Classifiers, MonthKeyedSanctionCodes) {
 TEST_F(Classifiers, ExactCodesAndDiagnoses) {
   t_.open("F003", {"560001,Больница,20100101,"_utf8, "560002,Закрыта,20100101,20201231"_utf8});
   t_.open("F032", {"1.2.643.5.1.13.1,560001,Больница,20100101,"_utf8}, "F032");
-  t_.open("MKB", {"J06.9,Инфекция,10,19990101,"_utf8, "C50.1,Новообразование,2,19990101,20231231"_utf8});
+  t_.open("MKB", {"J06.9,Инфекция,10,19990101,,,,,,"_utf8, "C50.1,Новообразование,2,19990101,20231231,,,,,"_utf8});
   EXPECT_TRUE(FSEEKF003("560001", d(2025, 1, 1)));
   EXPECT_FALSE(FSEEKF003("560002", d(2025, 1, 1)));
   EXPECT_FALSE(FSEEKF003("5600", d(2025, 1, 1)));      // a prefix is not the code

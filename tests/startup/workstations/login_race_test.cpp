@@ -1,6 +1,7 @@
 // tests/startup/workstations/login_race_test.cpp: operators added with F2 in the login browse of
 // several processes at the same moment, from an empty operators table.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <map>
@@ -57,11 +58,22 @@ TEST_F(LoginRace, FourWorkstationsAddOperatorsAtOnce) {
       return !chosen && paced.scriptEmpty();
     }));
   }
+  // A child left waiting by a failed expectation is ended.
+  struct Children {
+    std::vector<pid_t>& pids;
+    ~Children() {
+      for (pid_t pid : pids) {
+        ::kill(pid, SIGKILL);
+        testsupport::waitFor(pid);
+      }
+    }
+  } guard{pids};
   for (int r = 0; r < kRounds; ++r) {
     for (int p = 0; p < kProcs; ++p) ASSERT_TRUE(arrived.wait());
     for (int p = 0; p < kProcs; ++p) go[size_t(p)]->post();
   }
   for (pid_t pid : pids) EXPECT_EQ(testsupport::waitFor(pid), 0);
+  pids.clear();
 
   Rows rows = read("DAT/OPER.dbf");
   std::map<int, int> seen;
