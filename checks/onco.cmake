@@ -3,5 +3,7 @@
 # malignancy test and the case blocks, onco.cpp, are listed with the stay functions).
 target_sources(checks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tags.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/natadd.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/natadd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/oncousl.cpp)
 rvmo_check_family(checks natadd)
+rvmo_check_family(checks oncousl)

@@ -26,8 +26,9 @@ std::string fs(const CheckEnv& e, std::string_view field) { return fstr(e.rec.ar
 // USL_OK x 100 + value; its name (right-trimmed) when found.
 bool seekCoded(CheckEnv& e, const char* alias, const char* nameField, int uslOk, int value,
                std::string& name) {
-  const std::string key = str(uslOk, 2) + str(uslOk * 100 + value, 3);
-  return withRow(e, alias, key, [&](plat::db::WorkArea& t) { name = plat::rtrim(ftext(t, nameField)); });
+  if (!rc::seekResultClassifier(alias, uslOk, value)) return false;
+  if (auto* t = e.ws.find(alias)) name = plat::rtrim(ftext(*t, nameField));
+  return true;
 }
 
 bool among(int v, std::initializer_list<int> set) {

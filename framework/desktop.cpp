@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 
+#include "framework/errorhandler.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/window.hpp"
 #include "framework/services.hpp"
@@ -692,7 +693,10 @@ void XPMAIN(std::string_view mainName, std::function<void()> helpBlock,
     e.operation = std::string(mainName);
     throw plat::Error(e);
   }
-  it->second(words);
+  {
+    FW_TRACE_NAMED(std::string(mainName));
+    it->second(words);
+  }
   PQUIT();
 }
 

@@ -129,8 +129,8 @@ struct AutoInstall {
 
 }  // namespace
 
-TraceGuard::TraceGuard(const char* file, const char* function, int line) {
-  trace().push_back(TraceEntry{file, function, line});
+TraceGuard::TraceGuard(const char* file, std::string function, int line) {
+  trace().push_back(TraceEntry{file, std::move(function), line});
 }
 TraceGuard::~TraceGuard() {
   if (!trace().empty()) trace().pop_back();

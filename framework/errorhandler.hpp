@@ -23,9 +23,13 @@
 // the date and time, the message parts after its title, a rule of 79 "─" and the call levels
 // (at most 20, innermost first; "И т.д. ..." when there are more).
 //
-// Call levels: C++ keeps no call stack of program functions that could be listed, so the
-// framework's entry points push (file, function, line) entries on a program-wide trace with
-// FW_TRACE(), an RAII guard that pops the entry when the function returns or throws.
+// Call levels: C++ keeps no call stack of program functions that could be listed, so the program
+// records a level wherever it enters one of its main functions, menus (and the menu item chosen),
+// forms, browses, reports and the receive's steps: FW_TRACE() pushes the current function's
+// (file, function, line) on a program-wide trace, FW_TRACE_NAMED(name) the same under a name of
+// the program's own (a main function, a menu item); both are RAII guards that pop the entry when
+// the scope ends, by return or by exception. An error that reaches the handler is met while its
+// levels are still on the trace.
 //
 // Not thread-safe: the program has one thread.
 #pragma once
@@ -43,13 +47,13 @@ namespace fw {
 
 struct TraceEntry {
   const char* file = "";
-  const char* function = "";
+  std::string function;
   int line = 0;
 };
 
 class TraceGuard {
  public:
-  TraceGuard(const char* file, const char* function, int line);
+  TraceGuard(const char* file, std::string function, int line);
   ~TraceGuard();
   TraceGuard(const TraceGuard&) = delete;
   TraceGuard& operator=(const TraceGuard&) = delete;
@@ -59,6 +63,9 @@ class TraceGuard {
 #define FW_TRACE_CAT(a, b) FW_TRACE_CAT2(a, b)
 // Pushes the current function on the call-level trace for the rest of the scope.
 #define FW_TRACE() ::fw::TraceGuard FW_TRACE_CAT(fwTrace_, __LINE__)(__FILE__, __func__, __LINE__)
+// The same under a name of the program's own (a text, CP866).
+#define FW_TRACE_NAMED(name) \
+  ::fw::TraceGuard FW_TRACE_CAT(fwTrace_, __LINE__)(__FILE__, (name), __LINE__)
 
 // The trace, outermost first.
 const std::vector<TraceEntry>& callLevels();

@@ -5,6 +5,7 @@
 
 #include "framework/desktop.hpp"
 #include "framework/editor.hpp"
+#include "framework/errorhandler.hpp"
 #include "framework/menu.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/services.hpp"
@@ -868,6 +869,7 @@ std::shared_ptr<FormRecord> XPNEWGET(std::vector<FormElement> elements, int star
 // ---- XPRUNGET ------------------------------------------------------------------------------------------
 
 bool XPRUNGET(const std::shared_ptr<FormRecord>& form, bool displayOnly, bool skipLabels) {
+  FW_TRACE();
   if (!form) return false;
   FormScope scope(form);
   XLOAD2UNDO();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "framework/errorhandler.hpp"
 #include "framework/state.hpp"
 #include "framework/window.hpp"
 #include "platform/console/colour.hpp"
@@ -124,6 +125,9 @@ void callByName(const std::string& name) {
 // A function or block action: run on the desktop with the screen under the menu bar put back,
 // then the screen as it was, and the remembered window current again.
 void runAction(const MenuItem& item) {
+  // The item chosen is a level of its own: its function, or its caption.
+  FW_TRACE_NAMED(item.kind == MenuItem::Kind::Function ? plat::alltrim(item.function)
+                                                       : plat::alltrim(stripTilde(item.caption)));
   const int remembered = PWCURWIN();
   bool saved = false;
   con::Image screen;
@@ -337,11 +341,13 @@ MenuResult runMenu(std::optional<int> row, std::optional<int> column,
 
 int PMENU(std::optional<int> row, std::optional<int> column, const std::vector<MenuItem>& items,
           int start, int palette, int mode, bool leaveLeftRight) {
+  FW_TRACE();
   return runMenu(row, column, items, start, palette, mode, leaveLeftRight).value;
 }
 
 int PMENULINE(int row, int column, int width, const std::vector<MenuItem>& items, int start,
               int escItem, int palette, std::function<void()> refresh) {
+  FW_TRACE();
   if (noKeyWaits() || !anySelectable(items)) return 0;
   if (palette <= 0) palette = 2;
   const int count = int(items.size());

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "framework/desktop.hpp"
+#include "framework/errorhandler.hpp"
 #include "framework/form.hpp"
 #include "framework/menu.hpp"
 #include "framework/msgbox.hpp"
@@ -129,6 +130,7 @@ PrintCodes currentPrintCodes() {
 // ---- the report text file -------------------------------------------------------------------
 
 void MYGENER2(std::string_view fileName, const ReportRecord& report, bool fast, int P, bool sparse) {
+  FW_TRACE();
   ReportProgress progress;
   auto& ws = reportWorkspace();
   plat::db::Workspace::SelectGuard keepArea(ws);
@@ -381,6 +383,7 @@ DensityRow chooseDensity(int type, int size, int orient, int width, bool& prhili
 
 bool SETPRN(int form, std::string_view fileName, const ReportRecord* report, bool dialog,
             int lineWidth, bool& prhiline) {
+  FW_TRACE();
   auto& ctx = reportContext();
   auto& ws = reportWorkspace();
   plat::db::Workspace::SelectGuard keepArea(ws);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 
+#include "framework/errorhandler.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/report_internal.hpp"
 #include "framework/window.hpp"
@@ -208,6 +209,7 @@ ReportRecord MYGENER1(std::string_view title, std::vector<HeadingGroup> upper,
                       std::vector<HeadingGroup> lower, std::vector<ReportColumn> cols,
                       std::vector<ReportRow>& rows, std::string_view footer, bool numberColumns,
                       bool centreTitle, int leftMargin, int rightMargin) {
+  FW_TRACE();
   ReportProgress progress;
   auto& ws = reportWorkspace();
   plat::db::Workspace::SelectGuard keepArea(ws);

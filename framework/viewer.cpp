@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "framework/desktop.hpp"
+#include "framework/errorhandler.hpp"
 #include "framework/form.hpp"
 #include "framework/getfield.hpp"
 #include "framework/msgbox.hpp"
@@ -370,6 +371,7 @@ PrintSettingsBlock setprnBlock() {
 
 void VIEWDOC(std::string_view title, std::string_view fileName, CreateBlock create,
              PrintSettingsBlock printSettings, int form, std::optional<ReportRecord> report) {
+  FW_TRACE();
   Viewer v;
   v.title = std::string(title);
   v.file = std::string(fileName);

@@ -13,6 +13,7 @@
 
 #include "checks/harness.hpp"
 #include "checks/order.hpp"
+#include "framework/errorhandler.hpp"
 #include "framework/help.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/services.hpp"
@@ -136,6 +137,7 @@ std::string fileNamePart(const std::string& path) {
 }
 
 bool workingFirstRecordTests(Receive& r, plat::db::WorkArea& src) {
+  FW_TRACE();
   bool ok = true;
   src.goTop();
   int mo = r.rcx.mo;
@@ -326,6 +328,7 @@ bool defaultBuilder(const ProtocolVariant& v) {
 }
 
 bool protocol(Receive& r) {
+  FW_TRACE();
   std::string name;
   if (r.rcx.LMTR) name = "IMPPOLSTAC";
   else if (r.rcx.NVID == 3) name = "IMPPCLINIC";
@@ -355,7 +358,7 @@ struct Closing {
   ~Closing() {
     auto& ws = su::workspace();
     r.writer.closeAll();
-    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK", "V001", "DNSPC"}) {
+    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK", "V001", "DNSPC", "MGI"}) {
       try {
         ws.close(a);
       } catch (...) {
@@ -381,6 +384,7 @@ struct Closing {
 
 // 1: the receive state of the working month and mode.
 void setReceiveState(Receive& r) {
+  FW_TRACE();
   auto& rcx = r.rcx;
   rcx.CYEARMONTH = su::CSETYEAR + plat::padl(std::to_string(su::NSETMONTH), 2, '0');
   int year = std::atoi(su::CSETYEAR.c_str());
@@ -400,6 +404,7 @@ void setReceiveState(Receive& r) {
 
 // 2: the run log.
 bool createRunLog(Receive& r) {
+  FW_TRACE();
   r.log.name = su::CPATHTMP + plat::left(fileNamePart(r.file), 4) + ".TXT";
   r.log.handle = createText(r.log.name);
   if (r.log.handle < 0) {
@@ -413,6 +418,7 @@ bool createRunLog(Receive& r) {
 
 // 3: the inter-territorial road has no tables of its own here: its opening answers false.
 bool openInterTerritorialTables(Receive& r) {
+  FW_TRACE();
   if (!r.rcx.LMTR) return true;
   ui::say(S("  Межтерриториальный прием в этой версии программы не выполняется"_cp),
           S("Сообщение|Межтерриториальный прием в этой версии программы не выполняется"_cp));
@@ -422,6 +428,7 @@ bool openInterTerritorialTables(Receive& r) {
 
 // 4: the kind of care, from the place chosen on the register screen; the MO.
 void determineKindOfCare(Receive& r) {
+  FW_TRACE();
   auto& ws = su::workspace();
   auto& rcx = r.rcx;
   auto* lpu = ws.find("LPU");
@@ -440,6 +447,7 @@ void determineKindOfCare(Receive& r) {
 
 // 5: the refusals (working year, financing, ambulance); true when the receive is refused.
 bool refusals(Receive& r) {
+  FW_TRACE();
   auto& rcx = r.rcx;
   auto* lpu = su::workspace().find("LPU");
   bool refused = false;
@@ -482,6 +490,7 @@ bool refusals(Receive& r) {
 
 // 6: the month's template (a missing one refuses).
 bool readMonthTemplate(Receive& r, Template& tpl) {
+  FW_TRACE();
   const auto& ym = r.rcx.CYEARMONTH;
   tpl = readTemplate(templateName(ym));
   if (!tpl.empty()) return true;
@@ -493,6 +502,7 @@ bool readMonthTemplate(Receive& r, Template& tpl) {
 // 7: the received file, opened exclusively as SRC; a kept original that a killed receive left
 // is put back under the file's name first.
 bool openReceivedFile(Receive& r) {
+  FW_TRACE();
   restoreKeptOriginal(r.file, r.kind, r.kindOfFile, r.insurer, r.mode.value_or(""));
   if (OPENSRC(r.file, r.kind, r.log)) return true;
   g_outcome = ReceiveOutcome::Refused;
@@ -501,6 +511,7 @@ bool openReceivedFile(Receive& r) {
 
 // 8: the exchange-file flags.
 void exchangeFileFlags(Receive& r, plat::db::WorkArea& src) {
+  FW_TRACE();
   auto& rcx = r.rcx;
   if (!rcx.LMTR && src.fieldPos("XFILE") > 0) {
     src.goTop();
@@ -519,6 +530,7 @@ void exchangeFileFlags(Receive& r, plat::db::WorkArea& src) {
 
 // 9: the structure against the month's template.
 bool structureCheck(Receive& r, const Template& tpl) {
+  FW_TRACE();
   if (CHECKSTRUCT(tpl, r.kind, r.log)) return true;
   g_outcome = ReceiveOutcome::Refused;
   return false;
@@ -529,6 +541,7 @@ bool structureCheck(Receive& r, const Template& tpl) {
 // 11: the companion file of the oncology services, from receive month 202501; its name in
 // `companion` (empty before that month).
 bool companionFile(Receive& r, std::string& companion) {
+  FW_TRACE();
   if (r.rcx.CYEARMONTH < "202501") return true;
   size_t p = r.file.find_last_of("\\/");
   std::string dir = p == std::string::npos ? "" : r.file.substr(0, p + 1);
@@ -545,6 +558,7 @@ bool companionFile(Receive& r, std::string& companion) {
 
 // 12: the work copies of the file and its companion.
 bool workCopies(Receive& r, const std::string& companion) {
+  FW_TRACE();
   APR_NOV0.clear();
   APR_NOV2.clear();
   APR_NOV3.clear();
@@ -568,6 +582,7 @@ bool workCopies(Receive& r, const std::string& companion) {
 
 // 13: the error lists.
 bool createErrorLists(Receive& r) {
+  FW_TRACE();
   r.writer.lists = errorLists(r.kind.work, r.rcx.mo);
   for (auto& l : r.writer.lists) {
     l.handle = createText(l.name);
@@ -582,6 +597,7 @@ bool createErrorLists(Receive& r) {
 // 14: the summary table (a failed create is reported and aborts), the period table, and for kind
 // 1 the level rows and coefficient sets per rule month.
 bool summaryAndPeriodTables(Receive& r) {
+  FW_TRACE();
   auto& rcx = r.rcx;
   if (!PCRLDAT()) return false;
   r.periods = FPERIOD2(r.kindOfFile);
@@ -617,6 +633,7 @@ bool summaryAndPeriodTables(Receive& r) {
 // 15: the error table (a failed create is reported and aborts) and the classifiers the checks
 // read (closed by the closing tail).
 bool errorTableAndClassifiers(Receive& r) {
+  FW_TRACE();
   if (!PCREATEMEK()) return false;
   r.familiesOpen = true;
   POPEN_N();
@@ -630,6 +647,10 @@ bool errorTableAndClassifiers(Receive& r) {
     if (!ws.isOpen(a))
       ws.use(a, dir + a + ".DBF", plat::db::OpenMode::Shared, {dir + a + "1.NTX"});
   }
+  // the drug tests by diagnosis that the oncology drug checks read
+  if (r.rcx.CYEARMONTH >= "202503")
+    ws.use("MGI", su::CPATHECO + "MGI.DBF", plat::db::OpenMode::Shared,
+           {su::CPATHECO + "MGI1.NTX"});
   return true;
 }
 
@@ -652,6 +673,7 @@ bool licences(Receive& r) {
 
 // 17: the work orders, the counters and the receive's settings.
 void workOrdersAndSettings(Receive& r) {
+  FW_TRACE();
   auto& ws = su::workspace();
   auto& rcx = r.rcx;
   ws.select("SRC");
@@ -667,6 +689,7 @@ void workOrdersAndSettings(Receive& r) {
 
 // 18: the record loop; Esc answered "Да" aborts.
 bool recordLoop(Receive& r, chk::CheckEnv& env, plat::db::WorkArea& work) {
+  FW_TRACE();
   work.setOrder(0);
   r.records = long(work.lastRec());
   ui::PassWindow win(S("Проверка файла перс.учета "_cp) +
@@ -692,6 +715,7 @@ bool recordLoop(Receive& r, chk::CheckEnv& env, plat::db::WorkArea& work) {
 // 19: the register-wide passes, stopping at a negative count; no record's look-up date holds for
 // them.
 bool registerWidePasses(Receive& r, chk::CheckEnv& env) {
+  FW_TRACE();
   auto& rcx = r.rcx;
   rc::DDATE_END = rcx.lastDay;
   const Value m = r.mode ? Value(*r.mode) : Value();
@@ -716,6 +740,7 @@ bool registerWidePasses(Receive& r, chk::CheckEnv& env) {
 // their second order is a record's GUID1 (the planned next visit of an appeal's final record,
 // the visit count of a visit within an appeal)
 void sums(Receive& r, chk::CheckEnv& env, plat::db::WorkArea& work) {
+  FW_TRACE();
   auto& ws = su::workspace();
   auto& rcx = r.rcx;
   r.totals.NBRAK = 0;
@@ -757,6 +782,7 @@ void sums(Receive& r, chk::CheckEnv& env, plat::db::WorkArea& work) {
 // 21: the summary rows: a record without error rows, or whose first row (the lowest flag) is
 // care over the volume (4) or removed earlier (7)
 void summaryRows(Receive& r, plat::db::WorkArea& work) {
+  FW_TRACE();
   auto* mek = su::workspace().find("MEK");
   ui::PassWindow win(S("Сохранение данных"_cp), uint32_t(r.records));
   uint32_t done = 0;
@@ -777,6 +803,7 @@ void summaryRows(Receive& r, plat::db::WorkArea& work) {
 
 // The run log says which steps were not run, before any verdict.
 void notBuiltLine(Receive& r) {
+  FW_TRACE();
   std::string notBuilt = chk::notBuiltText();
   if (!notBuilt.empty()) {
     std::string line = S("  Не выполнены проверки: "_cp) + notBuilt;
@@ -788,6 +815,7 @@ void notBuiltLine(Receive& r) {
 
 // 23: the lists offered for display.
 void offerLists(Receive& r) {
+  FW_TRACE();
   if (r.batch) return;
   for (auto& l : r.writer.lists) {
     if (!l.written) continue;
@@ -800,6 +828,7 @@ void offerLists(Receive& r) {
 
 // 24: the decision; the result as it stands after it.
 bool decision(Receive& r, bool result) {
+  FW_TRACE();
   auto& t = r.totals;
   bool fails = t.NOK == 0 || (t.NBRAK != 0 && ((r.mode && *r.mode == "1") ||
                                                t.NBRAK != t.ABRAKDELETED[1] || LERRDELETED));
@@ -823,6 +852,7 @@ bool decision(Receive& r, bool result) {
 
 // 26: acceptance (batch: mode "1"; interactively on "Да"): the transfer and its log line.
 bool acceptance(Receive& r) {
+  FW_TRACE();
   bool accept = r.batch ? (r.mode && *r.mode == "1")
                         : fw::PMSG(S("Запрос|Принять файл перс.учета ?"_cp), S("~Нет|~Да "_cp), 2,
                                    1) == 2;
@@ -838,6 +868,7 @@ bool acceptance(Receive& r) {
 }
 
 bool run(Receive& r) {
+  FW_TRACE();
   auto& ws = su::workspace();
   setReceiveState(r);
   if (!createRunLog(r)) return false;
@@ -908,6 +939,7 @@ int exitStatusOf(ReceiveOutcome o) {
 
 bool LOADDATA(const std::string& file, const std::optional<std::string>& mode, int kindOfFile,
               int insurer) {
+  FW_TRACE();
   Receive r;
   r.file = file;
   r.mode = mode;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "framework/browse.hpp"
+#include "framework/errorhandler.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/report.hpp"
 #include "framework/viewer.hpp"
@@ -426,6 +427,7 @@ void EDITTKOEF(int key, int mo, const std::vector<int>& codes) {
 }
 
 void VIEWKOEFTAR(int mo, const std::string& title) {
+  FW_TRACE();
   db::Workspace& ws = workspace();
   db::Workspace::SelectGuard keepSelect(ws);
   const int year = workingYear();
@@ -481,6 +483,7 @@ void VIEWKOEFTAR(int mo, const std::string& title) {
 // ---- territorial coefficients -------------------------------------------------------------------
 
 void VIEWKOEF(int code, int year, const std::string& title, int mode) {
+  FW_TRACE();
   db::Workspace& ws = workspace();
   db::Workspace::SelectGuard keepSelect(ws);
   db::WorkArea& koeff = ws.at("KOEFF");

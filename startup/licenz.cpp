@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/browse.hpp"
+#include "framework/errorhandler.hpp"
 #include "framework/menu.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/report.hpp"
@@ -389,6 +390,7 @@ void licFooter(int list, fw::IncrementalSearch& search) {
 }  // namespace
 
 void VIEWLICENZ(int list, int month) {
+  FW_TRACE();
   db::Workspace& ws = workspace();
   db::Workspace::SelectGuard keepSelect(ws);
   db::WorkArea& lpu = ws.at("LPU");

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "framework/errorhandler.hpp"
 #include "framework/form.hpp"
 #include "framework/getfield.hpp"
 #include "framework/msgbox.hpp"
@@ -392,6 +393,7 @@ bool GETPASS2() {
 }
 
 bool CHOPER(int lastOperator, bool /*dataElsewhere: the password is asked wherever the data lie*/) {
+  FW_TRACE();
   if (fw::noKeyWaits()) return false;
   db::Workspace& ws = workspace();
   db::WorkArea* opr = ws.find(kOperatorAlias);

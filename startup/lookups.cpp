@@ -24,6 +24,7 @@ namespace db = plat::db;
 namespace {
 
 std::string gHomeRegion;
+std::string gRegionName;
 
 std::string S(std::string_view v) { return std::string(v); }
 std::string str(double v, int width) { return plat::formatNumber(v, width, 0); }
@@ -110,6 +111,8 @@ bool anyException(int type, const std::string& yearMonth, const std::function<bo
 
 const std::string& homeRegion() { return gHomeRegion; }
 void setHomeRegion(std::string code) { gHomeRegion = plat::alltrim(code); }
+const std::string& regionName() { return gRegionName; }
+void setRegionName(std::string name) { gRegionName = plat::rtrim(name); }
 
 std::string SEEKLPU(int mo) {
   return onTable<std::string>("LPU", 1, str(mo, 4), [&](db::WorkArea& lpu) {

@@ -8,7 +8,9 @@
 // (YYYYMM), step back one row unless the seek hit, and compare the row's dates by month.
 //
 // The home region code (two digits, `SETUP` field `REGION`) is set once at start
-// (`setHomeRegion`); settlement codes that begin with it belong to the home region.
+// (`setHomeRegion`); settlement codes that begin with it belong to the home region. The region's
+// name as the receive's messages write it (`SETUP` field `REGNAME`, "Северной области") is set
+// beside it.
 #pragma once
 
 #include <string>
@@ -31,6 +33,9 @@ struct CityCode {
 // The home region code (see above); "" until set, when no code counts as the home region's.
 const std::string& homeRegion();
 void setHomeRegion(std::string code);
+// The region's name (right-trimmed); "" until set.
+const std::string& regionName();
+void setRegionName(std::string name);
 
 // Trimmed `LPU` `NAME` of the MO; the code in 4 when missing.
 std::string SEEKLPU(int mo);

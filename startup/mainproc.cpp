@@ -94,6 +94,7 @@ bool readSettings() {
     LSETVIDKOEF = fieldLogical(s, "VIDKOEF");
     CVER = fieldText(s, "VER");
     setHomeRegion(fieldText(s, "REGION"));
+    setRegionName(fieldText(s, "REGNAME"));
   }
   ws.close(kSetupAlias);
   if (!openShared(kSetupAlias, local)) {
@@ -201,6 +202,7 @@ int runMain(const std::vector<std::string>& words) {
 }
 
 void MAIN_(const std::vector<std::string>& words) {
+  FW_TRACE();
   const int status = runMain(words);
   // A run that could not work ends with its status, interactive or not; a normal end returns.
   if (status != kRunOk) fw::PABORT(status);

@@ -3,6 +3,7 @@
 #include "startup/plans.hpp"
 
 #include "framework/browse.hpp"
+#include "framework/errorhandler.hpp"
 #include "framework/form.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/window.hpp"
@@ -112,6 +113,7 @@ std::vector<fw::MenuItem> planMenuItems(int year) {
 // ---- the yearly plan card ------------------------------------------------------------------------
 
 void VIEWPLANY() {
+  FW_TRACE();
   db::Workspace& ws = workspace();
   db::Workspace::SelectGuard keepSelect(ws);
   db::WorkArea& p = ws.at("PLANY");
@@ -328,6 +330,7 @@ void runMonthGrid(const std::string& real, const std::vector<GridColumn>& cols, 
 }  // namespace
 
 void VIEWPLANM(int kind) {
+  FW_TRACE();
   if (kind == 0)
     runMonthGrid("PLANM",
                  {{S("Посещен.|пол-ка "_cp), 9, "VISPOL", 0, true},
@@ -350,6 +353,7 @@ void VIEWPLANM(int kind) {
 }
 
 void VIEWOTHER() {
+  FW_TRACE();
   runMonthGrid("OTHER",
                {{S("ДШО"_cp), 12, "SUM_MUN", 2, true},
                 {S("Муниц.|здравпункт"_cp), 10, "SUM_ZDRAV", 2, true},

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/browse.hpp"
+#include "framework/errorhandler.hpp"
 #include "framework/form.hpp"
 #include "framework/menu.hpp"
 #include "framework/msgbox.hpp"
@@ -559,8 +560,14 @@ void runSumsBrowse(const std::string& alias, int month, int kind, int type) {
 
 }  // namespace
 
-void viewSums(int month, int kind, int type) { runSumsBrowse("SUMSMO", month, kind, type); }
-void viewSumsM(int month, int kind) { runSumsBrowse("SUMSMOM", month, kind, 0); }
+void viewSums(int month, int kind, int type) {
+  FW_TRACE();
+  runSumsBrowse("SUMSMO", month, kind, type);
+}
+void viewSumsM(int month, int kind) {
+  FW_TRACE();
+  runSumsBrowse("SUMSMOM", month, kind, 0);
+}
 
 void EDITSUMSMO(int key, int month, int kind, int type, const std::string& alias, bool edit) {
   fw::TableRecord& t = *fw::ATABELEM;

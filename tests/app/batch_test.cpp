@@ -485,19 +485,25 @@ TEST_F(Batch, APassedFileInModeOneIsAccepted) {
             1);
 }
 
-// An appeal of two records: its final record (OBR_VIS 1) and a visit within it (OBR_VIS 2) that
-// points at it by GUID2. The visit's summary row takes the visit count and the finished-case flag
-// from the final record, found by its GUID1 in the sums phase's orders.
+// An appeal of three records: its final record (OBR_VIS 1) and two visits within it (OBR_VIS 2)
+// that point at it by GUID2. The visits' summary row takes the visit count and the finished-case
+// flag from the final record, found by its GUID1 in the sums phase's orders.
 TEST_F(Batch, AVisitWithinAnAppealTakesItsCountFromTheFinalRecord) {
-  Row final = visit(1), within = visit(2);
+  Row final = visit(1), within = visit(2), next = visit(3);
   final.push_back({"OBR_VIS", Value(1)});
   final.push_back({"GUID2", Value("GUID1")});
-  within.push_back({"OBR_VIS", Value(2)});
-  within.push_back({"GUID2", Value("GUID1")});
-  // the result and outcome of an appeal stand on its final record only
-  for (auto& [f, v] : within)
-    if (f == "RSLT" || f == "ISHOD") v = Value(0);
-  registerFile("N0012501", {final, within});
+  // two visits of one day, the first planning the second; they share the final record's case
+  // history, and the result and outcome of an appeal stand on its final record only
+  for (Row* r : {&within, &next}) {
+    r->push_back({"OBR_VIS", Value(2)});
+    r->push_back({"GUID2", Value("GUID1")});
+    for (auto& [f, v] : *r) {
+      if (f == "RSLT" || f == "ISHOD") v = Value(0);
+      if (f == "NHISTORY") v = Value("A-1");
+    }
+  }
+  within.push_back({"VISIT_NXT", Value(Date::fromYmd(2025, 1, 10))});
+  registerFile("N0012501", {final, within, next});
   ASSERT_EQ(rvmo({"A", "N0012501", "1"}), 0) << batchLog() << report("n0011.txt");
   EXPECT_EQ(rows("ved2025.dbf", [](plat::db::WorkArea& t) {
               return t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1 &&

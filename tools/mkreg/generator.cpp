@@ -38,6 +38,8 @@ const std::vector<Family>& families() {
       {"overvolume", 0, 3, false, "care over the volume (DELETED 3)"},
       {"removed", 0, 5, false, "removed by an earlier control (DELETED 5)"},
       {"dbfdeleted", 0, 0, true, "the row flagged deleted in the DBF"},
+      {"onkosl", 1569, 0, false, "a malignant visit without its case block (error 1569; N and C)"},
+      {"crime", 2038, 0, false, "a crime flag 2 on a single visit (error 2038)"},
       {"diagnosis", 286, 0, false, "a main diagnosis MKB does not know, \"Q99.9\" (error 286; N and C)"},
       {"sectioncode", 1398, 0, false, "a section code \"A06.09\" as the federal service (error 1398; C)"},
       {"result", 297, 0, false, "a result no classifier row knows, 99 (error 297)"},
@@ -58,6 +60,12 @@ const Family* findFamily(const std::string& name) {
 namespace {
 
 [[noreturn]] void fail(const std::string& msg) { throw std::runtime_error(msg); }
+
+// The oncology blocks of a malignant record: the case block (reason 3, dynamic observation, at
+// stage 1), a consilium found unnecessary, and one services block of kind 5.
+const std::string kCaseBlock = "<ONK_SL><DS1_T>3</DS1_T><STAD>1</STAD></ONK_SL>";
+const std::string kConsilium = "<CONS><PR_CONS>0</PR_CONS></CONS>";
+const std::string kServices = "<ONK_USL><USL_TIP>5</USL_TIP></ONK_USL>";
 
 // ---- the seeded sequence -----------------------------------------------------------------------
 
@@ -446,7 +454,12 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     std::string c = txt(r, "KMKB");
     if (!c.empty() && c[0] == 'Z' && p.examination.empty()) p.examination = c;
     if (c.empty() || c[0] == 'Z') continue;  // examinations are not the care drawn here
-    (c[0] == 'C' ? p.malignant : p.diagnoses).push_back(c);
+    // The case block the malignant records carry holds a stage of C50: they are drawn there.
+    if (c[0] == 'C') {
+      if (c.rfind("C50", 0) == 0) p.malignant.push_back(c);
+    } else {
+      p.diagnoses.push_back(c);
+    }
   }
   if (p.diagnoses.empty()) p.diagnoses = p.malignant;
   if (kind == 'S' && !t.ksgMap.empty()) {
@@ -853,15 +866,18 @@ Result generate(const Options& o) {
     table.append(r.bytes());
     recs.push_back({g, single, tariffed});
   };
+  // Malignant care of polyclinics and paraclinics (ambulance calls and hospital beds carry none):
+  // the case block (reason 3, stage 1), a consilium found unnecessary and one services block of
+  // kind 5. From 2025 the services stand in the companion, before it in the record's own ONK_USL.
   auto onkoOf = [&](Rec& r, const std::string& g) {
-    if (plan.malignant.empty() || !rng.chance(5)) return;
+    if ((kind != 'N' && kind != 'C') || plan.malignant.empty() || !rng.chance(5)) return;
     r.text("COD_MKB", rng.pick(plan.malignant));
-    // From 2025 the services stand in the companion, before it in the record's own ONK_USL.
-    const std::string services = "{USL_TIP=1}";
+    r.text("ONK_SL", kCaseBlock);
+    r.text("CONS", kConsilium);
     if (m.year * 100 + m.month >= 202501)
-      onko.push_back({g, services});
+      onko.push_back({g, kServices});
     else
-      r.text("ONK_USL", services);
+      r.text("ONK_USL", kServices);
   };
   std::vector<Service> singles, finals;
   for (const Service& s : plan.services) (s.obrVis == 1 ? finals : singles).push_back(s);
@@ -880,12 +896,15 @@ Result generate(const Options& o) {
       std::vector<Date> days;
       for (int i = 0; i < visits; ++i) days.push_back(Date::fromYmd(m.year, m.month, d0 + i));
       const std::string mkb = rng.pick(plan.diagnoses);
-      // The visits share the final record's case history, admission and discharge dates and
-      // doctor; each but the last names the next visit's date as its planned next visit.
+      // The visits share the final record's diagnosis and disease character, case history,
+      // admission and discharge dates and doctor; each but the last names the next visit's date
+      // as its planned next visit.
       const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
       const std::string doctor = "1" + digits(rng, 8);
+      const int character = plan.characters.empty() ? 0 : rng.pick(plan.characters);
       auto appealFields = [&](Rec& r) {
         r.text("COD_MKB", mkb);
+        if (!plan.characters.empty()) r.number("C_ZAB", character);
         r.text("NHISTORY", history);
         r.date("DATE_POST", days.front());
         r.date("DATE_VIPIS", days.back());
@@ -1008,6 +1027,8 @@ Result generate(const Options& o) {
     if (recs[size_t(i)].single) pool.push_back(i);
   for (const auto& [fname, count] : o.errors) {
     const Family& f = *findFamily(fname);
+    if (f.code == 1569 && ((kind != 'N' && kind != 'C') || plan.malignant.empty()))
+      fail(std::string("the family ") + f.name + " needs an N or C register and a diagnosis of C50 in MKB");
     for (long k = 0; k < count; ++k) {
       std::vector<long> fit;
       for (long i : pool)
@@ -1038,6 +1059,22 @@ Result generate(const Options& o) {
           break;
         case 2180:
           dbf::putNumber(field("DEL_PREV"), rec.bytes, 7);
+          break;
+        case 1569: {
+          // A malignant visit with its consilium and without its case block or services.
+          auto putIf = [&](const char* n, const std::string& v) {
+            if (table.fieldIndex(n) >= 0) dbf::putText(field(n), rec.bytes, v);
+          };
+          putIf("COD_MKB", plan.malignant.front());
+          putIf("ONK_SL", "");
+          putIf("CONS", kConsilium);
+          putIf("ONK_USL", "");
+          std::erase_if(onko, [&](const auto& x) { return x.first == rec.guid1; });
+          break;
+        }
+        case 2038:
+          if (table.fieldIndex("NAT_ADD") < 0) fail("the month's template has no NAT_ADD for the family crime");
+          dbf::putText(field("NAT_ADD"), rec.bytes, "<CRIME>2</CRIME>");
           break;
         case 247: {
           const Service& u = *plan.untariffed;

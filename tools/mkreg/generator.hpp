@@ -5,7 +5,9 @@
 // the receive reads it: "<kind><MO in 3 digits><YY><MM>.DBF", with exactly the field list of the
 // month's template (NATIV12 to NATIV15) read from the installation's dictionary copy, and from
 // 202501 its companion "X" + name (template XNATIVE) holding the oncology services of the records
-// with a malignancy diagnosis (before 202501 those records hold them in their own ONK_USL). Every
+// with a malignancy diagnosis (before 202501 those records hold them in their own ONK_USL); such
+// records (polyclinic and paraclinic care, at a diagnosis of C50) carry their case block and
+// consilium, so they pass the oncology checks. Every
 // code comes from the installation's tables valid in the month: the MO's financing and licensed
 // specialities, the insurers with a contract in FNS, places, purposes and specialities, tariffs
 // from TAR, diagnoses from MKB. A clean record carries what the

@@ -109,3 +109,72 @@ TEST_F(FedCodes, CodesByKindAndSpecialityList) {
 }
 
 }  // namespace
+
+namespace {
+
+class Programmes : public FedCodes {
+ protected:
+  void SetUp() override {
+    FedCodes::SetUp();
+    // speciality 66, diagnosis I10: a required group of one service, two optional groups of
+    // which one must have a service
+    b_.table("DNSPC", dictionaryFields("532"),
+             {{{"COD_SPEC", 66}, {"DS", "I10"}, {"SEX", 2}, {"NPP_LIST", 0}, {"PARAM_EX", "{MINKOL=1}"},
+               {"DATE_BEG", d(2020, 1, 1)}},
+              {{"COD_SPEC", 66}, {"DS", "I10"}, {"SEX", 2}, {"NPP_LIST", 1}, {"NPP_NAME", "Exam"},
+               {"MUST", 1}, {"VID_VME", "A04.16.001"}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"COD_SPEC", 66}, {"DS", "I10"}, {"SEX", 2}, {"NPP_LIST", 2}, {"NPP_NAME", "Opt"},
+               {"VID_VME", "A06.09.005"}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"COD_SPEC", 66}, {"DS", "I10"}, {"SEX", 2}, {"NPP_LIST", 3}, {"NPP_NAME", "Opt2"},
+               {"VID_VME", "B03.016.002"}, {"DATE_BEG", d(2020, 1, 1)}}},
+             "STR(COD_SPEC,4)+DS");
+  }
+};
+
+TEST_F(Programmes, DispensaryGroupsAndSchoolDays) {
+  const FieldValues visit = {{"USL_OK", 3}, {"PLACE", 1}, {"COD_SPEC", 66}, {"COD_MKB", "I10"},
+                             {"DATE_BEG", d(2025, 3, 1)}, {"DATE_END", d(2025, 3, 15)}};
+  auto with = [](FieldValues f, FieldValues more) {
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+  };
+  const std::string req = "A04.16.001#20250303", opt = "A06.09.005#20250304";
+  const CheckCase cases[] = {
+      {"stage 3 without a code", nvid(1), visit, {}, ctx(), kind(9), E{{2274, "", ""}}},
+      {"required and an optional group", nvid(1), with(visit, {{"VID_VME", req + "_" + opt}}), {},
+       ctx(), kind(9), E{}},
+      {"the required group missing", nvid(1), with(visit, {{"VID_VME", opt}}), {}, ctx(), kind(9),
+       E{{2276,
+          S("(NPP_LIST=1 Exam ({A04.16.001}), выполнено 0 ({}), предусмотрено 1, VID_VME="_cp) + opt + ")",
+          ""}}},
+      {"no optional group", nvid(1), with(visit, {{"VID_VME", req}}), {}, ctx(), kind(9),
+       E{{2275,
+          S("(выполнено 0 (), предусмотрено 1 (из NPP_LIST=2 {A06.09.005};NPP_LIST=3 {B03.016.002}), "
+            "VID_VME="_cp) + req + ")",
+          ""}}},
+      {"a diagnosis without groups needs its visit", nvid(1),
+       with(visit, {{"COD_MKB", "J45.0"}, {"VID_VME", opt}}), {}, ctx(), kind(9),
+       E{{2277, "(VID_VME=" + opt + ")", ""}}},
+      {"a dated service outside the case", nvid(1),
+       with(visit, {{"COD_MKB", "J45.0"}, {"VID_VME", "B04.012.001#20250320"}}), {}, ctx(), kind(9),
+       E{{1398,
+          S("дата оказания услуги д.б. не больше даты окончания комплексного посещения и не меньше "
+            "даты начала комплексного посещения (дата 20250320, услуга (Vid_Vme='B04.012.001#20250320'))"_cp),
+          ""},
+         {2277, "(VID_VME=B04.012.001#20250320)", ""}}},
+      {"a school of one day", nvid(1), with(visit, {{"VID_VME", "A04.16.001#20250303"}}), {}, ctx(),
+       kind(10),
+       E{{2266, S("(проведено  1 дней занятий услуги A04.16.001, VID_VME=A04.16.001#20250303)"_cp), ""}}},
+      {"a school of two codes", nvid(1), with(visit, {{"VID_VME", req + "_" + opt}}), {}, ctx(), kind(10),
+       E{{2266,
+          S("(в рамках случая (SL) в поле USL/VID_VME указаны разные значения, VID_VME="_cp) + req + "_" +
+              opt + ")",
+          ""}}},
+      {"a dispensary record's code", nvid(1), with(visit, {{"DISP_TYP", 1}, {"VID_VME", "A04.16.001"}}),
+       {}, ctx(), kind(5),
+       E{{1398, S("в случаях диспансеризации/ мед.осмотров поле не заполняется (Vid_Vme=A04.16.001)"_cp), ""}}},
+  };
+  for (const CheckCase& c : cases) b_.runCase(c);
+}
+
+}  // namespace

@@ -12,6 +12,8 @@
 
 namespace oncotest {
 
+using namespace plat::text::literals;
+
 using plat::Date;
 using plat::Value;
 using testsupport::CheckBench;
@@ -109,12 +111,15 @@ inline void oncologyTables(CheckBench& b) {
                       {"IDLEKP_EXT", Value("001235.1")}}),
            since2020({{"ID_ZAP", Value(2)}, {"CODE_SH", Value("sh0020")}, {"ID_LEKP", Value("002474")},
                       {"IDLEKP_EXT", Value("002474.1")}}),
-           since2020({{"ID_ZAP", Value(3)}, {"CODE_SH", Value("gemop1")}, {"ID_LEKP", Value("002474")}})},
+           since2020({{"ID_ZAP", Value(3)}, {"CODE_SH", Value("gemop1")}, {"ID_LEKP", Value("002474")}}),
+           since2020({{"ID_ZAP", Value(4)}, {"CODE_SH", Value(std::string("НЕТ"_cp))},
+                      {"ID_LEKP", Value("001235")}}),
+           since2020({{"ID_ZAP", Value(5)}, {"CODE_SH", Value("mt001")}, {"ID_LEKP", Value("001235")}})},
           std::vector<std::string>{"CODE_SH+DTOS(DATEBEG)", "ID_LEKP+DTOS(DATEBEG)",
                                    "ID_LEKP+CODE_SH+DTOS(DATEBEG)", "CODE_SH+ID_LEKP+DTOS(DATEBEG)",
                                    "CODE_SH+IDLEKP_EXT+DTOS(DATEBEG)", "IDLEKP_EXT+DTOS(DATEBEG)"});
   b.table("MGI", dictionaryFields("284"),
-          {{{"ID_LEKP", Value("001235")}, {"DS", Value("C50")}, {"ID_IGH", Value(1)},
+          {{{"ID_LEKP", Value("001235")}, {"DS", Value("C50.9")}, {"ID_IGH", Value(1)},
             {"ID_R_I", Value(2)}, {"DATE_BEG", Value(d(2020, 1, 1))}}},
           "ID_LEKP+DS");
   auto crit = [](int uslOk, const char* code, int typ) {
@@ -130,7 +135,6 @@ inline void oncologyTables(CheckBench& b) {
            {{"LIST", Value("AGEONCO")}, {"CODE", Value(164)}},
            {{"LIST", Value("AGEONCOK")}, {"CODE", Value(55)}}},
           "LIST+STR(CODE,6)+DTOS(DATE_BEG)");
-  using namespace plat::text::literals;
   b.table("LPU", dictionaryFields("1"),
           {{{"NPP", Value(55)}, {"NAME", Value(std::string("ДОКБ"_cp))}},
            {{"NPP", Value(164)}, {"NAME", Value(std::string("ОДБ"_cp))}}},

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "framework/desktop.hpp"
+#include "framework/form.hpp"
+#include "framework/menu.hpp"
 #include "platform/core/clock.hpp"
 #include "platform/expr/expr.hpp"
 #include "tests/framework/browse/fixture.hpp"
@@ -341,6 +343,51 @@ TEST_F(Handler, EndWritesTheLogAndExitsWithOne) {
   EXPECT_NE(log.find(std::string("\r\nВызов из errorhandler -> openFromTrace("_cp)), std::string::npos)
       << plat::text::toUtf8(log);
   EXPECT_EQ(log.substr(log.size() - 2), "  ");
+}
+
+// An error raised in a form opened from a menu item: the log's call levels, innermost first,
+// name the failing function, the form, the menu item and the menu.
+TEST_F(Handler, LogNamesTheFormAndTheMenuLevels) {
+  makeTst({{"01", "A", 1}});
+  ws.closeAll();
+  std::filesystem::remove(dir.path("TST2.ntx"));
+  InDir in(dir.dir());
+  auto openForm = [this] {
+    FormElement b;
+    b.labelRow = 1;
+    b.labelCol = 2;
+    b.label = "~OK";
+    b.kind = ElementKind::Button;
+    b.data = GetSet::none();
+    b.cargo.action = Action(std::function<plat::Value()>([this] {
+      openFromTrace(ws, tst, dir.path("TST2.ntx"));
+      return plat::Value(FORM_SAVE_LEAVE);
+    }));
+    auto form = XPNEWGET({b});
+    XPRUNGET(form);
+  };
+  // Enter chooses the item, Enter presses the button, Esc ends the program in the error box.
+  con.feed({con::K_ENTER, con::K_ENTER, con::K_ESC});
+  int code = -1;
+  try {
+    PMENU(std::nullopt, std::nullopt, {MenuItem::run(std::string("~Отчет"_cp), openForm)}, 1);
+  } catch (const Exited& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  const std::string log = readFile(dir.path("hb_err.txt"));
+  const std::vector<std::string> levels = {
+      std::string("\r\nВызов из errorhandler -> openFromTrace("_cp),
+      std::string("\r\nВызов из form.cpp     -> XPRUNGET("_cp),
+      std::string("\r\nВызов из menu.cpp     -> Отчет("_cp),
+      std::string("\r\nВызов из menu.cpp     -> PMENU("_cp),
+  };
+  size_t at = 0;
+  for (const std::string& l : levels) {
+    const size_t p = log.find(l, at);
+    EXPECT_NE(p, std::string::npos) << plat::text::toUtf8(l) << "\n" << plat::text::toUtf8(log);
+    if (p != std::string::npos) at = p;
+  }
 }
 
 // In batch mode nothing waits: the message goes to the console lines, the log is written and

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "checks/harness.hpp"
+#include "framework/errorhandler.hpp"
+#include "framework/state.hpp"
 #include "platform/console/keys.hpp"
+#include "platform/fs/dospath.hpp"
 #include "platform/text/literal.hpp"
 #include "reception/driver.hpp"
 #include "startup/globals.hpp"
@@ -163,6 +166,47 @@ TEST_F(Interactive, RegisterWidePassFindingsAreWarnedInTheProtocol) {
   EXPECT_EQ(p.substr(at + warnings.size(), p.find("\r\n", at + warnings.size()) - at - warnings.size()),
             "C:\\TMP\\RGS2004D\\N0011.TXT");
   EXPECT_EQ(p.find("диспансеризации"_utf8), std::string::npos) << p;
+}
+
+// A run-time error in a step of the receive (an index of a classifier gone): "~Завершить" writes
+// the log, whose call levels name the step, the receive and the levels that started it (here the
+// login's browse).
+TEST_F(Interactive, ErrorInAStepLogsTheStepLevels) {
+  receiveOnF12();
+  const fsys::path cwd = fsys::current_path();
+  fsys::current_path(root);
+  plat::ErrorHandler before;
+  onF12([&before] {
+    auto& lpu = su::workspace().at("LPU");
+    lpu.setOrder(1);
+    ASSERT_TRUE(lpu.seekKey("   1"));
+    su::workspace().close("V001");
+    const auto index = plat::fs::hostPath(su::CPATHECO + "V0011.NTX");
+    ASSERT_TRUE(index.has_value());
+    fsys::remove(*index);
+    // The handler the program's start installs; its end of the program throws the exit code.
+    before = fw::installErrorHandler();
+    fw::hooks().exitProgram = [](int code) { throw code; };
+    rc::LOADDATA("C:\\RVMO\\IMPORT\\N0012501.DBF", std::nullopt);
+  });
+  con.feedScript(start() + "F12 Esc");
+  int exitCode = -1;
+  try {
+    su::runMain({});
+  } catch (int code) {
+    exitCode = code;
+  } catch (const plat::con::NoKeyError&) {
+  }
+  fsys::current_path(cwd);
+  plat::setErrorHandler(before);
+  EXPECT_EQ(exitCode, 1);
+  const std::string log = readAll(root / "hb_err.txt");
+  size_t at = 0;
+  for (const char* level : {"-> errorTableAndClassifiers(", "-> run(", "-> LOADDATA(", "-> CHOPER("}) {
+    const size_t p = log.find(level, at);
+    EXPECT_NE(p, std::string::npos) << level << "\n" << plat::text::toUtf8(log);
+    if (p != std::string::npos) at = p;
+  }
 }
 
 }  // namespace

@@ -369,8 +369,8 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
     }
     for (const Row& r : recs)
       if (num(r, "OBR_VIS") == 2) { EXPECT_TRUE(finals.count(txt(r, "GUID2"))); }
-    // The visits of an appeal share their final record's case history, admission, discharge and
-    // doctor; their dates run from the admission to the discharge, each visit but the last naming
+    // The visits of an appeal share their final record's diagnosis and disease character, case
+    // history, admission, discharge and doctor; their dates run from the admission to the discharge, each visit but the last naming
     // the next one's date as its planned next visit, the last and the final record none.
     std::map<std::string, std::vector<const Row*>> appeals;
     std::map<std::string, const Row*> finalOf;
@@ -385,7 +385,8 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       EXPECT_TRUE(dat(f, "VISIT_NXT").empty());
       for (size_t i = 0; i < visits.size(); ++i) {
         const Row& v = *visits[i];
-        for (const char* field : {"NHISTORY", "IDDOCT"}) EXPECT_EQ(txt(v, field), txt(f, field)) << field;
+        for (const char* field : {"NHISTORY", "IDDOCT", "COD_MKB"}) EXPECT_EQ(txt(v, field), txt(f, field)) << field;
+        EXPECT_EQ(num(v, "C_ZAB"), num(f, "C_ZAB"));
         EXPECT_EQ(dat(v, "DATE_POST"), dat(f, "DATE_POST"));
         EXPECT_EQ(dat(v, "DATE_VIPIS"), dat(f, "DATE_VIPIS"));
         const Date next = i + 1 < visits.size() ? dat(*visits[i + 1], "DATE_END") : Date();
@@ -433,8 +434,10 @@ TEST(Mkreg, ManifestHoldsExactlyTheFaultsAsked) {
   auto res = inst().generate('N', 1, 2504, 300, 9,
                              {{"foreign", 4}, {"insurer", 3}, {"tariff", 5}, {"notariff", 2},
                               {"overvolume", 3}, {"removed", 2}, {"dbfdeleted", 1}, {"result", 2},
-                              {"delprev", 2}},
+                              {"delprev", 2}, {"onkosl", 2}, {"crime", 2}},
                              inst().path("faults"));
+  std::set<std::string> withServices;
+  for (const Row& x : rows(res.companion)) withServices.insert(txt(x, "GUID1"));
   const auto lines = manifest(res.manifest);
   std::map<std::string, int> counts;
   std::set<long> recNos;
@@ -452,6 +455,13 @@ TEST(Mkreg, ManifestHoldsExactlyTheFaultsAsked) {
     if (l.family == "removed") { EXPECT_EQ(num(r, "DELETED"), 5); }
     if (l.family == "result") { EXPECT_EQ(num(r, "RSLT"), 99); }
     if (l.family == "delprev") { EXPECT_EQ(num(r, "DEL_PREV"), 7); }
+    if (l.family == "onkosl") {
+      EXPECT_EQ(txt(r, "COD_MKB"), "C50.9");
+      EXPECT_EQ(txt(r, "ONK_SL"), "");
+      EXPECT_EQ(txt(r, "CONS"), "<CONS><PR_CONS>0</PR_CONS></CONS>");
+      EXPECT_EQ(withServices.count(l.guid1), 0u);
+    }
+    if (l.family == "crime") { EXPECT_EQ(txt(r, "NAT_ADD"), "<CRIME>2</CRIME>"); }
     EXPECT_EQ(r.at("#DELETED").logical(), l.family == "dbfdeleted");
     const mkreg::Family* f = mkreg::findFamily(l.family);
     ASSERT_NE(f, nullptr);
@@ -459,7 +469,8 @@ TEST(Mkreg, ManifestHoldsExactlyTheFaultsAsked) {
   }
   EXPECT_EQ(counts, (std::map<std::string, int>{{"foreign", 4}, {"insurer", 3}, {"tariff", 5}, {"notariff", 2},
                                                 {"overvolume", 3}, {"removed", 2}, {"dbfdeleted", 1},
-                                                {"result", 2}, {"delprev", 2}}));
+                                                {"result", 2}, {"delprev", 2}, {"onkosl", 2},
+                                                {"crime", 2}}));
   // Each error code of a family has its row in the demo's error table.
   const auto errNat = inst().rowsOf("DAT", "ERR_NAT");
   for (const mkreg::Family& f : mkreg::families())
@@ -502,6 +513,10 @@ TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
       {{h, "F", "3", "2504", "--records", "10", "--seed", "1", "--errors", "notariff=1", "--out", out}, 1},
       {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "notariff=1", "--out", out}, 1},
       {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "tariff=1", "--out", out}, 1},
+      // a malignant visit of an ambulance or hospital register
+      {{h, "F", "3", "2504", "--records", "10", "--seed", "1", "--errors", "onkosl=1", "--out", out}, 1},
+      {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "onkosl=1", "--out", out}, 1},
+      {{h, "C", "1", "2504", "--records", "10", "--seed", "1", "--errors", "onkosl=1", "--out", out}, 0},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -544,8 +559,9 @@ namespace {
 
 // Records with a malignancy diagnosis carry their oncology services where the receive reads them:
 // from 2025 in the companion (one row per such record, by GUID1), before 2025 in the record's own
-// ONK_USL, which is then the only place they can stand. The demo's MKB holds no malignancy, so a
-// scratch installation of its own gets one.
+// ONK_USL, which is then the only place they can stand; and their case block and consilium in the
+// record. The demo's MKB holds C50.9; a scratch installation of its own also gets C18.0, a
+// malignancy whose stage the case block does not hold, which is never drawn.
 TEST(Mkreg, MalignantRecordsCarryTheirOncologyServices) {
   Installation own("mkreg_onko");
   ASSERT_TRUE(own.made());
@@ -576,13 +592,22 @@ TEST(Mkreg, MalignantRecordsCarryTheirOncologyServices) {
     for (const Row& r : rows(res.file)) {
       const bool c = txt(r, "COD_MKB").rfind("C", 0) == 0;
       malignant += c;
+      if (c) { EXPECT_EQ(txt(r, "COD_MKB"), "C50.9"); }
       const std::string services = yymm >= 2501 ? (companion.count(txt(r, "GUID1")) ? companion[txt(r, "GUID1")] : "")
                                                 : txt(r, "ONK_USL");
-      EXPECT_EQ(!services.empty(), c) << txt(r, "GUID1") << " " << txt(r, "COD_MKB");
+      EXPECT_EQ(services, c ? "<ONK_USL><USL_TIP>5</USL_TIP></ONK_USL>" : "") << txt(r, "GUID1");
+      if (yymm >= 2501) {
+        EXPECT_EQ(txt(r, "ONK_SL"), c ? "<ONK_SL><DS1_T>3</DS1_T><STAD>1</STAD></ONK_SL>" : "");
+        EXPECT_EQ(txt(r, "CONS"), c ? "<CONS><PR_CONS>0</PR_CONS></CONS>" : "");
+      }
     }
     EXPECT_GT(malignant, 0);
     if (yymm >= 2501) { EXPECT_EQ(long(companion.size()), malignant); }
   }
+  // Ambulance calls carry no oncology blocks.
+  auto f = own.generate('F', 3, 2504, 200, 4, {}, own.path("onkoF"));
+  for (const Row& r : rows(f.file)) EXPECT_EQ(txt(r, "COD_MKB").rfind("C", 0), std::string::npos);
+  EXPECT_TRUE(rows(f.companion).empty());
 }
 
 }  // namespace

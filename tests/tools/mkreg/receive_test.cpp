@@ -21,6 +21,17 @@ namespace {
 std::string u8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
 long long kop(double v) { return std::llround(v * 100); }
 
+// The checks of the tagged blocks and the oncology blocks that the receive now runs: the line of
+// the checks not built names none of them.
+const char* const kOncologySteps[] = {"UNONK_USL", "PCHNAT_ADD", "PCHDS_ONK", "PCHONK_SL",
+                                      "PCHNAPR",   "PCHONK_USL", "PCHCONS"};
+void noOncologyStepUnbuilt(const std::string& log) {
+  const std::string head = u8(u8"  Не выполнены проверки: ");
+  const size_t at = log.find(head);
+  const std::string line = at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+  for (const char* step : kOncologySteps) EXPECT_EQ(line.find(step), std::string::npos) << line;
+}
+
 class Receive : public ::testing::Test {
  protected:
   Installation inst{"e2e"};
@@ -100,8 +111,14 @@ class Receive : public ::testing::Test {
     ASSERT_TRUE(inst.made());
     auto gen = deliver(kind, mo, 300, 21, {{"overvolume", 4}, {"removed", 3}});
     const std::string name = fsys::path(gen.file).stem().string();
+    // Its malignant records and their companion rows are among what is accepted.
+    long malignant = 0;
+    for (const Row& r : rows(gen.file)) malignant += txt(r, "COD_MKB") == "C50.9";
+    EXPECT_GT(malignant, 0);
+    EXPECT_EQ(long(rows(gen.companion).size()), malignant);
     ASSERT_EQ(rvmo(name), 0) << batchLog();
     const std::string log = batchLog();
+    noOncologyStepUnbuilt(log);
     EXPECT_TRUE(log.find(u8(u8"  Файл прошел проверку")) != std::string::npos) << log;
     EXPECT_TRUE(log.find(u8(u8"  Файл принят")) != std::string::npos) << log;
     EXPECT_TRUE(fsys::exists(inst.home() / "REPORT" / "OK"));
@@ -184,6 +201,45 @@ TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
   EXPECT_EQ(bytesOf("DAT", "HDR"), hdr);
 }
 
+TEST_F(Receive, MalignantVisitsWithoutTheirCaseBlockAndCrimeFlagsAreRefused) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 12, {{"onkosl", 2}, {"crime", 2}});
+  EXPECT_EQ(rvmo("N0012504"), 3);
+  const std::string log = batchLog();
+  EXPECT_NE(log.find(u8(u8"  Файл не прошел проверку")), std::string::npos) << log;
+  noOncologyStepUnbuilt(log);
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 4u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
+  std::map<int, std::string> errorText;
+  for (const Row& e : inst.rowsOf("DAT", "ERR_NAT")) errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
+  const std::string list1 = report("n0011.txt");
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.recNo);
+    const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
+    ASSERT_NE(at, std::string::npos) << list1;
+    const size_t next = list1.find("\n#", at);
+    const std::string block = list1.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    const int code = std::stoi(l.expect);
+    ASSERT_FALSE(errorText[code].empty()) << code;
+    EXPECT_NE(block.find(errorText[code]), std::string::npos) << block;
+    if (code == 2038) { EXPECT_NE(block.find("(Crime=2)"), std::string::npos) << block; }
+  }
+}
+
+// The demo's ambulance register (its seed and faults) is refused for its planted faults alone.
+TEST_F(Receive, TheDemosAmbulanceFileIsRefusedForItsPlantedFaultsOnly) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('F', 3, 150, 2504, {{"foreign", 2}, {"insurer", 2}});
+  EXPECT_EQ(rvmo("F0032504"), 3);
+  noOncologyStepUnbuilt(batchLog());
+  std::map<long, std::set<int>> want;
+  for (const auto& l : manifest(gen.manifest)) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
+}
+
 TEST_F(Receive, ACleanPolyclinicFileIsAcceptedWithTheOraclesSums) {
   acceptedAsTheOracleSays('N', 1, "VED2025", false);
 }
@@ -208,6 +264,61 @@ TEST_F(Receive, ACleanHospitalFileIsAccepted) {
   auto hdr = logRows(2);
   ASSERT_EQ(hdr.size(), 1u);
   EXPECT_EQ(long(num(hdr[0], "OKREC")), 120);
+}
+
+}  // namespace
+
+namespace {
+
+// Unknown diagnoses and section codes refuse a polyclinic and a paraclinic file with exactly the
+// manifest's records: the error table's codes, list 1's blocks with the wording and the detail of
+// each fault, and a not-built line that no longer names the diagnosis and service checks.
+TEST_F(Receive, UnknownDiagnosesAndSectionCodesRefuseTheFileWithExactlyThoseRecords) {
+  ASSERT_TRUE(inst.made());
+  std::map<int, std::string> errorText;
+  for (const Row& e : inst.rowsOf("DAT", "ERR_NAT"))
+    errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
+  const std::map<int, std::string> detail = {
+      {286, " (COD_MKB='Q99.9')"}, {1398, u8(u8"указан код раздела (Vid_Vme='A06.09')")}};
+  struct File {
+    char kind;
+    const char* name;
+    std::vector<std::pair<std::string, long>> errors;
+    size_t faults;
+  };
+  const File files[] = {{'N', "N0012504", {{"diagnosis", 3}}, 3},
+                        {'C', "C0012504", {{"diagnosis", 2}, {"sectioncode", 2}}, 4}};
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    auto gen = deliver(f.kind, 1, 120, 7, f.errors);
+    EXPECT_EQ(rvmo(f.name), 3) << batchLog();
+    const auto lines = manifest(gen.manifest);
+    ASSERT_EQ(lines.size(), f.faults);
+    std::map<long, std::set<int>> want;
+    for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+    EXPECT_EQ(mek(), want);
+    const std::string list1 = report(std::string(f.name).substr(0, 4) + "1.txt");
+    for (const auto& l : lines) {
+      SCOPED_TRACE(l.recNo);
+      const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
+      ASSERT_NE(at, std::string::npos) << list1;
+      const size_t next = list1.find("\n#", at);
+      const std::string block = list1.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      const int code = std::stoi(l.expect);
+      ASSERT_FALSE(errorText[code].empty()) << code;
+      EXPECT_NE(block.find(errorText[code]), std::string::npos) << block;
+      EXPECT_NE(block.find(detail.at(code)), std::string::npos) << block;
+    }
+    const std::string log = batchLog();
+    const size_t nb = log.find(u8(u8"Не выполнены проверки: "));
+    const std::string notBuilt = nb == std::string::npos ? std::string() : log.substr(nb, log.find('\n', nb) - nb) + ",";
+    for (const char* n : {"RULE_KSG_NOTE", "PMEDUS_ID7", "PMEDUS_ID1", "PMEDUS_ID4", "PMEDUS_ID5",
+                          "PMEDUS_ID6", "PCHVID_VME", "PCHCRIT_EX", "CHECKMKB", "CHCROSSMKB",
+                          "PCHDS1_PR", "PCHC_ZAB", "PDRUG_MODE"}) {
+      EXPECT_EQ(notBuilt.find(std::string(" ") + n + ","), std::string::npos) << n << notBuilt;
+      EXPECT_EQ(notBuilt.find(std::string(",") + n + ","), std::string::npos) << n;
+    }
+  }
 }
 
 }  // namespace
