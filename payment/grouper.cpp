@@ -143,26 +143,48 @@ bool FKSG_SPC2(chk::CheckEnv& e, int ksg, int stayType) {
   return false;
 }
 
-int FKSG2020(chk::CheckEnv& e, int stayType) {
-  gSeeks = 0;
-  gCandidates.clear();
-  chk::Record& r = e.rec;
-  const Date date = e.rx.DDATE_END;
-  const std::string& rm = e.rcx.CYEARMONTH;
-  const int usl = r.inum("USL_OK");
-  const int model = r.inum("MODEL_ID");
-  const bool rtc = usl == 1;
-  const bool rehab = holds(e.rx.CPARAM_EX, "{REABIL=1}");
-  const int days = r.inum("BED_STAT");
-  const std::string mkb = plat::rtrim(r.text("COD_MKB"));
-  const std::string mkb1 = plat::rtrim(r.text("COD_MKB1"));
-  const std::string mkb2 = plat::rtrim(r.text("COD_MKB2"));
-  const std::string crit = plat::rtrim(r.text("CRIT_EX"));
-  const std::string services = plat::rtrim(e.rx.CMEDUS_IDSRC);
-  const std::string purpose = r.text("PURPOSE");
+namespace {
 
-  // ---- variant lists
-  VList svc;
+// One run of the grouper over the current bed: the bed's inputs, its variant lists and the
+// candidates found for them.
+struct Grouping {
+  chk::CheckEnv& e;
+  chk::Record& r;
+  int stayType;
+  Date date;
+  std::string rm;
+  int usl = 0, model = 0;
+  bool rtc = false, rehab = false;
+  int days = 0;
+  std::string mkb, mkb1, mkb2, crit, services, purpose;
+  bool closed = false;  // the MO is a closed town
+  VList svc, crits, fracs, ages, sexes, loss, diags, secs, comps;
+  std::vector<Candidate> cands;
+
+  Grouping(chk::CheckEnv& env, int stay)
+      : e(env), r(env.rec), stayType(stay), date(env.rx.DDATE_END), rm(env.rcx.CYEARMONTH) {
+    usl = r.inum("USL_OK");
+    model = r.inum("MODEL_ID");
+    rtc = usl == 1;
+    rehab = holds(e.rx.CPARAM_EX, "{REABIL=1}");
+    days = r.inum("BED_STAT");
+    mkb = plat::rtrim(r.text("COD_MKB"));
+    mkb1 = plat::rtrim(r.text("COD_MKB1"));
+    mkb2 = plat::rtrim(r.text("COD_MKB2"));
+    crit = plat::rtrim(r.text("CRIT_EX"));
+    services = plat::rtrim(e.rx.CMEDUS_IDSRC);
+    purpose = r.text("PURPOSE");
+    closed = moClosed(e);
+  }
+};
+
+// Services: the {code, count} pairs of the list as received (for a rehabilitation profile only
+// those whose service parameters hold "{REABIL=1}"), then blank.
+void serviceVariants(Grouping& run) {
+  auto& date = run.date;
+  auto& rehab = run.rehab;
+  auto& services = run.services;
+  auto& svc = run.svc;
   for (const auto& cc : rc::FSTR2MAS4(services)) {
     if (rehab) {
       WorkArea* u = chk::refArea("USLUGI");
@@ -178,7 +200,16 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
     svc.push_back({cc.code, cc.count});
   }
   svc = withBlank(svc);
-  VList crits, fracs;
+}
+
+// Criteria and fractions: "fr" codes move to the fractions and "supt" codes drop when the text
+// holds either; a rehabilitation profile keeps its own criteria only.
+void criterionVariants(Grouping& run) {
+  auto& model = run.model;
+  auto& rehab = run.rehab;
+  auto& crit = run.crit;
+  auto& crits = run.crits;
+  auto& fracs = run.fracs;
   const bool split = holds(crit, "fr") || holds(crit, "supt");
   for (const std::string& c : codesOf(crit)) {
     if (split && begins(c, "fr")) {
@@ -191,27 +222,46 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
   }
   crits = withBlank(crits);
   fracs = withBlank(fracs);
-  VList ages;
-  {
-    const Date birth = r.date("DATE"), adm = r.date("DATE_POST");
-    const int years = rc::FCALAGE(birth, adm);
-    const long dd = years == 0 ? adm - birth : 91;
-    const bool seven = date >= ymd(2022, 9);
-    std::vector<std::string> a;
-    if (years == 0 && dd <= 28) a = {"1", "4", "5"};
-    else if (years == 0 && dd <= 90) a = {"2", "4", "5"};
-    else if (years < 1) a = {"3", "4", "5"};
-    else if (years < 2) a = {"4", "5"};
-    else if (years < 18) a = {"5"};
-    else if (years < 21) a = {"6"};
-    else a = {"6"};
-    if (seven && years < 18) a.push_back("7");
-    if (seven && years >= 18 && years < 21) a.insert(a.begin(), "7");
-    for (const auto& x : a) ages.push_back({x, ""});
-    ages = withBlank(ages);
-  }
-  VList sexes = withBlank({{r.inum("SEX") == 1 ? S("М"_cp) : S("Ж"_cp), ""}});
-  VList loss;
+}
+
+// Age bands at admission (the "7" band from date of care 2022-09).
+void ageVariants(Grouping& run) {
+  auto& r = run.r;
+  auto& date = run.date;
+  auto& ages = run.ages;
+  const Date birth = r.date("DATE"), adm = r.date("DATE_POST");
+  const int years = rc::FCALAGE(birth, adm);
+  const long dd = years == 0 ? adm - birth : 91;
+  const bool seven = date >= ymd(2022, 9);
+  std::vector<std::string> a;
+  if (years == 0 && dd <= 28) a = {"1", "4", "5"};
+  else if (years == 0 && dd <= 90) a = {"2", "4", "5"};
+  else if (years < 1) a = {"3", "4", "5"};
+  else if (years < 2) a = {"4", "5"};
+  else if (years < 18) a = {"5"};
+  else if (years < 21) a = {"6"};
+  else a = {"6"};
+  if (seven && years < 18) a.push_back("7");
+  if (seven && years >= 18 && years < 21) a.insert(a.begin(), "7");
+  for (const auto& x : a) ages.push_back({x, ""});
+  ages = withBlank(ages);
+}
+
+// Sex.
+void sexVariants(Grouping& run) {
+  auto& r = run.r;
+  auto& sexes = run.sexes;
+  sexes = withBlank({{r.inum("SEX") == 1 ? S("М"_cp) : S("Ж"_cp), ""}});
+}
+
+// Length of stay by the bed days.
+void lengthVariants(Grouping& run) {
+  auto& date = run.date;
+  auto& usl = run.usl;
+  auto& model = run.model;
+  auto& days = run.days;
+  auto& mkb = run.mkb;
+  auto& loss = run.loss;
   if (days <= 3) loss.push_back({"1", ""});
   else if (model >= 9 && days <= 10) loss.push_back({"2", ""});
   else if (model >= 9 && days <= 20) loss.push_back({"3", ""});
@@ -224,7 +274,20 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
     }
   }
   loss = withBlank(loss);
-  VList diags, secs, comps;
+}
+
+// Main diagnoses with their ranges, secondary diagnoses and complications (a rehabilitation
+// profile: its own main diagnoses only).
+void diagnosisVariants(Grouping& run) {
+  auto& model = run.model;
+  auto& rtc = run.rtc;
+  auto& rehab = run.rehab;
+  auto& mkb = run.mkb;
+  auto& mkb1 = run.mkb1;
+  auto& mkb2 = run.mkb2;
+  auto& diags = run.diags;
+  auto& secs = run.secs;
+  auto& comps = run.comps;
   if (rehab) {
     const std::string h = mkb.substr(0, 3);
     const bool own = model >= 9 && (h == "C40" || h == "C41" || h == "C50" || mkb == "C79.5" ||
@@ -267,11 +330,24 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
   diags = withBlank(diags);
   secs = withBlank(secs);
   comps = withBlank(comps);
+}
 
-  // ---- search, in key order with the prefixes pruned
-  std::vector<Candidate> cands;
+// Every combination sought in the grouping table, in key order with the prefixes pruned; the
+// candidates in the combination order.
+void searchMap(Grouping& run) {
+  auto& date = run.date;
+  auto& usl = run.usl;
+  auto& svc = run.svc;
+  auto& crits = run.crits;
+  auto& fracs = run.fracs;
+  auto& ages = run.ages;
+  auto& sexes = run.sexes;
+  auto& loss = run.loss;
+  auto& diags = run.diags;
+  auto& secs = run.secs;
+  auto& comps = run.comps;
+  auto& cands = run.cands;
   WorkArea* map = chk::refArea("KSG_MAP");
-  const bool closed = moClosed(e);
   if (map && map->orderCount() >= 1) {
     plat::db::PositionGuard g(*map);
     map->setOrder(1);
@@ -326,6 +402,18 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
     return std::lexicographical_compare(a.order, a.order + 9, b.order, b.order + 9);
   });
   for (const Candidate& c : cands) gCandidates.push_back(c.id);
+}
+
+// No candidate: 1531 with the bed's lists.
+bool noCandidate(Grouping& run) {
+  auto& e = run.e;
+  auto& rehab = run.rehab;
+  auto& days = run.days;
+  auto& mkb1 = run.mkb1;
+  auto& mkb2 = run.mkb2;
+  auto& crit = run.crit;
+  auto& services = run.services;
+  auto& cands = run.cands;
   auto caption = [&]() {
     return "(Medus_Id=" + services + ", Cod_Mkb1=" + mkb1 + ", Cod_Mkb2=" + mkb2 +
            ", Bed_Stat=" + chk::str(days, 3) + ", Crit_Ex=" + crit + ")";
@@ -333,8 +421,18 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
   if (cands.empty()) {
     e.add(1531, (rehab ? S("с учетом профиля койки по медицинской реабилитации "_cp) : std::string()) +
                     caption());
-    return -1;
+    return true;
   }
+  return false;
+}
+
+// The group attributes of every candidate, looked up once per group.
+void groupAttributes(Grouping& run) {
+  auto& e = run.e;
+  auto& date = run.date;
+  auto& purpose = run.purpose;
+  auto& closed = run.closed;
+  auto& cands = run.cands;
   std::map<int, Value> groups;  // the group attributes, looked up once per group
   for (Candidate& c : cands) {
     auto it = groups.find(c.ksg);
@@ -349,8 +447,14 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
     c.kzUp = plat::text::FROUND_(c.kz * c.koefUp, 5);
     c.skipKlvl = holds(c.param, "{SKIP_KLVL=1}");
   }
+}
 
-  // ---- priority 1 at once
+// Candidates preferred at once (rehabilitation, short stays of two groups, newborns, two
+// dermatology criteria); whether any was.
+bool priorityAtOnce(Grouping& run) {
+  auto& r = run.r;
+  auto& date = run.date;
+  auto& cands = run.cands;
   bool atOnce = false;
   for (Candidate& c : cands) {
     const bool rehabGroup = begins(c.num2, "st37") || begins(c.num2, "ds37");
@@ -364,131 +468,166 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
       atOnce = true;
     }
   }
-  if (!atOnce) {
-    const bool bedDop = isBedDop(e, r.recno());
-    auto anyCrit = [&](const char* p) {
-      for (const auto& c : cands)
-        if (begins(c.crit, p)) return true;
+  return atOnce;
+}
+
+// The priority rules 1 to 8, candidate by candidate.
+void priorityRules(Grouping& run) {
+  auto& e = run.e;
+  auto& r = run.r;
+  auto& date = run.date;
+  auto& rm = run.rm;
+  auto& usl = run.usl;
+  auto& model = run.model;
+  auto& rtc = run.rtc;
+  auto& days = run.days;
+  auto& mkb = run.mkb;
+  auto& cands = run.cands;
+  const bool bedDop = isBedDop(e, r.recno());
+  auto anyCrit = [&](const char* p) {
+    for (const auto& c : cands)
+      if (begins(c.crit, p)) return true;
+    return false;
+  };
+  const Value& hist = e.rx.AHISTORY;
+  const int stayBeds = hist.isArray() && hist.items().size() >= size_t(kHistBeds)
+                           ? int(hist.items()[kHistBeds - 1].number())
+                           : 1;
+  const int prio2 = date >= ymd(2024, 4) ? 2 : 1;
+  for (Candidate& c : cands) {
+    // 1: the drug-therapy mode of the candidate
+    int drug = 0;
+    if (date < ymd(2024, 4)) drug = r.inum("DRUG_MODE");
+    else if (holds(c.param, "{DRUG_MODE}")) {
+      for (const auto& m : e.rx.AMEDUS_MODE.items())
+        if (m.isArray() && m.items().size() > 1 && plat::rtrim(m.items()[0].text()) == c.service)
+          drug = int(m.items()[1].number());
+      if (drug == 0)
+        for (const auto& m : e.rx.ACRIT_MODE.items())
+          if (m.isArray() && m.items().size() > 1 && plat::rtrim(m.items()[0].text()) == c.crit)
+            drug = int(m.items()[1].number());
+    }
+    // 2 to 4, exclusive
+    if (rm >= "202403" && bedDop && anyCrit("irs") && begins(c.crit, "irs")) {
+      c.priority = prio2;
+      continue;
+    }
+    if (rm >= "202203" && bedDop && anyCrit("amt") && begins(c.crit, "amt")) {
+      c.priority = prio2;
+      continue;
+    }
+    if ((rtc || (usl == 2 && date >= ymd(2023, 3))) &&
+        ((model >= 11 && begins(c.crit, "gsh")) ||
+         (model == 10 && date >= ymd(2022, 9) && begins(c.crit, "gibp"))) &&
+        stayBeds == 1 && r.inum("RSLT") == 1 && r.inum("COD_PRER") == 0 && days <= 3 && drug == 1) {
+      c.priority = prio2;
+      continue;
+    }
+    // 5 to 8, a later one overriding an earlier one
+    const bool st19 = begins(c.num2, "st19") || begins(c.num2, "ds19");
+    auto portRule = [&]() {
+      if (holds(e.rx.CPARAM_EX, "{ONCO=") || !holds(c.param, "{HIR_PORT=1}")) return false;
+      for (const auto& o : cands)
+        if (&o != &c && !o.hasDiag() && o.sec.empty() && o.hasService() && o.service == c.service)
+          return true;
       return false;
     };
-    const Value& hist = e.rx.AHISTORY;
-    const int stayBeds = hist.isArray() && hist.items().size() >= size_t(kHistBeds)
-                             ? int(hist.items()[kHistBeds - 1].number())
-                             : 1;
-    const int prio2 = date >= ymd(2024, 4) ? 2 : 1;
-    for (Candidate& c : cands) {
-      // 1: the drug-therapy mode of the candidate
-      int drug = 0;
-      if (date < ymd(2024, 4)) drug = r.inum("DRUG_MODE");
-      else if (holds(c.param, "{DRUG_MODE}")) {
-        for (const auto& m : e.rx.AMEDUS_MODE.items())
-          if (m.isArray() && m.items().size() > 1 && plat::rtrim(m.items()[0].text()) == c.service)
-            drug = int(m.items()[1].number());
-        if (drug == 0)
-          for (const auto& m : e.rx.ACRIT_MODE.items())
-            if (m.isArray() && m.items().size() > 1 && plat::rtrim(m.items()[0].text()) == c.crit)
-              drug = int(m.items()[1].number());
-      }
-      // 2 to 4, exclusive
-      if (rm >= "202403" && bedDop && anyCrit("irs") && begins(c.crit, "irs")) {
-        c.priority = prio2;
-        continue;
-      }
-      if (rm >= "202203" && bedDop && anyCrit("amt") && begins(c.crit, "amt")) {
-        c.priority = prio2;
-        continue;
-      }
-      if ((rtc || (usl == 2 && date >= ymd(2023, 3))) &&
-          ((model >= 11 && begins(c.crit, "gsh")) ||
-           (model == 10 && date >= ymd(2022, 9) && begins(c.crit, "gibp"))) &&
-          stayBeds == 1 && r.inum("RSLT") == 1 && r.inum("COD_PRER") == 0 && days <= 3 && drug == 1) {
-        c.priority = prio2;
-        continue;
-      }
-      // 5 to 8, a later one overriding an earlier one
-      const bool st19 = begins(c.num2, "st19") || begins(c.num2, "ds19");
-      auto portRule = [&]() {
-        if (holds(e.rx.CPARAM_EX, "{ONCO=") || !holds(c.param, "{HIR_PORT=1}")) return false;
-        for (const auto& o : cands)
-          if (&o != &c && !o.hasDiag() && o.sec.empty() && o.hasService() && o.service == c.service)
-            return true;
-        return false;
-      };
-      auto anyNum = [&](std::initializer_list<const char*> ps) {
-        for (const auto& o : cands)
-          for (const char* p : ps)
-            if (begins(o.num2, p)) return true;
-        return false;
-      };
-      if (date < ymd(2025, 1)) {
-        if (portRule()) c.priority = -1;
-        else if (date >= ymd(2024, 3) && st19 && !anyNum({"st08", "ds08"})) c.priority = 1;
-      } else if (st19) {
-        if (portRule()) c.priority = -1;
-        else if (anyNum({"st08", "ds08"})) c.priority = -1;
-        else if (mkb == "C84.0" && profileIdk(r.inum("COD_SPEC")) == 17)
+    auto anyNum = [&](std::initializer_list<const char*> ps) {
+      for (const auto& o : cands)
+        for (const char* p : ps)
+          if (begins(o.num2, p)) return true;
+      return false;
+    };
+    if (date < ymd(2025, 1)) {
+      if (portRule()) c.priority = -1;
+      else if (date >= ymd(2024, 3) && st19 && !anyNum({"st08", "ds08"})) c.priority = 1;
+    } else if (st19) {
+      if (portRule()) c.priority = -1;
+      else if (anyNum({"st08", "ds08"})) c.priority = -1;
+      else if (mkb == "C84.0" && profileIdk(r.inum("COD_SPEC")) == 17)
+        c.priority = -1;
+      else if (anyNum({"st27.014"})) c.priority = -1;
+      else c.priority = 1;
+    }
+    if (!c.hasDiag() && c.sec.empty() && c.hasService()) {
+      for (const auto& o : cands)
+        if (&o != &c && o.priority != -1 && o.service == c.service && (o.hasDiag() || !o.sec.empty())) {
           c.priority = -1;
-        else if (anyNum({"st27.014"})) c.priority = -1;
-        else c.priority = 1;
-      }
-      if (!c.hasDiag() && c.sec.empty() && c.hasService()) {
-        for (const auto& o : cands)
-          if (&o != &c && o.priority != -1 && o.service == c.service && (o.hasDiag() || !o.sec.empty())) {
-            c.priority = -1;
-            break;
-          }
-      }
-      const bool r7 = rtc ? (c.num2 == "st36.012" || (c.num2 >= "st19.090" && c.num2 <= "st19.093"))
-                          : (c.num2 == "ds36.006" || (c.num2 >= "ds19.063" && c.num2 <= "ds19.066"));
-      if (c.crit.empty() && c.hasDiag() && r7) {
-        for (const auto& o : cands)
-          if (&o != &c && o.priority != -1 && o.hasDiag() && (begins(o.crit, "sh") || begins(o.crit, "gem"))) {
-            c.priority = -1;
-            break;
-          }
-      }
-      if (rtc && c.num2 == "st36.002") {
-        for (const auto& o : cands)
-          if (&o != &c && o.priority != -1 && o.diag == c.diag && o.service == "A25.24.001.002" &&
-              begins(o.crit, "bt")) {
-            c.priority = -1;
-            break;
-          }
-      }
+          break;
+        }
     }
-    // therapeutic versus surgical
-    bool diagOnly = false, serviceOnly = false;
-    for (const auto& c : cands) {
-      if (c.priority == 0 && c.hasDiag() && !c.hasService()) diagOnly = true;
-      if (c.priority == 0 && c.hasService() && !c.hasDiag()) serviceOnly = true;
+    const bool r7 = rtc ? (c.num2 == "st36.012" || (c.num2 >= "st19.090" && c.num2 <= "st19.093"))
+                        : (c.num2 == "ds36.006" || (c.num2 >= "ds19.063" && c.num2 <= "ds19.066"));
+    if (c.crit.empty() && c.hasDiag() && r7) {
+      for (const auto& o : cands)
+        if (&o != &c && o.priority != -1 && o.hasDiag() && (begins(o.crit, "sh") || begins(o.crit, "gem"))) {
+          c.priority = -1;
+          break;
+        }
     }
-    if (diagOnly && serviceOnly) {
-      std::stable_partition(cands.begin(), cands.end(), [](const Candidate& c) { return c.hasDiag(); });
-      WorkArea* sel = chk::refArea("KSG_SEL");
-      for (size_t i = 0; i < cands.size() && sel && sel->orderCount() >= 1; ++i) {
-        Candidate& c = cands[i];
-        if (c.priority != 0 || !c.hasDiag() || c.hasService()) continue;
-        for (size_t j = i + 1; j < cands.size(); ++j) {
-          const Candidate& o = cands[j];
-          if (o.priority != 0 || o.hasDiag() || !o.hasService()) continue;
-          plat::db::PositionGuard g(*sel);
-          sel->setOrder(1);
-          const std::string key = std::to_string(usl) + chk::str(c.ksg, 3) + chk::str(o.ksg, 3);
-          if (sel->seekKey(key, true) && plat::db::seekValidAt(*sel, key, date, {"DATE_BEG", "DATE_END"})) {
-            c.priority = -1;
-            break;
-          }
+    if (rtc && c.num2 == "st36.002") {
+      for (const auto& o : cands)
+        if (&o != &c && o.priority != -1 && o.diag == c.diag && o.service == "A25.24.001.002" &&
+            begins(o.crit, "bt")) {
+          c.priority = -1;
+          break;
+        }
+    }
+  }
+}
+
+// A therapeutic candidate that forms a pair of the selection table with a later surgical one
+// is dropped.
+void therapeuticOrSurgical(Grouping& run) {
+  auto& date = run.date;
+  auto& usl = run.usl;
+  auto& cands = run.cands;
+  // therapeutic versus surgical
+  bool diagOnly = false, serviceOnly = false;
+  for (const auto& c : cands) {
+    if (c.priority == 0 && c.hasDiag() && !c.hasService()) diagOnly = true;
+    if (c.priority == 0 && c.hasService() && !c.hasDiag()) serviceOnly = true;
+  }
+  if (diagOnly && serviceOnly) {
+    std::stable_partition(cands.begin(), cands.end(), [](const Candidate& c) { return c.hasDiag(); });
+    WorkArea* sel = chk::refArea("KSG_SEL");
+    for (size_t i = 0; i < cands.size() && sel && sel->orderCount() >= 1; ++i) {
+      Candidate& c = cands[i];
+      if (c.priority != 0 || !c.hasDiag() || c.hasService()) continue;
+      for (size_t j = i + 1; j < cands.size(); ++j) {
+        const Candidate& o = cands[j];
+        if (o.priority != 0 || o.hasDiag() || !o.hasService()) continue;
+        plat::db::PositionGuard g(*sel);
+        sel->setOrder(1);
+        const std::string key = std::to_string(usl) + chk::str(c.ksg, 3) + chk::str(o.ksg, 3);
+        if (sel->seekKey(key, true) && plat::db::seekValidAt(*sel, key, date, {"DATE_BEG", "DATE_END"})) {
+          c.priority = -1;
+          break;
         }
       }
     }
   }
+}
 
-  // ---- the choice
+// The choice among the top candidates by priority, case sum and weight, the winner first; false
+// when the choice failed (2104, 2105).
+bool chooseWinner(Grouping& run) {
+  auto& e = run.e;
+  auto& r = run.r;
+  auto& stayType = run.stayType;
+  auto& date = run.date;
+  auto& usl = run.usl;
+  auto& model = run.model;
+  auto& days = run.days;
+  auto& mkb = run.mkb;
+  auto& mkb1 = run.mkb1;
+  auto& purpose = run.purpose;
+  auto& cands = run.cands;
   auto byPriority = [](const Candidate& a, const Candidate& b) { return a.priority > b.priority; };
   std::stable_sort(cands.begin(), cands.end(), byPriority);
   if (cands.front().priority < 0) {
     e.add(2105);
-    return -1;
+    return false;
   }
   size_t tops = 0;
   while (tops < cands.size() && cands[tops].priority == cands.front().priority) ++tops;
@@ -522,7 +661,7 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
       }
       if (failed) {
         e.add(2105);
-        return -1;
+        return false;
       }
       const KsgBase base = FTARIFKSG2(r.area(), stayType, date);
       for (size_t i = 0; i < tops; ++i) {
@@ -583,6 +722,22 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
       }
     }
   }
+  return true;
+}
+
+// The winner's service and criterion first in the record's lists, the profile check, the group
+// written: the group, or -1.
+int afterChoice(Grouping& run) {
+  auto& e = run.e;
+  auto& r = run.r;
+  auto& stayType = run.stayType;
+  auto& date = run.date;
+  auto& days = run.days;
+  auto& mkb1 = run.mkb1;
+  auto& crit = run.crit;
+  auto& services = run.services;
+  auto& purpose = run.purpose;
+  auto& cands = run.cands;
   const Candidate win = cands.front();
 
   // ---- after the choice
@@ -615,6 +770,29 @@ int FKSG2020(chk::CheckEnv& e, int stayType) {
   r.put("MYKSG", Value(win.ksg));
   r.put("MYKPG", Value(int(rc::FSEEKKSG2(purpose, win.ksg, date, 2).number())));
   return win.ksg;
+}
+
+}  // namespace
+
+int FKSG2020(chk::CheckEnv& e, int stayType) {
+  gSeeks = 0;
+  gCandidates.clear();
+  Grouping run(e, stayType);
+  serviceVariants(run);
+  criterionVariants(run);
+  ageVariants(run);
+  sexVariants(run);
+  lengthVariants(run);
+  diagnosisVariants(run);
+  searchMap(run);
+  if (noCandidate(run)) return -1;
+  groupAttributes(run);
+  if (!priorityAtOnce(run)) {
+    priorityRules(run);
+    therapeuticOrSurgical(run);
+  }
+  if (!chooseWinner(run)) return -1;
+  return afterChoice(run);
 }
 
 }  // namespace pay

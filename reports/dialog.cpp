@@ -38,6 +38,12 @@ namespace {
 std::string S(std::string_view v) { return std::string(v); }
 int workingYear() { return int(plat::parseNumber(su::CFILEYEAR)); }
 
+// The kind (`FUNICUM`) of the current speciality; 0 when `DOC` is not on one.
+int currentDocKind() {
+  db::WorkArea* doc = su::workspace().find("DOC");
+  return doc && !doc->eof() ? int(doc->get("FUNICUM").number()) : 0;
+}
+
 // ---- values by name -----------------------------------------------------------------------------
 
 const ValueField* fieldOf(const std::string& name) {
@@ -211,8 +217,7 @@ std::vector<fw::FormElement> formElements(DialogRun& run) {
           if (name == "VID" && before != getValue(s, "VID")) {
             if (s.v.mode == 2) {
               SETDOCT(s.v.vid - 5, true);
-              const db::WorkArea* doc = su::workspace().find("DOC");
-              s.docKind = doc && !const_cast<db::WorkArea*>(doc)->eof() ? int(doc->get("FUNICUM").number()) : 0;
+              s.docKind = currentDocKind();
             }
             afterKindChange(s);
           }
@@ -241,8 +246,7 @@ std::vector<fw::FormElement> formElements(DialogRun& run) {
           };
           e.cargo.change = [&s](const Value&, fw::GetField&) {
             const int code = SETDOCT(s.v.vid - 5);
-            db::WorkArea* doc = su::workspace().find("DOC");
-            s.docKind = doc && !doc->eof() ? int(doc->get("FUNICUM").number()) : 0;
+            s.docKind = currentDocKind();
             return Value(code);
           };
         }
@@ -337,10 +341,10 @@ std::optional<fw::ReportRecord> GETTIME(int mode) {
     s.v.vid = !doc || doc->eof() ? 6 : int(doc->get("FUNICUM").number()) + 5;
     if (s.v.vid < 6 || s.v.vid > 9) s.v.vid = 6;
     SETDOCT(s.v.vid - 5, true);
-    s.docKind = doc && !doc->eof() ? int(doc->get("FUNICUM").number()) : 0;
+    s.docKind = currentDocKind();
   }
   const plat::Date today = plat::clock().today();
-  onEntry(s, today.year(), today.month());
+  onEntry(s, today.month());
   settleValues(s);
   settings().lident = (mode == 4 || mode == 6 || mode >= 9) && mode <= 11 && year >= 2009 && year <= 2011;
   {

@@ -59,7 +59,7 @@ void afterKindChange(DialogState& s);
 // The values forced when the dialog opens (the source from 2014, the network filter of modes 4
 // and 6, the breakdown of mode 10, the month of mode 8 from today, the population outside 2005 to
 // 2020) and the first capitation list.
-void onEntry(DialogState& s, int todayYear, int todayMonth);
+void onEntry(DialogState& s, int todayMonth);
 
 // One element of the dialog: its label and row, the value it edits, its texts, WHEN and VALID.
 struct DialogElement {

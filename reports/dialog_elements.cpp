@@ -127,10 +127,9 @@ void afterKindChange(DialogState& s) {
   }
 }
 
-void onEntry(DialogState& s, int todayYear, int todayMonth) {
+void onEntry(DialogState& s, int todayMonth) {
   DialogValues& v = s.v;
   const int y = s.year;
-  (void)todayYear;
   if (in(v.mode, {4, 6, 9, 10, 11}) && y >= 2014) v.vidoth = 3;
   if (v.mode == 4 || v.mode == 6) v.feld = 2;
   if (v.mode == 10) v.vidrazr = 0;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "platform/dbf/fields.hpp"
+#include "platform/dbf/header.hpp"
+#include "platform/dbf/table.hpp"
 #include "reports/dialog.hpp"
 #include "reports/dispatch.hpp"
 #include "startup/lpubrowse.hpp"
@@ -322,6 +324,73 @@ TEST_F(ReportDialog, SavedValuesOutsideTheirListsOpenOnTheDefault) {
   EXPECT_EQ(field("VIDCATEG"), 0);
   EXPECT_EQ(field("VIDMZ"), 2);
   EXPECT_EQ(field("PROFIL"), 2);
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+class ReportOlderSources : public ReportDialog {
+ protected:
+  // Writes a settings field of the data directory's settings table.
+  void setting(const char* name, const std::string& value) {
+    plat::dbf::Table t;
+    t.openOrThrow(hostFile("DAT/SETUP.dbf"), plat::dbf::OpenMode::Exclusive);
+    std::string rec;
+    t.readRecord(1, rec);
+    plat::dbf::putValue(t.field(t.fieldIndex(name)), rec, plat::Value(value));
+    t.writeRecord(1, rec);
+    t.close();
+  }
+  // A table with one numeric field and its indexes (DOS paths of the program directory).
+  void table(const std::string& dir, const std::string& name, const std::vector<std::string>& indexes) {
+    fsys::create_directories(at(dir));
+    const std::string path = at(dir + "/" + name + ".DBF").string();
+    plat::dbf::create(path, {plat::dbf::Field{"ID", 'N', 4, 0, 0}}, name);
+    auto& ws = su::workspace();
+    ASSERT_TRUE(ws.use("BUILD", path, plat::db::OpenMode::Exclusive));
+    for (const std::string& i : indexes) ws.at("BUILD").createIndex("STR(ID,4)", at(dir + "/" + i).string());
+    ws.close("BUILD");
+  }
+  // Which older sources are open while the dialog of `mode` waits.
+  std::vector<bool> openDuringDialog(int mode) {
+    std::vector<bool> open;
+    onF12([&] {
+      for (const char* a : {"EXZ_HDR", "EXZ_KRT", "EXZ_HST", "VED0606"}) open.push_back(su::workspace().isOpen(a));
+    });
+    keys("F12 Esc");
+    su::reportDialog(mode);
+    for (const char* a : {"EXZ_HDR", "EXZ_KRT", "EXZ_HST", "VED0606"})
+      EXPECT_FALSE(su::workspace().isOpen(a)) << a << " stays open";
+    return open;
+  }
+};
+
+TEST_F(ReportOlderSources, ExpertiseFilesOfTheirYearsOnly) {
+  year("2010");
+  onLpu(1);
+  table("EXZ", "HEADER", {"HEADER3.NTX", "HEADER6.NTX"});
+  table("EXZ", "KARTA", {"KARTA1.NTX"});
+  table("EXZ", "HISTORY", {"HISTORY1.NTX"});
+  // Not configured: nothing opened.
+  EXPECT_EQ(openDuringDialog(9), (std::vector<bool>{false, false, false, false}));
+  setting("EXPERTIZ", "\\EXZ\\");  // under the program directory
+  EXPECT_EQ(openDuringDialog(9), (std::vector<bool>{true, true, true, false}));
+  EXPECT_EQ(openDuringDialog(4), (std::vector<bool>{false, false, false, false}));  // not mode 4
+  // One file missing: none of them.
+  fsys::remove(at("EXZ/KARTA1.NTX"));
+  EXPECT_EQ(openDuringDialog(10), (std::vector<bool>{false, false, false, false}));
+}
+
+TEST_F(ReportOlderSources, RegisterCopyOf2006) {
+  year("2006");
+  onLpu(1);
+  table("OLD", "VED2006", {"VED20063.ntx"});
+  setting("VED200606", "\\OLD\\");
+  EXPECT_EQ(openDuringDialog(8), (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(openDuringDialog(6), (std::vector<bool>{false, false, false, false}));
 }
 
 }  // namespace

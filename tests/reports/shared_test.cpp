@@ -209,3 +209,41 @@ TEST_F(ReportShared, AdditionalFinancingOfTheScope) {
 
 }  // namespace
 }  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// The tests of the MO list walk, each alone ("#" switches the others off): the demo's per-capita
+// tariffs (polyclinic MO 1, ambulance MO 3), sums to withhold (MOs 1, 2) and paraclinic rows (MO 1).
+TEST_F(ReportShared, MoListByEachTable) {
+  year("2025");
+  struct Case {
+    std::string table, second;
+    int independent;
+    std::string third, perCapita;
+    int kind;
+    std::string sums;
+    std::vector<int> mos;
+  } cases[] = {
+      {"VED", "#", 0, "#", "#", 0, "#", {2, 1}},
+      {"#", "#", 0, "#", "TARPF", 1, "#", {1}},
+      {"#", "#", 0, "#", "TARPF", 4, "#", {3}},
+      {"#", "#", 0, "#", "TARPF", 10, "#", {1, 3}},
+      {"#", "#", 0, "#", "TARPF", 2, "#", {}},
+      {"#", "#", 0, "#", "#", 0, "SUMSMO", {2, 1}},
+      {"#", "#", 0, "PAR", "#", 0, "#", {1}},
+      {"#", "OTHER", 0, "#", "#", 0, "#", {}},
+      {"VED", "#", 1, "#", "#", 0, "#", {}},  // no independent polyclinic in the fixture
+  };
+  for (const Case& c : cases) {
+    onLpu(10);
+    rp::MoList list;
+    rp::GODOWN3("  10", list, c.table, c.second, c.independent, c.third, c.perCapita, c.kind, c.sums);
+    std::vector<int> got;
+    for (const auto& [code, name] : list) got.push_back(code);
+    EXPECT_EQ(got, c.mos) << c.table << c.second << c.third << c.perCapita << c.kind << c.sums;
+  }
+}
+
+}  // namespace
+}  // namespace rptest
