@@ -367,7 +367,6 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
   // than "1 ": the non-working one), which is a contract of the insurer itself for all the
   // population (2), or one of a kind of insurers for the non-working population (covered 99, 98
   // or 96, population 1); of polyclinic care or of both kinds; valid in the month.
->>>>>>> main
   const int ym = m.year * 100 + m.month;
   auto contract = [&](int covered, int population) {
     for (const Row& f : t.fns) {
