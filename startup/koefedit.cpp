@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "framework/browse.hpp"
 #include "framework/errorhandler.hpp"
@@ -117,11 +118,31 @@ int koefTwin(int code) {
   }
 }
 
+namespace {
+
+// A cell of the grid as it was read: the value shown and the MO's own stored row (none when the
+// value came from the common row or the default).
+struct KftCellRead {
+  double grid = 1;
+  std::optional<double> own;
+};
+std::map<std::pair<int, int>, KftCellRead>& kftRead() {
+  static std::map<std::pair<int, int>, KftCellRead> m;
+  return m;
+}
+
+}  // namespace
+
 void loadTkoeffMonth(int mo, int month, const std::vector<int>& codes) {
   db::WorkArea& t = workspace().at(kTkoeff);
   if (!t.seekKey(str(month, 2))) return;
   const std::string ym = yearMonth(workingYear(), month);
-  for (int code : codes) t.put(tkoeffField(code), kftValue(ym, mo, FPLACPURP(code, ym)));
+  for (int code : codes) {
+    bool own = false;
+    const double v = kftValue(ym, mo, FPLACPURP(code, ym), &own);
+    t.put(tkoeffField(code), plat::Value(v));
+    kftRead()[{month, code}] = KftCellRead{v, own ? std::optional<double>(v) : std::nullopt};
+  }
   t.flush();
 }
 
@@ -129,6 +150,7 @@ void loadTkoeff(int mo, const std::vector<int>& codes) {
   plat::dbf::Structure fields = {{"MONTH", 'N', 2, 0}};
   for (int code : kAllCodes) fields.push_back({tkoeffField(code), 'N', 5, 3});
   db::WorkArea& t = openWorkCopy(kTkoeff, kTkoeff, fields, "STR(MONTH,2)", "TKOEFF1");
+  kftRead().clear();
   for (int m = 1; m <= 12; ++m) {
     t.append();
     t.put("MONTH", plat::Value(m));
@@ -155,25 +177,44 @@ void PSAVEKFT(int mo, const std::vector<int>& codes) {
   db::PositionGuard keepT(t);
   db::PositionGuard keepK(kft);
   kft.setOrder(1);
-  std::vector<int> skipped;
+  std::vector<int> skipped, changedElsewhere;
   const int year = workingYear();
   for (t.goTop(); !t.eof(); t.skip(1)) {
     const int month = int(t.get("MONTH").number());
     const std::string ym = yearMonth(year, month);
-    bool monthSkipped = false;
+    bool monthSkipped = false, monthChanged = false;
     for (int code : codes) {
-      double v = t.get(tkoeffField(code)).number();
+      const double shown = t.get(tkoeffField(code)).number();
+      double v = shown;
       if (v == 0) v = 1;
+      // A cell left as it was read is neither locked nor written; the MO's own row is compared
+      // with the row as it stood when the grid was read, so another workstation's change since is
+      // not written over.
+      const auto readIt = kftRead().find({month, code});
+      const KftCellRead* was = readIt == kftRead().end() ? nullptr : &readIt->second;
+      if (was && was->grid == shown) continue;
       const PlacePurpose key = FPLACPURP(code, ym);
       if (kft.seekKey(kftKey(ym, mo, key))) {
-        if (kft.get("KOEFF").number() == v) continue;
+        if (!was && kft.get("KOEFF").number() == v) continue;
         if (!MYLOCK("KFT", "r")) {
           monthSkipped = true;
           continue;
         }
-        kft.put("KOEFF", plat::Value(v));
-        PEDITZAP("KFT");
+        if (was && (!was->own || *was->own != kft.get("KOEFF").number())) {
+          kft.unlock();
+          monthChanged = true;
+          continue;
+        }
+        if (kft.get("KOEFF").number() != v) {
+          kft.put("KOEFF", plat::Value(v));
+          PEDITZAP("KFT");
+        }
         kft.unlock();
+        if (was) kftRead()[{month, code}] = KftCellRead{shown, v};
+        continue;
+      }
+      if (was && was->own) {
+        monthChanged = true;  // deleted by another workstation since
         continue;
       }
       const bool common = kft.seekKey(kftKey(ym, 0, key));
@@ -193,12 +234,19 @@ void PSAVEKFT(int mo, const std::vector<int>& codes) {
       kft.put("KOEFF", plat::Value(v));
       PEDITZAP("KFT");
       kft.unlock();
+      if (was) kftRead()[{month, code}] = KftCellRead{shown, v};
     }
     if (monthSkipped) skipped.push_back(month);
+    if (monthChanged) changedElsewhere.push_back(month);
   }
   kft.commit();
+  // The months another workstation changed are read again, as they now stand.
+  for (int month : changedElsewhere) loadTkoeffMonth(mo, month, codes);
   if (msg > 0) fw::XPWCLOSE();
   reportMonthsNotWritten(skipped);
+  std::vector<std::string> names;
+  for (int m : changedElsewhere) names.push_back(monthName(m));
+  reportChangedElsewhere(names);
 }
 
 bool copyKft(int fromYear, int fromMonth, int toYear, int toMonth) {

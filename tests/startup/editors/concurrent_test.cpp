@@ -11,6 +11,7 @@
 #include "startup/access.hpp"
 #include "startup/dictionary.hpp"
 #include "startup/editcommon.hpp"
+#include "startup/koefedit.hpp"
 #include "startup/licenz.hpp"
 #include "startup/plans.hpp"
 #include "startup/sums.hpp"
@@ -136,6 +137,48 @@ TEST_F(Workstations, GridSaveKeepsWhatAnotherWorkstationSavedMeanwhile) {
     }
     su::closeMonthGrid("PLANM");
   }
+}
+
+// The tariff-coefficient grid of an MO likewise: B saves March's coefficient while A has the grid
+// open; A's change of March is not written over B's (named, read again), A's April is written.
+TEST_F(Workstations, CoefficientGridKeepsAnotherWorkstationsMonth) {
+  const std::vector<int> codes = su::koefCodes(2025);
+  auto cell = [](int month, int code) {
+    auto& t = su::workspace().at("TKOEFF");
+    EXPECT_TRUE(t.seekKey(plat::formatNumber(month, 2, 0)));
+    return t.get(su::tkoeffField(code)).number();
+  };
+  auto set = [](int month, int code, double v) {
+    auto& t = su::workspace().at("TKOEFF");
+    EXPECT_TRUE(t.seekKey(plat::formatNumber(month, 2, 0)));
+    t.put(su::tkoeffField(code), Value(v));
+    t.flush();
+  };
+  su::loadTkoeff(1, codes);
+  const pid_t b = otherWorkstation([&] {
+    su::loadTkoeff(1, codes);
+    set(3, 5, 1.2);
+    su::PSAVEKFT(1, codes);
+    su::closeWorkCopy("TKOEFF", "TKOEFF", "TKOEFF1");
+    return true;
+  });
+  ChildGuard guard{b};
+  ASSERT_EQ(guard.wait(), 0);
+  set(3, 5, 1.3);
+  set(4, 5, 1.4);
+  std::string shown;
+  onF12([&] { shown = screen(); });
+  con.feedScript("F12 Enter");
+  su::PSAVEKFT(1, codes);
+  EXPECT_TRUE(con.scriptEmpty());
+  EXPECT_EQ(rows("KFT", {"MONTH", "NPPLPU", "PLACE", "KOEFF"}),
+            (std::vector<std::string>{"3|1|5|1.2", "4|1|5|1.4"}));
+  EXPECT_TRUE(contains(shown, "Не сохранено: данные изменены другим пользователем"_cp))
+      << plat::text::toUtf8(shown);
+  EXPECT_TRUE(contains(shown, "Март"_cp));
+  EXPECT_FALSE(contains(shown, "Апрель"_cp));
+  EXPECT_EQ(cell(3, 5), 1.2);
+  su::closeWorkCopy("TKOEFF", "TKOEFF", "TKOEFF1");
 }
 
 // A grid left as it was read neither locks nor writes: a month another workstation holds raises
