@@ -38,6 +38,8 @@ const std::vector<Family>& families() {
       {"overvolume", 0, 3, false, "care over the volume (DELETED 3)"},
       {"removed", 0, 5, false, "removed by an earlier control (DELETED 5)"},
       {"dbfdeleted", 0, 0, true, "the row flagged deleted in the DBF"},
+      {"bedday", 809, 0, false, "a procedure count BED_DAY 3 on an ordinary record (error 809)"},
+      {"worker", 1719, 0, false, "a worker block without the worker's speciality (error 1719)"},
       {"onkosl", 1569, 0, false, "a malignant visit without its case block (error 1569; N and C)"},
       {"crime", 2038, 0, false, "a crime flag 2 on a single visit (error 2038)"},
       {"diagnosis", 286, 0, false, "a main diagnosis MKB does not know, \"Q99.9\" (error 286; N and C)"},
@@ -909,12 +911,12 @@ Result generate(const Options& o) {
           r.number("RSLT", 0);
           r.number("ISHOD", 0);
         }
+        // BED_DAY counts dialysis procedures or fertilisation days only: an ordinary bed has none.
         // The first bed is admitted as planned, the later ones by transfer within the hospital,
         // which every bed of a stay of several beds states (the beds agree with the discharge
         // bed).
         r.number("P_PER", i == 0 ? 1 : 4);
         if (beds > 1) r.number("VB_P", 1);
-        r.number("BED_DAY", double(end - beg));
         if (rng.chance(10)) r.number("BED_REAN", 1);
         if (s.group) {
           r.number("KPG", s.group->kpg);
@@ -1005,6 +1007,13 @@ Result generate(const Options& o) {
           break;
         case 128:
           dbf::putNumber(field("TARIF"), rec.bytes, dbf::getNumber(field("TARIF"), rec.bytes) + 10);
+          break;
+        case 809:
+          dbf::putNumber(field("BED_DAY"), rec.bytes, 3);
+          break;
+        case 1719:
+          dbf::putText(field("MR_USL_N"), rec.bytes,
+                       "<MR_USL_N><MR_N>1</MR_N><CODE_MD>11223344595</CODE_MD></MR_USL_N>");
           break;
         case 297:
           dbf::putNumber(field("RSLT"), rec.bytes, 99);

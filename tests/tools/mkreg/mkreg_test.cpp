@@ -367,7 +367,8 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
         }
         EXPECT_EQ(txt(r, "TIME_BEG").size(), 5u);
       }
-      if (k.kind == 'S') { EXPECT_EQ(num(r, "BED_DAY"), double(end - beg)); }
+      // No clean record counts procedures: the generator has neither dialysis nor fertilisation.
+      EXPECT_EQ(num(r, "BED_DAY"), 0) << k.kind;
     }
     // Every link names a record of the file; the visits of an appeal name their final record.
     for (const auto& [g2, count] : linked) {

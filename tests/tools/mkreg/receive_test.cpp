@@ -100,6 +100,13 @@ class Receive : public ::testing::Test {
     }
     return t;
   }
+  // The block of list 1 that a manifest line's record heads, up to the next record's block.
+  static std::string blockOf(const std::string& list1, const ManifestLine& l) {
+    const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
+    if (at == std::string::npos) return {};
+    const size_t next = list1.find("\n#", at);
+    return list1.substr(at, next == std::string::npos ? std::string::npos : next - at);
+  }
   std::vector<Row> logRows(int mo) {
     std::vector<Row> out;
     for (const Row& r : inst.rowsOf("DAT", "HDR"))
@@ -190,10 +197,8 @@ TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
   for (const Row& e : inst.rowsOf("DAT", "ERR_NAT")) errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
   for (const auto& l : lines) {
     SCOPED_TRACE(l.recNo);
-    const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
-    ASSERT_NE(at, std::string::npos);
-    const std::string block = list1.substr(at, list1.find("\n#", at) == std::string::npos ? std::string::npos
-                                                                                             : list1.find("\n#", at) - at);
+    const std::string block = blockOf(list1, l);
+    ASSERT_FALSE(block.empty());
     const int code = std::stoi(l.expect);
     ASSERT_FALSE(errorText[code].empty()) << code;
     EXPECT_NE(block.find(errorText[code]), std::string::npos) << block;
@@ -202,6 +207,27 @@ TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
   // Nothing reached the year register or the receive log.
   EXPECT_EQ(bytesOf("DAT", "VED2025"), ved);
   EXPECT_EQ(bytesOf("DAT", "HDR"), hdr);
+}
+
+TEST_F(Receive, ProcedureCountsAndWorkersWithoutSpecialityAreRefused) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 13, {{"bedday", 3}, {"worker", 3}});
+  EXPECT_EQ(rvmo("N0012504"), 3) << batchLog();
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 6u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
+  const std::string list1 = report("n0011.txt");
+  for (const auto& l : lines) {
+    const std::string block = blockOf(list1, l);
+    const std::string detail =
+        l.expect == "809" ? ": Bed_Day=   3"
+                          : "(Mr_Usl_N=\"<MR_USL_N><MR_N>1</MR_N><CODE_MD>11223344595</CODE_MD></MR_USL_N>\")";
+    EXPECT_NE(block.find(detail), std::string::npos) << block;
+  }
+  for (const char* step : {"PCHBED_DAY", "PCHMR_USL_N", "PCHMED_DEV", "PCHWEI", "PCHHLEK_PR"})
+    EXPECT_EQ(batchLog().find(step), std::string::npos) << batchLog();
 }
 
 TEST_F(Receive, MalignantVisitsWithoutTheirCaseBlockAndCrimeFlagsAreRefused) {
