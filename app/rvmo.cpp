@@ -5,11 +5,12 @@
 // is not a batch receive (mode word "A"); otherwise the line console, which prints console lines
 // and never waits for a key. The installation directory is the executable's directory unless
 // RVMO_HOME names another (platform/core/config.hpp); the run's current directory is the program
-// directory.
+// directory. In a batch run each command word must be one non-empty argument without blanks.
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,13 @@
 #include "platform/core/error.hpp"
 #include "platform/fs/dospath.hpp"
 #include "platform/text/cp866.hpp"
+#include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
 #include "reception/driver.hpp"
 #include "reports/reports.hpp"
 #include "startup/mainproc.hpp"
+
+using namespace plat::text::literals;
 
 namespace {
 
@@ -41,6 +45,17 @@ bool batchWord(const std::vector<std::string>& args) {
   return !words.empty() && (words[0] == "A" || words[0] == "a");
 }
 
+// In a batch run every command word is one argument as given: an empty one, or one holding a
+// blank, would shift the words after it ("N0012504 1" read as a file and a mode, "" dropped so
+// that the mode is taken for the file). The offending argument, or none.
+std::optional<std::string> badBatchArgument(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (!a.empty() && a.front() == '{') continue;  // the switch group
+    if (a.empty() || a.find_first_of(" \t") != std::string::npos) return a;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +68,16 @@ int main(int argc, char** argv) {
   } catch (const plat::Error& e) {
     std::fprintf(stderr, "rvmo: %s\n", plat::text::toUtf8(e.info().description).c_str());
     return 1;
+  }
+
+  if (batchWord(args)) {
+    if (auto bad = badBatchArgument(args)) {
+      std::fprintf(stderr, "rvmo: %s '%s'\n",
+                   "пустой или составной параметр пакетного приема"_utf8,
+                   plat::text::toUtf8(*bad).c_str());
+      std::fprintf(stderr, "%s\n", "вызов: rvmo A ФАЙЛ [РЕЖИМ [ОПЕРАТОР]]"_utf8);
+      return 2;
+    }
   }
 
   std::unique_ptr<plat::con::Console> console;

@@ -100,6 +100,10 @@ bool refuseCompanion(RunLog& log, const std::string& fileName, const std::string
 bool soundTable(const std::string& dosPath) {
   try {
     std::string host = db::Workspace::resolve(dosPath, ".DBF");
+    // A name that is no regular file (a pipe, a device) is never opened: reading it could wait
+    // for ever.
+    std::error_code rc;
+    if (!std::filesystem::is_regular_file(host, rc)) return false;
     dbf::Header h = dbf::readHeader(host, dosPath);
     if (h.fields.empty()) return false;
     dbf::Structure st = h.fields;

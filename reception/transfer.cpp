@@ -316,12 +316,14 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
   // the register back before the lock is freed, so no other workstation sees a half month.
   Journal j;
   bool journaled = false;
-  auto rollBackNow = [&] {
+  // After a failed write (a full disk) the journal stays, still pending: an index that took a
+  // key of a row it could not finish is checked and rebuilt by the recovery at the next open.
+  auto rollBackNow = [&](bool keepJournal = false) {
     if (!journaled) return;
     journaled = false;
     try {
       rollBack(reg, j);
-      removeJournal(journal);
+      if (!keepJournal) removeJournal(journal);
     } catch (...) {
       // The journal stays: the next recovery under the lock finishes the rollback.
     }
@@ -386,6 +388,8 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
     bool failed = false;
     {
       Note note(cp("Сообщение|Загружаю новые данные в "_cp) + file + " ...");
+      // a write that fails is this transfer's failure, reported by it, not the run-time error box
+      su::NoErrorHandler quiet;
       try {
         for (const auto& row : load) {
           if (!reg.append()) {
@@ -401,7 +405,7 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
       }
     }
     if (failed) {
-      rollBackNow();
+      rollBackNow(true);
       throw CannotTransfer{};
     }
     {
@@ -462,23 +466,31 @@ bool PWRHDR(const std::string& path, int count, const TransferTotals& totals) {
 
   // The work copies are exported while their names are still held, so another workstation cannot
   // put a file of its own under one of them between the copy and the removal; they are removed
-  // once released.
-  std::vector<std::string> exported;
+  // once released. The file and its companion move together or not at all: when a copy fails
+  // (a full disk), the copies made are taken back and both stay where they were.
+  std::vector<std::string> exported, copies;
+  bool whole = true;
   if (plat::text::upper(su::CPATHEXP) != plat::text::upper(fw::PCEXEPATH)) {
     auto exportFile = [&](const std::string& from) {
       size_t p = from.find_last_of("\\/");
-      std::string name = p == std::string::npos ? from : from.substr(p + 1);
-      if (COPYF(from, su::CPATHEXP + name)) exported.push_back(from);
+      std::string to = su::CPATHEXP + (p == std::string::npos ? from : from.substr(p + 1));
+      if (!COPYF(from, to)) return false;
+      exported.push_back(from);
+      copies.push_back(to);
+      return true;
     };
-    exportFile(path);
     std::string up = plat::text::upper(path);
     size_t p = up.find_last_of('\\');
     std::string companion = up.substr(0, p + 1) + "X" + up.substr(p + 1);
-    if (plat::fs::exists(companion)) exportFile(companion);
+    whole = exportFile(path) && (!plat::fs::exists(companion) || exportFile(companion));
+    if (!whole) {
+      for (const std::string& c : copies) plat::fs::removeFile(c);
+      exported.clear();
+    }
   }
   releaseWorkCopies();
   for (const std::string& f : exported) plat::fs::removeFile(f);
-  return logged;
+  return logged && whole;
 }
 
 bool FWRLDAT2(const std::string&, const std::string&) { return true; }

@@ -51,7 +51,8 @@ struct TransferTotals {
 // as it was). `HDR` stays locked for `PWRHDR` after a success.
 std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer);
 // Appends the log row (work copy date and size, count, totals), releases the transfer's lock and
-// moves the work copies to the export directory when it is not the program's directory.
+// moves the work copies to the export directory when it is not the program's directory: the file
+// and its companion together or not at all. False when the row or an export copy failed.
 bool PWRHDR(const std::string& path, int count, const TransferTotals& totals);
 
 // Rolls back an unfinished transfer of the register open under `alias` and rebuilds a damaged

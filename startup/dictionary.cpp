@@ -790,7 +790,8 @@ void MAKEAIBP(const std::string& dir, std::string_view name, const std::vector<i
     if (!want.empty() && cur->table().hostPath() == want) {
       if (cur->shared()) {
         if (!cur->lockFile()) {
-          qqout("  пропущен, т.к. уже используется...2"_cp);
+          // the line names the table, so that a batch log says which one another user holds
+          qqout("  " + file + std::string(" пропущен, т.к. уже используется..."_cp));
           return;
         }
         lockedShared = true;
@@ -803,7 +804,7 @@ void MAKEAIBP(const std::string& dir, std::string_view name, const std::vector<i
     std::optional<plat::ErrorInfo> damage;
     if (!tryUse(alias, file, db::OpenMode::Exclusive, {}, &damage)) {
       if (damage) qqout(" Не создан!"_cp, 26);
-      else if (!keepOpen) qqout("  пропущен, т.к. уже используется...2"_cp);
+      else if (!keepOpen) qqout("  " + file + std::string(" пропущен, т.к. уже используется..."_cp));
       return;
     }
     area = &ws.at(alias);

@@ -327,14 +327,33 @@ void Index::Impl::freePage(uint32_t off) {
 void Index::Impl::flush() {
   if (dirtyPages.empty() && !headerDirty) return;
   std::sort(dirtyPages.begin(), dirtyPages.end());
-  for (uint32_t off : dirtyPages) {
+  // The pages that grow the file are written first: a write there that fails (a full disk, a file
+  // size limit) has changed nothing the index reads yet, and the file is cut back to its size, so
+  // the index on disk stays as it was. Only then are the pages in place rewritten and the header.
+  struct stat st {};
+  const uint64_t onDisk = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  auto writePage = [&](uint32_t off) {
     Page& p = cache.at(off);
     ssize_t n;
     do n = pwrite(fd, p.b, kPageSize, off);
     while (n < 0 && errno == EINTR);
-    if (n != kPageSize) ioError("write page", n < 0 ? errno : ENOSPC, true);
-    p.dirty = false;
-  }
+    if (n == kPageSize) {
+      p.dirty = false;
+      return 0;
+    }
+    return n < 0 ? errno : ENOSPC;
+  };
+  for (uint32_t off : dirtyPages)
+    if (off >= onDisk)
+      if (int err = writePage(off)) {
+        int r;
+        do r = ftruncate(fd, static_cast<off_t>(onDisk));
+        while (r < 0 && errno == EINTR);
+        ioError("write page", err, true);
+      }
+  for (uint32_t off : dirtyPages)
+    if (off < onDisk)
+      if (int err = writePage(off)) ioError("write page", err, true);
   dirtyPages.clear();
   ++counter;
   wr16(hdr + 2, static_cast<uint16_t>(rd16(hdr + 2) + 1));

@@ -828,6 +828,82 @@ TEST_F(Batch, AHeaderCountShortOfTheRecordsIsRefused) {
   EXPECT_EQ(readAll(file), bytes);
 }
 
+// An accepted file whose copy to EXPORT fails (the copy cannot be put in place, as on a full disk)
+// ends with status 1 and without "Файл принят"; the file and its companion stay together in IMPORT
+// and neither is left in EXPORT.
+TEST_F(Batch, AFailedExportCopyMovesNeitherFileOfThePair) {
+  for (const char* blocked : {"N0012501.DBF", "XN0012501.DBF"}) {
+    SCOPED_TRACE(blocked);
+    registerFile("N0012501", {visit(1), visit(2), visit(3)});
+    fsys::create_directories(home_ / "EXPORT" / blocked);
+    EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 1);
+    EXPECT_FALSE(has(batchLog(), u8(u8"  Файл принят"))) << batchLog();
+    for (const char* f : {"N0012501.DBF", "XN0012501.DBF"}) {
+      EXPECT_TRUE(fsys::is_regular_file(home_ / "IMPORT" / f)) << f;
+      EXPECT_FALSE(fsys::is_regular_file(home_ / "EXPORT" / f)) << f;
+    }
+    fsys::remove(home_ / "EXPORT" / blocked);
+  }
+  // with the way clear the pair moves
+  EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 0);
+  for (const char* f : {"N0012501.DBF", "XN0012501.DBF"}) {
+    EXPECT_FALSE(fsys::exists(home_ / "IMPORT" / f)) << f;
+    EXPECT_TRUE(fsys::is_regular_file(home_ / "EXPORT" / f)) << f;
+  }
+}
+
+// A name in IMPORT that is no regular file is refused at once (reading a pipe would wait for ever
+// while the run holds the batch lock), the register file's and the companion's alike.
+TEST_F(Batch, ANameThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  for (const char* pipe : {"N0012501.DBF", "XN0012501.DBF"}) {
+    SCOPED_TRACE(pipe);
+    registerFile("N0012501", {visit(1)});
+    fsys::remove(home_ / "IMPORT" / pipe);
+    ASSERT_EQ(::mkfifo((home_ / "IMPORT" / pipe).c_str(), 0644), 0);
+    pid_t child = 0;
+    run({std::string(RVMO_BINARY_DIR) + "/rvmo", "A", "N0012501", "1"}, false, &child);
+    int st = -1;
+    for (int i = 0; i < 400 && (st = testsupport::pollChild(child)) < 0; ++i) usleep(25 * 1000);
+    if (st < 0) {
+      ::kill(child, SIGKILL);
+      status(child);
+    }
+    EXPECT_EQ(st, 2);
+    EXPECT_TRUE(has(report("N001.TXT"), u8(u8"Нарушена структура файла "))) << report("N001.TXT");
+    fsys::remove(home_ / "IMPORT" / pipe);
+  }
+}
+
+// The batch words are the arguments as given: one argument holding a blank, or an empty one, is a
+// usage error, not a receive of other words.
+TEST_F(Batch, BatchArgumentsAreTakenAsGiven) {
+  registerFile("N0012501", {visit(1), visit(2)});
+  const std::string before = registers();
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"A", "N0012501 1"}, {"A", "", "1"}, {"A", "N0012501", "1 7"}}) {
+    SCOPED_TRACE(words[1] + "|" + (words.size() > 2 ? words[2] : ""));
+    EXPECT_EQ(rvmo(words), 2);
+    EXPECT_EQ(registers(), before);
+    EXPECT_TRUE(fsys::exists(home_ / "IMPORT" / "N0012501.DBF"));
+  }
+  EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 0);
+}
+
+// A year register another workstation holds exclusively: the run ends with a message that names
+// the table.
+TEST_F(Batch, AYearRegisterHeldElsewhereIsNamed) {
+  registerFile("N0012501", {visit(1)});
+  plat::db::Workspace ws;
+  ws.use("V", (home_ / "DAT" / "ved2025.dbf").string(), plat::db::OpenMode::Exclusive);
+  const int st = rvmo({"A", "N0012501", "1"});
+  ws.closeAll();
+  EXPECT_EQ(st, 1);
+  const std::string log = batchLog();
+  EXPECT_TRUE(has(log, u8(u8"ved2025.dbf пропущен, т.к. уже используется..."))) << log;
+  EXPECT_FALSE(has(log, u8(u8"используется...2"))) << log;
+  EXPECT_FALSE(has(log, u8(u8"  Файл принят"))) << log;
+}
+
 // The decision of a receive: outside mode "1" a file whose only rejected records were removed by
 // an earlier control passes, one other rejected record fails it; in mode "1" a rejected record
 // fails the file, while a removed record whose errors name neither the removal nor a sanction is

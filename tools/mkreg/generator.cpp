@@ -38,6 +38,8 @@ const std::vector<Family>& families() {
       {"overvolume", 0, 3, false, "care over the volume (DELETED 3)"},
       {"removed", 0, 5, false, "removed by an earlier control (DELETED 5)"},
       {"dbfdeleted", 0, 0, true, "the row flagged deleted in the DBF"},
+      {"bedday", 809, 0, false, "a procedure count BED_DAY 3 on an ordinary record (error 809)"},
+      {"worker", 1719, 0, false, "a worker block without the worker's speciality (error 1719)"},
       {"onkosl", 1569, 0, false, "a malignant visit without its case block (error 1569; N and C)"},
       {"crime", 2038, 0, false, "a crime flag 2 on a single visit (error 2038)"},
       {"diagnosis", 286, 0, false, "a main diagnosis MKB does not know, \"Q99.9\" (error 286; N and C)"},
@@ -162,7 +164,7 @@ struct Service {
 struct Tables {
   fsys::path root;
   std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, ksg, ksgSpc, ksgMap,
-      ksgBs, v001, v027;
+      ksgBs, v001, v027, uslugi;
   std::optional<fsys::path> dict(const char* name) { return findCaseless(root / "PRJ", name); }
   std::vector<Row> table(const std::string& rel, bool required = true) {
     auto p = findCaseless(root, rel);
@@ -181,6 +183,7 @@ struct Tables {
     purp = table("DAT/PURP.DBF");
     tar = table("DAT/TAR.DBF");
     mkb = table("ECO/MKB.DBF");
+    uslugi = table("DAT/USLUGI.DBF", false);
     licenz = table("DAT/LICENZ.DBF", false);
     doctype = table("DAT/DOCTYPE.DBF", false);
     brigades = table("DAT/SP_SPEC.DBF", false);
@@ -257,6 +260,8 @@ struct Plan {
   std::vector<std::string> federal;  // federal service codes (V001) of the paraclinic records
   std::string docType, docSeries, docNumber;
   std::vector<int> brigades;  // ambulance brigade profiles valid in the month, no evacuation
+  // dental services (USLUGI with "{UET=n}") valid through the month: code and units
+  std::vector<std::pair<std::string, double>> dental;
 };
 
 // The reference tariff of a care key at `d`: the latest valid row, when its key holds the whole
@@ -334,8 +339,26 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         (!p.otherMo || n < p.otherMo))
       p.otherMo = n;
   }
-  // Insurers with a contract covering the month, known to SMO and not closed.
+  // Insurers with a contract covering the month, known to SMO and not closed, whose records a
+  // contract pays: the receive asks for the contract of the record's population (COD_SMO other
+  // than "1 ": the non-working one), which is a contract of the insurer itself for all the
+  // population (2), or one of a kind of insurers for the non-working population (covered 99, 98
+  // or 96, population 1); of polyclinic care or of both kinds; valid in the month.
   const int ym = m.year * 100 + m.month;
+  auto contract = [&](int covered, int population) {
+    for (const Row& f : t.fns) {
+      int lpu = int(num(f, "NPPLPU"));
+      if (lpu != 0 && lpu != mo) continue;
+      if (int(num(f, "SMO")) != covered || int(num(f, "POP")) != population) continue;
+      int stac = int(num(f, "STAC"));
+      if (stac != 0 && stac != 2) continue;
+      int from = int(num(f, "YEARBEG")) * 100 + int(num(f, "MONTHBEG"));
+      int to = int(num(f, "YEAREND")) * 100 + int(num(f, "MONTHEND"));
+      if (from <= ym && (to == 0 || to >= ym)) return true;
+    }
+    return false;
+  };
+  const bool kindsPay = contract(99, 1) || contract(98, 1) || contract(96, 1);
   std::set<int> seen;
   for (const Row& f : t.fns) {
     int lpu = int(num(f, "NPPLPU"));
@@ -344,6 +367,7 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     int to = int(num(f, "YEAREND")) * 100 + int(num(f, "MONTHEND"));
     if (from > ym || (to != 0 && to < ym)) continue;
     int code = int(num(f, "SMO"));
+    if (!kindsPay && !contract(code, 2)) continue;
     for (const Row& s : t.smo)
       if (int(num(s, "NPP")) == code && code != 0 && (dat(s, "DATE_END").empty() || dat(s, "DATE_END") >= m.last) &&
           seen.insert(code).second)
@@ -359,6 +383,15 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
       if (validOn(l, "DTBEGIN", "DTEND", m.first) && validOn(l, "DTBEGIN", "DTEND", m.last))
         licensed.insert(int(num(l, "NPPDOCTOR")));
     }
+  for (const Row& u : t.uslugi) {
+    const std::string par = txt(u, "PARAM_EX");
+    const size_t at = par.find("{UET=");
+    if (at == std::string::npos || !validOn(u, "DATE_BEG", "DATE_END", m.first) ||
+        !validOn(u, "DATE_BEG", "DATE_END", m.last))
+      continue;
+    const double units = std::atof(par.c_str() + at + 5);
+    if (units > 0) p.dental.push_back({txt(u, "MEDUS_ID"), units});
+  }
   const std::set<int> funicums = kindPlaces(kind);
   for (const Row& pl : t.place) {
     int place = int(num(pl, "PLACE")), fun = int(num(pl, "FUNICUM"));
@@ -368,6 +401,8 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     // Polyclinic registers hold the visits at places 1 and 2 and the dental visits; the day
     // care, health centres and urgent care of the same places are left out.
     if (kind == 'N' && place != 1 && place != 2 && fun != 3) continue;
+    // a dental visit at place 7 states its services, whose units of work it is paid by
+    if (kind == 'N' && place == 7 && p.dental.empty()) continue;
     if (kind == 'S' && place != 5) continue;
     for (const Row& pu : t.purp) {
       if (int(num(pu, "PLACE")) != place || !validOn(pu, "DATEBEG", "DATEEND", m.first) ||
@@ -876,12 +911,12 @@ Result generate(const Options& o) {
           r.number("RSLT", 0);
           r.number("ISHOD", 0);
         }
+        // BED_DAY counts dialysis procedures or fertilisation days only: an ordinary bed has none.
         // The first bed is admitted as planned, the later ones by transfer within the hospital,
         // which every bed of a stay of several beds states (the beds agree with the discharge
         // bed).
         r.number("P_PER", i == 0 ? 1 : 4);
         if (beds > 1) r.number("VB_P", 1);
-        r.number("BED_DAY", double(end - beg));
         if (rng.chance(10)) r.number("BED_REAN", 1);
         if (s.group) {
           r.number("KPG", s.group->kpg);
@@ -906,8 +941,14 @@ Result generate(const Options& o) {
     Date d = w.day();
     std::string g = hex32(rng);
     Rec r = w.start(x, s, d, d, g, g);
-    // Units of work are counted at the health centres only (any UET elsewhere is refused, 1703):
-    // the dental visits carry none.
+    // Units of work are counted at the dental place 7 only (any UET elsewhere is refused, 1703):
+    // a dental visit there states one dental service and carries its units, which its tariff is
+    // paid by.
+    if (s.place == 7) {
+      const auto& [code, units] = rng.pick(plan.dental);
+      r.text("MEDUS_ID", code);
+      r.number("UET", units);
+    }
     if (kind == 'F') {
       int start = int(rng.between(0, 22 * 60));
       int t1 = start + int(rng.between(1, 5)), t2 = t1 + int(rng.between(5, 30)),
@@ -967,6 +1008,13 @@ Result generate(const Options& o) {
         case 128:
           dbf::putNumber(field("TARIF"), rec.bytes, dbf::getNumber(field("TARIF"), rec.bytes) + 10);
           break;
+        case 809:
+          dbf::putNumber(field("BED_DAY"), rec.bytes, 3);
+          break;
+        case 1719:
+          dbf::putText(field("MR_USL_N"), rec.bytes,
+                       "<MR_USL_N><MR_N>1</MR_N><CODE_MD>11223344595</CODE_MD></MR_USL_N>");
+          break;
         case 297:
           dbf::putNumber(field("RSLT"), rec.bytes, 99);
           break;
@@ -992,6 +1040,7 @@ Result generate(const Options& o) {
         case 247: {
           const Service& u = *plan.untariffed;
           dbf::putNumber(field("PLACE"), rec.bytes, u.place);
+          if (table.fieldIndex("UET") >= 0) dbf::putNumber(field("UET"), rec.bytes, u.place == 7 ? 1 : 0);
           dbf::putText(field("PURPOSE"), rec.bytes, u.purpose);
           dbf::putNumber(field("COD_SPEC"), rec.bytes, u.spec);
           dbf::putNumber(field("ATTACH"), rec.bytes, plan.otherMo);

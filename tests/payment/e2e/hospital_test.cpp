@@ -154,7 +154,6 @@ FieldRow bedRow(const Row& base, size_t i) {
   r.push_back({"CRIT_EX", b.crit});
   r.push_back({"RSLT", b.rslt});
   r.push_back({"ISHOD", b.rslt});
-  r.push_back({"BED_DAY", double(b.end - b.beg + (day ? 1 : 0))});
   // The stay's first bed is admitted as planned, its later beds by transfer, which every bed of a
   // stay of several beds states (the beds must agree with the discharge bed); a reanimation bed's
   // days are all reanimation days.

@@ -226,7 +226,7 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
       {"ISHOD", "1"},            {"COD_MKB", "I20.0"},      {"IDDOCT", "s12345678964"},
       {"NHISTORY", "S-1"},
       {"NOVOR", "0"},            {"FOR_POM", "3"},          {"VIDPOM", "31"},
-      {"IDSP", "33"},            {"BED_DAY", "7"},          {"KPG", "19"}};
+      {"IDSP", "33"},            {"KPG", "19"}};
   auto rec = [&](int n, const Cells& more) { return numbered(bed, n, more); };
   const std::string guid2 = std::string(31, '0') + "2";
   // Record 1 is a high-tech stay of its own (kind of care 32) with the method and kind of its HMP
@@ -243,10 +243,10 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
                                   {"TAL_NUM", "12.3456.78901.234"}}),
                           rec(2, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "107"},
                                   {"MODEL_ID", "11"}, {"COD_MKB", "I10"}, {"DATE_END", "20250306"},
-                                  {"BED_DAY", "3"}, {"RSLT", ""}, {"ISHOD", ""},
+                                  {"RSLT", ""}, {"ISHOD", ""},
                                   {"P_PER", "1"}, {"VB_P", "1"}, {"TARIF", "25000.00"}}),
                           rec(3, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "106"},
-                                  {"MODEL_ID", "11"}, {"DATE_BEG", "20250306"}, {"BED_DAY", "4"},
+                                  {"MODEL_ID", "11"}, {"DATE_BEG", "20250306"},
                                   {"P_PER", "4"}, {"VB_P", "1"}, {"TARIF", "25000.00"}})}));
   write(b.extra / "IMPORT" / "XS0022503.csv", csvOf("XNATIVE", {}));
   write(b.extra / "DAT" / "HMP.csv",

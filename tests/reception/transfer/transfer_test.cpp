@@ -243,6 +243,62 @@ TEST_F(Transfer, AFailingAppendLeavesTheOldMonthAndNoLogRow) {
   EXPECT_TRUE(indexesSound());
 }
 
+// A full disk while an index page of the register is written (an index with long keys grows
+// faster than the table, and the file size limit stops it first): the transfer ends with the
+// write-error line, the register keeps its old month, every index passes its check at the next
+// open at the latest, and the next transfer with space again succeeds.
+TEST_F(Transfer, AFailingIndexPageWriteLeavesTheIndexesSoundOrRebuilt) {
+  registers("VED", {row(1, 5, 57, 2)});
+  // a fifth order of long keys (two a page), grown key by key: it outgrows the table
+  {
+    auto& ws = su::workspace();
+    ws.close("VED");
+    indexes["VED"].push_back("C:\\RVMO\\DAT\\VED20245.NTX");
+    ASSERT_TRUE(ws.use("VED", "C:\\RVMO\\DAT\\VED2024.DBF", db::OpenMode::Exclusive));
+    ws.at("VED").createIndex("SPEC1_FLD+SPEC1_FLD+SPEC1_FLD+SPEC1_FLD+STR(NPPLPU,4)+STR(VISIT,6)",
+                             indexes["VED"].back());
+    ws.close("VED");
+    ASSERT_TRUE(ws.use("VED", "C:\\RVMO\\DAT\\VED2024.DBF", db::OpenMode::Exclusive, indexes["VED"]));
+    auto& v = ws.at("VED");
+    for (int i = 0; i < 60; ++i) {
+      v.append();
+      for (const auto& [k, val] : row(2, 5, 57, i + 1)) v.put(k, val);
+    }
+    v.commit();
+    su::workspace().closeAll();
+    reopen();
+  }
+  std::vector<rctest::Row> many;
+  for (int i = 0; i < 30; ++i) many.push_back(row(1, 5, 30, 100 + i));
+  ldat(many);
+  const auto dbfSize = std::filesystem::file_size(at("DAT/VED2024.DBF"));
+  const auto ntxSize = std::filesystem::file_size(at("DAT/VED20245.NTX"));
+  ASSERT_GT(ntxSize, dbfSize + 2048);
+  su::workspace().closeAll();
+  const std::string out = at("child.out").string();
+  pid_t pid = testsupport::spawn([&] {
+    childTables();
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{rlim_t(ntxSize + 1024), rlim_t(ntxSize + 1024)};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    return !rc::FPRIEMDATA(1, 0).has_value();
+  });
+  EXPECT_EQ(testsupport::waitFor(pid), 0);
+  EXPECT_TRUE(su::workspace().use("LPU", "C:\\RVMO\\LPU.DBF", db::OpenMode::Shared));
+  reopen();
+  rc::recoverYearRegister("VED");
+  EXPECT_TRUE(indexesSound());
+  EXPECT_EQ(month1(), (std::multiset<std::string>{"5/57/2"}));
+  EXPECT_EQ(hdrRows(), 0u);
+  su::workspace().close("LDAT");
+  ASSERT_TRUE(su::workspace().use("LDAT", "C:\\RVMO\\TMP\\LOADDAT.DBF", db::OpenMode::Exclusive));
+  fw::setBatchMode(true);
+  EXPECT_TRUE(rc::FPRIEMDATA(1, 0).has_value());
+  fw::setBatchMode(false);
+  EXPECT_EQ(month1().size(), 30u);
+  EXPECT_TRUE(indexesSound());
+}
+
 // The done mark cannot be written (its temporary name is taken by a directory): the transfer is a
 // failure, and the register holds the old month at once, not only after the next recovery.
 std::string gBlockJournal;

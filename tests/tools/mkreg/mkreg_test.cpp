@@ -230,6 +230,13 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       const int pl = int(num(r, "PLACE")), spec = int(num(r, "COD_SPEC"));
       const std::string purpose = txt(r, "PURPOSE");
       placesSeen.insert(pl);
+      // units of work at the dental place 7 only, one to three a visit
+      if (pl == 7) {
+        EXPECT_GE(num(r, "UET"), 1.0);
+        EXPECT_LE(num(r, "UET"), 3.0);
+      } else {
+        EXPECT_EQ(num(r, "UET"), 0.0);
+      }
       const Row* p = nullptr;
       for (const Row& x : place)
         if (int(num(x, "PLACE")) == pl && validOn(x, "DATEBEG", "DATEEND", end)) p = &x;
@@ -360,7 +367,8 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
         }
         EXPECT_EQ(txt(r, "TIME_BEG").size(), 5u);
       }
-      if (k.kind == 'S') { EXPECT_EQ(num(r, "BED_DAY"), double(end - beg)); }
+      // No clean record counts procedures: the generator has neither dialysis nor fertilisation.
+      EXPECT_EQ(num(r, "BED_DAY"), 0) << k.kind;
     }
     // Every link names a record of the file; the visits of an appeal name their final record.
     for (const auto& [g2, count] : linked) {
@@ -423,7 +431,7 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       }
     }
     if (k.kind == 'N') {
-      EXPECT_TRUE(placesSeen.count(1) && placesSeen.count(2) && placesSeen.count(4));
+      EXPECT_TRUE(placesSeen.count(1) && placesSeen.count(2) && placesSeen.count(7));
       EXPECT_FALSE(finals.empty());
     }
   }

@@ -80,7 +80,10 @@ class Receive : public ::testing::Test {
       auto& x = t[{paraclinic ? 0 : int(num(r, "PLACE")), std::stoi(txt(r, "COD_SMO")),
                    int(num(r, "COD_SPEC")), deleted == 3 ? 1 : 0}];
       x.visits++;
-      x.sum += kop(num(r, "TARIF"));
+      // a dental visit at place 7 is paid by its units of work
+      const double tariff = num(r, "TARIF");
+      x.sum += int(num(r, "PLACE")) == 7 && !paraclinic ? std::llround(tariff * num(r, "UET") * 100)
+                                                         : kop(tariff);
     }
     return t;
   }
@@ -96,6 +99,13 @@ class Receive : public ::testing::Test {
       x.sum += kop(num(r, "SUM_K"));
     }
     return t;
+  }
+  // The block of list 1 that a manifest line's record heads, up to the next record's block.
+  static std::string blockOf(const std::string& list1, const ManifestLine& l) {
+    const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
+    if (at == std::string::npos) return {};
+    const size_t next = list1.find("\n#", at);
+    return list1.substr(at, next == std::string::npos ? std::string::npos : next - at);
   }
   std::vector<Row> logRows(int mo) {
     std::vector<Row> out;
@@ -187,10 +197,8 @@ TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
   for (const Row& e : inst.rowsOf("DAT", "ERR_NAT")) errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
   for (const auto& l : lines) {
     SCOPED_TRACE(l.recNo);
-    const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
-    ASSERT_NE(at, std::string::npos);
-    const std::string block = list1.substr(at, list1.find("\n#", at) == std::string::npos ? std::string::npos
-                                                                                             : list1.find("\n#", at) - at);
+    const std::string block = blockOf(list1, l);
+    ASSERT_FALSE(block.empty());
     const int code = std::stoi(l.expect);
     ASSERT_FALSE(errorText[code].empty()) << code;
     EXPECT_NE(block.find(errorText[code]), std::string::npos) << block;
@@ -199,6 +207,27 @@ TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
   // Nothing reached the year register or the receive log.
   EXPECT_EQ(bytesOf("DAT", "VED2025"), ved);
   EXPECT_EQ(bytesOf("DAT", "HDR"), hdr);
+}
+
+TEST_F(Receive, ProcedureCountsAndWorkersWithoutSpecialityAreRefused) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 13, {{"bedday", 3}, {"worker", 3}});
+  EXPECT_EQ(rvmo("N0012504"), 3) << batchLog();
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 6u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
+  const std::string list1 = report("n0011.txt");
+  for (const auto& l : lines) {
+    const std::string block = blockOf(list1, l);
+    const std::string detail =
+        l.expect == "809" ? ": Bed_Day=   3"
+                          : "(Mr_Usl_N=\"<MR_USL_N><MR_N>1</MR_N><CODE_MD>11223344595</CODE_MD></MR_USL_N>\")";
+    EXPECT_NE(block.find(detail), std::string::npos) << block;
+  }
+  for (const char* step : {"PCHBED_DAY", "PCHMR_USL_N", "PCHMED_DEV", "PCHWEI", "PCHHLEK_PR"})
+    EXPECT_EQ(batchLog().find(step), std::string::npos) << batchLog();
 }
 
 TEST_F(Receive, MalignantVisitsWithoutTheirCaseBlockAndCrimeFlagsAreRefused) {
@@ -291,6 +320,27 @@ TEST_F(Receive, ACleanPolyclinicFileIsAcceptedWithTheOraclesSums) {
   acceptedAsTheOracleSays('N', 1, "VED2025", false);
 }
 
+// The dental visits of a polyclinic file are drawn at place 7 with their units of work, which
+// the register's place 7 rows sum in UET_ALL.
+TEST_F(Receive, DentalVisitsAtPlaceSevenCarryTheirUnitsIntoTheRegister) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 23, {});
+  ASSERT_EQ(rvmo("N0012504"), 0) << batchLog();
+  double units = 0;
+  long dental = 0;
+  for (const Row& r : rows(gen.file))
+    if (int(num(r, "PLACE")) == 7) {
+      units += num(r, "UET");
+      ++dental;
+    }
+  ASSERT_GT(dental, 0);
+  double registered = 0;
+  for (const Row& r : inst.rowsOf("DAT", "VED2025"))
+    if (int(num(r, "NPPLPU")) == 1 && int(num(r, "MONTH")) == 4 && int(num(r, "PLACE")) == 7)
+      registered += num(r, "UET_ALL");
+  EXPECT_EQ(kop(registered), kop(units));
+}
+
 TEST_F(Receive, ACleanParaclinicFileIsAcceptedIntoTheParaclinicRegister) {
   acceptedAsTheOracleSays('C', 1, "PAR2025", true);
 }
@@ -316,6 +366,24 @@ TEST_F(Receive, ACleanHospitalFileIsAccepted) {
 }  // namespace
 
 namespace {
+
+// December 2024: the insurer whose contracts pay only its working population (the contracts of
+// every insurer's non-working population begin in 2025) is not drawn; every record of a clean
+// register finds its contract.
+TEST(ReceiveMonths, ACleanRegisterOfDecember2024FindsAContractForEveryRecord) {
+  Installation inst{"e2e2412"};
+  ASSERT_TRUE(inst.made());
+  auto r = inst.generate('N', 1, 2412, 50, 5, {}, inst.path("oracle"));
+  for (const std::string& f : {r.file, r.companion})
+    if (!f.empty())
+      fsys::copy_file(f, inst.home() / "IMPORT" / fsys::path(f).filename(),
+                      fsys::copy_options::overwrite_existing);
+  EXPECT_EQ(inst.receive("N0012412", "0"), 0) << inst.batchLog();
+  std::set<int> codes;
+  for (const Row& e : rows(caseless(inst.home() / "REPORT", "MEK.DBF"))) codes.insert(int(num(e, "NPP_ERR")));
+  EXPECT_EQ(codes.count(326), 0u);
+  EXPECT_NE(inst.batchLog().find(u8(u8"  Файл прошел проверку")), std::string::npos) << inst.batchLog();
+}
 
 // Unknown diagnoses and section codes refuse a polyclinic and a paraclinic file with exactly the
 // manifest's records: the error table's codes, list 1's blocks with the wording and the detail of
