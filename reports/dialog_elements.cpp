@@ -298,7 +298,7 @@ void subset(std::vector<E>& out, const DialogState& s) {
   };
   e.leave = [](DialogState& st) {
     if (in(st.v.vid, {14, 1}) && st.v.vidstac == 3) st.v.vidatt = 1;
-    if (in(st.v.vid, {7, 8}) && (in(st.v.vidstac, {2, 3}) || st.v.vidstac >= 7)) st.v.vidtar = 1;
+    if (in(st.v.vidtar, {7, 8}) && (in(st.v.vidstac, {2, 3}) || st.v.vidstac >= 7)) st.v.vidtar = 1;
   };
   e.valid = [](const DialogState& st) {
     const int v = st.v.vid, c = st.v.vidstac, yy = st.year;

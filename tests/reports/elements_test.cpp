@@ -126,3 +126,36 @@ TEST(ReportCapitation, ListsByKindAndYear) {
 
 }  // namespace
 }  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// Leaving the subset of care: the attachment and the paid-by programme follow it.
+TEST_F(ReportElements, LeavingTheSubsetOfCare) {
+  struct Case {
+    int vid, vidstac, vidtar, vidatt;
+    int wantTar, wantAtt;
+    bool valid;
+  } cases[] = {
+      {1, 3, 7, 3, 1, 1, true},   {1, 1, 7, 3, 7, 3, true},  {14, 3, 8, 2, 1, 1, true},
+      {15, 2, 1, 1, 1, 1, true},  {15, 7, 1, 1, 1, 1, false}, {14, 2, 1, 1, 1, 1, false},
+      {2, 9, 1, 1, 1, 1, true},   {16, 4, 1, 1, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    rp::DialogState s = state(6, 2025);
+    s.v.vid = c.vid;
+    s.v.vidstac = c.vidstac;
+    s.v.vidtar = c.vidtar;
+    s.v.vidatt = c.vidatt;
+    for (const rp::DialogElement& e : rp::dialogElements(s)) {
+      if (e.name != "VIDSTAC") continue;
+      e.leave(s);
+      EXPECT_EQ(s.v.vidtar, c.wantTar) << c.vid << " " << c.vidstac;
+      EXPECT_EQ(s.v.vidatt, c.wantAtt) << c.vid << " " << c.vidstac;
+      EXPECT_EQ(e.valid(s), c.valid) << c.vid << " " << c.vidstac;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rptest

@@ -150,3 +150,71 @@ TEST_F(Diagnoses, PermittedPairsAtTheDate) {
 }
 
 }  // namespace
+
+namespace {
+
+class MainRules : public Diagnoses {
+ protected:
+  void SetUp() override {
+    Diagnoses::SetUp();
+    b_.table("MKB", dictionaryFields("78"),
+             {{{"KMKB", "I10"}, {"DB", d(1999, 1, 1)}},
+              {{"KMKB", "B59"}, {"TERR_USE", "0"}, {"DB", d(1999, 1, 1)}},
+              {{"KMKB", "K29.0"}, {"BASE_USE", "0"}, {"DB", d(1999, 1, 1)}},
+              {{"KMKB", "Z72.1"}, {"DB", d(1999, 1, 1)}},
+              {{"KMKB", "Z60.0"}, {"DB", d(1999, 1, 1)}},
+              {{"KMKB", "R99"}, {"DB", d(1999, 1, 1)}},
+              {{"KMKB", "I20"}, {"ITEMS", 5}, {"DB", d(1999, 1, 1)}},
+              {{"KMKB", "N40"}, {"PARAM_EX", "{W=1}"}, {"DB", d(1999, 1, 1)}},
+              {{"KMKB", "C61"}, {"DB", d(1999, 1, 1)}}},
+             "KMKB+DTOS(DB)");
+  }
+};
+
+TEST_F(MainRules, RulesOfTheMainDiagnosis) {
+  auto month = [](const char* cym2) {
+    return [=](chk::RecordContext& x) {
+      ctx()(x);
+      x.CYM2 = cym2;
+    };
+  };
+  auto lmtr = [](chk::ReceiveContext& r) { r.LMTR = true; };
+  const FieldValues bed = {{"USL_OK", 1}, {"SEX", 2}};
+  auto with = [](FieldValues f, FieldValues more) {
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+  };
+  const CheckCase cases[] = {
+      {"not paid by the territorial programme", nvid(2), with(bed, {{"COD_MKB", "B59"}}), {}, ctx(),
+       mkb(1, "COD_MKB"), E{{209, " (COD_MKB='B59')", ""}}},
+      {"an old case of a listed code", [](chk::ReceiveContext& r) { r.NVID = 2; r.CYEARMONTH = "202206"; },
+       with(bed, {{"COD_MKB", "B59"}}), {}, month("202205"), mkb(1, "COD_MKB"), E{}},
+      {"inter-territorial, outside the basic programme", lmtr, with(bed, {{"COD_MKB", "K29.0"}}), {}, ctx(),
+       mkb(1, "COD_MKB"), E{{394, " (COD_MKB='K29.0')", ""}}},
+      {"tobacco use from 202404", nvid(2), with(bed, {{"COD_MKB", "Z72.1"}}), {}, ctx(), mkb(1, "COD_MKB"),
+       E{{2119, " (COD_MKB='Z72.1')", ""}}},
+      {"tobacco use before", nvid(2), with(bed, {{"COD_MKB", "Z72.1"}}), {}, month("202403"),
+       mkb(1, "COD_MKB"), E{{1449, " (COD_MKB='Z72.1')", ""}}},
+      {"tobacco use for a psychologist", nvid(2), with(bed, {{"COD_MKB", "Z72.1"}}), {},
+       [](chk::RecordContext& x) { ctx("{PSYCHOLOG=1}")(x); }, mkb(1, "COD_MKB"), E{}},
+      {"a social circumstance", nvid(2), with(bed, {{"COD_MKB", "Z60.0"}}), {}, ctx(), mkb(1, "COD_MKB"),
+       E{{2120, " (COD_MKB='Z60.0')", ""}}},
+      {"death code with a discharge", nvid(2), with(bed, {{"COD_MKB", "R99"}, {"RSLT", 1}}), {}, ctx(),
+       mkb(1, "COD_MKB"), E{{1181, "(RSLT=101)", ""}}},
+      {"death code with a death", nvid(2), with(bed, {{"COD_MKB", "R99"}, {"RSLT", 5}}), {}, ctx(),
+       mkb(1, "COD_MKB"), E{}},
+      {"a heading code", nvid(2), with(bed, {{"COD_MKB", "I20"}}), {}, ctx(), mkb(1, "COD_MKB"),
+       E{{285, " (COD_MKB='I20')", ""}}},
+      {"a heading code on an ambulance record", nvid(4), {{"USL_OK", 4}, {"COD_MKB", "I20"}}, {}, ctx(),
+       mkb(1, "COD_MKB"), E{}},
+      {"a men's diagnosis of a woman", nvid(2), with(bed, {{"COD_MKB", "N40"}}), {}, ctx(),
+       mkb(1, "COD_MKB"), E{{1974, " (COD_MKB='N40')", ""}}},
+      {"the same as a secondary diagnosis", nvid(2), with(bed, {{"COD_MKB1", "I10_N40"}}), {}, ctx(),
+       mkb(2, "COD_MKB1"), E{{1975, " (N40 (COD_MKB1='I10_N40'))", ""}}},
+      {"a prostate cancer of a woman in 2022", nvid(2), with(bed, {{"COD_MKB", "C61"}}), {},
+       month("202203"), mkb(1, "COD_MKB"), E{{1850, " (COD_MKB='C61')", ""}}},
+  };
+  for (const CheckCase& c : cases) b_.runCase(c);
+}
+
+}  // namespace

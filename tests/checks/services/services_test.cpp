@@ -297,3 +297,100 @@ TEST_F(ServiceChecks, TheGroupOfAKsgBedIsNoted) {
 }
 
 }  // namespace
+
+namespace {
+
+class BedRules : public ServiceChecks {
+ protected:
+  void SetUp() override {
+    ServiceChecks::SetUp();
+    b_.table("USLUGI", dictionaryFields("53"),
+             {{{"MEDUS_ID", "A16.20.001"}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"MEDUS_ID", "B05.023.001"}, {"PARAM_EX", "{REABIL=1}"}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"MEDUS_ID", "A16.12.026"}, {"PARAM_EX", "{KAG=1}"}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"MEDUS_ID", "A18.05.002"}, {"PARAM_EX", "{DIAL=1}"}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"MEDUS_ID", "B03.003.005"}, {"PARAM_EX", "{REAN2=1}"}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"MEDUS_ID", "A16.12.028"}, {"PARAM_EX", "{PORT=1}"}, {"DATE_BEG", d(2020, 1, 1)}}},
+             "MEDUS_ID+DTOS(DATE_BEG)");
+    b_.table("KSG_CRI", dictionaryFields("37"),
+             {{{"USL_OK", 1}, {"CODE", "it1"}, {"TYP", 1}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"USL_OK", 1}, {"CODE", "rb3"}, {"TYP", 3}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"USL_OK", 1}, {"CODE", "stt1"}, {"TYP", 23}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"USL_OK", 1}, {"CODE", "ivl1"}, {"TYP", 58}, {"PARAM_EX", "{X=1}"}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"USL_OK", 1}, {"CODE", "age1"}, {"TYP", 99}, {"PARAM_EX", "{AGE=0-17}"}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"USL_OK", 1}, {"CODE", "med3"}, {"TYP", 99}, {"PARAM_EX", "{MEDUS3=A16.20.001~2}"},
+               {"DATE_BEG", d(2020, 1, 1)}}},
+             "STR(USL_OK,1)+CODE+DTOS(DATE_BEG)");
+    b_.table("V019", dictionaryFields("73"),
+             {{{"IDHM", 12}, {"HVID", "01.00.1"}, {"DATEBEG", d(2020, 1, 1)}, {"DATEEND", d(2024, 12, 31)}},
+              {{"IDHM", 15}, {"HVID", "01.00.2"}, {"DATEBEG", d(2020, 1, 1)}}},
+             "STR(IDHM,4)+HVID+DTOS(DATEBEG)");
+  }
+};
+
+TEST_F(BedRules, WholeListAndPerServiceRules) {
+  const Date at = d(2025, 3, 15);
+  auto bed = [](FieldValues more) {
+    FieldValues f = {{"USL_OK", 1}, {"MODEL_ID", 13}, {"PURPOSE", "К "_cp}, {"PLACE", 5},
+                     {"DATE", d(1980, 1, 1)}, {"DATE_POST", d(2025, 3, 1)}};
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+  };
+  const CheckCase cases[] = {
+      {"voice speciality without its service", {}, bed({{"MEDUS_ID", "A16.20.001"}}), {},
+       ctx(at, true, "{VOICE=1}"), run(chk::PMEDUS_ID1), E{{680, "MedUs_Id='A16.20.001'", ""}}},
+      {"rehabilitation bed without its service", {}, bed({{"MEDUS_ID", "A16.20.001"}}), {},
+       ctx(at, true, "{REABIL=1}"), run(chk::PMEDUS_ID1), E{{802, "MedUs_Id='A16.20.001'", ""}}},
+      {"rehabilitation bed with it", {}, bed({{"MEDUS_ID", "B05.023.001"}}), {},
+       ctx(at, true, "{REABIL=1}"), run(chk::PMEDUS_ID1), E{}},
+      {"a rehabilitation service elsewhere", {}, bed({{"MEDUS_ID", "B05.023.001"}}), {}, ctx(at, true),
+       run(chk::PMEDUS_ID1), E{{804, "(MedUs_Id='B05.023.001')", ""}}},
+      {"angiography bed without its service", {}, bed({{"OVER_BASE", 3}, {"MEDUS_ID", "A16.20.001"}}), {},
+       ctx(at, true), run(chk::PMEDUS_ID1), E{{1616, "MedUs_Id='A16.20.001'", ""}}},
+      {"a dialysis service on a bed", {}, bed({{"MEDUS_ID", "A18.05.002"}}), {}, ctx(at, true),
+       run(chk::PMEDUS_ID1), E{{803, "(MedUs_Id='A18.05.002')", ""}}},
+      {"a dialysis service record outside its list", {}, bed({{"DETAIL", 3}, {"MEDUS_ID", "A18.05.002"}}),
+       {}, ctx(at, false, "{MEDUS=A18.05.001}"), run(chk::PMEDUS_ID1),
+       E{{801, "MedUs_Id='A18.05.002'", ""}}},
+      {"a dialysis service record in its list", {}, bed({{"DETAIL", 3}, {"MEDUS_ID", "A18.05.002"}}),
+       {}, ctx(at, false, "{MEDUS=A18.05.002}"), run(chk::PMEDUS_ID1), E{}},
+      {"reanimation service outside place 14", {}, bed({{"MEDUS_ID", "B03.003.005"}}), {}, ctx(at, true),
+       run(chk::PMEDUS_ID1), E{{1550, "(MedUs_Id='B03.003.005')", ""}}},
+      {"a port with another service", {}, bed({{"MEDUS_ID", "A16.12.028_A16.20.001"}}), {}, ctx(at, true),
+       run(chk::PMEDUS_ID1),
+       E{{1403, "('A16.12.028', MedUs_Id='A16.12.028_A16.20.001')", ""}}},
+      {"operations forbidden by the speciality", {}, bed({{"MEDUS_ID", "A16.20.001"}}), {},
+       ctx(at, true, "{A16=0}"), run(chk::PMEDUS_ID1), E{{623, "MedUs_Id='A16.20.001'", ""}}},
+      {"a section code and an unknown code", {}, bed({{"MEDUS_ID", "A16.20_A16.20.999"}}), {},
+       ctx(at, true), run(chk::PMEDUS_ID1),
+       E{{230, S("указан код раздела ('A16.20', MedUs_Id='A16.20_A16.20.999')"_cp), ""},
+         {230,
+          S("код мед.услуги не найден в справочнике USLUGI.DBF или является недействующим на дату "
+            "оказания МП ('A16.20.999', MedUs_Id='A16.20_A16.20.999')"_cp),
+          ""}}},
+      {"high-tech method valid", {}, bed({{"MEDUS_ID", "15"}}), {}, ctx(at), run(chk::PMEDUS_ID7), E{}},
+      {"high-tech method ended", {}, bed({{"MEDUS_ID", "12"}}), {}, ctx(at), run(chk::PMEDUS_ID7),
+       E{{1681, "(Medus_Id='12')", ""}}},
+      {"criterion of reanimation without its days", {}, bed({{"CRIT_EX", "it1"}}), {}, ctx(at, true),
+       run(chk::PCHCRIT_EX), E{{1068, "(Crit_Ex=it1, Bed_Rean=0)", ""}}},
+      {"rehabilitation criterion elsewhere", {}, bed({{"CRIT_EX", "rb3"}}), {}, ctx(at, true),
+       run(chk::PCHCRIT_EX), E{{1067, "(Crit_Ex=rb3)", ""}}},
+      {"criterion of a KSG range", {}, bed({{"CRIT_EX", "stt1"}}), {},
+       [&](chk::RecordContext& x) { ctx(at, true)(x); x.CKSG_NUM2 = "st36.016"; }, run(chk::PCHCRIT_EX),
+       E{{1833, "(Crit_Ex=stt1)", ""}}},
+      {"ventilation days too few", {}, bed({{"CRIT_EX", "ivl1"}, {"BED_REAN", 3}}), {}, ctx(at, true),
+       run(chk::PCHCRIT_EX), E{{2212, "(Crit_Ex=ivl1, Param_Ex={X=1}, Bed_Rean=3)", ""}}},
+      {"criterion of a child's age", {}, bed({{"CRIT_EX", "age1"}}), {}, ctx(at, true), run(chk::PCHCRIT_EX),
+       E{{2211, "(Crit_Ex=age1, Param_Ex={AGE=0-17})", ""}}},
+      {"criterion's required services", {}, bed({{"CRIT_EX", "med3"}, {"MEDUS_ID", "A16.20.001"}}), {},
+       ctx(at, true), run(chk::PCHCRIT_EX),
+       E{{2210, "(Crit_Ex=med3, Param_Ex={MEDUS3=A16.20.001~2}, Medus_Id=A16.20.001)", ""}}},
+      {"criterion's required services given twice", {}, bed({{"CRIT_EX", "med3"}, {"MEDUS_ID", "A16.20.001~2"}}),
+       {}, ctx(at, true), run(chk::PCHCRIT_EX), E{}},
+      {"no criterion on an IVF bed", {}, bed({}), {}, ctx(at, true, "{IVF=1}"), run(chk::PCHCRIT_EX),
+       E{{1665, "", ""}}},
+  };
+  for (const CheckCase& c : cases) b_.runCase(c);
+}
+
+}  // namespace
