@@ -128,7 +128,7 @@ inline void oncologyTables(CheckBench& b) {
   };
   b.table("KSG_CRI", dictionaryFields("37"),
           {crit(1, "sh0019", 2), crit(1, "sh0020", 2), crit(1, "mt001", 5), crit(1, "gemop1", 13),
-           crit(2, "sh0019", 2), crit(1, "it1", 1)},
+           crit(2, "sh0019", 2), crit(1, "it1", 1), crit(1, "gem1", 15)},
           "STR(USL_OK,1)+CODE+DTOS(DATE_BEG)");
   b.table("EXCLIST", dictionaryFields("30"),
           {{{"LIST", Value("AGEONCO")}, {"CODE", Value(55)}},

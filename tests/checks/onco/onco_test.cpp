@@ -297,6 +297,29 @@ TEST_F(Onco, ReferralsAndConsilia) {
                  "не меньше даты начала лечения случая (даты посещения) "_cp) +
                   "(Napr=\"<NAPR_DATE>2025-02-28</NAPR_DATE>\")", ""},
        {1281, "(Napr=\"<NAPR_DATE>2025-02-28</NAPR_DATE>\")", ""}});
+  // The referring MO in the register of the month (F032 from 202211); the referrals here give no
+  // kind, so V028 of the classifier directory is not asked.
+  b_.table("F032", dictionaryFields("66"),
+           {{{"MCOD", Value("560001")}, {"D_BEGIN", Value(d(2020, 1, 1))}, {"D_END", Value(d(2024, 12, 31))}}},
+           "MCOD+DTOS(D_BEGIN)");
+  struct Mo {
+    const char* what;
+    const char* mo;
+    std::string fault;
+  };
+  const Mo mos[] = {
+      {"an MO not in the register", "560002", cp("значение поля не найдено в справочнике F032.DBF"_cp)},
+      {"a code of five characters", "56000", cp("значение поля не найдено в справочнике F032.DBF"_cp)},
+      {"an MO closed before the referral", "560001",
+       cp("в поле указан код недействующей на дату направления МО в соответствии со справочником F032"_cp)},
+  };
+  for (const Mo& c : mos) {
+    const std::string block = std::string("<NAPR_DATE>2025-03-02</NAPR_DATE><NAPR_MO>") + c.mo +
+                              "</NAPR_MO>";
+    const std::string L = "(Napr=" + q(block) + ")";
+    run(c.what, with(m, {{"NAPR", Value("<NAPR>" + block + "</NAPR>")}}), referral,
+        {{1312, c.fault + " " + L, ""}, {1281, L, ""}});
+  }
   run("no consilium on a malignant case", with(m, {{"CONS", Value("")}}), cons,
       {{1567, "(Ds_Onk=0)", ""}});
   run("a consilium of purpose 0", m, cons, {});

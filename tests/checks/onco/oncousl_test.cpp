@@ -241,4 +241,92 @@ TEST_F(OncoServices, DrugTestsTheCaseDidNotMeet) {
   run("given with both results", m, usl, {}, {}, tests({{"1", "2"}, {"1", "1"}}));
 }
 
+// The scheme and drug table of January 2025 (the extended id tested against N021 on its own).
+TEST_F(OncoServices, SchemeAndDrugTableOfJanuary2025) {
+  const FieldValues m = with(malignant(), {{"DATE_BEG", Value(d(2025, 1, 10))},
+                                           {"DATE_END", Value(d(2025, 1, 20))},
+                                           {"DATE_POST", Value(d(2025, 1, 10))}});
+  auto january = [](chk::ReceiveContext& r) { r.CYEARMONTH = "202501"; };
+  auto jan = [](chk::RecordContext& x) { x.CYM2 = "202501"; x.DDATE_END = d(2025, 1, 20); };
+  const std::string inj = "<INJ><DATE_INJ>2025-01-12</DATE_INJ><KIZ_INJ>1</KIZ_INJ><KV_INJ>1</KV_INJ>"
+                          "<RED_INJ>0</RED_INJ><S_INJ>10</S_INJ><SIZ_INJ>10</SIZ_INJ><SV_INJ>10</SV_INJ></INJ>";
+  struct Case {
+    const char* what;
+    std::string drug;
+    std::string kind;  // USL_TIP and what it needs
+    std::string mkb;
+    std::vector<int> codes;
+  };
+  const std::string two = "<USL_TIP>2</USL_TIP><LEK_TIP_L>1</LEK_TIP_L><LEK_TIP_V>1</LEK_TIP_V>";
+  const std::string four = "<USL_TIP>4</USL_TIP><LUCH_TIP>1</LUCH_TIP>";
+  const std::vector<Case> cases = {
+      {"a drug of another scheme, its extended id of that scheme",
+       "<REGNUM>002474</REGNUM><REGNUM_DOP>002474.1</REGNUM_DOP><CODE_SH>sh0019</CODE_SH>" + inj, two,
+       "C50.9", {2203, 2207}},
+      {"an unknown extended id", "<REGNUM>001235</REGNUM><REGNUM_DOP>X</REGNUM_DOP><CODE_SH>sh0019</CODE_SH>" + inj,
+       two, "C50.9", {2206}},
+      {"no extended id", "<REGNUM>001235</REGNUM><CODE_SH>sh0019</CODE_SH>" + inj, two, "C50.9", {2204}},
+      {"the scheme's drug and extended id",
+       "<REGNUM>001235</REGNUM><REGNUM_DOP>001235.1</REGNUM_DOP><CODE_SH>sh0019</CODE_SH>" + inj, two,
+       "C50.9", {}},
+      {"a gem scheme of a drug of a gemop scheme",
+       "<REGNUM>002474</REGNUM><CODE_SH>gem1</CODE_SH><INJ><DATE_INJ>2025-01-12</DATE_INJ></INJ>", two,
+       "C81.0", {2202, 2203}},
+      {"an extended id under a scheme mt",
+       "<REGNUM>001235</REGNUM><REGNUM_DOP>001235.1</REGNUM_DOP><CODE_SH>mt001</CODE_SH>"
+       "<INJ><DATE_INJ>2025-01-12</DATE_INJ></INJ>", four, "C50.9", {2205}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string l = "(Lek_Pr=" + q(c.drug) + ")";
+    std::vector<rc::ErrEntry> expected;
+    for (int code : c.codes) expected.push_back({code, l, ""});
+    run(c.what, with(m, {{"COD_MKB", Value(c.mkb)}}), onkUsl(c.kind + "<LEK_PR>" + c.drug + "</LEK_PR>"),
+        expected, january, jan);
+  }
+}
+
+// Before June 2024 the rule table of drug lists: a rule whose test block was met and none of whose
+// drugs was given is reported; a scheme none of whose drugs is valid with it is reported too.
+TEST_F(OncoServices, DrugListRulesAndSchemesOfSpring2024) {
+  const FieldValues m = with(malignant(), {{"COD_MKB", Value("C20")}, {"DATE_BEG", Value(d(2024, 4, 1))},
+                                           {"DATE_END", Value(d(2024, 4, 15))},
+                                           {"DATE_POST", Value(d(2024, 4, 1))}});
+  auto april = [](chk::ReceiveContext& r) { r.CYEARMONTH = "202404"; };
+  const auto drug = [](const char* r) {
+    return std::string("<REGNUM>") + r + "</REGNUM><CODE_SH>sh0019</CODE_SH><DATE_INJ>2024-04-05</DATE_INJ>";
+  };
+  const auto usl = [&](const char* r) {
+    return onkUsl("<USL_TIP>2</USL_TIP><LEK_TIP_L>1</LEK_TIP_L><LEK_TIP_V>1</LEK_TIP_V><LEK_PR>" + drug(r) +
+                  "</LEK_PR>");
+  };
+  auto call = [](const std::string& services) {
+    return [services](chk::CheckEnv& e) {
+      march(e.rx);
+      e.rx.CYM2 = "202404";
+      e.rx.DDATE_END = d(2024, 4, 15);
+      e.rx.CONK_USL = services;
+      e.rx.CDS1_T = "3";
+      rc::DDATE_END = e.rx.DDATE_END;
+      plat::Array rules;
+      for (auto r : chk::testRules("202404")) {
+        if (r.code == "002F.00.0568") {
+          r.testFlag = true;
+          r.detail = "(B_Diag=x)";
+        }
+        rules.push_back(chk::toValue(r));
+      }
+      e.rx.ATESTREGNUM = Value::array(std::move(rules));
+      chk::PCHONK_USL(e, "202404");
+    };
+  };
+  const std::string other = usl("002474");
+  b_.runCase({"another drug than the rule's", april, m, {}, {}, call(other),
+              {{1704, "(Code_Sh=sh0019, RegNum={002474}, Onk_Usl=" +
+                          q("<USL_TIP>2</USL_TIP><LEK_TIP_L>1</LEK_TIP_L><LEK_TIP_V>1</LEK_TIP_V><LEK_PR>" +
+                            drug("002474") + "</LEK_PR>") + ")", ""},
+               {2042, "{001235} (B_Diag=x)(Onk_Usl=" + q(other) + ")", ""}}});
+  b_.runCase({"the rule's drug", april, m, {}, {}, call(usl("001235")), {}});
+}
+
 }  // namespace
