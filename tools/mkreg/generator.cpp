@@ -785,6 +785,7 @@ struct Written {
   std::string guid1;
   bool single;    // a record of its own (no appeal, no stay chain): a fault may go here
   bool tariffed;  // carries a reference tariff
+  bool visit;     // a visit at place 1 without services or units of its own
 };
 
 std::string fmtTime(int minutes) {
@@ -899,7 +900,13 @@ Result generate(const Options& o) {
   // Records go to the file as they are drawn; the faults are written over them afterwards.
   auto push = [&](Rec& r, const std::string& g, bool single, bool tariffed) {
     table.append(r.bytes());
-    recs.push_back({g, single, tariffed});
+    auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+    const bool visit = table.fieldIndex("PLACE") >= 0 &&
+                       int(dbf::getNumber(field("PLACE"), r.bytes())) == 1 &&
+                       (table.fieldIndex("MEDUS_ID") < 0 ||
+                        plat::isBlank(dbf::getText(field("MEDUS_ID"), r.bytes()))) &&
+                       (table.fieldIndex("UET") < 0 || dbf::getNumber(field("UET"), r.bytes()) == 0);
+    recs.push_back({g, single, tariffed, visit});
   };
   // Malignant care of polyclinics and paraclinics (ambulance calls and hospital beds carry none):
   // the case block (reason 3, stage 1), a consilium found unnecessary and one services block of
@@ -1073,7 +1080,9 @@ Result generate(const Options& o) {
     for (long k = 0; k < count; ++k) {
       std::vector<long> fit;
       for (long i : pool)
-        if ((f.code != 128 && f.code != 1778) || recs[size_t(i)].tariffed) fit.push_back(i);
+        if ((f.code != 128 && f.code != 1778) ||
+            (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit)))
+          fit.push_back(i);
       if (fit.empty()) fail(std::string("too few records for the family ") + f.name);
       long i = rng.pick(fit);
       pool.erase(std::find(pool.begin(), pool.end(), i));
