@@ -293,6 +293,12 @@ TEST_F(DemoYear, PlaceAndPurposeLists) {
   su::buildPlaceLists(2025);
   EXPECT_EQ(places(), (std::vector<int>{1, 2, 4, 5, 6, 7, 9, 10, 14, 15, 20}));
   EXPECT_EQ(group1(), (std::vector<int>{1, 2, 6, 7, 8, 11}));  // place 12 ended in 2024
+  // the place menu names place 7 as dentistry by units of work, place 6 as the day hospital at
+  // the polyclinic
+  std::map<int, std::string> named;
+  for (const auto& v : su::APLACE) named[int(v.items()[1].number())] = plat::rtrim(v.items()[0].text());
+  EXPECT_EQ(named[7], "Стоматология по УЕТ"_cp);
+  EXPECT_EQ(named[6], "Стационар в поликлинике"_cp);
   EXPECT_EQ(su::APLACE1[2].items()[0].items()[1].text(), "18,19,29,31");
   EXPECT_EQ(su::APLACE1[0].items()[0].items()[1].text(), "1 Л П "_cp);
   std::vector<int> purposes;
