@@ -204,6 +204,25 @@ MonthWriteResult writeBackMonths(const MonthWriteBack& wb) {
         continue;
       }
       wb.fillKey(real, month);
+      real.flush();
+      // Another workstation that appended the same month a moment earlier keeps it: this row
+      // goes again and the month counts as changed elsewhere.
+      const uint32_t mine = uint32_t(real.recNo());
+      bool earlier = false;
+      {
+        db::PositionGuard keep(real);
+        for (bool ok = real.seekKey(wb.key(month)); ok && !real.eof(); real.skip(1)) {
+          if (!plat::textEq(real.currentKey(1), wb.key(month))) break;
+          if (uint32_t(real.recNo()) < mine) earlier = true;
+        }
+      }
+      real.goTo(mine);
+      if (earlier) {
+        real.deleteRecord();
+        real.unlock();
+        result.changed.push_back(month);
+        continue;
+      }
       for (int i = wb.firstData; i <= last; ++i) real.put(i, work.get(real.fieldName(i)));
       PEDITZAP(wb.real);
       real.unlock();

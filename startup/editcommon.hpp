@@ -68,7 +68,8 @@ struct MonthWriteResult {
 };
 // Writes back every month the grid changed since it was read (see `rememberMonthsRead`); a month
 // the grid left as it was is neither locked nor written. A month whose stored row is no longer as
-// it was read is not written. Without a remembered reading the stored rows count as unchanged.
+// it was read is not written; nor is a new month another workstation appended a moment earlier
+// (the row appended first stays). Without a remembered reading the stored rows count as unchanged.
 MonthWriteResult writeBackMonths(const MonthWriteBack& wb);
 // The messages of a write-back that left months unwritten.
 void reportMonthWriteBack(const MonthWriteResult& result);

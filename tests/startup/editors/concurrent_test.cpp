@@ -181,6 +181,40 @@ TEST_F(Workstations, CoefficientGridKeepsAnotherWorkstationsMonth) {
   su::closeWorkCopy("TKOEFF", "TKOEFF", "TKOEFF1");
 }
 
+// Two workstations add the same month at the same moment: the other appended its row first, and
+// its row gets the key of May after this save found no row of May, while this save appends its
+// own. The row appended first stays; this one goes again and the month is named as changed
+// elsewhere.
+TEST_F(Workstations, SameMonthAppendedAtOnceKeepsTheFirstRow) {
+  su::loadMonthGrid("PLANM", 1);
+  setGrid(5, 7);
+  plat::db::Workspace other;
+  ASSERT_TRUE(other.use("PLANM", su::CPATHDAT + "PLANM.DBF", plat::db::OpenMode::Shared,
+                        {su::CPATHDAT + "PLANM1.NTX"}));
+  su::MonthWriteBack wb;
+  wb.real = "PLANM";
+  wb.work = "TPLANM";
+  wb.key = [](int m) { return std::string("2025   1") + plat::formatNumber(m, 2, 0); };
+  wb.hasData = [](plat::db::WorkArea& w) { return !su::dataFieldsEmpty(w, 4); };
+  ASSERT_TRUE(other.at("PLANM").append());  // its row, still without its key
+  wb.fillKey = [&other](plat::db::WorkArea& r, int m) {
+    auto& o = other.at("PLANM");
+    o.put("YEAR", Value(2025));
+    o.put("MONTH", Value(m));
+    o.put("NPPLPU", Value(1));
+    o.put("VISPOL", Value(55));
+    o.unlock();
+    r.put("YEAR", Value(2025));
+    r.put("MONTH", Value(m));
+    r.put("NPPLPU", Value(1));
+  };
+  const su::MonthWriteResult result = su::writeBackMonths(wb);
+  EXPECT_EQ(result.changed, std::vector<int>{5});
+  EXPECT_TRUE(result.held.empty());
+  EXPECT_EQ(rows("PLANM", {"MONTH", "VISPOL"}, 1), (std::vector<std::string>{"5|55"}));
+  su::closeMonthGrid("PLANM");
+}
+
 // A grid left as it was read neither locks nor writes: a month another workstation holds raises
 // no retry and no message, and the table's bytes stay as they were.
 TEST_F(Workstations, UnchangedGridLocksNothing) {
