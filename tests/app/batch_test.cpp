@@ -530,6 +530,9 @@ TEST_F(Batch, AParaclinicFileGoesIntoPar) {
       if (f == "RSLT") v = Value(4);  // an investigation's result 304
     }
     r.push_back({"TARIF", Value::num(310.00, 12, 2)});  // the demo's tariff of the research
+    // referred by the polyclinic on the day of the research
+    r.push_back({"NPR_MO", Value("560001")});
+    r.push_back({"NPR_DATE", Value(plat::Date::fromYmd(2025, 1, 10))});
     r.push_back({"VID_VME", Value("A06.09.005")});      // the research's federal code
     recs.push_back(r);
   }

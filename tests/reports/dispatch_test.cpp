@@ -2,6 +2,8 @@
 // financing condition, the registry of drivers by mode and what the dispatcher puts back.
 #include <gtest/gtest.h>
 
+#include "platform/console/colour.hpp"
+#include "platform/console/console.hpp"
 #include "reports/dispatch.hpp"
 #include "reports/values.hpp"
 #include "tests/reports/fixture.hpp"
@@ -74,8 +76,11 @@ TEST_F(ReportDispatch, DriversByModeSeeAdjustedValuesAndTheTablesComeBack) {
   auto& lpu = area("LPU");
   const auto rec = lpu.recNo();
   std::vector<rp::DialogValues> seen;
+  const uint8_t colour = plat::con::console().windows().color();
   rp::registerDriver(4, [&](const rp::DialogValues& v) {
     seen.push_back(v);
+    // The report is built in "*W/B+".
+    EXPECT_EQ(plat::con::console().windows().color(), plat::con::parseColor("*W/B+"));
     EXPECT_EQ(rp::settings().nbeg, 1);
     // The driver moves the tables; the dispatcher puts them back.
     lpu.setOrder(1);
@@ -102,11 +107,15 @@ TEST_F(ReportDispatch, DriversByModeSeeAdjustedValuesAndTheTablesComeBack) {
     EXPECT_EQ(lpu.recNo(), rec);
     EXPECT_EQ(area("VED").order(), 1);
     EXPECT_EQ(area("PAR").order(), 1);
+    EXPECT_EQ(plat::con::console().windows().color(), colour);
   }
   su::CFILEYEAR = "2025";
   // Mode 10 clears the fund-holders unless the kind is 1 or 4.
   std::vector<int> mode10;
-  rp::registerDriver(10, [&](const rp::DialogValues& v) { mode10.push_back(v.vidmo); });
+  rp::registerDriver(10, [&](const rp::DialogValues& v) {
+    mode10.push_back(v.vidmo);
+    EXPECT_EQ(plat::con::console().windows().color(), colour);  // mode 10 keeps the colour
+  });
   for (int vid : {1, 4, 2, 14}) {
     rp::DialogValues v = rp::defaultValues(10, 2025);
     v.vid = vid;

@@ -172,3 +172,42 @@ TEST_F(ReportFormCases, PopulationsOfOlderYears) {
 
 }  // namespace
 }  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// The numbers of every body line that begins with `name`, table by table.
+std::vector<std::string> allNumbersOf(const fw::ReportRecord& r, std::string_view name) {
+  std::vector<std::string> out;
+  for (const auto& coded : r.lines) {
+    const std::string l = fw::replaceBoxCodes(coded, true);
+    if (l.size() > name.size() && l.compare(1, name.size(), name) == 0) out.push_back(numbersOf(l));
+  }
+  return out;
+}
+
+// Form 2 of the other kinds on г. Северогорск, first quarter, insured: only the MOs with rows of
+// the speciality; empty blocks and their averages leave the table.
+TEST_F(ReportFormCases, Form2OtherKinds) {
+  year("2025");
+  struct Case {
+    int doc;
+    std::string_view mo;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {2001, "Поликлиника №1"_cp, {"2 10 5000.00 2500.00 500.00"}},
+      {3001, "Поликлиника №1"_cp, {"4 12.50 1250.00 312.50 100.00"}},
+      // Round-the-clock beds with care, then the day stay of the same profile.
+      {4001, "Больница №2"_cp, {"3 22 92000.00 30666.67 4181.82 3 900.00 300.00", "2 12 24000.00 12000.00 2000.00"}},
+      {4002, "Больница №2"_cp, {"1 3 15000.00 15000.00 5000.00"}},  // reanimation only
+  };
+  for (const Case& c : cases) {
+    const fw::ReportRecord r = make(2, 10, 0, 1, 0, 1, c.doc);
+    EXPECT_EQ(allNumbersOf(r, c.mo), c.numbers) << c.doc;
+  }
+  // The kind 2 rows of MO 1 are the only ones: MO 2 (no rows of the speciality) is left out.
+  EXPECT_TRUE(allNumbersOf(make(2, 10, 0, 1, 0, 1, 2001), "Больница №2"_cp).empty());
+}
+
+}  // namespace
+}  // namespace rptest
