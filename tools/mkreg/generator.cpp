@@ -324,6 +324,19 @@ std::optional<Group> groupOf(const Tables& t, int spec, const Month& m) {
   return std::nullopt;
 }
 
+// The model version of the KSG rules in force at a date of care, which a hospital bed states.
+int ksgModelOf(const Date& d) {
+  struct From {
+    int y, m, model;
+  };
+  static const From table[] = {{2025, 1, 13}, {2024, 1, 12}, {2023, 1, 11}, {2022, 1, 10},
+                               {2021, 1, 9},  {2020, 1, 8},  {2019, 1, 7},  {2018, 1, 6},
+                               {2017, 1, 5},  {2016, 10, 4}};
+  for (const From& f : table)
+    if (d >= Date::fromYmd(f.y, f.m, 1)) return f.model;
+  return 3;
+}
+
 std::string smoCode(int n) { return plat::padr(std::to_string(n), 2); }
 
 Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
@@ -1015,7 +1028,7 @@ Result generate(const Options& o) {
         if (s.group) {
           r.number("KPG", s.group->kpg);
           r.number("KSG", s.group->ksg);
-          r.number("MODEL_ID", s.group->model);
+          r.number("MODEL_ID", ksgModelOf(end));
           r.number("KZ", s.group->kz);
           r.number("KOEF_UP", s.group->koefUp);
           // Beds of one profile and diagnosis make one case, paid by its discharge bed: that bed
