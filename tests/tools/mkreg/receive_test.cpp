@@ -476,3 +476,55 @@ TEST_F(Receive, UnknownDiagnosesAndSectionCodesRefuseTheFileWithExactlyThoseReco
 }
 
 }  // namespace
+
+// Care of a speciality whose licence lapsed and identity documents with a cut number: the file is
+// refused for exactly those records, the licence's with an empty comment and the document's with
+// its detail, and the protocol lists the tariff not permitted once, before the pointer to the
+// rejected records. None of the person and MO checks is left among the steps not run.
+TEST_F(Receive, CareTheLicencesDoNotPermitAndCutDocumentNumbersAreRefused) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 29, {{"licence", 3}, {"document", 3}});
+  EXPECT_EQ(rvmo("N0012504"), 3);
+  const std::string log = batchLog();
+  for (const char* name :
+       {"PCHVNOV_D", "PCHVNOV_M", "PCHECKFIO2", "PCHDOST", "PCHECKNOVOR", "PCHOS_SLUCH",
+        "_CHECKCDOC", "_CHECKSDOC", "_CHECKNDOC", "_CHDOCDATE", "_CHDOCORG", "CHSTRNUM", "PCHSOC",
+        "FCHECKPLAC", "PCHNPR_MO", "PCHNPR_DATE", "PCHLPU_TO", "PCHLPU_REF", "PCHPODR",
+        "PCHATTACH", "CHLPUFROM2", "CHLICENZ", "PCHUIDSPMO", "RULE_NHISTORY", "RULE_CONSULT_RIGHTS"}) {
+    const size_t line = log.find(u8(u8"Не выполнены проверки"));
+    if (line == std::string::npos) break;
+    const std::string notBuilt = log.substr(line, log.find('\n', line) - line);
+    EXPECT_EQ(std::regex_search(notBuilt, std::regex(std::string("[ ,]") + name + "(,|$|\r)")), false)
+        << name;
+  }
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 6u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
+  const std::regex number(u8(u8": не соответствует шаблону номера для данного типа документа УДЛ "
+                             u8"\\(DocType='14', DocNum='[0-9]{5}', шаблон номера='999999'\\)"));
+  for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF"))) {
+    const std::string comment = plat::text::toUtf8(plat::rtrim(txt(r, "COMMENT")));
+    if (int(num(r, "NPP_ERR")) == 1778) EXPECT_EQ(comment, "");
+    if (int(num(r, "NPP_ERR")) == 270) EXPECT_TRUE(std::regex_match(comment, number)) << comment;
+  }
+  const std::string protocol = report("N001.TXT");
+  const std::string heading =
+      u8(u8"ВНИМАНИЕ! Есть тарифы (спец./профили коек), которые не разрешены для оплаты МП в "
+         u8"соответствии с ТС и(или) лицензией по справочнику LICENZ.DBF:");
+  const std::string finding = u8(u8"- Неврология(взр) (код 1005), Апрель, 2025");
+  const size_t at = protocol.find(heading);
+  ASSERT_NE(at, std::string::npos) << protocol;
+  // an empty line before the heading, the finding right after it, once
+  EXPECT_TRUE(std::regex_search(protocol.substr(0, at), std::regex("\\n\\r?\\n$"))) << protocol;
+  const size_t f = protocol.find(finding, at);
+  ASSERT_NE(f, std::string::npos) << protocol;
+  EXPECT_TRUE(std::regex_match(protocol.substr(at + heading.size(), f - at - heading.size()),
+                               std::regex("\\r?\\n")));
+  EXPECT_EQ(protocol.find(finding, f + 1), std::string::npos);
+  const size_t rejected =
+      protocol.find(u8(u8"ВНИМАНИЕ! Есть данные, которые забракованы по объективным причинам"));
+  ASSERT_NE(rejected, std::string::npos) << protocol;
+  EXPECT_LT(f, rejected);
+}
