@@ -215,6 +215,40 @@ TEST_F(Workstations, SameMonthAppendedAtOnceKeepsTheFirstRow) {
   su::closeMonthGrid("PLANM");
 }
 
+// Another workstation holds April's row and deletes it while this save waits for the row's lock:
+// the save does not write into the deleted row (April would be gone though the save looked
+// complete); April is named as changed elsewhere and read again.
+TEST_F(Workstations, MonthDeletedWhileItsLockIsAwaitedIsNotWrittenIntoTheDeletedRow) {
+  add("PLANM", {{"YEAR", 2025}, {"MONTH", 4}, {"NPPLPU", 1}, {"VISPOL", 200}});
+  su::loadMonthGrid("PLANM", 1);
+  setGrid(4, 222);
+  plat::db::Workspace other;
+  ASSERT_TRUE(other.use("PLANM", su::CPATHDAT + "PLANM.DBF", plat::db::OpenMode::Shared,
+                        {su::CPATHDAT + "PLANM1.NTX"}));
+  auto& o = other.at("PLANM");
+  ASSERT_TRUE(o.seekKey("2025   1 4"));
+  ASSERT_TRUE(o.lockRecord());
+  int f12 = 0;
+  std::string shown;
+  onF12([&] {
+    if (f12++ == 0) {  // the first pause of the lock's retry
+      o.deleteRecord();
+      o.unlock();
+    } else {
+      shown = screen();
+    }
+  });
+  con.feedScript("F12 idle F12 Enter");
+  su::saveMonthGrid("PLANM", 1);
+  EXPECT_TRUE(con.scriptEmpty());
+  EXPECT_TRUE(rows("PLANM", {"MONTH", "VISPOL"}, 1).empty());
+  EXPECT_TRUE(contains(shown, "Не сохранено: данные изменены другим пользователем"_cp))
+      << plat::text::toUtf8(shown);
+  EXPECT_TRUE(contains(shown, "Апрель"_cp)) << plat::text::toUtf8(shown);
+  EXPECT_EQ(gridValue(4), 0);
+  su::closeMonthGrid("PLANM");
+}
+
 // A grid left as it was read neither locks nor writes: a month another workstation holds raises
 // no retry and no message, and the table's bytes stay as they were.
 TEST_F(Workstations, UnchangedGridLocksNothing) {
