@@ -181,6 +181,53 @@ TEST_F(Workstations, CoefficientGridKeepsAnotherWorkstationsMonth) {
   su::closeWorkCopy("TKOEFF", "TKOEFF", "TKOEFF1");
 }
 
+// The same on the tariff-coefficient grid: another workstation holds the MO's own row of March
+// and deletes it while this save waits for the row's lock; the save does not write into the
+// deleted row, names March and reads it again.
+TEST_F(Workstations, CoefficientDeletedWhileItsLockIsAwaitedIsNotWrittenIntoTheDeletedRow) {
+  const std::vector<int> codes = su::koefCodes(2025);
+  auto set = [](int month, int code, double v) {
+    auto& t = su::workspace().at("TKOEFF");
+    ASSERT_TRUE(t.seekKey(plat::formatNumber(month, 2, 0)));
+    t.put(su::tkoeffField(code), Value(v));
+    t.flush();
+  };
+  su::loadTkoeff(1, codes);
+  set(3, 5, 1.2);
+  su::PSAVEKFT(1, codes);
+  su::closeWorkCopy("TKOEFF", "TKOEFF", "TKOEFF1");
+  ASSERT_EQ(rows("KFT", {"MONTH", "KOEFF"}), std::vector<std::string>{"3|1.2"});
+  su::loadTkoeff(1, codes);
+  set(3, 5, 1.3);
+  plat::dbf::Table other;
+  ASSERT_TRUE(other.open(area("KFT").table().hostPath(), plat::dbf::OpenMode::Shared));
+  ASSERT_TRUE(other.lockRecord(1));
+  int f12 = 0;
+  std::string shown;
+  onF12([&] {
+    if (f12++ == 0) {  // the first pause of the lock's retry
+      std::string rec;
+      other.readRecord(1, rec);
+      rec[0] = '*';
+      other.writeRecord(1, rec);
+      other.close();
+    } else {
+      shown = screen();
+    }
+  });
+  con.feedScript("F12 idle F12 Enter");
+  su::PSAVEKFT(1, codes);
+  EXPECT_TRUE(con.scriptEmpty());
+  EXPECT_TRUE(rows("KFT", {"MONTH", "KOEFF"}).empty());
+  EXPECT_TRUE(contains(shown, "Не сохранено: данные изменены другим пользователем"_cp))
+      << plat::text::toUtf8(shown);
+  EXPECT_TRUE(contains(shown, "Март"_cp)) << plat::text::toUtf8(shown);
+  auto& t = su::workspace().at("TKOEFF");
+  ASSERT_TRUE(t.seekKey(" 3"));
+  EXPECT_EQ(t.get(su::tkoeffField(5)).number(), 1);
+  su::closeWorkCopy("TKOEFF", "TKOEFF", "TKOEFF1");
+}
+
 // Two workstations add the same month at the same moment: the other appended its row first, and
 // its row gets the key of May after this save found no row of May, while this save appends its
 // own. The row appended first stays; this one goes again and the month is named as changed
