@@ -363,6 +363,46 @@ TEST_F(Workstations, RefusedAppendOfASplitChangesNothing) {
   su::closeWorkCopy("TDOC", "TSPEC", "TSPEC1");
 }
 
+// Switching June off while another workstation holds the period's row and shortens it to
+// January..August (its own switch of September on): the split is not made over a row that is no
+// longer as it was read (that would bring September..December back and lose the other change);
+// the row stays as the other workstation left it and the message names the code and the month.
+TEST_F(Workstations, SplitOfAPeriodChangedWhileItsLockIsAwaitedChangesNothing) {
+  su::CSETYEAR = su::CFILEYEAR = "2024";
+  add("DOC", {{"NPP", 100}, {"NAME", std::string("Терапевт"_cp)}, {"FUNICUM", 1}});
+  add("LIC", {{"NPPLPU", 1}, {"NPPDOCTOR", 100}, {"PURPOSE", std::string("  ")},
+              {"DTBEGIN", Date::ctod("01.01.2024")}, {"DTEND", Date::ctod("31.12.2024")}});
+  su::loadTdoc(1, 0, 6);
+  auto& w = area("TDOC");
+  w.setOrder(2);
+  ASSERT_TRUE(w.seekKey("1 100"));
+  w.put("PRIZN", Value(false));
+  w.flush();
+  plat::db::Workspace other;
+  ASSERT_TRUE(other.use("LIC", su::CPATHDAT + "LICENZ.DBF", plat::db::OpenMode::Shared, {}));
+  auto& o = other.at("LIC");
+  o.goTop();
+  ASSERT_TRUE(o.lockRecord());
+  int f12 = 0;
+  std::string shown;
+  onF12([&] {
+    if (f12++ == 0) {  // the first pause of the lock's retry
+      o.put("DTEND", Value(Date::ctod("31.08.2024")));
+      o.unlock();
+    } else {
+      shown = screen();
+    }
+  });
+  con.feedScript("F12 idle F12 Enter");
+  su::SVLICENZ(0, Date::fromYmd(2024, 6, 1));
+  EXPECT_TRUE(con.scriptEmpty());
+  EXPECT_EQ(rows("LIC", {"NPPDOCTOR", "DTBEGIN", "DTEND"}, 1),
+            (std::vector<std::string>{"100|01.01.2024|31.08.2024"}));
+  EXPECT_TRUE(contains(shown, "Не сохранено"_cp)) << plat::text::toUtf8(shown);
+  EXPECT_TRUE(contains(shown, " 100 Терапевт, Июнь 2024"_cp)) << plat::text::toUtf8(shown);
+  su::closeWorkCopy("TDOC", "TSPEC", "TSPEC1");
+}
+
 // Two workstations press F2 in the sums browse of the same MO, month and kind at once: A saves
 // 111 while B's new row is still open in its form, then B leaves its row empty. A's row stays
 // (B's open row is no original of it) and B's empty row goes.
