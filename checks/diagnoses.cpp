@@ -86,9 +86,10 @@ int specialityTyped(CheckEnv& e) {
 std::string linkedBedDiagnosis(CheckEnv& e) {
   const std::string guid = e.rec.trim("GUID3");
   if (guid.empty()) return {};
+  const long self = e.rec.recno();
   return e.rec.withOthers([&](WorkArea& src) {
     for (src.goTop(); !src.eof(); src.skip())
-      if (plat::rtrim(src.get("GUID1").text()) == guid && long(src.recNo()) != e.rec.recno())
+      if (plat::rtrim(src.get("GUID1").text()) == guid && long(src.recNo()) != self)
         return plat::rtrim(src.get("COD_MKB").text());
     return std::string();
   });

@@ -438,54 +438,91 @@ Value ksgRow(const KsgBed& b) {
        Value(b.sum), Value(b.pPer), Value(b.bedStat), Value(b.rslt), Value(b.codPrer)});
 }
 
-}  // namespace
-
-Value FHISTORY(chk::CheckEnv& e, int stayType) {
-  WorkArea& src = e.rec.area();
-  const std::string& rm = e.rcx.CYEARMONTH;
-  const long cur = e.rec.recno();
-  const Date date = e.rx.DDATE_END;
-  std::vector<Value> hist(kHistSlots);
-  for (auto& v : hist) v = Value::array();
-  hist[kHistBeds - 1] = Value(0);
-  hist[kHistBedDays - 1] = Value(0);
-  hist[kHistReanBeds - 1] = Value(0);
-  hist[kHistAdmission - 1] = Value(Date());
-  hist[kHistReanDays - 1] = Value(0);
-
-  // 1: the stay's first record
-  long first = cur;
-  {
-    plat::db::PositionGuard g(src);
-    const std::string id = chainId(src);
-    if (src.orderCount() >= 2) src.setOrder(2);
-    src.goTo(uint32_t(cur));
-    for (src.skip(-1); !src.bof(); src.skip(-1)) {
-      if (chainId(src) != id || hasOutcome(src)) break;
-      first = long(src.recNo());
-    }
-  }
-  // 2: lowest record number and KSG-able beds; in receive month 202201 the count runs on to the
-  // end of the chain, while the lowest record number stays that of the stay itself (a later stay
-  // of the chain is numbered at its own lowest record)
-  long lowest = first, endRec = first;
+// The stay summary of the current bed in the making: the bed, the extent of its stay and what
+// the walk over the stay's beds collects.
+struct StayWalk {
+  chk::CheckEnv& e;
+  WorkArea& src;
+  int stayType;
+  std::string rm;
+  long cur;
+  Date date;
+  long first = 0, lowest = 0, endRec = 0;
   int ksgAble = 0;
-  {
-    plat::db::PositionGuard g(src);
-    src.goTo(uint32_t(first));
-    bool inStay = true;
-    walkChain(src, false, [&](WorkArea& c) {
-      if (inStay) lowest = std::min(lowest, long(c.recNo()));
-      if (hasOutcome(c)) inStay = false;
-      endRec = long(c.recNo());
-      if (!isServiceRecord(c) && !holds(specInfo(fint(c, "COD_SPEC")).param, "{KPG=0}")) {
-        const int hmp = fint(c, "HMP_ID");
-        if (hmp == 0 || (rm >= "202403" && hmpWithinKsg(hmpInfo(hmp).p17, rm))) ++ksgAble;
-      }
-      return rm == "202201" || !hasOutcome(c);
-    });
+  std::vector<KsgBed> ksg;
+  std::vector<StayService> services;
+  std::vector<long> bedRecs, highTech, kind3, kind5;
+  Value mainBed = Value::array();
+  int beds = 0, bedDays = 0, reanBeds = 0, reanDays = 0, dialSpec = 0, dialSpecKind = 0;
+  Date admission, discharge;
+  Value pregnancy = Value::array();
+  std::vector<Value> bedRows;
+
+  StayWalk(chk::CheckEnv& env, int stay)
+      : e(env), src(env.rec.area()), stayType(stay), rm(env.rcx.CYEARMONTH), cur(env.rec.recno()),
+        date(env.rx.DDATE_END), first(cur) {}
+};
+
+// Runs `f` on record `rn` of the work copy, its position restored.
+template <class F>
+void atRecord(WorkArea& src, long rn, F&& f) {
+  plat::db::PositionGuard g(src);
+  src.goTo(uint32_t(rn));
+  f(src);
+}
+
+// 1: the stay's first record.
+void stayFirstRecord(StayWalk& w) {
+  auto& src = w.src;
+  auto& cur = w.cur;
+  auto& first = w.first;
+  plat::db::PositionGuard g(src);
+  const std::string id = chainId(src);
+  if (src.orderCount() >= 2) src.setOrder(2);
+  src.goTo(uint32_t(cur));
+  for (src.skip(-1); !src.bof(); src.skip(-1)) {
+    if (chainId(src) != id || hasOutcome(src)) break;
+    first = long(src.recNo());
   }
-  // 3: additional-payment beds of the stay
+}
+
+// 2: the lowest record number and KSG-able beds; in receive month 202201 the count runs on to the
+// end of the chain, while the lowest record number stays that of the stay itself (a later stay
+// of the chain is numbered at its own lowest record).
+void stayExtent(StayWalk& w) {
+  auto& src = w.src;
+  auto& rm = w.rm;
+  auto& first = w.first;
+  auto& lowest = w.lowest;
+  auto& endRec = w.endRec;
+  auto& ksgAble = w.ksgAble;
+  lowest = first;
+  endRec = first;
+  plat::db::PositionGuard g(src);
+  src.goTo(uint32_t(first));
+  bool inStay = true;
+  walkChain(src, false, [&](WorkArea& c) {
+    if (inStay) lowest = std::min(lowest, long(c.recNo()));
+    if (hasOutcome(c)) inStay = false;
+    endRec = long(c.recNo());
+    if (!isServiceRecord(c) && !holds(specInfo(fint(c, "COD_SPEC")).param, "{KPG=0}")) {
+      const int hmp = fint(c, "HMP_ID");
+      if (hmp == 0 || (rm >= "202403" && hmpWithinKsg(hmpInfo(hmp).p17, rm))) ++ksgAble;
+    }
+    return rm == "202201" || !hasOutcome(c);
+  });
+}
+
+// 3: the additional-payment beds of the stay, once, at its lowest record.
+void additionalPaymentBeds(StayWalk& w) {
+  auto& e = w.e;
+  auto& src = w.src;
+  auto& cur = w.cur;
+  auto& date = w.date;
+  auto& first = w.first;
+  auto& lowest = w.lowest;
+  auto& endRec = w.endRec;
+  auto& ksgAble = w.ksgAble;
   if (cur == lowest && ksgAble > 1) {
     plat::db::PositionGuard g(src);
     src.goTo(uint32_t(endRec));
@@ -501,200 +538,284 @@ Value FHISTORY(chk::CheckEnv& e, int stayType) {
       });
     }
   }
-  // 4: the main walk
-  std::vector<KsgBed> ksg;
-  std::vector<StayService> services;
-  std::vector<long> bedRecs, highTech, kind3, kind5;
-  Value mainBed = Value::array();
-  int beds = 0, bedDays = 0, reanBeds = 0, reanDays = 0, dialSpec = 0, dialSpecKind = 0;
-  Date admission, discharge;
-  Value pregnancy = Value::array();
-  std::vector<Value> bedRows;
-  {
-    plat::db::PositionGuard g(src);
-    src.goTo(uint32_t(first));
-    walkChain(src, false, [&](WorkArea& c) {
-      const long rn = long(c.recNo());
-      const SpecInfo s = specInfo(fint(c, "COD_SPEC"));
-      if (isServiceRecord(c)) {
-        const int row = int(e.rx.AUSLDIAL.items().size());
-        e.rx.AUSLDIAL.items().push_back(Value::array(
-            {Value(int(services.size() + 1)), Value(rn), Value(ftext(c, "GUID1")),
-             Value(ftext(c, "GUID3")), Value(fnum(c, "BED_DAY")), Value(0), Value(dialKind(s.param)),
-             Value(ftext(c, "MEDUS_ID")), Value(fdate(c, "DATE_BEG")), Value(fdate(c, "DATE_END")),
-             Value(s.name), Value(fint(c, "COD_SPEC")), Value(fint(c, "ID_SLUCH")),
-             Value(fnum(c, "TARIF")), Value(fnum(c, "BED_DAY")), Value(fnum(c, "TARIF_DOP")),
-             Value(ftext(c, "IDDOCT"))}));
-        services.push_back(StayService{rn, plat::rtrim(ftext(c, "GUID3")), row});
-        return !hasOutcome(c);
-      }
-      ++beds;
-      bedRecs.push_back(rn);
-      if (beds == 1) {
-        e.rx.NRECBEDFIRST = rn;
-        admission = fdate(c, "DATE_BEG");
-        if (roundTheClock(c)) {
-          for (const BedDop& d : bedDops(e))
-            if (d.recno == rn) {
-              plat::db::PositionGuard g2(src);
-              src.goTo(uint32_t(d.mainRecno));
-              admission = fdate(src, "DATE_BEG");
-            }
+}
+
+// A dialysis service of the stay: its row of the service list.
+void addService(StayWalk& w, WorkArea& c, long rn, const SpecInfo& s) {
+  auto& e = w.e;
+  auto& services = w.services;
+  const int row = int(e.rx.AUSLDIAL.items().size());
+  e.rx.AUSLDIAL.items().push_back(Value::array(
+      {Value(int(services.size() + 1)), Value(rn), Value(ftext(c, "GUID1")),
+       Value(ftext(c, "GUID3")), Value(fnum(c, "BED_DAY")), Value(0), Value(dialKind(s.param)),
+       Value(ftext(c, "MEDUS_ID")), Value(fdate(c, "DATE_BEG")), Value(fdate(c, "DATE_END")),
+       Value(s.name), Value(fint(c, "COD_SPEC")), Value(fint(c, "ID_SLUCH")),
+       Value(fnum(c, "TARIF")), Value(fnum(c, "BED_DAY")), Value(fnum(c, "TARIF_DOP")),
+       Value(ftext(c, "IDDOCT"))}));
+  services.push_back(StayService{rn, plat::rtrim(ftext(c, "GUID3")), row});
+}
+
+// A bed of the stay: its counts, its row, its KSG-bed row, the main bed, the above-base kinds
+// and the pregnancy row.
+void addBed(StayWalk& w, WorkArea& c, long rn, const SpecInfo& s) {
+  auto& e = w.e;
+  auto& src = w.src;
+  auto& date = w.date;
+  auto& ksg = w.ksg;
+  auto& bedRecs = w.bedRecs;
+  auto& highTech = w.highTech;
+  auto& kind3 = w.kind3;
+  auto& kind5 = w.kind5;
+  auto& mainBed = w.mainBed;
+  auto& beds = w.beds;
+  auto& bedDays = w.bedDays;
+  auto& reanBeds = w.reanBeds;
+  auto& reanDays = w.reanDays;
+  auto& dialSpec = w.dialSpec;
+  auto& dialSpecKind = w.dialSpecKind;
+  auto& admission = w.admission;
+  auto& discharge = w.discharge;
+  auto& pregnancy = w.pregnancy;
+  auto& bedRows = w.bedRows;
+  ++beds;
+  bedRecs.push_back(rn);
+  if (beds == 1) {
+    e.rx.NRECBEDFIRST = rn;
+    admission = fdate(c, "DATE_BEG");
+    if (roundTheClock(c)) {
+      for (const BedDop& d : bedDops(e))
+        if (d.recno == rn) {
+          plat::db::PositionGuard g2(src);
+          src.goTo(uint32_t(d.mainRecno));
+          admission = fdate(src, "DATE_BEG");
         }
-        e.totals.LNOVSTAC = roundTheClock(c) && holds(s.param, "{NOVOR=1}");
-      }
-      bedDays += fint(c, "BED_STAT");
-      reanDays += fint(c, "BED_REAN");
-      const int hmp = fint(c, "HMP_ID");
-      const HmpInfo h = hmpInfo(hmp);
-      const int ob = overBaseKind(s.param, h.param);
-      const int dk = dialKind(s.param);
-      bedRows.push_back(bedRow(c, beds, s, ob, dk));
-      if (!holds(s.param, "{KPG=0}") && hmp == 0) {
-        KsgBed b;
-        b.num = beds;
-        b.recno = rn;
-        b.spec = fint(c, "COD_SPEC");
-        b.param = s.param;
-        b.ksg = fint(c, "KSG");
-        b.kpg = fint(c, "KPG");
-        b.idSluch = fint(c, "ID_SLUCH");
-        b.oplat = fint(c, "KSG_OPLAT");
-        b.specName = s.found ? s.name : std::to_string(b.spec);
-        b.guid1 = ftext(c, "GUID1");
-        b.guid3 = ftext(c, "GUID3");
-        b.typed = s.found ? s.typed : -1;
-        b.mkb = plat::rtrim(ftext(c, "COD_MKB"));
-        b.vnovM = ftext(c, "VNOV_M");
-        b.beg = fdate(c, "DATE_BEG");
-        b.end = fdate(c, "DATE_END");
-        b.model = fint(c, "MODEL_ID");
-        b.pPer = fint(c, "P_PER");
-        b.bedStat = fint(c, "BED_STAT");
-        b.rslt = fint(c, "RSLT");
-        b.codPrer = fint(c, "COD_PRER");
-        b.place = fint(c, "PLACE");
-        b.medusId = plat::rtrim(ftext(c, "MEDUS_ID"));
-        if (!date.empty()) {
-          b.idc = rc::FSEEKMKB(b.mkb, date);
-          fput(c, "IDC", Value(b.idc));
-          const Value g = rc::FSEEKKSG2(ftext(c, "PURPOSE"), b.ksg, date, 0);
-          if (g.isArray() && g.items().size() >= 5) {
-            b.kz = g.items()[0].number();
-            b.groupParam = g.items()[3].text();
-            b.num2 = plat::rtrim(g.items()[4].text());
-          }
-          ksg.push_back(b);
-        }
-      } else if (dk != 0 && dialSpec == 0) {
-        dialSpec = fint(c, "COD_SPEC");
-        dialSpecKind = dk;
-      }
-      if (fint(c, "PLACE") == 14) {
-        ++reanBeds;
-      } else {
-        mainBed = Value::array(
-            {Value(fint(c, "COD_SPEC")), Value(s.found ? s.typed : -1),
-             Value(s.found ? s.name : std::to_string(fint(c, "COD_SPEC"))), Value(0), Value(rn),
-             Value(0), Value(0), Value(ftext(c, "COD_MKB")), Value(s.found ? s.profil : -1),
-             Value(0), Value(fint(c, "KPG")), Value(fint(c, "KSG")), Value(hmp), Value::array(),
-             Value(s.param), Value::array(), Value::array()});
-        if (hmp != 0) highTech.push_back(rn);
-      }
-      if (ob == 3) kind3.push_back(rn);
-      if (ob == 5) kind5.push_back(rn);
-      if (roundTheClock(c) && pregnancy.items().empty() && !plat::isBlank(ftext(c, "VNOV_M")) &&
-          (holds(s.param, "{BEREM=1") || fint(c, "COD_SPEC") == 1149))
-        pregnancy = Value::array({Value(rn), Value(ftext(c, "COD_MKB")),
-                                  Value(plat::alltrim(ftext(c, "VNOV_M"))), Value::array(),
-                                  Value(s.param)});
-      discharge = fdate(c, "DATE_VIPIS");
-      return !hasOutcome(c);
-    });
+    }
+    e.totals.LNOVSTAC = roundTheClock(c) && holds(s.param, "{NOVOR=1}");
   }
-  // 5: the main-bed row collects the high-tech beds and the above-base kinds 3 and 5
+  bedDays += fint(c, "BED_STAT");
+  reanDays += fint(c, "BED_REAN");
+  const int hmp = fint(c, "HMP_ID");
+  const HmpInfo h = hmpInfo(hmp);
+  const int ob = overBaseKind(s.param, h.param);
+  const int dk = dialKind(s.param);
+  bedRows.push_back(bedRow(c, beds, s, ob, dk));
+  if (!holds(s.param, "{KPG=0}") && hmp == 0) {
+    KsgBed b;
+    b.num = beds;
+    b.recno = rn;
+    b.spec = fint(c, "COD_SPEC");
+    b.param = s.param;
+    b.ksg = fint(c, "KSG");
+    b.kpg = fint(c, "KPG");
+    b.idSluch = fint(c, "ID_SLUCH");
+    b.oplat = fint(c, "KSG_OPLAT");
+    b.specName = s.found ? s.name : std::to_string(b.spec);
+    b.guid1 = ftext(c, "GUID1");
+    b.guid3 = ftext(c, "GUID3");
+    b.typed = s.found ? s.typed : -1;
+    b.mkb = plat::rtrim(ftext(c, "COD_MKB"));
+    b.vnovM = ftext(c, "VNOV_M");
+    b.beg = fdate(c, "DATE_BEG");
+    b.end = fdate(c, "DATE_END");
+    b.model = fint(c, "MODEL_ID");
+    b.pPer = fint(c, "P_PER");
+    b.bedStat = fint(c, "BED_STAT");
+    b.rslt = fint(c, "RSLT");
+    b.codPrer = fint(c, "COD_PRER");
+    b.place = fint(c, "PLACE");
+    b.medusId = plat::rtrim(ftext(c, "MEDUS_ID"));
+    if (!date.empty()) {
+      b.idc = rc::FSEEKMKB(b.mkb, date);
+      fput(c, "IDC", Value(b.idc));
+      const Value g = rc::FSEEKKSG2(ftext(c, "PURPOSE"), b.ksg, date, 0);
+      if (g.isArray() && g.items().size() >= 5) {
+        b.kz = g.items()[0].number();
+        b.groupParam = g.items()[3].text();
+        b.num2 = plat::rtrim(g.items()[4].text());
+      }
+      ksg.push_back(b);
+    }
+  } else if (dk != 0 && dialSpec == 0) {
+    dialSpec = fint(c, "COD_SPEC");
+    dialSpecKind = dk;
+  }
+  if (fint(c, "PLACE") == 14) {
+    ++reanBeds;
+  } else {
+    mainBed = Value::array(
+        {Value(fint(c, "COD_SPEC")), Value(s.found ? s.typed : -1),
+         Value(s.found ? s.name : std::to_string(fint(c, "COD_SPEC"))), Value(0), Value(rn),
+         Value(0), Value(0), Value(ftext(c, "COD_MKB")), Value(s.found ? s.profil : -1),
+         Value(0), Value(fint(c, "KPG")), Value(fint(c, "KSG")), Value(hmp), Value::array(),
+         Value(s.param), Value::array(), Value::array()});
+    if (hmp != 0) highTech.push_back(rn);
+  }
+  if (ob == 3) kind3.push_back(rn);
+  if (ob == 5) kind5.push_back(rn);
+  if (roundTheClock(c) && pregnancy.items().empty() && !plat::isBlank(ftext(c, "VNOV_M")) &&
+      (holds(s.param, "{BEREM=1") || fint(c, "COD_SPEC") == 1149))
+    pregnancy = Value::array({Value(rn), Value(ftext(c, "COD_MKB")),
+                              Value(plat::alltrim(ftext(c, "VNOV_M"))), Value::array(),
+                              Value(s.param)});
+  discharge = fdate(c, "DATE_VIPIS");
+}
+
+// 4: the walk over the beds and services of the stay.
+void walkStay(StayWalk& w) {
+  auto& src = w.src;
+  auto& first = w.first;
+  plat::db::PositionGuard g(src);
+  src.goTo(uint32_t(first));
+  walkChain(src, false, [&](WorkArea& c) {
+    const long rn = long(c.recNo());
+    const SpecInfo s = specInfo(fint(c, "COD_SPEC"));
+    if (isServiceRecord(c)) addService(w, c, rn, s);
+    else addBed(w, c, rn, s);
+    return !hasOutcome(c);
+  });
+}
+
+// 5: the main-bed row collects the high-tech beds and the above-base kinds 3 and 5.
+void mainBedLinks(StayWalk& w) {
+  auto& highTech = w.highTech;
+  auto& kind3 = w.kind3;
+  auto& kind5 = w.kind5;
+  auto& mainBed = w.mainBed;
   if (mainBed.isArray() && mainBed.items().size() == 17) {
     for (long r : highTech) mainBed.items()[13].items().push_back(Value(r));
     for (long r : kind3) mainBed.items()[15].items().push_back(Value(r));
     for (long r : kind5) mainBed.items()[16].items().push_back(Value(r));
   }
-  // 6: the admission date of the discharge bed
+}
+
+// 6: the admission date of the discharge bed.
+void admissionOfTheDischargeBed(StayWalk& w) {
+  auto& e = w.e;
+  auto& src = w.src;
+  auto& admission = w.admission;
   if (hasOutcome(src)) {
     const Date post = e.rec.date("DATE_POST");
     if (post != admission)
       e.add(1175, "(Date_Post='" + post.dtoc() + S("', д.б. '"_cp) + admission.dtoc() + "')");
   }
-  // 7: numbers, dialysis and high-tech links, and the case split, once per stay
-  if (cur == lowest) {
-    const long stay = ++e.totals.NID_GOSPIT;
-    auto at = [&](long rn, auto&& f) {
-      plat::db::PositionGuard g(src);
-      src.goTo(uint32_t(rn));
-      f(src);
-    };
+}
+
+// The stay number and the dialysis kind and speciality on every bed.
+void numberBeds(StayWalk& w, long stay) {
+  auto& src = w.src;
+  auto& bedRecs = w.bedRecs;
+  auto& dialSpec = w.dialSpec;
+  auto& dialSpecKind = w.dialSpecKind;
+  for (long rn : bedRecs)
+    atRecord(src, rn, [&](WorkArea& c) {
+      fput(c, "ID_GOSPIT", Value(stay));
+      fput(c, "DIAL", Value(dialSpecKind));
+      if (dialSpec != 0) {
+        fput(c, "SPEC1_T", Value(1));
+        fput(c, "SPEC1_V", Value(dialSpec));
+      }
+    });
+}
+
+// The stay number, the dialysis fields and the high-tech and KSG fields of the linked bed on
+// every service.
+void linkServices(StayWalk& w, long stay) {
+  auto& src = w.src;
+  auto& rm = w.rm;
+  auto& services = w.services;
+  auto& bedRecs = w.bedRecs;
+  auto& dialSpec = w.dialSpec;
+  auto& dialSpecKind = w.dialSpecKind;
+  for (const StayService& s : services) {
+    long bedRec = 0;
     for (long rn : bedRecs)
-      at(rn, [&](WorkArea& c) {
-        fput(c, "ID_GOSPIT", Value(stay));
-        fput(c, "DIAL", Value(dialSpecKind));
-        if (dialSpec != 0) {
-          fput(c, "SPEC1_T", Value(1));
-          fput(c, "SPEC1_V", Value(dialSpec));
-        }
+      atRecord(src, rn, [&](WorkArea& c) {
+        if (bedRec == 0 && !s.guid3.empty() && plat::rtrim(ftext(c, "GUID1")) == s.guid3) bedRec = rn;
       });
-    for (const StayService& s : services) {
-      long bedRec = 0;
-      for (long rn : bedRecs)
-        at(rn, [&](WorkArea& c) {
-          if (bedRec == 0 && !s.guid3.empty() && plat::rtrim(ftext(c, "GUID1")) == s.guid3) bedRec = rn;
-        });
-      int hmpId = 0, metod = 0, kpg = 0, ksgNo = 0, model = 0, bedSpec = 0;
-      std::string vid;
-      if (bedRec)
-        at(bedRec, [&](WorkArea& c) {
-          hmpId = fint(c, "HMP_ID");
-          metod = fint(c, "METOD_HMP");
-          vid = ftext(c, "VID_HMP");
-          kpg = fint(c, "KPG");
-          ksgNo = fint(c, "KSG");
-          model = fint(c, "MODEL_ID");
-          bedSpec = fint(c, "COD_SPEC");
-          if (hmpId != 0) {
-            fput(c, "SPEC1_T", Value(1));
-            fput(c, "SPEC1_V", Value(bedSpec));
-          }
-        });
-      at(s.recno, [&](WorkArea& c) {
-        fput(c, "ID_GOSPIT", Value(stay));
-        fput(c, "DETAIL", Value(3));
-        fput(c, "DIAL", Value(dialSpecKind));
-        if (dialSpec != 0) {
-          fput(c, "SPEC1_T", Value(1));
-          fput(c, "SPEC1_V", Value(dialSpec));
-        }
-        if (rm < "202211") fput(c, "SPEC1_FLD", Value("{PR=0}"));
-        if (!bedRec) return;
-        fput(c, "HMP_ID", Value(hmpId));
-        fput(c, "METOD_HMP", Value(metod));
-        fput(c, "VID_HMP", Value(vid));
+    int hmpId = 0, metod = 0, kpg = 0, ksgNo = 0, model = 0, bedSpec = 0;
+    std::string vid;
+    if (bedRec)
+      atRecord(src, bedRec, [&](WorkArea& c) {
+        hmpId = fint(c, "HMP_ID");
+        metod = fint(c, "METOD_HMP");
+        vid = ftext(c, "VID_HMP");
+        kpg = fint(c, "KPG");
+        ksgNo = fint(c, "KSG");
+        model = fint(c, "MODEL_ID");
+        bedSpec = fint(c, "COD_SPEC");
         if (hmpId != 0) {
           fput(c, "SPEC1_T", Value(1));
           fput(c, "SPEC1_V", Value(bedSpec));
-          if (rm < "202211") fput(c, "SPEC1_FLD", Value("{PR=100}"));
-        }
-        const std::string m = fdate(c, "DATE_VIPIS").dtos().substr(0, 6);
-        if (!(m >= "202207" && m <= "202212")) {
-          fput(c, "KPG", Value(kpg));
-          fput(c, "KSG", Value(ksgNo));
-          fput(c, "MODEL_ID", Value(model));
         }
       });
-    }
-    if (!ksg.empty() && !discharge.empty()) {
-      e.rx.AGRPBED = Value::array();
-      const Date rule = e.rec.date("DATE_RUL");
-      PKSG_SLUCH(e, ksg, rule.empty() ? discharge : rule, stayType, services);
-    }
+    atRecord(src, s.recno, [&](WorkArea& c) {
+      fput(c, "ID_GOSPIT", Value(stay));
+      fput(c, "DETAIL", Value(3));
+      fput(c, "DIAL", Value(dialSpecKind));
+      if (dialSpec != 0) {
+        fput(c, "SPEC1_T", Value(1));
+        fput(c, "SPEC1_V", Value(dialSpec));
+      }
+      if (rm < "202211") fput(c, "SPEC1_FLD", Value("{PR=0}"));
+      if (!bedRec) return;
+      fput(c, "HMP_ID", Value(hmpId));
+      fput(c, "METOD_HMP", Value(metod));
+      fput(c, "VID_HMP", Value(vid));
+      if (hmpId != 0) {
+        fput(c, "SPEC1_T", Value(1));
+        fput(c, "SPEC1_V", Value(bedSpec));
+        if (rm < "202211") fput(c, "SPEC1_FLD", Value("{PR=100}"));
+      }
+      const std::string m = fdate(c, "DATE_VIPIS").dtos().substr(0, 6);
+      if (!(m >= "202207" && m <= "202212")) {
+        fput(c, "KPG", Value(kpg));
+        fput(c, "KSG", Value(ksgNo));
+        fput(c, "MODEL_ID", Value(model));
+      }
+    });
   }
+}
+
+// The cases of the stay.
+void splitCases(StayWalk& w) {
+  auto& e = w.e;
+  auto& stayType = w.stayType;
+  auto& ksg = w.ksg;
+  auto& services = w.services;
+  auto& discharge = w.discharge;
+  if (!ksg.empty() && !discharge.empty()) {
+    e.rx.AGRPBED = Value::array();
+    const Date rule = e.rec.date("DATE_RUL");
+    PKSG_SLUCH(e, ksg, rule.empty() ? discharge : rule, stayType, services);
+  }
+}
+
+// 7: numbers, dialysis and high-tech links and the case split, once per stay at its lowest
+// record.
+void numberStay(StayWalk& w) {
+  auto& e = w.e;
+  auto& cur = w.cur;
+  auto& lowest = w.lowest;
+  if (cur != lowest) return;
+  const long stay = ++e.totals.NID_GOSPIT;
+  numberBeds(w, stay);
+  linkServices(w, stay);
+  splitCases(w);
+}
+
+// The stay summary.
+Value summary(StayWalk& w) {
+  auto& ksg = w.ksg;
+  auto& mainBed = w.mainBed;
+  auto& beds = w.beds;
+  auto& bedDays = w.bedDays;
+  auto& reanBeds = w.reanBeds;
+  auto& reanDays = w.reanDays;
+  auto& admission = w.admission;
+  auto& pregnancy = w.pregnancy;
+  auto& bedRows = w.bedRows;
+  std::vector<Value> hist(kHistSlots);
+  for (auto& v : hist) v = Value::array();
   hist[kHistMainBed - 1] = mainBed;
   hist[kHistBeds - 1] = Value(beds);
   hist[kHistBedDays - 1] = Value(bedDays);
@@ -707,6 +828,20 @@ Value FHISTORY(chk::CheckEnv& e, int stayType) {
   hist[kHistReanDays - 1] = Value(reanDays);
   hist[kHistBedRows - 1] = Value::array(bedRows);
   return Value::array(hist);
+}
+
+}  // namespace
+
+Value FHISTORY(chk::CheckEnv& e, int stayType) {
+  StayWalk w(e, stayType);
+  stayFirstRecord(w);
+  stayExtent(w);
+  additionalPaymentBeds(w);
+  walkStay(w);
+  mainBedLinks(w);
+  admissionOfTheDischargeBed(w);
+  numberStay(w);
+  return summary(w);
 }
 
 int FSLUCH_VIP(const chk::CheckEnv& e, const Value& rows) {

@@ -13,6 +13,7 @@
 
 #include "checks/harness.hpp"
 #include "checks/order.hpp"
+#include "checks/visits.hpp"
 #include "framework/errorhandler.hpp"
 #include "framework/help.hpp"
 #include "framework/msgbox.hpp"
@@ -242,6 +243,22 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
         for (size_t i = 0; i < rows.size() && i < r.rcx.periods.items().size(); ++i)
           rows[i].used = r.rcx.periods.items()[i].items()[rcp::kPeriodUsed].logical();
       for (auto& l : periodProtocolLines(rows)) h.push_back(l);
+    }
+    // the tariffs the licence check found not permitted, by their sort group and upper-case text
+    if (t.NBRAK != 0 && t.licenceFindings.isArray() && !t.licenceFindings.items().empty()) {
+      std::vector<std::pair<std::string, std::string>> found;
+      for (const Value& f : t.licenceFindings.items()) {
+        const auto& it = f.items();
+        const std::string text = it.size() > 1 ? it[1].text() : std::string();
+        const int group = it.size() > 2 ? int(it[2].number()) : 0;
+        found.push_back({str(double(group), 10) + plat::text::upper(text), text});
+      }
+      std::stable_sort(found.begin(), found.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      h.push_back("");
+      h.push_back(S("ВНИМАНИЕ! Есть тарифы (спец./профили коек), которые не разрешены для оплаты МП "
+                    "в соответствии с ТС и(или) лицензией по справочнику LICENZ.DBF:"_cp));
+      for (const auto& f : found) h.push_back("- " + f.second);
     }
     auto ref = [&](int n) {
       std::string name = plat::text::upper(r.writer.lists[size_t(n)].name);
@@ -638,7 +655,22 @@ bool errorTableAndClassifiers(Receive& r) {
   return true;
 }
 
-// 16: the licences of the MO.
+// 16: the licences of the MO: for the MO's own records of a polyclinic, hospital or paraclinic
+// file, when the table of permitted tariffs is open, its rows are copied to TLIC for the licence
+// check; a copy that cannot be made is reported and aborts.
+bool licences(Receive& r) {
+  auto& ws = su::workspace();
+  auto& rcx = r.rcx;
+  rcx.tlicOpen = false;
+  if (r.kindOfFile != 1 || rcx.NVID >= 4 || !ws.find("LIC")) return true;
+  if (rcx.LMTR && rcx.CYEARMONTH < "202402") return true;
+  if (!chk::isBuilt("PCRTLIC")) return true;
+  chk::Record rec(ws.at("SRC"));
+  chk::CheckEnv env{rcx, r.totals, r.rx, rec, ws, r.writer, nullptr, nullptr};
+  if (!env.call("PCRTLIC").logical()) return false;
+  rcx.tlicOpen = true;
+  return true;
+}
 
 // 17: the work orders, the counters and the receive's settings.
 void workOrdersAndSettings(Receive& r) {
@@ -652,6 +684,9 @@ void workOrdersAndSettings(Receive& r) {
   rcx.CFLD_S_TIP = rcx.CFLD_SANK == "SANK2" ? "S_TIP2" : "S_TIP";
   rcx.LMASTER = DEFMASTER(rcx.mo, rcx.CYEARMONTH, rcx.NVID);
   rcx.moAgeGroup = DEFLPU_AGE(rcx.mo, rcx.CYEARMONTH);
+  // the patient and case fields the parts of a polyclinic appeal or dialysis case must share
+  rcx.AFLDPACIENT = rcx.NVID == 1 ? chk::FLDPACIENT(rcx.CYEARMONTH, rcx.CFLD_S_TIP)
+                                  : std::vector<std::string>{};
   publishReceiveState(rcx);
   chk::clearSkipped();
 }
@@ -868,6 +903,7 @@ bool run(Receive& r) {
   if (!createErrorLists(r)) return false;
   if (!summaryAndPeriodTables(r)) return false;
   if (!errorTableAndClassifiers(r)) return false;
+  if (!licences(r)) return false;
   workOrdersAndSettings(r);
   auto& work = ws.at("SRC");
   chk::Record rec(work);

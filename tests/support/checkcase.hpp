@@ -96,6 +96,7 @@ inline plat::dbf::Structure workCopyStructure() {
                  plat::dbf::Field{"DIAL", 'N', 1, 0}, plat::dbf::Field{"DETAIL", 'N', 1, 0},
                  plat::dbf::Field{"DATE_RUL", 'D', 8, 0}, plat::dbf::Field{"CATEGORY", 'N', 2, 0},
                  plat::dbf::Field{"XFILE", 'C', 60, 0}, plat::dbf::Field{"CNT_VISIT", 'N', 2, 0},
+                 plat::dbf::Field{"LPU_FROM", 'N', 4, 0},
                  plat::dbf::Field{"GZ", 'C', 2, 0}, plat::dbf::Field{"BED_STAT", 'N', 4, 0}})
     s.push_back(f);
   return s;

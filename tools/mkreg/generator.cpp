@@ -46,6 +46,9 @@ const std::vector<Family>& families() {
       {"sectioncode", 1398, 0, false, "a section code \"A06.09\" as the federal service (error 1398; C)"},
       {"result", 297, 0, false, "a result no classifier row knows, 99 (error 297)"},
       {"delprev", 2180, 0, false, "an unknown removal reason DEL_PREV 7 (error 2180; from 2411)"},
+      {"licence", 1778, 0, false,
+       "a visit of a speciality whose licence does not hold in the month, at its tariff (error 1778; N)"},
+      {"document", 270, 0, false, "the document number cut to 5 digits (error 270)"},
   };
   return f;
 }
@@ -164,7 +167,7 @@ struct Service {
 struct Tables {
   fsys::path root;
   std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, ksg, ksgSpc, ksgMap,
-      ksgBs, v001, v027, uslugi;
+      ksgBs, otd, protd, f032, f038, v001, v027, uslugi;
   std::optional<fsys::path> dict(const char* name) { return findCaseless(root / "PRJ", name); }
   std::vector<Row> table(const std::string& rel, bool required = true) {
     auto p = findCaseless(root, rel);
@@ -191,6 +194,10 @@ struct Tables {
     ksgSpc = table("DAT/KSG_SPC.DBF", false);
     ksgMap = table("DAT/KSG_MAP.DBF", false);
     ksgBs = table("DAT/KSG_BS.DBF", false);
+    otd = table("DAT/OTD.DBF", false);
+    protd = table("DAT/PROTD.DBF", false);
+    f032 = table("ECO/F032.DBF", false);
+    f038 = table("ECO/F038.DBF", false);
     v001 = table("ECO/V001.DBF", false);
     v027 = table("ECO/V027.DBF", false);
   }
@@ -250,7 +257,12 @@ struct Insurer {
 struct Plan {
   const Row* mo = nullptr;
   bool fundHolder = false;
-  int otherMo = 0;  // an MO of the patients attached elsewhere
+  int otherMo = 0;   // another MO of the register (the foreign records)
+  int attachMo = 0;  // the MO of the patients attached elsewhere
+  std::string referrer;                 // NPR_MO of referred care (investigations, planned stays)
+  std::map<int, int> departments;       // bed profile -> a department of the MO admitting it
+  std::string unit;                     // UIDSPMO of a structural unit of the MO
+  std::optional<Service> unlicensed;    // a place-1 visit whose licence does not hold (family licence)
   std::vector<Insurer> insurers;
   std::vector<Service> services;       // clean care of the kind with its reference tariff
   std::optional<Service> untariffed;  // care with no valid tariff row (family notariff)
@@ -312,6 +324,19 @@ std::optional<Group> groupOf(const Tables& t, int spec, const Month& m) {
   return std::nullopt;
 }
 
+// The model version of the KSG rules in force at a date of care, which a hospital bed states.
+int ksgModelOf(const Date& d) {
+  struct From {
+    int y, m, model;
+  };
+  static const From table[] = {{2025, 1, 13}, {2024, 1, 12}, {2023, 1, 11}, {2022, 1, 10},
+                               {2021, 1, 9},  {2020, 1, 8},  {2019, 1, 7},  {2018, 1, 6},
+                               {2017, 1, 5},  {2016, 10, 4}};
+  for (const From& f : table)
+    if (d >= Date::fromYmd(f.y, f.m, 1)) return f.model;
+  return 3;
+}
+
 std::string smoCode(int n) { return plat::padr(std::to_string(n), 2); }
 
 Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
@@ -333,12 +358,23 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
       fail("MO " + std::to_string(mo) + " is not financed through the month");
   }
   p.fundHolder = int(num(*p.mo, "NOR_PAY")) == 2;
+  auto flag = [](const Row& r, const char* f) {
+    auto it = r.find(f);
+    return it != r.end() && it->second.isLogical() && it->second.logical();
+  };
   for (const Row& r : t.lpu) {
     int n = int(num(r, "NPP"));
-    if (n != mo && int(num(r, "NPPPREV")) != 0 && validOn(r, "DATE_BEG", "DATE_END", m.first) &&
-        (!p.otherMo || n < p.otherMo))
-      p.otherMo = n;
+    if (int(num(r, "NPPPREV")) == 0 || !validOn(r, "DATE_BEG", "DATE_END", m.first) ||
+        !validOn(r, "DATE_BEG", "DATE_END", m.last))
+      continue;
+    if (n != mo && (!p.otherMo || n < p.otherMo)) p.otherMo = n;
+    // Patients attached elsewhere belong to a financed fund-holder other than the file's MO;
+    // ambulance calls to an MO that provides ambulance care (the file's own when no other does).
+    const bool fits = kind == 'F' ? int(num(r, "SKOR_MP")) == 2 && flag(r, "FOMC")
+                                  : n != mo && flag(r, "FOMC") && flag(r, "MASTER");
+    if (fits && (!p.attachMo || p.attachMo == mo || (n < p.attachMo && n != mo))) p.attachMo = n;
   }
+  if (!p.attachMo) p.attachMo = p.otherMo;
   // Insurers with a contract covering the month, known to SMO and not closed, whose records a
   // contract pays: the receive asks for the contract of the record's population (COD_SMO other
   // than "1 ": the non-working one), which is a contract of the insurer itself for all the
@@ -374,15 +410,29 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         p.insurers.push_back({smoCode(code), txt(s, "NAME")});
   }
   if (p.insurers.empty()) fail("no insurer has a contract for MO " + std::to_string(mo) + " in the month");
-  // Specialities the MO is licensed for (every one when it has no licence rows).
-  std::set<int> licensed;
+  // Specialities and forms of care the MO is licensed for through the month (every one when it
+  // has no licence rows), and those with a licence row that does not hold through it.
+  std::map<int, std::set<std::string>> licensed;
+  std::set<int> lapsed;
   bool hasLicence = false;
   for (const Row& l : t.licenz)
     if (int(num(l, "NPPLPU")) == mo) {
       hasLicence = true;
       if (validOn(l, "DTBEGIN", "DTEND", m.first) && validOn(l, "DTBEGIN", "DTEND", m.last))
-        licensed.insert(int(num(l, "NPPDOCTOR")));
+        licensed[int(num(l, "NPPDOCTOR"))].insert(plat::padr(txt(l, "PURPOSE"), 2));
+      else
+        lapsed.insert(int(num(l, "NPPDOCTOR")));
     }
+  // The form of care a licence must hold for: the purpose on beds and at the places of kind 2,
+  // any doctor's care ("  " or "Ф ") at kind 1, else "  ".
+  auto licenceHolds = [&](int spec, int fun, const std::string& purpose) {
+    if (!hasLicence) return true;
+    auto it = licensed.find(spec);
+    if (it == licensed.end()) return false;
+    if (kind == 'S' || (kind == 'N' && fun == 2)) return it->second.count(plat::padr(purpose, 2)) > 0;
+    if (kind == 'N' && fun == 1) return it->second.count("  ") || it->second.count(std::string("Ф "_cp));
+    return it->second.count("  ") > 0;
+  };
   for (const Row& u : t.uslugi) {
     const std::string par = txt(u, "PARAM_EX");
     const size_t at = par.find("{UET=");
@@ -422,7 +472,13 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         // Adults of either sex: SEX 2 is a speciality of any sex (0 women, 1 men only).
         if (int(num(sp, "TYPED")) != 0 || int(num(sp, "SEX")) != 2) continue;
         if (!txt(sp, "PURPOSE").empty() && txt(sp, "PURPOSE") != purpose) continue;
-        if (hasLicence && !licensed.count(spec)) continue;
+        if (!licenceHolds(spec, fun, purpose)) {
+          if (kind == 'N' && place == 1 && drawn && lapsed.count(spec) && !p.unlicensed &&
+              !licensed.count(spec))
+            if (auto tar = referenceTariff(t, *p.mo, m, spec, place, purpose, 0))
+              p.unlicensed = Service{place, purpose, spec, 0, *tar, std::nullopt};
+          continue;
+        }
         auto tar = referenceTariff(t, *p.mo, m, spec, place, purpose, 0);
         if (!tar) {
           // Only care priced by its own tariff can miss its row: hospital beds go by their group.
@@ -483,6 +539,37 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
           txt(b, "PARAM_EX").find("{EVAC=1}") == std::string::npos)
         p.brigades.push_back(int(num(b, "ID")));
     if (p.brigades.empty()) fail("SP_SPEC holds no ambulance brigade profile valid in the month");
+  }
+  // Referred care names the first MO of the federal register valid through the month.
+  for (const Row& f : t.f032)
+    if (validOn(f, "D_BEGIN", "D_END", m.first) && validOn(f, "D_BEGIN", "D_END", m.last) &&
+        (p.referrer.empty() || txt(f, "MCOD") < p.referrer))
+      p.referrer = txt(f, "MCOD");
+  // The departments of the MO valid through the month, by the bed profiles they admit.
+  for (const Row& sp : t.special) {
+    const int idk = int(num(sp, "IDK_PR")), typed = int(num(sp, "TYPED"));
+    for (const Row& d : t.otd) {
+      if (int(num(d, "LPU")) != mo || !validOn(d, "DATEBEG", "DATEEND", m.first) ||
+          !validOn(d, "DATEBEG", "DATEEND", m.last))
+        continue;
+      for (const Row& pr : t.protd)
+        if (num(pr, "IDOTD") == num(d, "IDOTD") && int(num(pr, "IDK_PR")) == idk &&
+            int(num(pr, "TYPED")) == typed && validOn(pr, "DATEBEG", "DATEEND", m.first) &&
+            validOn(pr, "DATEBEG", "DATEEND", m.last) && !p.departments.count(int(num(sp, "NPP"))))
+          p.departments[int(num(sp, "NPP"))] = int(num(d, "IDOTD"));
+    }
+  }
+  // A structural unit of the MO: its federal MO identifier has a row of the register whose code
+  // ends in the MO's number in four digits.
+  const std::string moTail = plat::padl(std::to_string(mo), 4, '0');
+  for (const Row& u : t.f038) {
+    if (!p.unit.empty() || !validOn(u, "D_BEGIN", "D_END", m.first)) continue;
+    for (const Row& f : t.f032) {
+      const std::string mcod = txt(f, "MCOD");
+      if (txt(f, "UIDMO") == txt(u, "UIDMO") && mcod.size() > 4 &&
+          mcod.compare(mcod.size() - 4, 4, moTail) == 0 && validOn(f, "D_BEGIN", "D_END", m.first))
+        p.unit = txt(u, "UIDSPMO");
+    }
   }
   // The passport when its type holds through the month, else the first type that does.
   for (const Row& d : t.doctype)
@@ -593,7 +680,7 @@ Person drawPerson(Rng& r, const Plan& p, const Month& m, bool attached) {
   x.docDate = x.birth + long(365.25 * 20) + r.below(300);
   if (x.docDate >= m.first) x.docDate = m.first - 30;
   x.smo = r.pick(p.insurers);
-  x.attach = attached ? int(num(*p.mo, "NPP")) : p.otherMo;
+  x.attach = attached ? int(num(*p.mo, "NPP")) : p.attachMo;
   return x;
 }
 
@@ -638,6 +725,7 @@ class Writer {
       rec.date("DOCDATE", x.docDate);
     }
     if (c_.month->year >= 2025) rec.text("SOC", "000");
+    if (c_.month->year * 100 + c_.month->month >= 202505) rec.text("UIDSPMO", p.unit);
     rec.text("NHISTORY", std::to_string(c_.month->month) + "-" + digits(r_, 6));
     rec.date("DATE_BEG", beg);
     rec.date("DATE_END", end);
@@ -664,6 +752,10 @@ class Writer {
         // Results and outcomes are stored without their hundreds (the kind of care): 1 and 1 are
         // the classifiers' 101 and 101.
         rec.number("IDSP", 33); rec.number("RSLT", 1); rec.number("ISHOD", 1);
+        // A planned stay is referred on its admission day, to a department admitting the profile.
+        rec.text("NPR_MO", p.referrer);
+        if (!p.referrer.empty()) rec.date("NPR_DATE", beg);
+        if (auto d = p.departments.find(s.spec); d != p.departments.end()) rec.number("PODR", d->second);
         break;
       case 'F':
         rec.number("USL_OK", 4); rec.number("FOR_POM", 1); rec.number("VIDPOM", 21);
@@ -677,6 +769,11 @@ class Writer {
         if (s.obrVis != 2) {
           rec.number("RSLT", c_.kind == 'C' ? 4 : 1);
           rec.number("ISHOD", 4);
+        }
+        // An investigation is referred, not later than it begins.
+        if (c_.kind == 'C' && !p.referrer.empty()) {
+          rec.text("NPR_MO", p.referrer);
+          rec.date("NPR_DATE", beg);
         }
     }
     return rec;
@@ -701,6 +798,7 @@ struct Written {
   std::string guid1;
   bool single;    // a record of its own (no appeal, no stay chain): a fault may go here
   bool tariffed;  // carries a reference tariff
+  bool visit;     // a visit at place 1 without services or units of its own
 };
 
 std::string fmtTime(int minutes) {
@@ -758,6 +856,8 @@ Result generate(const Options& o) {
     const Family* f = findFamily(name);
     if (!f) fail("unknown error family " + name);
     if (f->code == 247 && !plan.untariffed) fail("the installation has no care of the kind priced by a tariff that lacks its tariff row");
+    if (f->code == 1778 && !plan.unlicensed) fail("the installation has no place-1 care of a speciality whose licence lapsed");
+    if (f->code == 270 && plan.docType.empty()) fail("the installation has no document type");
     if (f->code == 286 && kind != 'N' && kind != 'C') fail("the family diagnosis is for N and C files");
     if (f->code == 1398 && kind != 'C') fail("the family sectioncode is for C files");
     if (count < 0) fail("a fault count must not be negative");
@@ -813,7 +913,13 @@ Result generate(const Options& o) {
   // Records go to the file as they are drawn; the faults are written over them afterwards.
   auto push = [&](Rec& r, const std::string& g, bool single, bool tariffed) {
     table.append(r.bytes());
-    recs.push_back({g, single, tariffed});
+    auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+    const bool visit = table.fieldIndex("PLACE") >= 0 &&
+                       int(dbf::getNumber(field("PLACE"), r.bytes())) == 1 &&
+                       (table.fieldIndex("MEDUS_ID") < 0 ||
+                        plat::isBlank(dbf::getText(field("MEDUS_ID"), r.bytes()))) &&
+                       (table.fieldIndex("UET") < 0 || dbf::getNumber(field("UET"), r.bytes()) == 0);
+    recs.push_back({g, single, tariffed, visit});
   };
   // Malignant care of polyclinics and paraclinics (ambulance calls and hospital beds carry none):
   // the case block (reason 3, stage 1), a consilium found unnecessary and one services block of
@@ -905,6 +1011,7 @@ Result generate(const Options& o) {
         r.text("NHISTORY", history);
         r.date("DATE_POST", periods.front().first);
         r.date("DATE_VIPIS", periods.back().second);
+        if (!plan.referrer.empty()) r.date("NPR_DATE", periods.front().first);
         r.text("COD_MKB", mkb);
         // A stay runs to the bed with a result: the beds it was transferred from carry none.
         if (i < beds - 1) {
@@ -921,7 +1028,7 @@ Result generate(const Options& o) {
         if (s.group) {
           r.number("KPG", s.group->kpg);
           r.number("KSG", s.group->ksg);
-          r.number("MODEL_ID", s.group->model);
+          r.number("MODEL_ID", ksgModelOf(end));
           r.number("KZ", s.group->kz);
           r.number("KOEF_UP", s.group->koefUp);
           // Beds of one profile and diagnosis make one case, paid by its discharge bed: that bed
@@ -986,7 +1093,9 @@ Result generate(const Options& o) {
     for (long k = 0; k < count; ++k) {
       std::vector<long> fit;
       for (long i : pool)
-        if (f.code != 128 || recs[size_t(i)].tariffed) fit.push_back(i);
+        if ((f.code != 128 && f.code != 1778) ||
+            (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit)))
+          fit.push_back(i);
       if (fit.empty()) fail(std::string("too few records for the family ") + f.name);
       long i = rng.pick(fit);
       pool.erase(std::find(pool.begin(), pool.end(), i));
@@ -1043,13 +1152,26 @@ Result generate(const Options& o) {
           if (table.fieldIndex("UET") >= 0) dbf::putNumber(field("UET"), rec.bytes, u.place == 7 ? 1 : 0);
           dbf::putText(field("PURPOSE"), rec.bytes, u.purpose);
           dbf::putNumber(field("COD_SPEC"), rec.bytes, u.spec);
-          dbf::putNumber(field("ATTACH"), rec.bytes, plan.otherMo);
+          dbf::putNumber(field("ATTACH"), rec.bytes, plan.attachMo);
           dbf::putNumber(field("TARIF"), rec.bytes, 100);
           // preventive care at a polyclinic home place is an examination: a Z diagnosis
           if (u.purpose == std::string("П"_cp) && !plan.examination.empty()) {
             dbf::putText(field("COD_MKB"), rec.bytes, plan.examination);
             if (table.fieldIndex("C_ZAB") >= 0) dbf::putNumber(field("C_ZAB"), rec.bytes, 0);
           }
+          break;
+        }
+        case 1778: {
+          const Service& u = *plan.unlicensed;
+          dbf::putNumber(field("PLACE"), rec.bytes, u.place);
+          dbf::putText(field("PURPOSE"), rec.bytes, u.purpose);
+          dbf::putNumber(field("COD_SPEC"), rec.bytes, u.spec);
+          dbf::putNumber(field("TARIF"), rec.bytes, u.tariff);
+          break;
+        }
+        case 270: {
+          const std::string n = plat::rtrim(dbf::getText(field("DOCNUM"), rec.bytes));
+          dbf::putText(field("DOCNUM"), rec.bytes, n.substr(0, 5));
           break;
         }
         case 286:

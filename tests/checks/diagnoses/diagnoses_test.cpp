@@ -166,7 +166,8 @@ class MainRules : public Diagnoses {
               {{"KMKB", "R99"}, {"DB", d(1999, 1, 1)}},
               {{"KMKB", "I20"}, {"ITEMS", 5}, {"DB", d(1999, 1, 1)}},
               {{"KMKB", "N40"}, {"PARAM_EX", "{W=1}"}, {"DB", d(1999, 1, 1)}},
-              {{"KMKB", "C61"}, {"DB", d(1999, 1, 1)}}},
+              {{"KMKB", "C61"}, {"DB", d(1999, 1, 1)}},
+              {{"KMKB", "N18.5"}, {"DB", d(1999, 1, 1)}}},
              "KMKB+DTOS(DB)");
   }
 };
@@ -211,6 +212,16 @@ TEST_F(MainRules, RulesOfTheMainDiagnosis) {
        mkb(1, "COD_MKB"), E{{1974, " (COD_MKB='N40')", ""}}},
       {"the same as a secondary diagnosis", nvid(2), with(bed, {{"COD_MKB1", "I10_N40"}}), {}, ctx(),
        mkb(2, "COD_MKB1"), E{{1975, " (N40 (COD_MKB1='I10_N40'))", ""}}},
+      {"a dialysis service of a bed with another diagnosis", nvid(2),
+       with(bed, {{"DETAIL", 3}, {"GUID1", "SERVICE"}, {"GUID3", "BED1"}, {"COD_MKB", "N18.5"}}),
+       {{{"GUID1", "BED1"}, {"COD_MKB", "I10"}}},
+       [](chk::RecordContext& x) { ctx("", "st18.001")(x); x.LDIAL = true; }, mkb(1, "COD_MKB"),
+       E{{1366,
+          S("(на записи по услуге диализа - 'N18.5', на койке, на которой применена услуга диализа - 'I10')"_cp),
+          ""}}},
+      {"a dialysis visit for another disease", nvid(1), {{"USL_OK", 3}, {"PLACE", 6}, {"COD_MKB", "I10"}}, {},
+       [](chk::RecordContext& x) { ctx()(x); x.LDIAL = true; x.LDIALSLUCH = true; }, mkb(1, "COD_MKB"),
+       E{{811, " (COD_MKB='I10')", ""}}},
       {"a prostate cancer of a woman in 2022", nvid(2), with(bed, {{"COD_MKB", "C61"}}), {},
        month("202203"), mkb(1, "COD_MKB"), E{{1850, " (COD_MKB='C61')", ""}}},
   };

@@ -178,3 +178,55 @@ TEST_F(Programmes, DispensaryGroupsAndSchoolDays) {
 }
 
 }  // namespace
+
+namespace {
+
+class Rehabilitation : public FedCodes {
+ protected:
+  void SetUp() override {
+    FedCodes::SetUp();
+    // speciality 56: the face-to-face group 1 (required, 2 days) and the telemedicine group 2
+    b_.table("REABSPC", dictionaryFields("277"),
+             {{{"COD_SPEC", 56}, {"NPP_LIST", 1}, {"NAME_SPEC", "Reab"}, {"NAME_USL", "Visit"},
+               {"MUST", 1}, {"MIN_DAY", 2}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"COD_SPEC", 56}, {"NPP_LIST", 2}, {"NAME_SPEC", "Reab"}, {"NAME_USL", "Tele"},
+               {"MUST", 0}, {"MIN_DAY", 0}, {"DATE_BEG", d(2020, 1, 1)}}},
+             "STR(COD_SPEC,4)");
+    b_.table("REABUSL", dictionaryFields("278"),
+             {{{"COD_SPEC", 56}, {"VID_VME", "B05.015.001"}, {"NPP_LIST", 1}, {"DATE_BEG", d(2020, 1, 1)}},
+              {{"COD_SPEC", 56}, {"VID_VME", "A04.16.001"}, {"NPP_LIST", 2}, {"DATE_BEG", d(2020, 1, 1)}}},
+             "STR(COD_SPEC,4)+VID_VME+DTOS(DATE_BEG)");
+  }
+};
+
+TEST_F(Rehabilitation, GroupsDaysAndTheTelemedicineOrder) {
+  const FieldValues visit = {{"USL_OK", 3}, {"PLACE", 1}, {"COD_SPEC", 56}, {"DATE_BEG", d(2025, 3, 1)},
+                             {"DATE_END", d(2025, 3, 15)}};
+  auto with = [](FieldValues f, FieldValues more) {
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+  };
+  const std::string early = "B05.015.001#20250302_B05.015.001#20250306_A04.16.001#20250304";
+  const std::string late = "B05.015.001#20250305_A04.16.001#20250303";
+  const std::string bad = "B05.015.001#20250230_B05.015.001#20250302_B05.015.001#20250303";
+  const CheckCase cases[] = {
+      {"two face-to-face days before the remote one", nvid(1), with(visit, {{"VID_VME", early}}), {},
+       ctx("{TELE=1}"), kind(6), E{}},
+      {"one day, and the remote visit first", nvid(1), with(visit, {{"VID_VME", late}}), {},
+       ctx("{TELE=1}"), kind(6),
+       E{{1888, S("(1. \"Reab, Visit\", MIN_DAY=2, факт.дней:1)(Vid_Vme='"_cp) + late + "')", ""},
+         {2227,
+          S("(Дата очного приема 05.03.2025, даты приема с примен.ТМТ 03.03.2025 )(Vid_Vme='"_cp) + late + "')",
+          ""}}},
+      {"the order is not asked without telemedicine", nvid(1), with(visit, {{"VID_VME", late}}), {}, ctx(),
+       kind(6), E{{1888, S("(1. \"Reab, Visit\", MIN_DAY=2, факт.дней:1)(Vid_Vme='"_cp) + late + "')", ""}}},
+      {"a date that is no date", nvid(1), with(visit, {{"VID_VME", bad}}), {}, ctx(), kind(6),
+       E{{1398,
+          S("некорректно указана дата оказания услуги (дата 20250230, услуга 'B05.015.001#20250230', "
+            "(Vid_Vme='"_cp) + bad + "'))",
+          ""}}},
+  };
+  for (const CheckCase& c : cases) b_.runCase(c);
+}
+
+}  // namespace

@@ -83,7 +83,7 @@ const std::vector<Bed>& beds() {
       {8, 1120, 1, 20, 411, march(9), march(12), 5, 1, "I10", "", "", true, 1, 2},
       // Reanimation (a group of "{REAN2=1}" at place 14), then an operation of the same diagnosis:
       // the reanimation case comes first, and the operation's case is paid as a part.
-      {9, 1120, 1, 36, 430, march(2), march(4), 14, 0, "J06.9", "B03.003.005", "", true, 1, 1},
+      {9, 1410, 1, 36, 430, march(2), march(4), 14, 0, "J06.9", "B03.003.005", "", true, 1, 1},
       {9, 1130, 1, 10, 405, march(4), march(9), 5, 1, "J06.9", "A16.18.009", "", true, 2, 1},
   };
   return b;
@@ -158,6 +158,11 @@ FieldRow bedRow(const Row& base, size_t i) {
   // stay of several beds states (the beds must agree with the discharge bed); a reanimation bed's
   // days are all reanimation days.
   r.push_back({"P_PER", &b == first ? 1 : 4});
+  // A planned stay, referred by the polyclinic on the admission day; a round-the-clock bed names
+  // the department of its profile.
+  r.push_back({"NPR_MO", "560001"});
+  r.push_back({"NPR_DATE", first->beg});
+  if (!day) r.push_back({"PODR", b.spec == 1120 ? 201 : b.spec == 1130 ? 202 : b.spec == 1300 ? 203 : 204});
   r.push_back({"VB_P", first != last ? 1 : 0});
   if (b.place == 14) r.push_back({"BED_REAN", double(b.end - b.beg)});
   r.push_back({"KPG", b.kpg});

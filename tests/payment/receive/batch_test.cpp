@@ -162,10 +162,10 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
       {"FOR_POM", "3"},        {"VIDPOM", "13"},        {"IDSP", "29"}};
   auto rec = [&](int n, const Cells& more) { return numbered(base, n, more); };
   write(b.extra / "IMPORT" / "N0012503.csv",
-        csvOf("NATIV15", {rec(1, {{"ATTACH", "2"}}),
+        csvOf("NATIV15", {rec(1, {{"ATTACH", "11"}}),
                           rec(2, {{"ATTACH", "1"}, {"TARIF", "520.40"}, {"SUMMA", "520.40"},
                                   {"SUM_K", "520.40"}, {"SUMV", "520.40"}}),
-                          rec(3, {{"ATTACH", "2"}, {"COD_SPEC", "1002"}, {"TARIF", "545.80"}})}));
+                          rec(3, {{"ATTACH", "11"}, {"COD_SPEC", "1002"}, {"TARIF", "545.80"}})}));
   write(b.extra / "IMPORT" / "XN0012503.csv", csvOf("XNATIVE", {}));
   // The demo tariffs with a second row of speciality 1002 from 20 March: on the 10th the month-keyed
   // look-up meets it and finds no tariff.
@@ -226,7 +226,9 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
       {"ISHOD", "1"},            {"COD_MKB", "I20.0"},      {"IDDOCT", "s12345678964"},
       {"NHISTORY", "S-1"},
       {"NOVOR", "0"},            {"FOR_POM", "3"},          {"VIDPOM", "31"},
-      {"IDSP", "33"},            {"KPG", "19"}};
+      {"IDSP", "33"},            {"KPG", "19"},
+      // planned, referred by the polyclinic on the admission day, to the therapeutic department
+      {"NPR_MO", "560001"},      {"NPR_DATE", "20250303"},  {"PODR", "201"}};
   auto rec = [&](int n, const Cells& more) { return numbered(bed, n, more); };
   const std::string guid2 = std::string(31, '0') + "2";
   // Record 1 is a high-tech stay of its own (kind of care 32) with the method and kind of its HMP
@@ -242,11 +244,11 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
                                   {"TAL_D", "20250301"}, {"TAL_P", "20250302"},
                                   {"TAL_NUM", "12.3456.78901.234"}}),
                           rec(2, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "107"},
-                                  {"MODEL_ID", "11"}, {"COD_MKB", "I10"}, {"DATE_END", "20250306"},
+                                  {"MODEL_ID", "13"}, {"COD_MKB", "I10"}, {"DATE_END", "20250306"},
                                   {"RSLT", ""}, {"ISHOD", ""},
                                   {"P_PER", "1"}, {"VB_P", "1"}, {"TARIF", "25000.00"}}),
                           rec(3, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "106"},
-                                  {"MODEL_ID", "11"}, {"DATE_BEG", "20250306"},
+                                  {"MODEL_ID", "13"}, {"DATE_BEG", "20250306"},
                                   {"P_PER", "4"}, {"VB_P", "1"}, {"TARIF", "25000.00"}})}));
   write(b.extra / "IMPORT" / "XS0022503.csv", csvOf("XNATIVE", {}));
   write(b.extra / "DAT" / "HMP.csv",

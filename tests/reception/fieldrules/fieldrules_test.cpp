@@ -27,8 +27,7 @@ const std::string kCr = "\r\n        ";
 // The work copy with the computed fields the rules read.
 plat::dbf::Structure structure() {
   auto s = testsupport::workCopyStructure();
-  for (auto f : {plat::dbf::Field{"ID_SLUCH", 'N', 2, 0},
-                 plat::dbf::Field{"LPU_FROM", 'N', 4, 0}, plat::dbf::Field{"NSCHET", 'C', 15, 0},
+  for (auto f : {plat::dbf::Field{"ID_SLUCH", 'N', 2, 0}, plat::dbf::Field{"NSCHET", 'C', 15, 0},
                  plat::dbf::Field{"DSCHET", 'D', 8, 0}})
     s.push_back(f);
   return s;
@@ -677,10 +676,14 @@ TEST(FieldRules, TheRulesStandAtTheirSteps) {
   CheckBench b(structure());
   b.rcx.NVID = 1;
   b.rcx.CYEARMONTH = "202503";
-  // the name checks read the exception list of names, open in every receive
+  // the name checks read the exception list of names, the place check the places; both are open
+  // in every receive
   {
     const auto [path, indexes] = rctest::RcTables::make("FIO_EXC", {}, b.dir().dir());
     ASSERT_TRUE(b.ws().use("FIO_EXC", path, plat::db::OpenMode::Shared, indexes));
+    const auto [ppath, pindexes] = rctest::RcTables::make(
+        "PLACE", {"1,Poliklinika,Pol.,1,20050101,", "5,Stacionar,KS,4,20050101,"}, b.dir().dir());
+    ASSERT_TRUE(b.ws().use("PLAC", ppath, plat::db::OpenMode::Shared, pindexes));
   }
   auto& e = b.load({{{"PLACE", 1}, {"USL_OK", 3}, {"PURPOSE", cp("Х "_cp)}, {"FAM_P", "X"},
                      {"KZ", 1.2}, {"DATE_VIPIS", Date::fromYmd(2025, 3, 3)}}});
