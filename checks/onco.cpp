@@ -329,12 +329,15 @@ void measures(CheckEnv& e, const CaseText& c) {
 }  // namespace
 
 void PCHONK_SL(CheckEnv& e, std::string_view month) {
-  plat::Array rules;
-  if (e.rx.CYM2 >= "202402")
-    for (const TestRule& r : testRules(e.rx.CYM2)) rules.push_back(toValue(r));
-  e.rx.ATESTREGNUM = Value::array(std::move(rules));
   CaseText c;
   c.text = e.rec.trim("ONK_SL");
+  // The rules of the period, afresh for the record. Only a record with a case block can flag them
+  // (its tests, and the drugs of its services, which are checked only beside a case block), so a
+  // record without one keeps an empty table: the reports come out the same.
+  plat::Array rules;
+  if (e.rx.CYM2 >= "202402" && !c.text.empty())
+    for (const TestRule& r : testRules(e.rx.CYM2)) rules.push_back(toValue(r));
+  e.rx.ATESTREGNUM = Value::array(std::move(rules));
   c.S = "Onk_Sl=" + quoted(c.text);
   c.B = "(" + c.S + ")";
   if (!c.text.empty()) {

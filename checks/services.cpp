@@ -643,7 +643,7 @@ void PCHCRIT_EX(CheckEnv& e) {
   auto& x = e.rx;
   auto& r = e.rec;
   bool poly = false;
-  if (x.LKSG && r.inum("MODEL_ID") >= 9) e.skipNotBuilt("FDEFPLT");
+  if (x.LKSG && r.inum("MODEL_ID") >= 9) poly = e.call("FDEFPLT").logical();
   const std::string value = r.trim("CRIT_EX");
   if (!x.LKSG) {
     if (!value.empty()) e.add(1065, "(Crit_Ex=" + value + ")");

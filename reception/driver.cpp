@@ -13,6 +13,7 @@
 
 #include "checks/harness.hpp"
 #include "checks/order.hpp"
+#include "checks/visits.hpp"
 #include "framework/errorhandler.hpp"
 #include "framework/help.hpp"
 #include "framework/msgbox.hpp"
@@ -683,6 +684,9 @@ void workOrdersAndSettings(Receive& r) {
   rcx.CFLD_S_TIP = rcx.CFLD_SANK == "SANK2" ? "S_TIP2" : "S_TIP";
   rcx.LMASTER = DEFMASTER(rcx.mo, rcx.CYEARMONTH, rcx.NVID);
   rcx.moAgeGroup = DEFLPU_AGE(rcx.mo, rcx.CYEARMONTH);
+  // the patient and case fields the parts of a polyclinic appeal or dialysis case must share
+  rcx.AFLDPACIENT = rcx.NVID == 1 ? chk::FLDPACIENT(rcx.CYEARMONTH, rcx.CFLD_S_TIP)
+                                  : std::vector<std::string>{};
   publishReceiveState(rcx);
   chk::clearSkipped();
 }

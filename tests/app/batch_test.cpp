@@ -518,6 +518,28 @@ TEST_F(Batch, AVisitWithinAnAppealTakesItsCountFromTheFinalRecord) {
             1);
 }
 
+// The receive of a polyclinic file compares each visit of an appeal with its final record on the
+// patient and case fields: a visit naming another case history refuses the file with 920.
+TEST_F(Batch, AVisitOfAnotherCaseHistoryIsNamedAgainstItsFinalRecord) {
+  Row final = visit(1), within = visit(2), next = visit(3);
+  final.push_back({"OBR_VIS", Value(1)});
+  final.push_back({"GUID2", Value("GUID1")});
+  for (Row* r : {&within, &next}) {
+    r->push_back({"OBR_VIS", Value(2)});
+    r->push_back({"GUID2", Value("GUID1")});
+    for (auto& [f, v] : *r) {
+      if (f == "RSLT" || f == "ISHOD") v = Value(0);
+      if (f == "NHISTORY" && r == &within) v = Value("A-1");
+    }
+  }
+  within.push_back({"VISIT_NXT", Value(Date::fromYmd(2025, 1, 10))});
+  registerFile("N0012501", {final, within, next});
+  EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 3) << batchLog();
+  const std::string list1 = report("n0011.txt");
+  EXPECT_TRUE(has(list1, u8(u8"(поле NHISTORY, на записи посещения #3 GUID3"))) << list1;
+  EXPECT_TRUE(has(list1, u8(u8" - 'A-3', на итоговой записи по обращению - 'A-1')"))) << list1;
+}
+
 TEST_F(Batch, AParaclinicFileGoesIntoPar) {
   std::vector<Row> recs;
   for (int i = 1; i <= 2; ++i) {

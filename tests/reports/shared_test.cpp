@@ -6,6 +6,7 @@
 
 #include "reports/dispatch.hpp"
 #include "reports/shared.hpp"
+#include "startup/insurers.hpp"
 #include "tests/reports/fixture.hpp"
 
 namespace rptest {
@@ -243,6 +244,40 @@ TEST_F(ReportShared, MoListByEachTable) {
     for (const auto& [code, name] : list) got.push_back(code);
     EXPECT_EQ(got, c.mos) << c.table << c.second << c.third << c.perCapita << c.kind << c.sums;
   }
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// Per-capita tariffs of the year count as additional financing outside form 4: type 9 (from 2023)
+// for the polyclinic, type 10 for the ambulance.
+TEST_F(ReportShared, PerCapitaTariffsOfTheYear) {
+  year("2025");
+  auto& t = area("TARPF");
+  for (int typ : {9, 10}) {
+    ASSERT_TRUE(t.append());
+    t.put("TYP", plat::Value(typ));
+    t.put("COD_LPU", plat::Value(11));
+    t.put("DATE_TAR", plat::Value(plat::Date::fromYmd(2025, 1, 1)));
+    t.flush();
+    t.unlock();
+  }
+  rp::settings().nbeg = 0;
+  onLpu(20);
+  EXPECT_TRUE(rp::GODOWN5(6, "  20", 1, 1, 3, {1}, 0));
+  EXPECT_FALSE(rp::GODOWN5(4, "  20", 1, 1, 3, {1}, 0));  // form 4 asks the register only
+  EXPECT_TRUE(rp::GODOWN5(10, "  20", 4, 1, 3, {}, 0));
+  EXPECT_FALSE(rp::GODOWN5(4, "  20", 4, 1, 3, {}, 0));
+  onLpu(10);
+  EXPECT_FALSE(rp::GODOWN5(6, "  10", 1, 1, 3, {1}, 0));
+  // The pensioners' title line in place of the conditions.
+  fw::ReportRecord text;
+  rp::PTITLE(text, 1, 0, {.insurer = 57}, true);
+  ASSERT_EQ(text.lines.size(), 3u);
+  EXPECT_EQ(text.lines[2], std::string("(По застрах.нераб.пенсионерам,фин-ние ч/з СМО "_cp) + su::SEEKSMO(57) + ")");
 }
 
 }  // namespace

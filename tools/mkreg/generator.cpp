@@ -324,6 +324,19 @@ std::optional<Group> groupOf(const Tables& t, int spec, const Month& m) {
   return std::nullopt;
 }
 
+// The model version of the KSG rules in force at a date of care, which a hospital bed states.
+int ksgModelOf(const Date& d) {
+  struct From {
+    int y, m, model;
+  };
+  static const From table[] = {{2025, 1, 13}, {2024, 1, 12}, {2023, 1, 11}, {2022, 1, 10},
+                               {2021, 1, 9},  {2020, 1, 8},  {2019, 1, 7},  {2018, 1, 6},
+                               {2017, 1, 5},  {2016, 10, 4}};
+  for (const From& f : table)
+    if (d >= Date::fromYmd(f.y, f.m, 1)) return f.model;
+  return 3;
+}
+
 std::string smoCode(int n) { return plat::padr(std::to_string(n), 2); }
 
 Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
@@ -785,6 +798,7 @@ struct Written {
   std::string guid1;
   bool single;    // a record of its own (no appeal, no stay chain): a fault may go here
   bool tariffed;  // carries a reference tariff
+  bool visit;     // a visit at place 1 without services or units of its own
 };
 
 std::string fmtTime(int minutes) {
@@ -899,7 +913,13 @@ Result generate(const Options& o) {
   // Records go to the file as they are drawn; the faults are written over them afterwards.
   auto push = [&](Rec& r, const std::string& g, bool single, bool tariffed) {
     table.append(r.bytes());
-    recs.push_back({g, single, tariffed});
+    auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+    const bool visit = table.fieldIndex("PLACE") >= 0 &&
+                       int(dbf::getNumber(field("PLACE"), r.bytes())) == 1 &&
+                       (table.fieldIndex("MEDUS_ID") < 0 ||
+                        plat::isBlank(dbf::getText(field("MEDUS_ID"), r.bytes()))) &&
+                       (table.fieldIndex("UET") < 0 || dbf::getNumber(field("UET"), r.bytes()) == 0);
+    recs.push_back({g, single, tariffed, visit});
   };
   // Malignant care of polyclinics and paraclinics (ambulance calls and hospital beds carry none):
   // the case block (reason 3, stage 1), a consilium found unnecessary and one services block of
@@ -1008,7 +1028,7 @@ Result generate(const Options& o) {
         if (s.group) {
           r.number("KPG", s.group->kpg);
           r.number("KSG", s.group->ksg);
-          r.number("MODEL_ID", s.group->model);
+          r.number("MODEL_ID", ksgModelOf(end));
           r.number("KZ", s.group->kz);
           r.number("KOEF_UP", s.group->koefUp);
           // Beds of one profile and diagnosis make one case, paid by its discharge bed: that bed
@@ -1073,7 +1093,9 @@ Result generate(const Options& o) {
     for (long k = 0; k < count; ++k) {
       std::vector<long> fit;
       for (long i : pool)
-        if ((f.code != 128 && f.code != 1778) || recs[size_t(i)].tariffed) fit.push_back(i);
+        if ((f.code != 128 && f.code != 1778) ||
+            (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit)))
+          fit.push_back(i);
       if (fit.empty()) fail(std::string("too few records for the family ") + f.name);
       long i = rng.pick(fit);
       pool.erase(std::find(pool.begin(), pool.end(), i));

@@ -244,11 +244,11 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
                                   {"TAL_D", "20250301"}, {"TAL_P", "20250302"},
                                   {"TAL_NUM", "12.3456.78901.234"}}),
                           rec(2, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "107"},
-                                  {"MODEL_ID", "11"}, {"COD_MKB", "I10"}, {"DATE_END", "20250306"},
+                                  {"MODEL_ID", "13"}, {"COD_MKB", "I10"}, {"DATE_END", "20250306"},
                                   {"RSLT", ""}, {"ISHOD", ""},
                                   {"P_PER", "1"}, {"VB_P", "1"}, {"TARIF", "25000.00"}}),
                           rec(3, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "106"},
-                                  {"MODEL_ID", "11"}, {"DATE_BEG", "20250306"},
+                                  {"MODEL_ID", "13"}, {"DATE_BEG", "20250306"},
                                   {"P_PER", "4"}, {"VB_P", "1"}, {"TARIF", "25000.00"}})}));
   write(b.extra / "IMPORT" / "XS0022503.csv", csvOf("XNATIVE", {}));
   write(b.extra / "DAT" / "HMP.csv",

@@ -316,6 +316,45 @@ TEST_F(Receive, TheDemosAmbulanceFileIsRefusedForItsPlantedFaultsOnly) {
   EXPECT_EQ(mek(), want);
 }
 
+// A polyclinic register with appeals and planted faults of result and removal reason: the error
+// table holds exactly the manifest's records with their details, no record of an appeal, and the
+// run names none of the checks of dates, visits, results and outcomes among those not run.
+TEST_F(Receive, ResultAndRemovalReasonFaultsAreTheOnlyRowsOfAFileWithAppeals) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 11, {{"result", 3}, {"delprev", 3}});
+  EXPECT_EQ(rvmo("N0012504"), 3);
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 6u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
+  // each row's comment names the record's value
+  for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF"))) {
+    const int code = int(num(r, "NPP_ERR"));
+    const std::string comment = txt(r, "COMMENT");
+    const std::string detail = code == 297 ? "\"3\" (Rslt= 99)" : "(Del_Prev=7)";
+    EXPECT_NE(comment.find(detail), std::string::npos) << comment;
+  }
+  // the file has appeals, and none of their records is in the error table
+  long appealRecords = 0;
+  for (const Row& r : rows(gen.file)) {
+    if (num(r, "OBR_VIS") == 0) continue;
+    ++appealRecords;
+    EXPECT_EQ(want.count(long(num(r, "#RECNO"))), 0u);
+  }
+  EXPECT_GT(appealRecords, 0);
+  const std::string log = batchLog();
+  const size_t at = log.find(u8(u8"Не выполнены проверки: "));
+  const std::string notRun = at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+  for (const char* name : {"CHVISIT_DATE", "PCHPR_NOV", "PCHDEL_PREV", "PCHP_PER", "PCHNPL", "PCHTAL_D",
+                           "PCHTAL_P", "PCHTAL_NUM", "PCHVB_P", "CHTYP_VIPIS", "CHBED_REAN", "PCHOBR_VIS",
+                           "PCHVISIT_NXT", "PDEFVISOBR", "PDEFUSLDIAL", "PCHRSLT", "PCHISHOD"}) {
+    const std::string n(name);
+    EXPECT_EQ(notRun.find(" " + n + ","), std::string::npos) << n;
+    EXPECT_EQ(notRun.find(" " + n + "\r"), std::string::npos) << n;
+  }
+}
+
 TEST_F(Receive, ACleanPolyclinicFileIsAcceptedWithTheOraclesSums) {
   acceptedAsTheOracleSays('N', 1, "VED2025", false);
 }
@@ -437,3 +476,55 @@ TEST_F(Receive, UnknownDiagnosesAndSectionCodesRefuseTheFileWithExactlyThoseReco
 }
 
 }  // namespace
+
+// Care of a speciality whose licence lapsed and identity documents with a cut number: the file is
+// refused for exactly those records, the licence's with an empty comment and the document's with
+// its detail, and the protocol lists the tariff not permitted once, before the pointer to the
+// rejected records. None of the person and MO checks is left among the steps not run.
+TEST_F(Receive, CareTheLicencesDoNotPermitAndCutDocumentNumbersAreRefused) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 29, {{"licence", 3}, {"document", 3}});
+  EXPECT_EQ(rvmo("N0012504"), 3);
+  const std::string log = batchLog();
+  for (const char* name :
+       {"PCHVNOV_D", "PCHVNOV_M", "PCHECKFIO2", "PCHDOST", "PCHECKNOVOR", "PCHOS_SLUCH",
+        "_CHECKCDOC", "_CHECKSDOC", "_CHECKNDOC", "_CHDOCDATE", "_CHDOCORG", "CHSTRNUM", "PCHSOC",
+        "FCHECKPLAC", "PCHNPR_MO", "PCHNPR_DATE", "PCHLPU_TO", "PCHLPU_REF", "PCHPODR",
+        "PCHATTACH", "CHLPUFROM2", "CHLICENZ", "PCHUIDSPMO", "RULE_NHISTORY", "RULE_CONSULT_RIGHTS"}) {
+    const size_t line = log.find(u8(u8"Не выполнены проверки"));
+    if (line == std::string::npos) break;
+    const std::string notBuilt = log.substr(line, log.find('\n', line) - line);
+    EXPECT_EQ(std::regex_search(notBuilt, std::regex(std::string("[ ,]") + name + "(,|$|\r)")), false)
+        << name;
+  }
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 6u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
+  const std::regex number(u8(u8": не соответствует шаблону номера для данного типа документа УДЛ "
+                             u8"\\(DocType='14', DocNum='[0-9]{5}', шаблон номера='999999'\\)"));
+  for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF"))) {
+    const std::string comment = plat::text::toUtf8(plat::rtrim(txt(r, "COMMENT")));
+    if (int(num(r, "NPP_ERR")) == 1778) EXPECT_EQ(comment, "");
+    if (int(num(r, "NPP_ERR")) == 270) EXPECT_TRUE(std::regex_match(comment, number)) << comment;
+  }
+  const std::string protocol = report("N001.TXT");
+  const std::string heading =
+      u8(u8"ВНИМАНИЕ! Есть тарифы (спец./профили коек), которые не разрешены для оплаты МП в "
+         u8"соответствии с ТС и(или) лицензией по справочнику LICENZ.DBF:");
+  const std::string finding = u8(u8"- Неврология(взр) (код 1005), Апрель, 2025");
+  const size_t at = protocol.find(heading);
+  ASSERT_NE(at, std::string::npos) << protocol;
+  // an empty line before the heading, the finding right after it, once
+  EXPECT_TRUE(std::regex_search(protocol.substr(0, at), std::regex("\\n\\r?\\n$"))) << protocol;
+  const size_t f = protocol.find(finding, at);
+  ASSERT_NE(f, std::string::npos) << protocol;
+  EXPECT_TRUE(std::regex_match(protocol.substr(at + heading.size(), f - at - heading.size()),
+                               std::regex("\\r?\\n")));
+  EXPECT_EQ(protocol.find(finding, f + 1), std::string::npos);
+  const size_t rejected =
+      protocol.find(u8(u8"ВНИМАНИЕ! Есть данные, которые забракованы по объективным причинам"));
+  ASSERT_NE(rejected, std::string::npos) << protocol;
+  EXPECT_LT(f, rejected);
+}
