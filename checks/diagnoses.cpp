@@ -290,8 +290,8 @@ void permitted(Field& f, const std::string& code, std::string_view purpose) {
         (nvid == 3 && p == "27") || spec == 3182 || cv19;
     if (para) {
       if (spec == 3182) code_ = 1954;
-      else if (has(x.CPARAM_EX, "{CV19PCR=1}") && cv19) code_ = 1966;
-      else if (p == "31" && cv19) code_ = 1967;
+      else if (has(x.CPARAM_EX, "{CV19PCR=1}")) code_ = 1966;
+      else if (p == "31") code_ = 1967;
       else if (spec == 3299 || spec == 3365) code_ = from(cym2, "202409") ? 2170 : 2061;
       else code_ = p == "26" ? 1610 : 1611;
     } else if (nvid == 1) {

@@ -176,7 +176,9 @@ MonthWriteResult writeBackMonths(const MonthWriteBack& wb) {
         result.held.push_back(month);
         continue;
       }
-      if (changedSince()) {
+      // The row read under the lock may have been deleted by another workstation meanwhile:
+      // nothing is written into a deleted row.
+      if (real.deleted() || changedSince()) {
         real.unlock();
         result.changed.push_back(month);
         continue;

@@ -200,7 +200,8 @@ void PSAVEKFT(int mo, const std::vector<int>& codes) {
           monthSkipped = true;
           continue;
         }
-        if (was && (!was->own || *was->own != kft.get("KOEFF").number())) {
+        // Nothing is written into a row another workstation deleted while the lock was awaited.
+        if (kft.deleted() || (was && (!was->own || *was->own != kft.get("KOEFF").number()))) {
           kft.unlock();
           monthChanged = true;
           continue;

@@ -67,12 +67,13 @@ bool licSwitch(int mo, int spec, const std::string& form, bool on, Date m) {
   // The row at or after M (the next row) and the one before it (the previous row).
   bool haveNext = false;
   uint32_t nextRec = 0;
-  Date nextBegin;
+  Date nextBegin, nextEnd;
   bool exact = l.seekKey(code + m.dtos(), true);
   if (!exact && !l.eof()) {
     haveNext = sameCode(l, mo, spec, form);
     nextRec = uint32_t(l.recNo());
     nextBegin = l.get("DTBEGIN").date();
+    nextEnd = l.get("DTEND").date();
   }
   if (!exact) l.skip(-1);
   const bool prevOurs = !l.bof() && sameCode(l, mo, spec, form);
@@ -82,9 +83,21 @@ bool licSwitch(int mo, int spec, const std::string& form, bool on, Date m) {
   const bool covers = prevOurs && pBegin <= m && (pEnd.empty() || pEnd > m);
   const Date lastOfM = m.eom(), firstOfNext = m.addMonths(1), lastOfPrev = m - 1;
 
-  auto change = [&](uint32_t rec, const std::function<void()>& fn) {
+  // Under its lock the row must still be the period read above: one another workstation changed
+  // or deleted meanwhile is not written over (nothing is changed; the save names the code).
+  auto lockAsRead = [&](uint32_t rec) {
     l.goTo(rec);
     if (!MYLOCK("LIC", "r")) return false;
+    const Date begin = rec == prevRec ? pBegin : nextBegin;
+    const Date end = rec == prevRec ? pEnd : nextEnd;
+    if (l.deleted() || l.get("DTBEGIN").date() != begin || l.get("DTEND").date() != end) {
+      l.unlock();
+      return false;
+    }
+    return true;
+  };
+  auto change = [&](uint32_t rec, const std::function<void()>& fn) {
+    if (!lockAsRead(rec)) return false;
     fn();
     PEDITZAP("LIC");
     l.unlock();
@@ -106,8 +119,7 @@ bool licSwitch(int mo, int spec, const std::string& form, bool on, Date m) {
   // lock is held, and only then the earlier row shortened. A refused lock or append changes
   // nothing, so the later months are never lost.
   auto splitAround = [&](uint32_t rec, Date laterBegin, Date laterEnd, Date earlierEnd) {
-    l.goTo(rec);
-    if (!MYLOCK("LIC", "r")) return false;
+    if (!lockAsRead(rec)) return false;
     const bool appended = withRetries(
         [&] {
           if (l.append(true)) return RetryOutcome::Done;

@@ -181,6 +181,53 @@ TEST_F(Workstations, CoefficientGridKeepsAnotherWorkstationsMonth) {
   su::closeWorkCopy("TKOEFF", "TKOEFF", "TKOEFF1");
 }
 
+// The same on the tariff-coefficient grid: another workstation holds the MO's own row of March
+// and deletes it while this save waits for the row's lock; the save does not write into the
+// deleted row, names March and reads it again.
+TEST_F(Workstations, CoefficientDeletedWhileItsLockIsAwaitedIsNotWrittenIntoTheDeletedRow) {
+  const std::vector<int> codes = su::koefCodes(2025);
+  auto set = [](int month, int code, double v) {
+    auto& t = su::workspace().at("TKOEFF");
+    ASSERT_TRUE(t.seekKey(plat::formatNumber(month, 2, 0)));
+    t.put(su::tkoeffField(code), Value(v));
+    t.flush();
+  };
+  su::loadTkoeff(1, codes);
+  set(3, 5, 1.2);
+  su::PSAVEKFT(1, codes);
+  su::closeWorkCopy("TKOEFF", "TKOEFF", "TKOEFF1");
+  ASSERT_EQ(rows("KFT", {"MONTH", "KOEFF"}), std::vector<std::string>{"3|1.2"});
+  su::loadTkoeff(1, codes);
+  set(3, 5, 1.3);
+  plat::dbf::Table other;
+  ASSERT_TRUE(other.open(area("KFT").table().hostPath(), plat::dbf::OpenMode::Shared));
+  ASSERT_TRUE(other.lockRecord(1));
+  int f12 = 0;
+  std::string shown;
+  onF12([&] {
+    if (f12++ == 0) {  // the first pause of the lock's retry
+      std::string rec;
+      other.readRecord(1, rec);
+      rec[0] = '*';
+      other.writeRecord(1, rec);
+      other.close();
+    } else {
+      shown = screen();
+    }
+  });
+  con.feedScript("F12 idle F12 Enter");
+  su::PSAVEKFT(1, codes);
+  EXPECT_TRUE(con.scriptEmpty());
+  EXPECT_TRUE(rows("KFT", {"MONTH", "KOEFF"}).empty());
+  EXPECT_TRUE(contains(shown, "Не сохранено: данные изменены другим пользователем"_cp))
+      << plat::text::toUtf8(shown);
+  EXPECT_TRUE(contains(shown, "Март"_cp)) << plat::text::toUtf8(shown);
+  auto& t = su::workspace().at("TKOEFF");
+  ASSERT_TRUE(t.seekKey(" 3"));
+  EXPECT_EQ(t.get(su::tkoeffField(5)).number(), 1);
+  su::closeWorkCopy("TKOEFF", "TKOEFF", "TKOEFF1");
+}
+
 // Two workstations add the same month at the same moment: the other appended its row first, and
 // its row gets the key of May after this save found no row of May, while this save appends its
 // own. The row appended first stays; this one goes again and the month is named as changed
@@ -212,6 +259,40 @@ TEST_F(Workstations, SameMonthAppendedAtOnceKeepsTheFirstRow) {
   EXPECT_EQ(result.changed, std::vector<int>{5});
   EXPECT_TRUE(result.held.empty());
   EXPECT_EQ(rows("PLANM", {"MONTH", "VISPOL"}, 1), (std::vector<std::string>{"5|55"}));
+  su::closeMonthGrid("PLANM");
+}
+
+// Another workstation holds April's row and deletes it while this save waits for the row's lock:
+// the save does not write into the deleted row (April would be gone though the save looked
+// complete); April is named as changed elsewhere and read again.
+TEST_F(Workstations, MonthDeletedWhileItsLockIsAwaitedIsNotWrittenIntoTheDeletedRow) {
+  add("PLANM", {{"YEAR", 2025}, {"MONTH", 4}, {"NPPLPU", 1}, {"VISPOL", 200}});
+  su::loadMonthGrid("PLANM", 1);
+  setGrid(4, 222);
+  plat::db::Workspace other;
+  ASSERT_TRUE(other.use("PLANM", su::CPATHDAT + "PLANM.DBF", plat::db::OpenMode::Shared,
+                        {su::CPATHDAT + "PLANM1.NTX"}));
+  auto& o = other.at("PLANM");
+  ASSERT_TRUE(o.seekKey("2025   1 4"));
+  ASSERT_TRUE(o.lockRecord());
+  int f12 = 0;
+  std::string shown;
+  onF12([&] {
+    if (f12++ == 0) {  // the first pause of the lock's retry
+      o.deleteRecord();
+      o.unlock();
+    } else {
+      shown = screen();
+    }
+  });
+  con.feedScript("F12 idle F12 Enter");
+  su::saveMonthGrid("PLANM", 1);
+  EXPECT_TRUE(con.scriptEmpty());
+  EXPECT_TRUE(rows("PLANM", {"MONTH", "VISPOL"}, 1).empty());
+  EXPECT_TRUE(contains(shown, "Не сохранено: данные изменены другим пользователем"_cp))
+      << plat::text::toUtf8(shown);
+  EXPECT_TRUE(contains(shown, "Апрель"_cp)) << plat::text::toUtf8(shown);
+  EXPECT_EQ(gridValue(4), 0);
   su::closeMonthGrid("PLANM");
 }
 
@@ -279,6 +360,46 @@ TEST_F(Workstations, RefusedAppendOfASplitChangesNothing) {
   su::SVLICENZ(0, Date::fromYmd(2024, 6, 1));
   EXPECT_EQ(rows("LIC", {"NPPDOCTOR", "DTBEGIN", "DTEND"}, 1),
             (std::vector<std::string>{"100|01.01.2024|31.05.2024", "100|01.07.2024|31.12.2024"}));
+  su::closeWorkCopy("TDOC", "TSPEC", "TSPEC1");
+}
+
+// Switching June off while another workstation holds the period's row and shortens it to
+// January..August (its own switch of September on): the split is not made over a row that is no
+// longer as it was read (that would bring September..December back and lose the other change);
+// the row stays as the other workstation left it and the message names the code and the month.
+TEST_F(Workstations, SplitOfAPeriodChangedWhileItsLockIsAwaitedChangesNothing) {
+  su::CSETYEAR = su::CFILEYEAR = "2024";
+  add("DOC", {{"NPP", 100}, {"NAME", std::string("Терапевт"_cp)}, {"FUNICUM", 1}});
+  add("LIC", {{"NPPLPU", 1}, {"NPPDOCTOR", 100}, {"PURPOSE", std::string("  ")},
+              {"DTBEGIN", Date::ctod("01.01.2024")}, {"DTEND", Date::ctod("31.12.2024")}});
+  su::loadTdoc(1, 0, 6);
+  auto& w = area("TDOC");
+  w.setOrder(2);
+  ASSERT_TRUE(w.seekKey("1 100"));
+  w.put("PRIZN", Value(false));
+  w.flush();
+  plat::db::Workspace other;
+  ASSERT_TRUE(other.use("LIC", su::CPATHDAT + "LICENZ.DBF", plat::db::OpenMode::Shared, {}));
+  auto& o = other.at("LIC");
+  o.goTop();
+  ASSERT_TRUE(o.lockRecord());
+  int f12 = 0;
+  std::string shown;
+  onF12([&] {
+    if (f12++ == 0) {  // the first pause of the lock's retry
+      o.put("DTEND", Value(Date::ctod("31.08.2024")));
+      o.unlock();
+    } else {
+      shown = screen();
+    }
+  });
+  con.feedScript("F12 idle F12 Enter");
+  su::SVLICENZ(0, Date::fromYmd(2024, 6, 1));
+  EXPECT_TRUE(con.scriptEmpty());
+  EXPECT_EQ(rows("LIC", {"NPPDOCTOR", "DTBEGIN", "DTEND"}, 1),
+            (std::vector<std::string>{"100|01.01.2024|31.08.2024"}));
+  EXPECT_TRUE(contains(shown, "Не сохранено"_cp)) << plat::text::toUtf8(shown);
+  EXPECT_TRUE(contains(shown, " 100 Терапевт, Июнь 2024"_cp)) << plat::text::toUtf8(shown);
   su::closeWorkCopy("TDOC", "TSPEC", "TSPEC1");
 }
 
