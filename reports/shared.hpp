@@ -64,7 +64,7 @@ std::string FTITLELPU(int scope);
 std::string FTITLEPERIOD(int period);
 // The condition clauses; `source` empty: 1 before 2014, 3 from 2014.
 struct TitleCond {
-  std::optional<int> source;
+  std::optional<int> source = std::nullopt;
   int financing = 3;
   int insurer = 0;
   int population = 3;
