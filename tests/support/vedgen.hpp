@@ -5,7 +5,7 @@
 // and day hospitals 6 "Д"/"Н", dental 7 "У", round-the-clock 5, 9, 15 "К", day stay 5 "Д",
 // reanimation 14 "К"), months 1 to 12, the MOs and specialities given, the three kinds of
 // FinancingCode, some care of earlier periods (`DATE_LECH`), dialysis services (`DETAIL` 3), and
-// the working-population twins ("1" fields) up to 2020. The rows depend on the spec alone (the
+// the working-population twins ("1" fields) up to 2020. The rows depend on the `VedGenSpec` alone (the
 // engine's raw output is used, never a library distribution). Users link plat_dbf.
 #pragma once
 

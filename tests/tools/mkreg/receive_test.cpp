@@ -506,8 +506,12 @@ TEST_F(Receive, CareTheLicencesDoNotPermitAndCutDocumentNumbersAreRefused) {
                              u8"\\(DocType='14', DocNum='[0-9]{5}', шаблон номера='999999'\\)"));
   for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF"))) {
     const std::string comment = plat::text::toUtf8(plat::rtrim(txt(r, "COMMENT")));
-    if (int(num(r, "NPP_ERR")) == 1778) EXPECT_EQ(comment, "");
-    if (int(num(r, "NPP_ERR")) == 270) EXPECT_TRUE(std::regex_match(comment, number)) << comment;
+    if (int(num(r, "NPP_ERR")) == 1778) {
+      EXPECT_EQ(comment, "");
+    }
+    if (int(num(r, "NPP_ERR")) == 270) {
+      EXPECT_TRUE(std::regex_match(comment, number)) << comment;
+    }
   }
   const std::string protocol = report("N001.TXT");
   const std::string heading =
