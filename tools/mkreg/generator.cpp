@@ -337,6 +337,29 @@ int ksgModelOf(const Date& d) {
   return 3;
 }
 
+// The group the grouper gives a round-the-clock bed of this diagnosis: the map's row of the
+// diagnosis alone valid through the month, and that group's row in KSG; the profile's group
+// (its base rate kept) when the map has none.
+Group groupForDiagnosis(const Tables& t, const std::string& mkb, const Month& m, const Group& profile) {
+  for (const Row& r : t.ksgMap) {
+    if (int(num(r, "USL_OK")) != 1 || txt(r, "COD_MKB") != mkb || !txt(r, "MEDUS_ID").empty() ||
+        !txt(r, "CRIT_EX").empty() || !txt(r, "COD_MKB1").empty() || !txt(r, "COD_MKB2").empty() ||
+        !txt(r, "AGE").empty() || !txt(r, "SEX").empty() || !txt(r, "LOS").empty() ||
+        !txt(r, "FRAC_CODE").empty() || !validOn(r, "DATE_BEG", "DATE_END", m.first) ||
+        !validOn(r, "DATE_BEG", "DATE_END", m.last))
+      continue;
+    for (const Row& k : t.ksg)
+      if (int(num(k, "USL_OK")) == 1 && num(k, "KSG_ID") == num(r, "KSG_ID") &&
+          validOn(k, "DATE_BEG", "DATE_END", m.first) && validOn(k, "DATE_BEG", "DATE_END", m.last)) {
+        Group g{int(num(k, "KPG_ID")), int(num(k, "KSG_ID")), int(num(k, "MODEL")), num(k, "KZ"),
+                num(k, "KOEF_UP")};
+        g.baseRate = profile.baseRate;
+        return g;
+      }
+  }
+  return profile;
+}
+
 std::string smoCode(int n) { return plat::padr(std::to_string(n), 2); }
 
 Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
@@ -1026,14 +1049,18 @@ Result generate(const Options& o) {
         if (beds > 1) r.number("VB_P", 1);
         if (rng.chance(10)) r.number("BED_REAN", 1);
         if (s.group) {
-          r.number("KPG", s.group->kpg);
-          r.number("KSG", s.group->ksg);
+          // A bed states the group the grouper gives its diagnosis, with the model of its
+          // date, the group's weight and coefficients (the wage-share flag from model 12).
+          const Group gr = groupForDiagnosis(t, mkb, m, *s.group);
+          r.number("KPG", gr.kpg);
+          r.number("KSG", gr.ksg);
           r.number("MODEL_ID", ksgModelOf(end));
-          r.number("KZ", s.group->kz);
-          r.number("KOEF_UP", s.group->koefUp);
+          r.number("KZ", gr.kz);
+          r.number("KOEF_UP", gr.koefUp);
+          if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);
           // Beds of one profile and diagnosis make one case, paid by its discharge bed: that bed
           // carries the base rate, the others no tariff.
-          if (i == beds - 1) w.tariff(r, s.group->baseRate);
+          if (i == beds - 1) w.tariff(r, gr.baseRate);
         } else {
           w.tariff(r, s.tariff);
         }

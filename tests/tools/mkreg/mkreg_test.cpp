@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <map>
 #include <set>
@@ -338,11 +339,22 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
                    validOn(b, "DATE_BEG", "DATE_END", end);
           })) << num(r, "TARIF");
         }
-        const auto groups = inst().rowsOf("DAT", "KSG_SPC");
+        // The stated group is the one the map gives the bed's diagnosis alone, with its row's
+        // profile group, model, weight and the wage-share flag from model 12.
+        const auto map = inst().rowsOf("DAT", "KSG_MAP");
+        EXPECT_TRUE(std::any_of(map.begin(), map.end(), [&](const Row& g) {
+          return num(g, "USL_OK") == 1 && txt(g, "COD_MKB") == txt(r, "COD_MKB") &&
+                 txt(g, "MEDUS_ID").empty() && txt(g, "CRIT_EX").empty() &&
+                 num(g, "KSG_ID") == num(r, "KSG") && validOn(g, "DATE_BEG", "DATE_END", end);
+        })) << txt(r, "COD_MKB");
+        const auto groups = inst().rowsOf("DAT", "KSG");
         EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [&](const Row& g) {
-          return num(g, "COD_SPEC") == spec && num(g, "KSG_ID") == num(r, "KSG") &&
-                 num(g, "KPG_ID") == num(r, "KPG") && validOn(g, "DATE_BEG", "DATE_END", end);
+          return num(g, "USL_OK") == 1 && num(g, "KSG_ID") == num(r, "KSG") &&
+                 num(g, "KPG_ID") == num(r, "KPG") && num(g, "MODEL") == num(r, "MODEL_ID") &&
+                 std::llround(num(g, "KZ") * 1000) == std::llround(num(r, "KZ") * 1000) &&
+                 validOn(g, "DATE_BEG", "DATE_END", end);
         }));
+        EXPECT_EQ(num(r, "K_ZP"), num(r, "MODEL_ID") >= 12 ? 1 : 0);
       } else if (obr == 2 || attached || k.kind == 'F') {
         EXPECT_EQ(num(r, "TARIF"), 0);
       } else {
