@@ -393,7 +393,11 @@ namespace {
 TEST_F(Receive, ACleanHospitalFileIsAccepted) {
   ASSERT_TRUE(inst.made());
   auto gen = deliver('S', 2, 120, 5, {{"overvolume", 2}, {"removed", 2}});
-  ASSERT_EQ(rvmo("S0022504"), 0) << batchLog();
+  const int status = rvmo("S0022504");
+  std::string codes;
+  for (const auto& [n, c] : mek())
+    for (int x : c) codes += " #" + std::to_string(n) + ":" + std::to_string(x);
+  ASSERT_EQ(status, 0) << codes;
   const std::string log = batchLog();
   EXPECT_NE(log.find(u8(u8"  Файл прошел проверку")), std::string::npos) << log;
   EXPECT_NE(log.find(u8(u8"  Файл принят")), std::string::npos) << log;
