@@ -33,16 +33,16 @@ TEST_F(Form4Names, PlainRowsByGrouping) {
     const char* name;
     const char* type;
   } cases[] = {
-      {1, 1001, 0, "ТЕРАПЕВТ", "взр"},
-      {1, 1001, 1, "*ТЕРАПЕВТ(взр)", "взр"},
-      {1, 1001, 2, "*ТЕРАПЕВТ(взр)", "0"},
-      {1, 1001, 3, "ТЕРАПЕВТ", "взр"},
-      {1, 1001, 4, "ТЕРАПЕВТ", "взр"},
-      {1, 1002, 0, "ПЕДИАТР", "дет"},
-      {1, 1002, 1, "*ПЕДИАТР(дет)", "дет"},
-      {5, 2001, 0, "ТЕРАПЕВТИЧЕСКИЕ", "взр"},
-      {5, 2001, 1, "Терапия", "взр"},
-      {14, 2002, 1, "*РЕАНИМАЦИОННЫЕ(взр)", "взр"},
+      {1, 1001, 0, "ТЕРАПЕВТ"_utf8, "взр"_utf8},
+      {1, 1001, 1, "*ТЕРАПЕВТ(взр)"_utf8, "взр"_utf8},
+      {1, 1001, 2, "*ТЕРАПЕВТ(взр)"_utf8, "0"},
+      {1, 1001, 3, "ТЕРАПЕВТ"_utf8, "взр"_utf8},
+      {1, 1001, 4, "ТЕРАПЕВТ"_utf8, "взр"_utf8},
+      {1, 1002, 0, "ПЕДИАТР"_utf8, "дет"_utf8},
+      {1, 1002, 1, "*ПЕДИАТР(дет)"_utf8, "дет"_utf8},
+      {5, 2001, 0, "ТЕРАПЕВТИЧЕСКИЕ"_utf8, "взр"_utf8},
+      {5, 2001, 1, "Терапия"_utf8, "взр"_utf8},
+      {14, 2002, 1, "*РЕАНИМАЦИОННЫЕ(взр)"_utf8, "взр"_utf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.doc) + " grouping " + std::to_string(c.grouping));
@@ -62,8 +62,8 @@ TEST_F(Form4Names, ProfileTypeComesFromProf) {
   prof.flush();
   prof.unlock();
   ASSERT_TRUE(onVed(5, 2001));
-  EXPECT_EQ(typeOf(1), cp("дет"));
-  EXPECT_EQ(typeOf(0), cp("взр"));
+  EXPECT_EQ(typeOf(1), cp("дет"_utf8));
+  EXPECT_EQ(typeOf(0), cp("взр"_utf8));
 }
 
 // Grouping 0 marks: the reanimation of children or adults and children, the stay when wanted, the
@@ -76,18 +76,18 @@ TEST_F(Form4Names, TariffNameMarks) {
     bool withCompleted, withStay;
     std::string name;
   } cases[] = {
-      {0, 0, 100, 0, 0, 0, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ")},
-      {1, 0, 100, 0, 0, 0, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ (дет.реан)")},
-      {2, 0, 100, 0, 0, 0, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ (взр+дет.реан)")},
-      {1, 1, 100, 0, 0, 0, 0, false, true, cp("ТЕРАПЕВТИЧЕСКИЕ (дет.реан,") + stay1 + ")"},
-      {0, 1, 100, 0, 0, 0, 0, false, true, cp("ТЕРАПЕВТИЧЕСКИЕ (") + stay1 + ")"},
-      {0, 1, 100, 0, 0, 0, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ")},
-      {0, 0, 80, 1, 0, 0, 0, true, false, cp("ТЕРАПЕВТИЧЕСКИЕ  (ЗС)")},
-      {0, 0, 100, 1, 0, 0, 0, true, false, cp("ТЕРАПЕВТИЧЕСКИЕ")},
-      {0, 0, 80, 1, 0, 0, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ")},
-      {0, 0, 100, 0, 9, 1, 1, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ (с доп.исслед.)")},
-      {0, 0, 100, 0, 9, 1, 2, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ")},
-      {0, 0, 100, 0, 9, 2, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ")},
+      {0, 0, 100, 0, 0, 0, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ"_utf8)},
+      {1, 0, 100, 0, 0, 0, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ (дет.реан)"_utf8)},
+      {2, 0, 100, 0, 0, 0, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ (взр+дет.реан)"_utf8)},
+      {1, 1, 100, 0, 0, 0, 0, false, true, cp("ТЕРАПЕВТИЧЕСКИЕ (дет.реан,"_utf8) + stay1 + ")"},
+      {0, 1, 100, 0, 0, 0, 0, false, true, cp("ТЕРАПЕВТИЧЕСКИЕ ("_utf8) + stay1 + ")"},
+      {0, 1, 100, 0, 0, 0, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ"_utf8)},
+      {0, 0, 80, 1, 0, 0, 0, true, false, cp("ТЕРАПЕВТИЧЕСКИЕ  (ЗС)"_utf8)},
+      {0, 0, 100, 1, 0, 0, 0, true, false, cp("ТЕРАПЕВТИЧЕСКИЕ"_utf8)},
+      {0, 0, 80, 1, 0, 0, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ"_utf8)},
+      {0, 0, 100, 0, 9, 1, 1, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ (с доп.исслед.)"_utf8)},
+      {0, 0, 100, 0, 9, 1, 2, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ"_utf8)},
+      {0, 0, 100, 0, 9, 2, 0, false, false, cp("ТЕРАПЕВТИЧЕСКИЕ"_utf8)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,23 +104,23 @@ TEST_F(Form4Names, TariffNameMarks) {
 TEST_F(Form4Names, KpgNames) {
   ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
   setFields("VED", {{"KPG_SLUCH", Value(5)}});
-  EXPECT_EQ(rp::FDOCNAME(4, "VED", false, false, "202403"), cp("  5.       Акушерство"));
-  EXPECT_EQ(typeOf(4), cp("взр"));
+  EXPECT_EQ(rp::FDOCNAME(4, "VED", false, false, "202403"), cp("  5.       Акушерство"_utf8));
+  EXPECT_EQ(typeOf(4), cp("взр"_utf8));
   std::vector<fw::ReportRow> rows = {{Value(rp::FDOCNAME(4, "VED", false, false, "202403"))}};
   fw::ReportColumn wide;
   wide.width = 25;
   rp::PNAMEKPG(rows, {wide}, 4);
-  EXPECT_EQ(rows[0][0].text(), cp("5.Акушерство"));
+  EXPECT_EQ(rows[0][0].text(), cp("5.Акушерство"_utf8));
 
   struct Case {
     std::initializer_list<std::pair<const char*, Value>> fields;
     std::string name;
   } marks[] = {
-      {{{"OVER_BASE", Value(1)}}, cp("  5.       МП сверх БП ОМС")},
-      {{{"HMP_ID", Value(7)}}, cp("  5.       ВМП")},
+      {{{"OVER_BASE", Value(1)}}, cp("  5.       МП сверх БП ОМС"_utf8)},
+      {{{"HMP_ID", Value(7)}}, cp("  5.       ВМП"_utf8)},
       {{{"HMP_ID", Value(7)}, {"DETAIL", Value(3)}, {"KPG", Value(12)}},
-       cp("  0.       Диализ при оказании ВМП")},
-      {{{"DETAIL", Value(3)}, {"KPG", Value(12)}}, cp("  0.       Диализ при оказании МП по КСГ")},
+       cp("  0.       Диализ при оказании ВМП"_utf8)},
+      {{{"DETAIL", Value(3)}, {"KPG", Value(12)}}, cp("  0.       Диализ при оказании МП по КСГ"_utf8)},
   };
   for (const Case& c : marks) {
     SCOPED_TRACE(c.name);
@@ -144,15 +144,15 @@ TEST_F(Form4Names, KpgNames) {
   EXPECT_EQ(rp::FDOCNAME(4, "VED", false, false, "202403"), cp("  5.       ***"));
   // The treatment date names the row when it is filled.
   setFields("VED", {{"DATE_LECH", Value(plat::Date::fromYmd(2024, 4, 2))}});
-  EXPECT_EQ(rp::FDOCNAME(4, "VED", false, false, "202403"), cp("  5.       Акушерство"));
+  EXPECT_EQ(rp::FDOCNAME(4, "VED", false, false, "202403"), cp("  5.       Акушерство"_utf8));
 }
 
 // A day-hospital row without a KSG case is named by its speciality even in a KPG grouping.
 TEST_F(Form4Names, PlainDayRowFallsBackToSpeciality) {
   ASSERT_TRUE(onVed(5, 2001, 3, 101, "Д"_cp));
   setFields("VED", {{"KSG_SLUCH", Value(0)}});
-  EXPECT_EQ(rp::FDOCNAME(5), cp("ТЕРАПЕВТИЧЕСКИЕ"));
-  EXPECT_EQ(typeOf(5), cp("взр"));
+  EXPECT_EQ(rp::FDOCNAME(5), cp("ТЕРАПЕВТИЧЕСКИЕ"_utf8));
+  EXPECT_EQ(typeOf(5), cp("взр"_utf8));
 }
 
 // Dialysis within the bed payment: the suffixes by kind of row, and a dialysis service named after
@@ -160,22 +160,22 @@ TEST_F(Form4Names, PlainDayRowFallsBackToSpeciality) {
 TEST_F(Form4Names, DialysisSuffixAndDocPutBack) {
   ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
   setFields("VED", {{"SPEC1_T", Value(1)}, {"SPEC1_V", Value(1001)}});
-  EXPECT_EQ(rp::FDOCNAME(0, "VED", false, false, {}, true), cp("ТЕРАПЕВТИЧЕСКИЕ (с диализом)"));
-  EXPECT_EQ(rp::FDOCNAME(0, "VED", false, false, {}, false), cp("ТЕРАПЕВТИЧЕСКИЕ"));
+  EXPECT_EQ(rp::FDOCNAME(0, "VED", false, false, {}, true), cp("ТЕРАПЕВТИЧЕСКИЕ (с диализом)"_utf8));
+  EXPECT_EQ(rp::FDOCNAME(0, "VED", false, false, {}, false), cp("ТЕРАПЕВТИЧЕСКИЕ"_utf8));
   setFields("VED", {{"HMP_ID", Value(7)}});
   EXPECT_EQ(rp::FDOCNAME(0, "VED", false, false, {}, true),
-            cp("ТЕРАПЕВТИЧЕСКИЕ (с диализом при оказании ВМП)"));
+            cp("ТЕРАПЕВТИЧЕСКИЕ (с диализом при оказании ВМП)"_utf8));
   setFields("VED", {{"HMP_ID", Value(0)}, {"DETAIL", Value(3)}});
   auto& doc = area("DOC");
   const long before = doc.recNo();
   ASSERT_EQ(doc.get("NPP").number(), 2001);
-  EXPECT_EQ(rp::FDOCNAME(0, "VED", false, false, {}, true), cp("ТЕРАПЕВТ (с диализом)"));
+  EXPECT_EQ(rp::FDOCNAME(0, "VED", false, false, {}, true), cp("ТЕРАПЕВТ (с диализом)"_utf8));
   EXPECT_EQ(doc.recNo(), before);
   EXPECT_EQ(doc.get("NPP").number(), 2001);
   // A polyclinic row has no dialysis suffix.
   ASSERT_TRUE(onVed(1, 1001, 3, 101, "Л"_cp));
   setFields("VED", {{"SPEC1_T", Value(1)}});
-  EXPECT_EQ(rp::FDOCNAME(0, "VED", false, false, {}, true), cp("ТЕРАПЕВТ"));
+  EXPECT_EQ(rp::FDOCNAME(0, "VED", false, false, {}, true), cp("ТЕРАПЕВТ"_utf8));
 }
 
 // The paraclinic register names by `DOC` from 2020; groupings 3 to 5 count as 0; a measure the
@@ -183,10 +183,10 @@ TEST_F(Form4Names, DialysisSuffixAndDocPutBack) {
 TEST_F(Form4Names, ParaclinicRows) {
   ASSERT_TRUE(onRow("PAR", [](plat::db::WorkArea& a) { return a.get("NPPDOCTOR").number() == 3001; }));
   for (int g : {0, 3, 4, 5}) {
-    EXPECT_EQ(rp::FDOCNAME(g, "PAR"), cp("КОМПЬЮТЕРНАЯ ТОМОГРАФИЯ")) << g;
-    EXPECT_EQ(typeOf(g, "PAR"), cp("взр")) << g;
+    EXPECT_EQ(rp::FDOCNAME(g, "PAR"), cp("КОМПЬЮТЕРНАЯ ТОМОГРАФИЯ"_utf8)) << g;
+    EXPECT_EQ(typeOf(g, "PAR"), cp("взр"_utf8)) << g;
   }
-  EXPECT_EQ(rp::FDOCNAME(1, "PAR"), cp("*КОМПЬЮТЕРНАЯ ТОМОГРАФИЯ(взр)"));
+  EXPECT_EQ(rp::FDOCNAME(1, "PAR"), cp("*КОМПЬЮТЕРНАЯ ТОМОГРАФИЯ(взр)"_utf8));
   EXPECT_EQ(typeOf(2, "PAR"), "0");
   EXPECT_EQ(rp::measure("PAR", "VISIT"), 4);
   EXPECT_EQ(rp::measure("PAR", "SUM_K"), 2200);
