@@ -79,14 +79,14 @@ std::map<std::string, std::vector<double>> oracle(int mo, int kind, int from, in
       int cell = -1;
       if (kind == 1) {
         if (numOf(r, "SUMMA" + s) == 0) continue;
-        if ((place == 1 || place == 2) && (p == "Л" || p == "П")) cell = 0;
-        if (place == 6 && p == "Д") cell = 1;
-        if (place == 6 && p == "Н") cell = 2;
-        if (place == 7 && p == "У") cell = 3;
+        if ((place == 1 || place == 2) && (p == "Л"_utf8 || p == "П"_utf8)) cell = 0;
+        if (place == 6 && p == "Д"_utf8) cell = 1;
+        if (place == 6 && p == "Н"_utf8) cell = 2;
+        if (place == 7 && p == "У"_utf8) cell = 3;
       } else {
         if (count == 0 && numOf(r, "BED_STAT" + s) == 0) continue;
-        if ((place == 5 || place == 9 || place == 15) && p == "К") cell = 0;
-        if ((place == 5 || place == 9 || place == 14 || place == 15) && p == "Д") cell = 1;
+        if ((place == 5 || place == 9 || place == 15) && p == "К"_utf8) cell = 0;
+        if ((place == 5 || place == 9 || place == 14 || place == 15) && p == "Д"_utf8) cell = 1;
       }
       if (cell < 0) continue;
       const std::string code = r.at("SMOFIN" + s);
@@ -162,7 +162,7 @@ TEST_F(Form12, PolyclinicVolumesAndSharesOfOneMo) {
   // The MO row, then the contracts by name with "-1" last, then an empty row.
   const std::vector<std::string> order = {"57_2_57", " 3_2_ 3", "-1"};
   ASSERT_EQ(rows.size(), 1 + order.size() + 1);
-  std::vector<std::string> first = {"Поликлиника №1"};
+  std::vector<std::string> first = {"Поликлиника №1"_utf8};
   for (int k : kept) first.push_back(vol(mo[size_t(k)])), first.push_back(mo[size_t(k)] ? "100.0" : "");
   EXPECT_EQ(rows[0], first);
   for (size_t i = 0; i < order.size(); ++i) {
@@ -174,12 +174,12 @@ TEST_F(Form12, PolyclinicVolumesAndSharesOfOneMo) {
   }
   EXPECT_EQ(rows.back(), std::vector<std::string>(1 + 2 * kept.size(), ""));
   const std::string h = heading(t[0]);
-  for (const char* s : {"Объемы по поликлинике", "; в разрезе МО, догов.СМО )", "Поликлиника", "Дневной ста-",
-                        "Стоматология", "Наименование МО, догов.СМО", "Посещения"})
+  for (const char* s : {"Объемы по поликлинике"_utf8, "; в разрезе МО, догов.СМО )"_utf8, "Поликлиника"_utf8, "Дневной ста-"_utf8,
+                        "Стоматология"_utf8, "Наименование МО, догов.СМО"_utf8, "Посещения"_utf8})
     EXPECT_NE(h.find(s), std::string::npos) << s << "\n" << h;
-  EXPECT_EQ(h.find("Стационар на дому"), std::string::npos) << h;
-  EXPECT_EQ(U(t[0].item), "Объемы в разрезе МО, догов.СМО");
-  EXPECT_EQ(U(t[1].item), "Объемы в разрезе догов.СМО, МО");
+  EXPECT_EQ(h.find("Стационар на дому"_utf8), std::string::npos) << h;
+  EXPECT_EQ(U(t[0].item), "Объемы в разрезе МО, догов.СМО"_utf8);
+  EXPECT_EQ(U(t[1].item), "Объемы в разрезе догов.СМО, МО"_utf8);
 
   // Table 2: per contract its MO's shares, each padded to 7 on the left.
   const auto lines = fw::reportBodyLines(t[1].report, "|");
@@ -188,7 +188,7 @@ TEST_F(Form12, PolyclinicVolumesAndSharesOfOneMo) {
     if (U(plat::alltrim(rawCells(lines[i])[0])) != trim(U(" - " + su::SEEKSMOFIN("-1")))) continue;
     const auto next = rawCells(lines[i + 1]);
     ASSERT_EQ(next.size(), 1 + kept.size());
-    EXPECT_EQ(U(plat::alltrim(next[0])), "Поликлиника №1");
+    EXPECT_EQ(U(plat::alltrim(next[0])), "Поликлиника №1"_utf8);
     const auto& c = want.at("-1");
     EXPECT_EQ(plat::alltrim(next[1]), pct(c[0], mo[0]));
     EXPECT_EQ(next[1].size(), 9u);
@@ -206,7 +206,7 @@ TEST_F(Form12, HospitalVolumesOfTheTerritory) {
   // Only MO 2 of territory 10 has hospital rows.
   const auto want = oracle(2, 2, 1, 3);
   const auto& mo = want.at("");
-  ASSERT_EQ(rows[0][0], "Больница №2");
+  ASSERT_EQ(rows[0][0], "Больница №2"_utf8);
   EXPECT_EQ(rows[0][1], vol(mo[0]));
   EXPECT_EQ(rows[0][3], vol(mo[1]));
   size_t contracts = 0;
@@ -231,7 +231,7 @@ TEST_F(Form12, NoRowsGiveTheMessageOfTheKind) {
   struct Case {
     int kind, from, to;
     const char* word;
-  } cases[] = {{3, 1, 12, "Параклиника"}, {1, 12, 12, "Поликлиника"}, {2, 11, 12, "Стационар"}};
+  } cases[] = {{3, 1, 12, "Параклиника"_utf8}, {1, 12, 12, "Поликлиника"_utf8}, {2, 11, 12, "Стационар"_utf8}};
   for (const Case& c : cases) {
     year("2025");
     onLpu(1);
@@ -246,7 +246,7 @@ TEST_F(Form12, NoRowsGiveTheMessageOfTheKind) {
     keys("F12 Enter");
     rp::MAKEDOC(v);
     ASSERT_EQ(captured.size(), 1u) << c.kind;
-    EXPECT_NE(U(captured[0]).find(std::string(c.word) + " : нет данных по выбранным критериям"),
+    EXPECT_NE(U(captured[0]).find(std::string(c.word) + " : нет данных по выбранным критериям"_utf8),
               std::string::npos)
         << U(captured[0]);
     EXPECT_TRUE(rp::lastOfferedItems().empty());
@@ -265,8 +265,8 @@ TEST_F(Form12, DriverOffersBothTablesInAMenu) {
   keys("F12 Esc");
   rp::MAKEDOC(v);
   ASSERT_EQ(captured.size(), 1u);
-  EXPECT_NE(U(captured[0]).find("Объемы в разрезе МО, догов.СМО"), std::string::npos);
-  EXPECT_NE(U(captured[0]).find("Объемы в разрезе догов.СМО, МО"), std::string::npos);
+  EXPECT_NE(U(captured[0]).find("Объемы в разрезе МО, догов.СМО"_utf8), std::string::npos);
+  EXPECT_NE(U(captured[0]).find("Объемы в разрезе догов.СМО, МО"_utf8), std::string::npos);
   ASSERT_EQ(rp::lastOfferedItems().size(), 2u);
   // The files are gone after the menu.
   EXPECT_FALSE(std::filesystem::exists(tmpFile("SVOD1.TXT")));

@@ -51,18 +51,18 @@ TEST_F(Form7, FundContractsInForceSortedByPayerAndInsurer) {
   std::string title;
   const auto tables = rp::form7Tables2010(0, title);
   ASSERT_EQ(tables.size(), 1u);
-  EXPECT_EQ(U(tables[0].item), "Реестр договоров по финансированию");
+  EXPECT_EQ(U(tables[0].item), "Реестр договоров по финансированию"_utf8);
   EXPECT_EQ(tables[0].fileName, "SVOD1.TXT");
   const std::vector<std::string> want = {
-      payer57 + " | " + payer57 + " | МО | раб. | 2019 | 1 |  | ",
-      payer57 + " | " + payer57 + " | МО | нераб. | 2019 | 1 |  | ",
-      payer57 + " | всех СМО | МО | нераб. | 2025 | 1 |  | ",
-      payer57 + " | недейств.СМО+незастр. | МО | все | 2024 | 1 |  | ",
-      payer3 + " | " + payer3 + " | МО | все | 2019 | 1 |  | ",
+      payer57 + " | " + payer57 + " | МО | раб. | 2019 | 1 |  | "_utf8,
+      payer57 + " | " + payer57 + " | МО | нераб. | 2019 | 1 |  | "_utf8,
+      payer57 + " | всех СМО | МО | нераб. | 2025 | 1 |  | "_utf8,
+      payer57 + " | недейств.СМО+незастр. | МО | все | 2024 | 1 |  | "_utf8,
+      payer3 + " | " + payer3 + " | МО | все | 2019 | 1 |  | "_utf8,
   };
   EXPECT_EQ(body(tables[0]), want);
   const std::string h = heading(tables[0]);
-  for (const char* s : {"Реестр договоров по финансированию", "Январь-Декабрь 2025 г.", "Начало", "Оконч.", "финанс.", "Наименование СМО", "Договор", "Население"})
+  for (const char* s : {"Реестр договоров по финансированию"_utf8, "Январь-Декабрь 2025 г."_utf8, "Начало"_utf8, "Оконч."_utf8, "финанс."_utf8, "Наименование СМО"_utf8, "Договор"_utf8, "Население"_utf8})
     EXPECT_NE(h.find(s), std::string::npos) << s << "\n" << h;
 }
 
@@ -86,7 +86,7 @@ TEST_F(Form7, MonthsAndInsurerLimitTheList) {
     const size_t n = tables.empty() ? 0 : body(tables[0]).size();
     EXPECT_EQ(n, c.rows) << c.year << " " << c.from << "-" << c.to << " " << c.insurer;
     if (c.insurer == 3) {
-      EXPECT_NE(U(title).find(" СМО " + U(su::SEEKSMO(3))), std::string::npos) << U(title);
+      EXPECT_NE(U(title).find(" СМО "_utf8 + U(su::SEEKSMO(3))), std::string::npos) << U(title);
     }
   }
 }
@@ -112,7 +112,7 @@ TEST_F(Form7, ContractEndingInTheMonthCountsAndLaterMonthsNot) {
     ASSERT_EQ(tables.size(), in ? 1u : 0u) << from << "-" << to;
     if (in) {
       EXPECT_EQ(body(tables[0]).front(),
-                U(su::SEEKSMO(30)) + " | " + U(su::SEEKSMO(30)) + " | пол-ке | все | 2024 | 7 | 2025 | 3");
+                U(su::SEEKSMO(30)) + " | " + U(su::SEEKSMO(30)) + " | пол-ке | все | 2024 | 7 | 2025 | 3"_utf8);
     }
   }
 }
@@ -125,12 +125,12 @@ TEST_F(Form7, BeforeTwentyTenTheContractsOfTheMos) {
   std::string title;
   const auto tables = rp::form7Tables(0, 0, title);
   ASSERT_EQ(tables.size(), 1u);  // one MO: only the MO-first grouping
-  EXPECT_EQ(U(tables[0].item), "Реестр договоров по финансированию в разрезе МО, СМО");
+  EXPECT_EQ(U(tables[0].item), "Реестр договоров по финансированию в разрезе МО, СМО"_utf8);
   const auto rows = body(tables[0]);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], "Поликлиника №1 |  |  |  |  |  |  | ");
+  EXPECT_EQ(rows[0], "Поликлиника №1 |  |  |  |  |  |  | "_utf8);
   EXPECT_EQ(rows[1], " |  |  |  |  |  |  | ");
-  EXPECT_EQ(rows[2], U(su::SEEKSMO(57)) + " | " + U(su::SEEKSMO(57)) + " | стац-ру | раб. | 2009 | 1 | 2009 | 1");
+  EXPECT_EQ(rows[2], U(su::SEEKSMO(57)) + " | " + U(su::SEEKSMO(57)) + " | стац-ру | раб. | 2009 | 1 | 2009 | 1"_utf8);
   // February: the contract ended with January.
   months(2, 2);
   EXPECT_TRUE(rp::form7Tables(0, 0, title).empty());
@@ -149,7 +149,7 @@ TEST_F(Form7, DriverShowsTheMessageWithoutContracts) {
   keys("F12 Enter");
   rp::MAKEDOC(v);
   ASSERT_EQ(captured.size(), 1u);
-  EXPECT_NE(U(captured[0]).find("Нет данных по выбранным критериям"), std::string::npos);
+  EXPECT_NE(U(captured[0]).find("Нет данных по выбранным критериям"_utf8), std::string::npos);
   EXPECT_TRUE(rp::lastOfferedItems().empty());
 }
 
