@@ -328,24 +328,34 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       const int obr = int(num(r, "OBR_VIS"));
       const bool attached = fundHolder && (pl == 1 || pl == 2) && int(num(r, "ATTACH")) == k.mo;
       if (num(r, "KSG") != 0) {
-        // A bed paid by its group: the bed its case pays carries the base rate of round-the-clock
-        // stays (KSG_BS), the other beds of the case no tariff (a tariff there is refused); which
-        // bed is paid is checked with the stay below. Every bed states the MO's coefficients: MO
-        // 2's sub-level 3.1 of 24-hour stays (KOEF1 1.10 by KOEF2 1.20), no differentiation.
-        stays[txt(r, "GUID2")].ksgBeds.push_back(&r);
-        EXPECT_EQ(std::llround(num(r, "KOEF_U") * 100000), 132000);
-        EXPECT_EQ(num(r, "KOEFD"), 1);
+        // A bed paid by its group. A 24-hour bed: the bed its case pays carries the base rate of
+        // round-the-clock stays (KSG_BS), the other beds of the case no tariff (a tariff there is
+        // refused); which bed is paid is checked with the stay below. Every 24-hour bed states the
+        // MO's coefficients: MO 2's sub-level 3.1 of 24-hour stays (KOEF1 1.10 by KOEF2 1.20), no
+        // differentiation. A day stay at the polyclinic's place 6 is a case of its own on the base
+        // rate of stay type 3.
+        if (k.kind == 'S') {
+          stays[txt(r, "GUID2")].ksgBeds.push_back(&r);
+          EXPECT_EQ(std::llround(num(r, "KOEF_U") * 100000), 132000);
+          EXPECT_EQ(num(r, "KOEFD"), 1);
+        } else {
+          const auto rates = inst().rowsOf("DAT", "KSG_BS");
+          EXPECT_TRUE(std::any_of(rates.begin(), rates.end(), [&](const Row& b) {
+            return num(b, "STAC_ID") == 3 && num(b, "COD_SPEC") == 0 && num(b, "BS") == num(r, "TARIF") &&
+                   validOn(b, "DATE_BEG", "DATE_END", end);
+          })) << num(r, "TARIF");
+        }
         // The stated group is the one the map gives the bed's diagnosis alone, with its row's
         // profile group, model, weight and the wage-share flag from model 12.
         const auto map = inst().rowsOf("DAT", "KSG_MAP");
         EXPECT_TRUE(std::any_of(map.begin(), map.end(), [&](const Row& g) {
-          return num(g, "USL_OK") == 1 && txt(g, "COD_MKB") == txt(r, "COD_MKB") &&
+          return num(g, "USL_OK") == num(r, "USL_OK") && txt(g, "COD_MKB") == txt(r, "COD_MKB") &&
                  txt(g, "MEDUS_ID").empty() && txt(g, "CRIT_EX").empty() &&
                  num(g, "KSG_ID") == num(r, "KSG") && validOn(g, "DATE_BEG", "DATE_END", end);
         })) << txt(r, "COD_MKB");
         const auto groups = inst().rowsOf("DAT", "KSG");
         EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [&](const Row& g) {
-          return num(g, "USL_OK") == 1 && num(g, "KSG_ID") == num(r, "KSG") &&
+          return num(g, "USL_OK") == num(r, "USL_OK") && num(g, "KSG_ID") == num(r, "KSG") &&
                  num(g, "KPG_ID") == num(r, "KPG") && num(g, "MODEL") == num(r, "MODEL_ID") &&
                  std::llround(num(g, "KZ") * 1000) == std::llround(num(r, "KZ") * 1000) &&
                  validOn(g, "DATE_BEG", "DATE_END", end);
