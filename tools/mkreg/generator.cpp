@@ -1232,6 +1232,7 @@ Result generate(const Options& o) {
       r.number("MODEL_ID", ksgModelOf(end));
       r.number("KZ", s.group->kz);
       r.number("KOEF_UP", s.group->koefUp);
+      if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);  // the wage-share flag from model 12
       // no level or differentiation coefficient applies to the generated stays: both are 1
       r.number("KOEFD", 1);
       r.number("KOEF_U", 1);
