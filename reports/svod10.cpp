@@ -232,8 +232,9 @@ bool additionalQuestionDue(const AdditionalRuleInput& in) {
 }
 
 std::string repeatClause(int volumeMode, bool repeat) {
-  const char* word = volumeMode == 2 ? (repeat ? "включены" : "исключены") : (repeat ? "не учтены" : "учтены");
-  return "(" + plat::text::fromUtf8(word) +
+  const std::string_view word = volumeMode == 2 ? (repeat ? "включены"_cp : "исключены"_cp)
+                                                : (repeat ? "не учтены"_cp : "учтены"_cp);
+  return "(" + S(word) +
          S(" повторно поданные объемы МП, снятые ранее с оплаты по причине превышения МЗ)"_cp);
 }
 
@@ -589,16 +590,16 @@ bool askQuestions(Run& run) {
   // 5. The attachment period.
   if (a.attachMode >= 2 && a.attachMode <= 4 &&
       (firstYm < su::CBEGATTACH || (y < 2013 && firstYm > su::CENDATTACH))) {
-    static const char* const from2013[] = {"МО всем гражданам (по перс.учету) ",
-                                           "МО с учетом МП, оказанной МО-Исполнителями",
-                                           "МО в качестве МО-И гражданам,не прикрепл.к МО-ФД",
-                                           "МО в качестве МО-И гражданам,прикрепл.к МО-ФД"};
-    static const char* const before2013[] = {"МО всем гражданам (по перс.учету)",
-                                             "всеми МО области гражданам,прикрепл.к МО-ФД(пилотам)",
-                                             "МО в качестве МО-И гражданам,прикрепл.к МО-И(не пилотам)",
-                                             "МО в качестве МО-И гражданам,прикрепл.к МО-ФД(пилотам)"};
-    const char* caption = (y >= 2013 ? from2013 : before2013)[a.attachMode - 1];
-    fw::PMSG(S("Сообщение| Извините, отчет по мед.услугам, оказанным|"_cp) + plat::text::fromUtf8(caption) +
+    static const std::string_view from2013[] = {"МО всем гражданам (по перс.учету) "_cp,
+                                                "МО с учетом МП, оказанной МО-Исполнителями"_cp,
+                                                "МО в качестве МО-И гражданам,не прикрепл.к МО-ФД"_cp,
+                                                "МО в качестве МО-И гражданам,прикрепл.к МО-ФД"_cp};
+    static const std::string_view before2013[] = {"МО всем гражданам (по перс.учету)"_cp,
+                                                  "всеми МО области гражданам,прикрепл.к МО-ФД(пилотам)"_cp,
+                                                  "МО в качестве МО-И гражданам,прикрепл.к МО-И(не пилотам)"_cp,
+                                                  "МО в качестве МО-И гражданам,прикрепл.к МО-ФД(пилотам)"_cp};
+    const std::string_view caption = (y >= 2013 ? from2013 : before2013)[a.attachMode - 1];
+    fw::PMSG(S("Сообщение| Извините, отчет по мед.услугам, оказанным|"_cp) + S(caption) +
              S("|можно посмотреть только с декабря 2009г. по декабрь 2010г."_cp));
     return false;
   }
