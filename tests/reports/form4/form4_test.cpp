@@ -1,0 +1,161 @@
+// tests/reports/form4/form4_test.cpp: form 4 on the form-4 fixture: the polyclinic, paraclinic,
+// dispensarisation and volume kinds written as the viewer writes them and compared with reviewed
+// golden files; their sums checked against an oracle that adds the fixture's register rows itself.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "framework/viewer.hpp"
+#include "platform/dbf/table.hpp"
+#include "platform/text/cp866.hpp"
+#include "platform/text/strtool.hpp"
+#include "reports/dispatch.hpp"
+#include "reports/form4.hpp"
+#include "tests/reports/form4/fixture.hpp"
+
+using namespace plat::text::literals;
+
+namespace rptest {
+namespace {
+
+class Form4 : public Form4Install {
+ protected:
+  // The dialog values of the acceptance runs: scope 0 on MO 101, months `from`..`to`, financing,
+  // source and population all, volumes 2, subset 0, grouping 0, paid-by 1, network 2.
+  rp::DialogValues values(int vid, int from = 3, int to = 3) {
+    rp::DialogValues v = rp::defaultValues(4, 2024);
+    v.kvart = 0;
+    v.typ = 0;
+    v.vid = vid;
+    v.vidoth = 3;
+    v.vidfin = 3;
+    v.vidpop = 3;
+    v.vidmz = 2;
+    v.vidstac = 0;
+    v.profil = 0;
+    v.vidtar = 1;
+    v.feld = 2;
+    v.nbeg = from;
+    v.nend = to;
+    return v;
+  }
+  // Builds the form's text in batch mode (every question takes its Esc answer, "Нет" for the
+  // questions of these runs) and → the file the viewer writes for it.
+  // With `answers` the questions are answered by those keys instead.
+  std::string run(const rp::DialogValues& v, const std::string& answers = {}) {
+    onLpu(101);
+    rp::settings().text = fw::ReportRecord{};
+    rp::deriveSettings(v);
+    const rp::Form4Args a = rp::form4Args(v);
+    if (!answers.empty()) keys(answers);
+    fw::setBatchMode(answers.empty());
+    const bool made = rp::buildForm4(a);
+    fw::setBatchMode(true);
+    std::string bytes;
+    if (made) {
+      const std::string file = su::CPATHTMP + "SVOD.TXT";
+      fw::VIEWDOC("t", file, {}, fw::setprnBlock(), 4, rp::settings().text);
+      bytes = readBytes(tmpFile("SVOD.TXT"));
+      fw::PDELFILEOUT(file);
+    }
+    fw::setBatchMode(false);
+    return bytes;
+  }
+  void expectGolden(const std::string& name, const std::string& actual) {
+    const std::string path = std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + name;
+    const std::string expected = readBytes(path);
+    if (expected != actual && std::getenv("RVMO_WRITE_GOLDEN")) {
+      std::ofstream(path, std::ios::binary) << actual;
+      return;
+    }
+    EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
+  }
+  static bool has(const std::string& text, const char* utf8) {
+    return text.find(plat::text::fromUtf8(utf8)) != std::string::npos;
+  }
+};
+
+// The reviewed texts of the kinds laid out: the polyclinic of MO 101 in March (the "Общий" and
+// "Фельдшера" tables, the dental table, the footer), the paraclinic, the dispensarisation of
+// February, the volumes of care and a month without rows.
+TEST_F(Form4, GoldenTexts) {
+  struct Case {
+    const char* golden;
+    int vid, from, to;
+  } cases[] = {{"form4_poly.txt", 1, 3, 3},
+               {"form4_par.txt", 3, 3, 3},
+               {"form4_disp.txt", 11, 2, 2},
+               {"form4_vol.txt", 13, 3, 3},
+               {"form4_none.txt", 1, 4, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    expectGolden(c.golden, run(values(c.vid, c.from, c.to)));
+  }
+}
+
+TEST_F(Form4, PolyclinicTitleAndFooter) {
+  const std::string out = run(values(1));
+  for (const char* line : {"МО АЛЬФА(ТЕРРИТОРИЯ А)", "Март 2024 г.", "(оплата МП по прямому тарифу)",
+                           "(в оплату койки не включены услуги диализа (кроме случаев диализа в ДС))",
+                           "(включены повторно поданные объемы МП, снятые ранее с оплаты по причине превышения МЗ)",
+                           "П О Л И К Л И Н И К А", "Общий", "Фельдшера", "Стоматология по УЕТ",
+                           "-------------ВСЕГО по поликлинике------------"})
+    EXPECT_TRUE(has(out, line)) << line;
+  EXPECT_TRUE(has(out, "Сумма б/инд       -        3220.00"));
+  EXPECT_TRUE(has(out, "Сумма с/инд       -        3520.00"));
+}
+
+// The oracle: the fixture's rows of MO 101 in March added here, straight from the register, by the
+// rules the staff know: polyclinic places 1 and 2 without appeals give the "Итого" visits and
+// indexed sum; every polyclinic row without an appeal gives the footer sums.
+TEST_F(Form4, SumsAgreeWithTheRegister) {
+  double visits = 0, indexed = 0, footer1 = 0, footer2 = 0;
+  auto& ved = area("VED");
+  for (ved.goTop(); !ved.eof(); ved.skip()) {
+    if (ved.get("NPPLPU").number() != 101 || ved.get("MONTH").number() != 3) continue;
+    const int place = int(ved.get("PLACE").number());
+    if (ved.get("OBR_VIS").number() == 1 || (place != 1 && place != 2 && place != 7)) continue;
+    footer1 += ved.get("SUMMA").number();
+    footer2 += ved.get("SUM_K").number();
+    if (place == 7) continue;
+    visits += ved.get("VISIT").number();
+    indexed += ved.get("SUM_K").number();
+  }
+  const std::string out = run(values(1));
+  auto money = [](double v) { return plat::formatNumber(v, 15, 2); };
+  EXPECT_TRUE(out.find(plat::text::fromUtf8("Сумма б/инд       -") + money(footer1)) != std::string::npos);
+  EXPECT_TRUE(out.find(plat::text::fromUtf8("Сумма с/инд       -") + money(footer2)) != std::string::npos);
+  const std::string totals = plat::alltrim(plat::formatNumber(visits, 10, 0)) + " " +
+                             plat::alltrim(plat::formatNumber(indexed, 12, 2));
+  EXPECT_TRUE(out.find(totals) != std::string::npos) << totals;
+}
+
+// A row paid at percent 0 takes 100 for a doctor's visit and 80 for an assistant's; a resubmitted
+// row of a later month is subtracted when the repeated volumes are counted back.
+TEST_F(Form4, PercentAndSign) {
+  ASSERT_TRUE(onVed(1, 1001, 3, 101, "Л"_cp));
+  setFields("VED", {{"PR", plat::Value(0)}});
+  ASSERT_TRUE(onVed(1, 1001, 3, 101, "П"_cp));
+  setFields("VED", {{"PR", plat::Value(0)}});
+  const std::string out = run(values(1));
+  EXPECT_TRUE(has(out, "|ТЕРАПЕВТ                                |взр|100|   10|1100.00|"));
+  EXPECT_TRUE(has(out, "|ТЕРАПЕВТ                                |взр| 80|"));
+
+  // Volumes 1 ("сверх МЗ") from February to March, "Нет" to the sums question and "Да" to the
+  // repeated-volumes question: the resubmitted row of March is subtracted.
+  ASSERT_TRUE(onVed(7, 1701, 3, 101));
+  setFields("VED", {{"PR_NOV", plat::Value(2)}, {"OVER_MZ", plat::Value(0)}});
+  rp::DialogValues v = values(1, 2, 3);
+  v.vidmz = 1;
+  const std::string back = run(v, "Esc Left Enter");
+  EXPECT_TRUE(has(back, "|СТОМАТОЛОГ                              |взр|100|    -6|-12.50|-1300.00|"))
+      << plat::text::toUtf8(back);
+}
+
+// Kinds whose sections are not laid out say so instead of showing an empty form.
+TEST_F(Form4, KindsNotLaidOutSaySo) {
+  for (int vid : {2, 15, 17, 18}) EXPECT_EQ(run(values(vid)), "") << vid;
+}
+
+}  // namespace
+}  // namespace rptest
