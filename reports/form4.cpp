@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "framework/menu.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/viewer.hpp"
 #include "platform/console/console.hpp"
@@ -294,6 +295,12 @@ bool rowPasses(Run& r, int place, const std::string& purposes) {
   if (!subsetTakes(a.vidstac, highTech, aboveBase)) return false;
   if ((f4::vi("FIN_SRC") == 3 || (f4::vi("OVER_BASE") >= 2 && detail != 3)) && !r.addFin) return false;
   if (!vc.counts && !vc.asCase) return false;
+  r.vc = vc;
+  if (r.group == 2) {
+    const int stay = a.vidlongR, longR = f4::vi("LONG_R");
+    if (stay == 10 || stay == 13 ? longR <= 0 : stay == 11 ? longR != 0 : stay != 0 && stay != 12 && longR != stay)
+      return false;
+  }
   r.sign = 1;
   if (f4::vi("PR_NOV") == 2) {
     const int over = f4::vi("OVER_MZ");
@@ -336,6 +343,7 @@ void accumulate(Run& r, const std::string& suffix) {
   if (k == 1) f4::polyclinicRow(r, suffix);
   else if (k == 11 || k == 12) f4::dispensaryRow(r, suffix);
   else if (k == 13) f4::volumeRow(r, suffix);
+  else if (k == 2) f4::hospitalRow(r, suffix, r.vc);
 }
 
 // ---- step 7: the main loop ------------------------------------------------------------------------
@@ -394,6 +402,12 @@ void output(Run& r) {
   text.lines.push_back("  ");
   switch (a.vid) {
     case 1: text.lines.push_back(S("П О Л И К Л И Н И К А"_cp)); break;
+    case 2:
+      text.lines.push_back(S("С Т А Ц И О Н А Р"_cp) +
+                           (a.vidext == 1 ? S(" (иногородни"_cp) + "e" +
+                                                (a.vidreg == 1 ? S(",б/з др.регионов и безадресных"_cp) : "") + ")"
+                                          : ""));
+      break;
     case 3: text.lines.push_back(S("П А Р А К Л И Н И К А"_cp)); break;
     case 11: text.lines.push_back(S("Диспансеризация"_cp)); break;
     case 12: text.lines.push_back(S("Медицинские осмотры"_cp)); break;
@@ -417,6 +431,8 @@ void output(Run& r) {
       text.lines.push_back(S("Сумма б/инд - "_cp) + money(r.nsum1));
       text.lines.push_back(S("Сумма с/инд - "_cp) + money(r.nsum2));
     }
+  } else if (a.vid == 2) {
+    f4::printHospital(r);
   } else if (a.vid == 11 || a.vid == 12) {
     f4::printDispensary(r);
   } else if (a.vid == 13) {
@@ -427,11 +443,23 @@ void output(Run& r) {
     text.lines.push_back(S("Нет данных за выбранный период"_cp));
   }
   r.nlenline = std::max(r.nlenline, 80);
-  if (!text.lines.empty() && int(text.lines[0].size()) < r.nlenline)
-    text.lines[0] = plat::padr(text.lines[0], r.nlenline);
+  auto pad = [&](fw::ReportRecord& t) {
+    if (!t.lines.empty() && int(t.lines[0].size()) < r.nlenline) t.lines[0] = plat::padr(t.lines[0], r.nlenline);
+  };
+  pad(text);
+  for (fw::ReportRecord& t : r.subTexts) pad(t);
 }
 
-bool laidOut(int kind) { return kind == 1 || kind == 3 || kind == 11 || kind == 12 || kind == 13; }
+bool laidOut(const Form4Args& a) {
+  if (a.vid == 2)
+    return a.vidtar != 2 && a.vidstac != 2 && a.vidstac != 7 && a.vidstac != 8 && a.vidrazr != 2;
+  return a.vid == 1 || a.vid == 3 || a.vid == 11 || a.vid == 12 || a.vid == 13;
+}
+
+std::vector<fw::ReportRecord>& lastSubReports() {
+  static std::vector<fw::ReportRecord> texts;
+  return texts;
+}
 
 }  // namespace
 
@@ -462,8 +490,11 @@ Form4Args form4Args(const DialogValues& v) {
   return a;
 }
 
+const std::vector<fw::ReportRecord>& form4SubReports() { return lastSubReports(); }
+
 bool buildForm4(const Form4Args& args) {
-  if (!laidOut(args.vid)) {
+  lastSubReports().clear();
+  if (!laidOut(args)) {
     su::reportNotAvailable();
     return false;
   }
@@ -490,6 +521,7 @@ bool buildForm4(const Form4Args& args) {
   if (r.a.vid == 13) f4::volumeRows(r);
   walkRows(r, collectMos(r));
   output(r);
+  lastSubReports() = r.subTexts;
   return true;
 }
 
@@ -500,7 +532,28 @@ void SVOD4(const Form4Args& a) {
     std::string f;
     ~Clean() { fw::PDELFILEOUT(f); }
   } clean{file};
-  fw::VIEWDOC(S("Итоги за период"_cp), file, {}, fw::setprnBlock(), 4, settings().text);
+  const std::vector<fw::ReportRecord>& subs = form4SubReports();
+  if (subs.empty()) {
+    fw::VIEWDOC(S("Итоги за период"_cp), file, {}, fw::setprnBlock(), 4, settings().text);
+    return;
+  }
+  static const std::string_view items[] = {"Круглосуточный стационар (Общий)"_cp, "КС по незакончившим курс лечения"_cp,
+                                           "КС по краткосрочной госпитализации"_cp, "Реанимация"_cp,
+                                           "Дневной стационар при КС"_cp};
+  std::vector<fw::MenuItem> menu;
+  for (int i = 0; i < 5; ++i) {
+    fw::MenuItem it;
+    it.caption = S(items[i]);
+    it.kind = fw::MenuItem::Kind::Number;
+    it.number = i + 1;
+    menu.push_back(it);
+  }
+  int choice = 1;
+  while ((choice = fw::PMENU(std::nullopt, std::nullopt, menu, choice)) >= 1 && choice <= 5) {
+    const std::string f = su::CPATHTMP + "SVOD" + std::to_string(choice) + ".TXT";
+    fw::VIEWDOC(S(items[choice - 1]), f, {}, fw::setprnBlock(), 4, subs[size_t(choice - 1)]);
+    if (fw::batchMode()) break;
+  }
 }
 
 RVMO_REGISTER_REPORT(4, [](const DialogValues& v) { SVOD4(form4Args(v)); });

@@ -14,11 +14,15 @@
 //     denominator is 0 is 0, never inf or NaN;
 //   - with the out-of-town register chosen `VED` is the year register again on every way out;
 //     `VED` ends on order 1 and `LPU` on order 2;
-//   - kinds whose sections this build does not lay out (hospital, day hospitals of all types, the
-//     volume-and-sum forms) show "Отчет в этой версии программы еще не формируется".
+//   - the hospital kind gives five sub-report texts offered in a menu (files SVOD1.TXT to
+//     SVOD5.TXT);
+//   - kinds and options whose sections this build does not lay out (day hospitals of all types,
+//     the volume-and-sum forms, the hospital's high-tech subsets, its modernisation programme and
+//     its breakdown by settlement) show "Отчет в этой версии программы еще не формируется".
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "framework/report.hpp"
 #include "reports/values.hpp"
@@ -55,6 +59,9 @@ Form4Args form4Args(const DialogValues& v);
 // Builds the report text into `settings().text` (questions, walk, sections); false when the
 // operator left the insurer choice with Esc or the kind is not laid out (nothing to show).
 bool buildForm4(const Form4Args& a);
+// The hospital sub-reports of the last build (empty for other kinds or without hospital rows), in
+// the order of their menu.
+const std::vector<fw::ReportRecord>& form4SubReports();
 // The form: builds the text and shows it in the viewer "Итоги за период".
 void SVOD4(const Form4Args& a);
 

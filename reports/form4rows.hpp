@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/report.hpp"
+#include "recvcore/checkfn.hpp"
 #include "reports/form4.hpp"
 
 namespace rp::f4 {
@@ -37,8 +38,14 @@ struct Run {
   double nsum1 = 0, nsum2 = 0;
   Rows list1, list2, list3, dial1, dial2;
   std::vector<ParGroup> parGroups;
+  // Hospital: the place groups seen (5/15 and 9), care sums present, the footer's counters and
+  // the five sub-report texts.
+  bool firstGroup = false, secondGroup = false, careFlag = false;
+  double treated = 0, bedDayCounter = 0;
+  std::vector<fw::ReportRecord> subTexts;
   // The row in hand.
   int mo = 0, month = 0, group = 0, sign = 1;
+  rc::VolumeCount vc;
   std::string yearMonth;       // YYYYMM of the month in hand
 };
 
@@ -86,5 +93,9 @@ void printDispensary(Run& r);
 void volumeRows(Run& r);
 void volumeRow(Run& r, const std::string& suffix);
 void printVolumes(Run& r);
+void hospitalRow(Run& r, const std::string& suffix, const rc::VolumeCount& vc);
+// Fills the five hospital sub-reports from the form's text so far and adds the footer to the form's
+// text; false when no hospital list has rows.
+bool printHospital(Run& r);
 
 }  // namespace rp::f4

@@ -154,8 +154,40 @@ TEST_F(Form4, PercentAndSign) {
 
 // Kinds whose sections are not laid out say so instead of showing an empty form.
 TEST_F(Form4, KindsNotLaidOutSaySo) {
-  for (int vid : {2, 15, 17, 18}) EXPECT_EQ(run(values(vid)), "") << vid;
+  for (int vid : {15, 17, 18}) EXPECT_EQ(run(values(vid)), "") << vid;
+  rp::DialogValues highTech = values(2);
+  highTech.vidstac = 2;
+  EXPECT_EQ(run(highTech), "");
 }
+
+// The hospital: five sub-reports; the 24-hour table, the two empty ones, reanimation and the day
+// hospital at the hospital, the footer under each table written.
+TEST_F(Form4, HospitalSubReports) {
+  const std::string own = run(values(2));
+  const auto& subs = rp::form4SubReports();
+  ASSERT_EQ(subs.size(), 5u);
+  const char* golden[] = {"form4_hosp1.txt", "form4_hosp2.txt", "form4_hosp3.txt", "form4_hosp4.txt",
+                          "form4_hosp5.txt"};
+  for (size_t i = 0; i < subs.size(); ++i) {
+    SCOPED_TRACE(golden[i]);
+    fw::setBatchMode(true);
+    const std::string file = su::CPATHTMP + "SVOD" + std::to_string(i + 1) + ".TXT";
+    fw::VIEWDOC("t", file, {}, fw::setprnBlock(), 4, subs[i]);
+    fw::setBatchMode(false);
+    const std::string bytes = readBytes(tmpFile("SVOD" + std::to_string(i + 1) + ".TXT"));
+    expectGolden(golden[i], bytes);
+    const bool table = i == 0 || i == 3 || i == 4;
+    EXPECT_EQ(has(bytes, "-------------ВСЕГО по стационару------------"), table);
+    if (table) {
+      EXPECT_TRUE(has(bytes, "Сумма б/инд                 -       103000.00"));
+      EXPECT_TRUE(has(bytes, "Сумма с/инд                 -       113300.00"));
+    } else {
+      EXPECT_TRUE(has(bytes, "Нет данных за выбранный период"));
+    }
+  }
+  EXPECT_TRUE(has(own, "С Т А Ц И О Н А Р"));
+}
+
 
 }  // namespace
 }  // namespace rptest
