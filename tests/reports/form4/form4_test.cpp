@@ -39,7 +39,7 @@ class Form4 : public Form4Install {
     v.nend = to;
     return v;
   }
-  // Builds the form's text in batch mode (every question takes its Esc answer, "Нет" for the
+  // Builds the form's text in batch mode (every question takes its Esc answer, "Нет"_utf8 for the
   // questions of these runs) and → the file the viewer writes for it.
   // With `answers` the questions are answered by those keys instead.
   std::string run(const rp::DialogValues& v, const std::string& answers = {}) {
@@ -70,13 +70,18 @@ class Form4 : public Form4Install {
     }
     EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
   }
+  static std::string joined(const fw::ReportRecord& r) {
+    std::string out;
+    for (const auto& l : r.lines) out += l + "\n";
+    return out;
+  }
   static bool has(const std::string& text, const char* utf8) {
     return text.find(plat::text::fromUtf8(utf8)) != std::string::npos;
   }
 };
 
-// The reviewed texts of the kinds laid out: the polyclinic of MO 101 in March (the "Общий" and
-// "Фельдшера" tables, the dental table, the footer), the paraclinic, the dispensarisation of
+// The reviewed texts of the kinds laid out: the polyclinic of MO 101 in March (the "Общий"_utf8 and
+// "Фельдшера"_utf8 tables, the dental table, the footer), the paraclinic, the dispensarisation of
 // February, the volumes of care and a month without rows.
 TEST_F(Form4, GoldenTexts) {
   struct Case {
@@ -95,18 +100,18 @@ TEST_F(Form4, GoldenTexts) {
 
 TEST_F(Form4, PolyclinicTitleAndFooter) {
   const std::string out = run(values(1));
-  for (const char* line : {"МО АЛЬФА(ТЕРРИТОРИЯ А)", "Март 2024 г.", "(оплата МП по прямому тарифу)",
-                           "(в оплату койки не включены услуги диализа (кроме случаев диализа в ДС))",
-                           "(включены повторно поданные объемы МП, снятые ранее с оплаты по причине превышения МЗ)",
-                           "П О Л И К Л И Н И К А", "Общий", "Фельдшера", "Стоматология по УЕТ",
-                           "-------------ВСЕГО по поликлинике------------"})
+  for (const char* line : {"МО АЛЬФА(ТЕРРИТОРИЯ А)"_utf8, "Март 2024 г."_utf8, "(оплата МП по прямому тарифу)"_utf8,
+                           "(в оплату койки не включены услуги диализа (кроме случаев диализа в ДС))"_utf8,
+                           "(включены повторно поданные объемы МП, снятые ранее с оплаты по причине превышения МЗ)"_utf8,
+                           "П О Л И К Л И Н И К А"_utf8, "Общий"_utf8, "Фельдшера"_utf8, "Стоматология по УЕТ"_utf8,
+                           "-------------ВСЕГО по поликлинике------------"_utf8})
     EXPECT_TRUE(has(out, line)) << line;
-  EXPECT_TRUE(has(out, "Сумма б/инд       -        3220.00"));
-  EXPECT_TRUE(has(out, "Сумма с/инд       -        3520.00"));
+  EXPECT_TRUE(has(out, "Сумма б/инд       -        3220.00"_utf8));
+  EXPECT_TRUE(has(out, "Сумма с/инд       -        3520.00"_utf8));
 }
 
 // The oracle: the fixture's rows of MO 101 in March added here, straight from the register, by the
-// rules the staff know: polyclinic places 1 and 2 without appeals give the "Итого" visits and
+// rules the staff know: polyclinic places 1 and 2 without appeals give the "Итого"_utf8 visits and
 // indexed sum; every polyclinic row without an appeal gives the footer sums.
 TEST_F(Form4, SumsAgreeWithTheRegister) {
   double visits = 0, indexed = 0, footer1 = 0, footer2 = 0;
@@ -123,8 +128,8 @@ TEST_F(Form4, SumsAgreeWithTheRegister) {
   }
   const std::string out = run(values(1));
   auto money = [](double v) { return plat::formatNumber(v, 15, 2); };
-  EXPECT_TRUE(out.find(plat::text::fromUtf8("Сумма б/инд       -") + money(footer1)) != std::string::npos);
-  EXPECT_TRUE(out.find(plat::text::fromUtf8("Сумма с/инд       -") + money(footer2)) != std::string::npos);
+  EXPECT_TRUE(out.find(plat::text::fromUtf8("Сумма б/инд       -"_utf8) + money(footer1)) != std::string::npos);
+  EXPECT_TRUE(out.find(plat::text::fromUtf8("Сумма с/инд       -"_utf8) + money(footer2)) != std::string::npos);
   const std::string totals = plat::alltrim(plat::formatNumber(visits, 10, 0)) + " " +
                              plat::alltrim(plat::formatNumber(indexed, 12, 2));
   EXPECT_TRUE(out.find(totals) != std::string::npos) << totals;
@@ -138,17 +143,17 @@ TEST_F(Form4, PercentAndSign) {
   ASSERT_TRUE(onVed(1, 1001, 3, 101, "П"_cp));
   setFields("VED", {{"PR", plat::Value(0)}});
   const std::string out = run(values(1));
-  EXPECT_TRUE(has(out, "|ТЕРАПЕВТ                                |взр|100|   10|1100.00|"));
-  EXPECT_TRUE(has(out, "|ТЕРАПЕВТ                                |взр| 80|"));
+  EXPECT_TRUE(has(out, "|ТЕРАПЕВТ                                |взр|100|   10|1100.00|"_utf8));
+  EXPECT_TRUE(has(out, "|ТЕРАПЕВТ                                |взр| 80|"_utf8));
 
-  // Volumes 1 ("сверх МЗ") from February to March, "Нет" to the sums question and "Да" to the
+  // Volumes 1 ("сверх МЗ"_utf8) from February to March, "Нет"_utf8 to the sums question and "Да"_utf8 to the
   // repeated-volumes question: the resubmitted row of March is subtracted.
   ASSERT_TRUE(onVed(7, 1701, 3, 101));
   setFields("VED", {{"PR_NOV", plat::Value(2)}, {"OVER_MZ", plat::Value(0)}});
   rp::DialogValues v = values(1, 2, 3);
   v.vidmz = 1;
   const std::string back = run(v, "Esc Left Enter");
-  EXPECT_TRUE(has(back, "|СТОМАТОЛОГ                              |взр|100|    -6|-12.50|-1300.00|"))
+  EXPECT_TRUE(has(back, "|СТОМАТОЛОГ                              |взр|100|    -6|-12.50|-1300.00|"_utf8))
       << plat::text::toUtf8(back);
 }
 
@@ -177,17 +182,71 @@ TEST_F(Form4, HospitalSubReports) {
     const std::string bytes = readBytes(tmpFile("SVOD" + std::to_string(i + 1) + ".TXT"));
     expectGolden(golden[i], bytes);
     const bool table = i == 0 || i == 3 || i == 4;
-    EXPECT_EQ(has(bytes, "-------------ВСЕГО по стационару------------"), table);
+    EXPECT_EQ(has(bytes, "-------------ВСЕГО по стационару------------"_utf8), table);
     if (table) {
-      EXPECT_TRUE(has(bytes, "Сумма б/инд                 -       103000.00"));
-      EXPECT_TRUE(has(bytes, "Сумма с/инд                 -       113300.00"));
+      EXPECT_TRUE(has(bytes, "Сумма б/инд                 -       103000.00"_utf8));
+      EXPECT_TRUE(has(bytes, "Сумма с/инд                 -       113300.00"_utf8));
     } else {
-      EXPECT_TRUE(has(bytes, "Нет данных за выбранный период"));
+      EXPECT_TRUE(has(bytes, "Нет данных за выбранный период"_utf8));
     }
   }
-  EXPECT_TRUE(has(own, "С Т А Ц И О Н А Р"));
+  EXPECT_TRUE(has(own, "С Т А Ц И О Н А Р"_utf8));
 }
 
+
+// A 24-hour row at place 9 beside those of place 5 keeps the "Пролеченные с/реан."_utf8 and "Всего по
+// пролеченным" columns; with place 5 alone they are dropped.
+TEST_F(Form4, PlaceNineKeepsTheTotalOfTreated) {
+  run(values(2));
+  ASSERT_EQ(rp::form4SubReports().size(), 5u);
+  const std::string first = plat::text::toUtf8(joined(rp::form4SubReports()[0]));
+  EXPECT_EQ(first.find("Всего по пролеченным"_utf8), std::string::npos) << first;
+
+  auto& plac = area("PLAC");
+  ASSERT_TRUE(plac.append());
+  plac.put("PLACE", plat::Value(9));
+  plac.put("COMMENT", plat::Value("КС с реанимацией"_cp));
+  plac.put("FUNICUM", plat::Value(4));
+  plac.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
+  plac.flush();
+  plac.unlock();
+  auto& purp = area("PURP");
+  ASSERT_TRUE(purp.append());
+  purp.put("PLACE", plat::Value(9));
+  purp.put("PURPOSE", plat::Value("К"_cp));
+  purp.put("COMMENT", plat::Value("КС с реанимацией"_cp));
+  purp.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
+  purp.flush();
+  purp.unlock();
+  su::buildPlaceLists(2024);
+  auto& ved = area("VED");
+  ASSERT_TRUE(ved.append());
+  const std::pair<const char*, plat::Value> cells[] = {
+      {"NPPLPU", plat::Value(101)}, {"MONTH", plat::Value(3)}, {"PLACE", plat::Value(9)},
+      {"NPPSMO", plat::Value(57)}, {"NPPDOCTOR", plat::Value(2001)}, {"PURPOSE", plat::Value("К"_cp)},
+      {"PR", plat::Value(100)}, {"KVAL", plat::Value("В"_cp)}, {"DATE_TAR", plat::Value(plat::Date::fromYmd(2024, 1, 1))},
+      {"SMOFIN", plat::Value("57_2_57")}, {"SMOFIN1", plat::Value("57_2_57")}, {"KSG_SLUCH", plat::Value(1)},
+      {"VISIT", plat::Value(1)}, {"BED_DAY", plat::Value(5)}, {"BED_STAT", plat::Value(5)},
+      {"VISIT_STAT", plat::Value(1)}, {"SUMMA", plat::Value(900.0)}, {"SUM_K", plat::Value(1000.0)}};
+  for (const auto& [f, v] : cells) ved.put(f, v);
+  ved.flush();
+  ved.unlock();
+  run(values(2));
+  ASSERT_EQ(rp::form4SubReports().size(), 5u);
+  const std::string both = plat::text::toUtf8(joined(rp::form4SubReports()[0]));
+  EXPECT_NE(both.find("Пролеченные с/реан."_utf8), std::string::npos) << both;
+  EXPECT_NE(both.find("Всего по пролеченным"_utf8), std::string::npos) << both;
+  EXPECT_NE(both.find("Сумма б/инд                 -       103900.00"_utf8), std::string::npos) << both;
+  EXPECT_NE(both.find("Сумма с/инд                 -       114300.00"_utf8), std::string::npos) << both;
+}
+
+// In a month of the population split (2019) both the plain fields and their twins are added.
+TEST_F(Form4, TwinsOfTheWorkingPopulation) {
+  year("2019");
+  const std::string out = run(values(1));
+  EXPECT_TRUE(has(out, "|ТЕРАПЕВТ                                |взр|100|   14|1540.00|"_utf8)) << plat::text::toUtf8(out);
+  EXPECT_TRUE(has(out, "Сумма с/инд       -        1540.00"_utf8));
+}
 
 }  // namespace
 }  // namespace rptest
