@@ -1,4 +1,4 @@
-// reports/permorows.cpp: empty rows, headings as text, grouping by label and the attachment roles.
+// reports/permorows.cpp: headings as text, grouping by label and the attachment roles.
 #include "reports/permorows.hpp"
 
 #include "platform/text/literal.hpp"
@@ -32,15 +32,6 @@ fw::ReportRow named(const std::vector<fw::ReportColumn>& columns, const std::str
 }
 
 }  // namespace
-
-void STREMPTYN(ReportRows& rows, const std::vector<fw::ReportColumn>& columns) {
-  fw::ReportRow r(columns.size(), Value(0.0));
-  for (size_t i = 0; i < 3 && i < r.size(); ++i)
-    if (!columns[i].total) r[i] = Value(std::string());
-  rows.push_back(std::move(r));
-}
-
-void STREMPTYC(ReportRows& rows, size_t n) { rows.push_back(fw::ReportRow(n, Value(std::string()))); }
 
 void headingToText(ReportRows& rows, const std::vector<fw::ReportColumn>& columns, size_t index) {
   if (index >= rows.size()) return;
@@ -82,11 +73,11 @@ ReportRows FILLPRN2(const ReportRows& rows, const std::vector<fw::ReportColumn>&
       if (!first) {
         close(subHead);
         close(head);
-        STREMPTYC(out, n);
+        STREMPTYC(out, int(n));
       }
       out.push_back(named(columns, k));
       head = long(out.size() - 1);
-      STREMPTYC(out, n);
+      STREMPTYC(out, int(n));
       key = k;
       subKey.clear();
       place = -1;
@@ -105,10 +96,10 @@ ReportRows FILLPRN2(const ReportRows& rows, const std::vector<fw::ReportColumn>&
     if (placeCell) {
       const double p = r[size_t(placeCell - 1)].number();
       if (p == 9 && place != 9) {
-        STREMPTYC(out, n);
-        STREMPTYC(out, n);
+        STREMPTYC(out, int(n));
+        STREMPTYC(out, int(n));
         out.push_back(named(columns, std::string(" --Пролеч.с реанимацией--"_cp)));
-        STREMPTYC(out, n);
+        STREMPTYC(out, int(n));
       }
       place = p;
     }
@@ -128,18 +119,18 @@ ReportRows& ADDPRN(int role, ReportRows& output, const ReportRows& rows,
                    int firstNumeric) {
   const size_t n = columns.size();
   if (!output.empty()) {
-    STREMPTYC(output, n);
+    STREMPTYC(output, int(n));
     fw::ReportRow rule(n, Value(std::string()));
     if (n > 0) rule[0] = Value(std::string(size_t(std::max(columns[0].width, 1)), '-'));
     output.push_back(rule);
-    STREMPTYC(output, n);
+    STREMPTYC(output, int(n));
   }
   long head = -1;
   if (fundHolder && (role == 1 || role == 2 || (role == 3 && uninsuredHeading))) {
     static const std::string_view names[] = {"МО-Фондодержатель"_cp, "МО-Исполнитель"_cp, "Незастрахованные"_cp};
     output.push_back(named(columns, std::string(names[role - 1])));
     head = long(output.size() - 1);
-    STREMPTYC(output, n);
+    STREMPTYC(output, int(n));
   }
   for (const fw::ReportRow& r : rows) {
     if (head >= 0) addInto(output[size_t(head)], r, columns, size_t(std::max(firstNumeric - 1, 0)));

@@ -1,5 +1,5 @@
-// reports/permorows.hpp: the row-grouping helpers of the per-MO report and of the summary forms:
-// empty rows, the row-to-text of a group heading, the grouping of rows under label and sub-label
+// reports/permorows.hpp: the row-grouping helpers of the per-MO report and of the summary forms
+// (the empty rows are `reports/emptyrows.hpp`): the row-to-text of a group heading, the grouping of rows under label and sub-label
 // headings with their totals, and the attachment-role headings of a fund-holder.
 //
 // A heading row shows the totals of its group but is turned into text, so that the report
@@ -15,16 +15,12 @@
 #include <vector>
 
 #include "framework/report.hpp"
+#include "reports/emptyrows.hpp"
 
 namespace rp {
 
 using ReportRows = std::vector<fw::ReportRow>;
 
-// A row of zeros as long as the column list; of its first three cells those whose column is not
-// totalled are empty texts.
-void STREMPTYN(ReportRows& rows, const std::vector<fw::ReportColumn>& columns);
-// A row of `n` empty texts.
-void STREMPTYC(ReportRows& rows, size_t n);
 // Row `index` (0-based): every number from column 2 on whose column is totalled becomes text.
 void headingToText(ReportRows& rows, const std::vector<fw::ReportColumn>& columns, size_t index);
 

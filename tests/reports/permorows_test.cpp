@@ -1,4 +1,4 @@
-// tests/reports/permorows_test.cpp: the row-grouping helpers of the per-MO report: empty rows, the
+// tests/reports/permorows_test.cpp: the row-grouping helpers of the per-MO report: the
 // heading turned into text (whole integers however wide), label groups with their totals and the
 // attachment-role headings of a fund-holder.
 #include <gtest/gtest.h>
@@ -27,17 +27,8 @@ fw::ReportRow data(const std::string& name, double n, double s, const std::strin
 
 std::string text(const Value& v) { return v.isText() ? v.text() : "#" + std::to_string(v.number()); }
 
-TEST(PerMoRows, EmptyRowsAndHeadingText) {
+TEST(PerMoRows, HeadingText) {
   const auto cols = columns();
-  rp::ReportRows rows;
-  rp::STREMPTYN(rows, cols);
-  rp::STREMPTYC(rows, 3);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].size(), 5u);
-  EXPECT_TRUE(rows[0][0].isText() && rows[0][1].isText() && rows[0][2].isText());
-  EXPECT_TRUE(rows[0][3].isNumber() && rows[0][4].isNumber());
-  EXPECT_EQ(rows[1], fw::ReportRow(3, Value(std::string())));
-
   struct Case {
     double n, s;
     const char* nText;
