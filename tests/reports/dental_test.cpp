@@ -243,12 +243,12 @@ TEST_F(Dental, PrintedTableAndTheNoDataMessage) {
   fw::ReportRecord r = rp::dentalReport(s);
   const std::vector<std::string> body = fw::reportBodyLines(r, "|");
   ASSERT_EQ(body.size(), 1u);
-  EXPECT_EQ(plat::text::toUtf8(body[0]).find("Поликлиника №2(Северная)"), 1u) << U(body[0]);
+  EXPECT_EQ(plat::text::toUtf8(body[0]).find("Поликлиника №2(Северная)"_utf8), 1u) << U(body[0]);
   for (const char* n : {"300.00", "360.00", "60.00", "3600", "649", "2951"})
     EXPECT_NE(body[0].find(n), std::string::npos) << n << " in " << U(body[0]);
   std::string heading;
   for (const auto& l : r.heading) heading += l + "\n";
-  for (const char* h : {"План", "Факт", "Отклонение", "по р/в", "снятия", "оплач."})
+  for (std::string_view h : {"План"_utf8, "Факт"_utf8, "Отклонение"_utf8, "по р/в"_utf8, "снятия"_utf8, "оплач."_utf8})
     EXPECT_NE(U(heading).find(h), std::string::npos) << h;
   fw::PDELTABL3();
 
@@ -265,8 +265,8 @@ TEST_F(Dental, PrintedTableAndTheNoDataMessage) {
   rp::MAKEDOC(v);
   ASSERT_EQ(captured.size(), 1u);
   const std::string shown = U(captured[0]);
-  for (const char* t : {"Поликлиника №2(Северная)", "1-й квартал 2011 г.,", "(идентифицированные)",
-                        "Нет данных по выбранным критериям!"})
+  for (std::string_view t : {"Поликлиника №2(Северная)"_utf8, "1-й квартал 2011 г.,"_utf8, "(идентифицированные)"_utf8,
+                             "Нет данных по выбранным критериям!"_utf8})
     EXPECT_NE(shown.find(t), std::string::npos) << t << "\n" << shown;
 }
 
