@@ -703,9 +703,10 @@ class Writer {
     rec.number("PLACE", s.place);
     rec.text("PURPOSE", s.purpose);
     rec.number("COD_SPEC", s.spec);
+    // A record of its own links to nothing (GUID2 and GUID3 empty); the records of a case link
+    // to the case's final record.
     rec.text("GUID1", guid1);
     rec.text("GUID2", guid2);
-    rec.text("GUID3", guid2);
     rec.text("NUMBER", x.number);
     rec.number("VPOLIC", 3);
     rec.text("COD_SMO", x.smo.code);
@@ -981,7 +982,7 @@ Result generate(const Options& o) {
       continue;
     }
     if (kind == 'S') {
-      // A stay of one to three beds linked by GUID2 to the first bed's GUID1. Its beds share the
+      // A stay of one to three beds linked by GUID2 to the discharge bed's GUID1. Its beds share the
       // case history number, the admission and the discharge dates, by which the receive
       // rebuilds the stay up to its discharge bed.
       const Service& s = rng.pick(singles);
@@ -999,15 +1000,17 @@ Result generate(const Options& o) {
         periods.push_back({beg, end});
       }
       const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
-      std::string gFirst;
+      // Every bed of the stay links by GUID2 to the discharge bed, the stay's last.
+      std::vector<std::string> guids;
+      for (int i = 0; i < beds; ++i) guids.push_back(hex32(rng));
+      const std::string gDischarge = guids.back();
       std::vector<std::string> mkbs = plan.diagnoses;
       for (size_t i = mkbs.size(); i > 1; --i) std::swap(mkbs[i - 1], mkbs[size_t(rng.below(long(i)))]);
       for (int i = 0; i < beds; ++i) {
         const auto [beg, end] = periods[size_t(i)];
         const std::string& mkb = mkbs[size_t(i)];
-        std::string g = hex32(rng);
-        if (gFirst.empty()) gFirst = g;
-        Rec r = w.start(x, s, beg, end, g, gFirst);
+        const std::string& g = guids[size_t(i)];
+        Rec r = w.start(x, s, beg, end, g, gDischarge);
         r.text("NHISTORY", history);
         r.date("DATE_POST", periods.front().first);
         r.date("DATE_VIPIS", periods.back().second);
@@ -1047,7 +1050,7 @@ Result generate(const Options& o) {
     Person x = drawPerson(rng, plan, m, att);
     Date d = w.day();
     std::string g = hex32(rng);
-    Rec r = w.start(x, s, d, d, g, g);
+    Rec r = w.start(x, s, d, d, g, "");
     // Units of work are counted at the dental place 7 only (any UET elsewhere is refused, 1703):
     // a dental visit there states one dental service and carries its units, which its tariff is
     // paid by.

@@ -318,7 +318,12 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       EXPECT_EQ(g.size(), 32u);
       EXPECT_TRUE(std::all_of(g.begin(), g.end(), [](char c) { return std::isdigit((unsigned char)c) || (c >= 'A' && c <= 'F'); }));
       EXPECT_TRUE(guids.insert(g).second);
-      linked[txt(r, "GUID2")]++;
+      // Links: a record of its own names none; the records of a case name the case's final
+      // record (the discharge bed of a stay, the final record of an appeal); no record names a bed.
+      EXPECT_EQ(txt(r, "GUID3"), "");
+      if (k.kind != 'S' && num(r, "OBR_VIS") == 0) { EXPECT_EQ(txt(r, "GUID2"), ""); }
+      if (num(r, "OBR_VIS") == 1 || (k.kind == 'S' && num(r, "RSLT") != 0)) { EXPECT_EQ(txt(r, "GUID2"), g); }
+      if (!txt(r, "GUID2").empty()) linked[txt(r, "GUID2")]++;
       if (num(r, "OBR_VIS") == 1) finals.insert(g);
       // The tariff: none for the visits of an appeal, for care of patients attached to the
       // treating fund-holder at places 1 and 2 and for ambulance calls; else the reference row
