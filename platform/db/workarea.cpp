@@ -337,6 +337,12 @@ int WorkArea::orderKeySize(int n) const {
   return p_->orders[n - 1]->keySize;
 }
 
+const std::string& WorkArea::orderFile(int n) const {
+  if (n < 1 || n > orderCount())
+    fail(EG_NOORDER, displayName(), "Order does not exist: " + std::to_string(n));
+  return p_->orders[n - 1]->hostPath;
+}
+
 std::string WorkArea::currentKey(int n) const {
   syncIfPending();
   if (n < 1 || n > orderCount())
