@@ -19,6 +19,7 @@
 #include <sstream>
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1044,4 +1045,31 @@ TEST_F(Batch, AnAcceptedAmbulanceMonthReplacesTheMosRows) {
   registerFile("F0032501", one);
   ASSERT_EQ(rvmo({"A", "F0032501", "1"}), 0) << batchLog();
   EXPECT_EQ(monthRows(), ofOne);
+}
+
+// A repeated control (mode "1") of a file with the second sanction pair: a removed record whose
+// second sanction is a code wider than the first sanction field can hold keeps both fields as
+// they are, and the receive ends refusing the file for that sanction alone (not for an overflow).
+TEST_F(Batch, ASecondSanctionTheFirstCannotHoldIsJudgedAsItStands) {
+  plat::dbf::Structure fields = entryFields("85");
+  fields.push_back({"SANK2", 'N', 5, 0});
+  fields.push_back({"S_TIP2", 'N', 2, 0});
+  Row removed = visit(3);
+  removed.push_back({"DELETED", Value(5)});
+  removed.push_back({"SANK2", Value(12345)});
+  registerFile("N0012501", {visit(1), visit(2), removed}, true, fields);
+  EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 3) << batchLog();
+  fsys::path mek;
+  for (const auto& e : fsys::recursive_directory_iterator(home_))
+    if (plat::text::upper(e.path().filename().string()) == "MEK.DBF") mek = e.path();
+  ASSERT_FALSE(mek.empty());
+  plat::db::Workspace ws;
+  ws.use("M", mek.string(), plat::db::OpenMode::Shared);
+  auto& m = ws.at("M");
+  std::vector<std::tuple<long, int, std::string>> rows;
+  for (m.goTop(); !m.eof(); m.skip())
+    rows.push_back({long(m.get("N_REC").number()), int(m.get("NPP_ERR").number()),
+                    plat::rtrim(m.get("COMMENT").text())});
+  ws.closeAll();
+  EXPECT_EQ(rows, (std::vector<std::tuple<long, int, std::string>>{{3, 956, "(SANK2=12345)"}}));
 }

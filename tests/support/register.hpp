@@ -36,13 +36,14 @@ inline void writeTable(const std::string& hostPath, plat::dbf::Structure fields,
   ws.closeAll();
 }
 
-// Visit n of MO 1 on 10.01.2025 with insurer `smo` and a unified policy number that matches the
-// patient's birth data.
 // The identifier of the n-th sample record: 32 hexadecimal digits.
 inline std::string sampleGuid(int n) {
   std::string g = std::to_string(n);
   return std::string(32 - std::min<size_t>(32, g.size()), '0') + g;
 }
+
+// Visit n of MO 1 on 10.01.2025 with insurer `smo` and a unified policy number that matches the
+// patient's birth data.
 
 inline FieldRow polyclinicVisit(int n, const char* smo = "57") {
   using namespace plat::text::literals;
