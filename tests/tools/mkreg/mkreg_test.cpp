@@ -321,8 +321,10 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       // Links: a record of its own names none; the records of a case name the case's final
       // record (the discharge bed of a stay, the final record of an appeal); no record names a bed.
       EXPECT_EQ(txt(r, "GUID3"), "");
-      if (k.kind != 'S' && num(r, "OBR_VIS") == 0) { EXPECT_EQ(txt(r, "GUID2"), ""); }
-      if (num(r, "OBR_VIS") == 1 || (k.kind == 'S' && num(r, "RSLT") != 0)) { EXPECT_EQ(txt(r, "GUID2"), g); }
+      // (a stay, at the hospital or the polyclinic's day hospital, is a case of its own)
+      const bool stay = num(r, "USL_OK") == 1 || num(r, "USL_OK") == 2;
+      if (!stay && num(r, "OBR_VIS") == 0) { EXPECT_EQ(txt(r, "GUID2"), ""); }
+      if (num(r, "OBR_VIS") == 1 || (stay && num(r, "RSLT") != 0)) { EXPECT_EQ(txt(r, "GUID2"), g); }
       if (!txt(r, "GUID2").empty()) linked[txt(r, "GUID2")]++;
       if (num(r, "OBR_VIS") == 1) finals.insert(g);
       // The tariff: none for the visits of an appeal, for care of patients attached to the
