@@ -1199,7 +1199,11 @@ Result generate(const Options& o) {
                                snilsCheckDigits(doctor) + "</CODE_MD></MR_USL_N>";
     // The components carry no result or outcome of their own; the final record states the
     // health group (result 21 of a check-up) and the outcome "examination" (6).
+    // A check-up's records are paid as a case (IDSP 30: no per-head flag on check-ups); the final
+    // record is a therapist's (kind of care 12), the investigation a component without a doctor's
+    // kind (0).
     auto shared = [&](Rec& r) {
+      r.number("IDSP", 30);
       r.text("NHISTORY", history);
       r.date("DATE_POST", first);
       r.date("DATE_VIPIS", examDay);
@@ -1214,6 +1218,7 @@ Result generate(const Options& o) {
     f.text("MR_USL_N", worker);
     f.number("RSLT", 21);
     f.number("ISHOD", 6);
+    f.number("VIDPOM", 12);
     w.tariff(f, c.tariff);
     push(f, gFinal, false, true);
     const long finalNo = long(recs.size());
@@ -1227,6 +1232,7 @@ Result generate(const Options& o) {
       const std::string gTest = hex32(rng);
       Rec b = w.start(x, Service{1, prev, c.test, 0, 0, std::nullopt}, testDay, testDay, gTest, gFinal);
       shared(b);
+      b.number("VIDPOM", 0);
       push(b, gTest, false, false);
     }
     return finalNo;

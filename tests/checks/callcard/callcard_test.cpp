@@ -120,4 +120,26 @@ TEST_F(CallCard, CallCardFieldsOnAPolyclinicRecord) {
                  {{362, "(Sp_Brig= 3)"}, {933, "(SP_DT3=2025-03-03T10:30)"}}});
 }
 
+TEST_F(CallCard, ArrivalAgainstTheStages) {
+  const FieldValues taken = {{"SP_DATE", Value(d(2025, 3, 3))}, {"SP_TIME", Value("10:50")}};
+  auto with = [&](FieldValues more) {
+    FieldValues v = taken;
+    for (auto& m : more) v.push_back(m);
+    return v;
+  };
+  std::vector<CheckCase> cases = {
+      C("taken to hospital after the end", with({{"RSLT", Value(3)}, {"SP_TIME", Value("11:20")},
+                                                 {"SP_DT4", Value("2025-03-03T10:50")}}),
+        {{339, "(Rslt=  3) (Sp_Date=03.03.2025, Sp_Time=11:20)"}}),
+      C("hand-over after the arrival", with({{"RSLT", Value(2)}, {"SP_DT4", Value("2025-03-03T10:55")}}),
+        {{950, "(Sp_DT4=2025-03-03T10:55)(Sp_Date=03.03.2025, Sp_Time=10:50)"}}),
+      C("arrival before the third stage", with({{"RSLT", Value(4)}, {"SP_TIME", Value("10:20")}}),
+        {{951, "(Sp_DT3=2025-03-03T10:30)(Sp_Date=03.03.2025, Sp_Time=10:20)"}}),
+      C("arrival before the third stage, result 11", with({{"RSLT", Value(11)}, {"SP_TIME", Value("10:20")}}),
+        {{952, "(Sp_DT3=2025-03-03T10:30)(Sp_Date=03.03.2025, Sp_Time=10:20)"}}),
+      C("arrival on a call left at home", with({}), {{338, "(Rslt=402)"}}),
+  };
+  for (const auto& c : cases) bench.runCase(c);
+}
+
 }  // namespace

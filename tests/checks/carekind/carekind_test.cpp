@@ -149,4 +149,73 @@ TEST(CareKind, KindOfCareOfAVisitGroup) {
   }
 }
 
+TEST(CareKind, KindOfCareByFileAndSpeciality) {
+  CheckBench bench;
+  auto kind = [](std::string p = {}, std::string cym2 = "202503") {
+    return [p, cym2](chk::RecordContext& x) {
+      x.CPARAM_EX = p;
+      x.CYM2 = cym2;
+    };
+  };
+  const FieldValues visit = {{"USL_OK", Value(3)}, {"PLACE", Value(1)}, {"IDDOCT", Value("s1")},
+                             {"VIDPOM", Value(21)}};
+  auto with = [&](FieldValues m) {
+    FieldValues b = visit;
+    for (auto& x : m) b.push_back(x);
+    return b;
+  };
+  std::vector<CheckCase> cases = {
+      {"high-tech care", nvid(2), {{"VIDPOM", Value(31)}}, {},
+       [](chk::RecordContext& x) { x.LHMP = true; }, chk::PCHVIDPOM, {{327, " (VidPom=31)"}}},
+      {"paraclinic research", nvid(3), {{"USL_OK", Value(3)}, {"VIDPOM", Value(31)}}, {}, {},
+       chk::PCHVIDPOM, {{1543, " (VidPom=31)"}}},
+      {"paraclinic round the clock", nvid(3), {{"USL_OK", Value(1)}, {"VIDPOM", Value(13)}}, {}, {},
+       chk::PCHVIDPOM, {{1592, " (VidPom=13)"}}},
+      {"paraclinic other condition", nvid(3), {{"USL_OK", Value(2)}, {"VIDPOM", Value(13)}}, {}, {},
+       chk::PCHVIDPOM, {}},
+      {"ambulance of a therapist", nvid(4), {{"VIDPOM", Value(21)}}, {}, kind("{TERAP=1}"),
+       chk::PCHVIDPOM, {{1476, " (VidPom=21)"}}},
+      {"component without a doctor", nvid(1), with({{"DETAIL", Value(1)}, {"IDDOCT", Value("")}}), {},
+       kind(), chk::PCHVIDPOM, {{1480, " (VidPom=21)"}}},
+      {"fertilisation at the day hospital", nvid(1), with({{"PLACE", Value(6)}}), {},
+       kind("{EKO=1}"), chk::PCHVIDPOM, {{1487, " (VidPom=21)"}}},
+      {"telemedicine", nvid(1), with({}), {}, kind("{TELE=1}"), chk::PCHVIDPOM,
+       {{1654, " (VidPom=21)"}}},
+      {"therapist's visit", nvid(1), with({}), {}, kind("{TERAP=1}"), chk::PCHVIDPOM,
+       {{1484, " (VidPom=21)"}}},
+      {"dispensary final from 202403", nvid(1), with({{"DISP_TYP", Value(1)}}), {},
+       [](chk::RecordContext& x) {
+         x.dispRole = 2;
+         x.CYM2 = "202403";
+       },
+       chk::PCHVIDPOM, {{2070, " (VidPom=21)"}}},
+      {"dispensary final before 202403", nvid(1), with({{"DISP_TYP", Value(1)}}), {},
+       [](chk::RecordContext& x) {
+         x.dispRole = 2;
+         x.CYM2 = "202402";
+       },
+       chk::PCHVIDPOM, {{1481, " (VidPom=21)"}}},
+      {"dispensary component from 202403", nvid(1), with({{"DISP_TYP", Value(1)}}), {},
+       kind("", "202403"), chk::PCHVIDPOM, {{2071, " (VidPom=21)"}}},
+      {"dispensary component before 202403", nvid(1), with({{"DISP_TYP", Value(1)}}), {},
+       kind("", "202402"), chk::PCHVIDPOM, {{1483, " (VidPom=21)"}}},
+      {"form: neonatology planned", nvid(1), {{"USL_OK", Value(3)}, {"FOR_POM", Value(3)}}, {},
+       kind("{NEOTLOG=1}"), chk::PCHFOR_POM, {{1492, "(For_Pom='3')"}}},
+      {"form: polyclinic day stay urgent", nvid(1), {{"USL_OK", Value(2)}, {"FOR_POM", Value(2)}}, {},
+       kind(), chk::PCHFOR_POM, {{1499, "(For_Pom='2')"}}},
+      {"form: paraclinic research urgent", nvid(3), {{"USL_OK", Value(3)}, {"FOR_POM", Value(2)}}, {},
+       kind(), chk::PCHFOR_POM, {{1563, "(For_Pom='2')"}}},
+  };
+  for (const auto& c : cases) bench.runCase(c);
+  // the urgent form of a round-the-clock stay is refused only before February 2022; an emergency
+  // form other than 1 and 3 later (with the later code)
+  auto at = [](plat::Date d) { return [d](chk::RecordContext& x) { x.DDATE_END = d; }; };
+  bench.runCase({"paraclinic round the clock urgent in January 2022", nvid(3),
+                 {{"USL_OK", Value(1)}, {"FOR_POM", Value(2)}}, {}, at(d(2022, 1, 31)), chk::PCHFOR_POM,
+                 {{1635, "(For_Pom='2')"}}});
+  bench.runCase({"paraclinic round the clock above base not planned", nvid(3),
+                 {{"USL_OK", Value(1)}, {"FOR_POM", Value(1)}, {"OVER_BASE", Value(2)}}, {},
+                 at(d(2022, 3, 1)), chk::PCHFOR_POM, {{1912, "(For_Pom='1')"}}});
+}
+
 }  // namespace

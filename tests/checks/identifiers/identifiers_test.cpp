@@ -184,4 +184,65 @@ TEST(Identifiers, BedLinks) {
   for (const auto& c : cases) bench.runCase(c);
 }
 
+TEST(Identifiers, DialysisAndFinalRecordLinks) {
+  CheckBench bench;
+  auto stayOf = [](std::vector<Value> beds, std::vector<Value> services = {}, const char* cym2 = "202503") {
+    return [=](chk::RecordContext& x) {
+      x.AHISTORY = history(beds);
+      x.AUSLDIAL = Value::array(services);
+      x.CYM2 = cym2;
+    };
+  };
+  auto dialysis = [](FieldValues more) {
+    FieldValues v = {{"GUID1", Value("D1")}, {"GUID3", Value("G1")}, {"USL_OK", Value(1)},
+                     {"DETAIL", Value(3)}, {"PLACE", Value(5)}};
+    for (auto& m : more) v.push_back(m);
+    return v;
+  };
+  const FieldValues dialRecord = {{"GUID1", Value("G2")}, {"GUID2", Value("G2")}, {"PLACE", Value(2)}};
+  std::vector<CheckCase> cases = {
+      {"haemodialysis service to a record at place 2", nvid(1),
+       {{"GUID1", Value("D1")}, {"GUID2", Value("G2")}, {"USL_OK", Value(3)}, {"DETAIL", Value(3)},
+        {"PLACE", Value(1)}},
+       {dialRecord}, [](chk::RecordContext& x) { x.CPARAM_EX = "{DIAL=1}"; }, chk::PCHGUID2,
+       {{879, "(Guid2='G2')"}}},
+      {"dialysis record naming another", nvid(1),
+       {{"GUID1", Value("G1")}, {"GUID2", Value("G2")}, {"USL_OK", Value(3)}, {"PLACE", Value(1)}},
+       {dialRecord}, [](chk::RecordContext& x) { x.LDIAL = true; }, chk::PCHGUID2,
+       {{878, "(GUID1=G1, GUID2=G2)"}}},
+      {"dispensary final naming another", nvid(1),
+       {{"GUID1", Value("G1")}, {"GUID2", Value("G2")}, {"USL_OK", Value(3)}, {"PLACE", Value(1)},
+        {"DISP_TYP", Value(1)}},
+       {dialRecord}, {}, chk::PCHGUID2, {{887, "(GUID1=G1, GUID2=G2)"}}},
+      {"dialysis service to no bed of the stay", nvid(2), dialysis({}), {},
+       stayOf({bed(2, 1, 5, "G9", "")}), chk::PCHGUID3, {{1191, "(Guid3='G1')"}}},
+      {"dialysis service to a bed without KSG or high-tech care", nvid(2), dialysis({}), {},
+       stayOf({bed(2, 1, 0, "G1", "")}), chk::PCHGUID3, {{1680, "(Guid3='G1')"}}},
+      {"dialysis service at another place than its bed", nvid(2), dialysis({{"PLACE", Value(4)}}), {},
+       stayOf({bed(2, 1, 5, "G1", "", "I10", 5)}), chk::PCHGUID3,
+       {{1559, cp("(на записи по услуге диализа PLACE=' 4', на записи койки PLACE=' 5') (Guid3='G1')"_cp)}}},
+      {"dialysis service admitted otherwise than its bed, from 202406", nvid(2),
+       dialysis({{"P_PER", Value(2)}}), {}, stayOf({bed(2, 1, 5, "G1", "", "I10", 5, 0, 1)}),
+       chk::PCHGUID3,
+       {{2130, cp("(на записи по услуге диализа P_Per='2', на записи койки P_Per='1') (Guid3='G1')"_cp)}}},
+      {"the same before 202406", nvid(2), dialysis({{"P_PER", Value(2)}}), {},
+       stayOf({bed(2, 1, 5, "G1", "", "I10", 5, 0, 1)}, {}, "202405"), chk::PCHGUID3, {}},
+      {"day-stay dialysis service to an above-base bed", nvid(2),
+       dialysis({{"USL_OK", Value(2)}}), {}, stayOf({bed(2, 1, 5, "G1", "", "I10", 5, 0, 1, 3)}),
+       chk::PCHGUID3, {{2044, "(Guid3='G1')"}}},
+      {"polyclinic dialysis service whose bed link is not its case link", nvid(1),
+       dialysis({{"USL_OK", Value(3)}, {"GUID2", Value("G2")}}), {}, {}, chk::PCHGUID3,
+       {{1236, "(Guid3='G1')"}}},
+      {"bed linked to a dialysis service", nvid(2),
+       {{"GUID1", Value("G1")}, {"GUID3", Value("D2")}, {"USL_OK", Value(1)}, {"KSG", Value(5)}}, {},
+       stayOf({}, {Value::array({Value(3), Value(0), Value("D2")})}), chk::PCHGUID3,
+       {{1197, "(Guid3='D2')"}}},
+      {"bed linked to a bed without KSG", nvid(2),
+       {{"GUID1", Value("G1")}, {"GUID3", Value("G0")}, {"USL_OK", Value(1)}, {"KSG", Value(5)}}, {},
+       stayOf({bed(2, 1, 0, "G0", ""), bed(1, 2, 5, "G1", "G0")}), chk::PCHGUID3,
+       {{1199, "(Guid3='G0')"}}},
+  };
+  for (const auto& c : cases) bench.runCase(c);
+}
+
 }  // namespace

@@ -339,8 +339,10 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       // record (the discharge bed of a stay, the final record of an appeal); no record names a bed.
       EXPECT_EQ(txt(r, "GUID3"), "");
       // (a stay, at the hospital or the polyclinic's day hospital, is a case of its own)
+      // (and so is a preventive check-up, "П" at place 1, its records naming the final one)
       const bool stay = num(r, "USL_OK") == 1 || num(r, "USL_OK") == 2;
-      if (!stay && num(r, "OBR_VIS") == 0) { EXPECT_EQ(txt(r, "GUID2"), ""); }
+      const bool checkUp = k.kind == 'N' && txt(r, "PURPOSE") == std::string("П"_cp);
+      if (!stay && !checkUp && num(r, "OBR_VIS") == 0) { EXPECT_EQ(txt(r, "GUID2"), ""); }
       if (num(r, "OBR_VIS") == 1 || (stay && num(r, "RSLT") != 0)) { EXPECT_EQ(txt(r, "GUID2"), g); }
       if (!txt(r, "GUID2").empty()) linked[txt(r, "GUID2")]++;
       if (num(r, "OBR_VIS") == 1) finals.insert(g);
