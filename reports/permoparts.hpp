@@ -1,0 +1,37 @@
+// reports/permoparts.hpp: the sub-reports of the per-MO report of a register screen: polyclinic
+// care of one place of the MO in the month (`SVODMONTH`), by speciality and percent, each purpose
+// of the place its own block of columns, split by financing contract or insurer when asked and by
+// attachment role for a fund-holder.
+//
+// Promises:
+//   - only the current `LPU` MO's rows of the month and place are read; `VED` is put back;
+//   - a fund-holder's uninsured row goes to "Незастрахованные" whatever its attachment;
+//   - nothing found gives no record.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "framework/report.hpp"
+
+namespace rp {
+
+// What the per-MO report fixes before its sub-reports run.
+struct PerMoRun {
+  int mo = 0;            // the MO (the current `LPU` row)
+  int month = 0;         // `NSETMONTH`
+  std::string yearMonth; // `CYEARMONTH`
+  bool lstatus = false;  // `LSTATUS`: the population columns are filled
+  int npop1 = 2, npop2 = 2;
+};
+
+// The MO is a fund-holder in the month: `MASTER`, `NOR_PAY` 2 and the month within the attachment
+// window.
+bool perMoFundHolder(const PerMoRun& run);
+
+// Polyclinic place `place`: financing (1 insured, 2 non-insured, 3 all), source, insurers and
+// contracts (1 disclosed), volumes, payment (2 pensioners' subsidy), paid-by.
+std::optional<fw::ReportRecord> SVODMONTH(const PerMoRun& run, int place, int financing, int source,
+                                          int insurers, int contracts, int volumes, int payment, int paidBy);
+
+}  // namespace rp
