@@ -70,5 +70,38 @@ TEST_F(PerMoParts, RolesOfAFundHolder) {
   EXPECT_TRUE(has(t, "7 770.00")) << t;
 }
 
+// The hospital place groups of MO 101 in March: the 24-hour hospital counts patients from VISIT,
+// reanimation and the day hospital from BED_DAY.
+TEST_F(PerMoParts, HospitalPlaceGroups) {
+  onLpu(101);
+  rp::PerMoRun run;
+  run.mo = 101;
+  run.month = 3;
+  run.yearMonth = "202403";
+  struct Case {
+    int place;
+    bool day;
+    const char* caption;
+    const char* row;
+  } cases[] = {
+      {5, false, "Круглосуточный стационар"_utf8, "|ТЕРАПЕВТИЧЕСКИЕ          |взр|100|     3|    30|99000.00|     3|    30|"_utf8},
+      {4, false, "Реанимация"_utf8, "|РЕАНИМАЦИОННЫЕ           |взр|100|     1|     2|5500.00|     1|     2|"_utf8},
+      {4, true, "Стационар дневного пребывания"_utf8, "|ТЕРАПЕВТИЧЕСКИЕ          |взр|100|     2|    10|8800.00|     2|    10|"_utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    const auto rec = rp::SVODMONTHS(run, c.place, c.day, 3, 3, 2, 2, 2, 0, 0, 1);
+    ASSERT_TRUE(rec.has_value());
+    fw::ReportRecord all;
+    all.composite = true;
+    fw::FAADDTEXT(all, *rec);
+    std::string t;
+    for (const auto& l : all.lines) t += fw::replaceBoxCodes(l, true) + "\n";
+    t = plat::text::toUtf8(t);
+    EXPECT_TRUE(has(t, c.caption)) << t;
+    EXPECT_TRUE(has(t, c.row)) << t;
+  }
+}
+
 }  // namespace
 }  // namespace rptest
