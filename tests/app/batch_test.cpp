@@ -374,6 +374,7 @@ std::vector<Row> ambulanceCalls(bool overVolume) {
       if (f == "PLACE") v = Value(20);
       if (f == "PURPOSE") v = Value("1 ");
       if (f == "COD_SPEC") v = Value(2001);
+      if (f == "P_CEL") v = Value("");  // no visit purpose on a call
       if (f == "USL_OK") v = Value(4);
       if (f == "C_ZAB") v = Value(0);  // no disease character on a call
       if (f == "VIDPOM") v = Value(2);
@@ -491,6 +492,8 @@ TEST_F(Batch, APassedFileInModeOneIsAccepted) {
 TEST_F(Batch, AVisitWithinAnAppealTakesItsCountFromTheFinalRecord) {
   Row final = visit(1), within = visit(2), next = visit(3);
   final.push_back({"OBR_VIS", Value(1)});
+  for (auto& [f, v] : final)
+    if (f == "P_CEL") v = Value("3.0");  // the visit purpose of an appeal
   final.push_back({"GUID2", Value("GUID1")});
   // two visits of one day, the first planning the second; they share the final record's case
   // history, and the result and outcome of an appeal stand on its final record only
@@ -523,6 +526,8 @@ TEST_F(Batch, AVisitWithinAnAppealTakesItsCountFromTheFinalRecord) {
 TEST_F(Batch, AVisitOfAnotherCaseHistoryIsNamedAgainstItsFinalRecord) {
   Row final = visit(1), within = visit(2), next = visit(3);
   final.push_back({"OBR_VIS", Value(1)});
+  for (auto& [f, v] : final)
+    if (f == "P_CEL") v = Value("3.0");  // the visit purpose of an appeal
   final.push_back({"GUID2", Value("GUID1")});
   for (Row* r : {&within, &next}) {
     r->push_back({"OBR_VIS", Value(2)});

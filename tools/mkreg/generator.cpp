@@ -49,6 +49,8 @@ const std::vector<Family>& families() {
       {"licence", 1778, 0, false,
        "a visit of a speciality whose licence does not hold in the month, at its tariff (error 1778; N)"},
       {"document", 270, 0, false, "the document number cut to 5 digits (error 270)"},
+      {"pcel", 1183, 0, false, "a visit purpose \"2.6\" on a single treatment visit at place 1 (error 1183; N)"},
+      {"naz", 1896, 0, false, "an appointment \"N=1~R=3~IDDOKT=27~V=1\" on a single visit (error 1896; N)"},
   };
   return f;
 }
@@ -794,6 +796,30 @@ class Writer {
 };
 
 // What the families need to know of a written record to place a fault in it.
+// The visit purpose code of a clean polyclinic record of a speciality without parameters and
+// without dispensary observation: preventive single visits (places 1-2 "П", place 7 with a Z
+// diagnosis) 2.6, at place 2 2.5; other single visits 1.0, at place 2 1.2; appeals 3.0 for the
+// final record and 1.0 for its visits, at place 2 1.2.
+std::string visitPurposeCode(int place, const std::string& purpose, int obrVis, const std::string& mkb) {
+  if (place == 2) return obrVis == 0 && purpose.rfind("П"_cp, 0) == 0 ? "2.5" : "1.2";
+  if (obrVis == 1) return "3.0";
+  if (obrVis == 2) return "1.0";
+  const bool preventive = (place == 1 && purpose.rfind("П"_cp, 0) == 0) || (place == 7 && mkb.rfind("Z", 0) == 0);
+  return preventive ? "2.6" : "1.0";
+}
+
+// Writes the visit purpose code of the record's place, purpose, appeal flag and diagnosis:
+// polyclinic records, and paraclinic ones from 202408.
+void putVisitPurpose(const dbf::Table& table, char kind, int yearMonth, std::string& bytes) {
+  if (kind != 'N' && !(kind == 'C' && yearMonth >= 202408)) return;
+  if (table.fieldIndex("P_CEL") < 0) return;
+  auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+  const std::string code = visitPurposeCode(
+      int(dbf::getNumber(field("PLACE"), bytes)), plat::rtrim(dbf::getText(field("PURPOSE"), bytes)),
+      int(dbf::getNumber(field("OBR_VIS"), bytes)), dbf::getText(field("COD_MKB"), bytes));
+  dbf::putText(field("P_CEL"), bytes, code);
+}
+
 struct Written {
   std::string guid1;
   bool single;    // a record of its own (no appeal, no stay chain): a fault may go here
@@ -912,6 +938,7 @@ Result generate(const Options& o) {
   };
   // Records go to the file as they are drawn; the faults are written over them afterwards.
   auto push = [&](Rec& r, const std::string& g, bool single, bool tariffed) {
+    putVisitPurpose(table, kind, m.year * 100 + m.month, r.bytes());
     table.append(r.bytes());
     auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
     const bool visit = table.fieldIndex("PLACE") >= 0 &&
@@ -1093,9 +1120,12 @@ Result generate(const Options& o) {
     for (long k = 0; k < count; ++k) {
       std::vector<long> fit;
       for (long i : pool)
-        if ((f.code != 128 && f.code != 1778) ||
-            (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit)))
+        if (f.code == 1183 || f.code == 1896) {
+          if (kind == 'N' && recs[size_t(i)].visit) fit.push_back(i);
+        } else if ((f.code != 128 && f.code != 1778) ||
+                   (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit))) {
           fit.push_back(i);
+        }
       if (fit.empty()) fail(std::string("too few records for the family ") + f.name);
       long i = rng.pick(fit);
       pool.erase(std::find(pool.begin(), pool.end(), i));
@@ -1159,6 +1189,7 @@ Result generate(const Options& o) {
             dbf::putText(field("COD_MKB"), rec.bytes, plan.examination);
             if (table.fieldIndex("C_ZAB") >= 0) dbf::putNumber(field("C_ZAB"), rec.bytes, 0);
           }
+          putVisitPurpose(table, kind, m.year * 100 + m.month, rec.bytes);
           break;
         }
         case 1778: {
@@ -1167,6 +1198,7 @@ Result generate(const Options& o) {
           dbf::putText(field("PURPOSE"), rec.bytes, u.purpose);
           dbf::putNumber(field("COD_SPEC"), rec.bytes, u.spec);
           dbf::putNumber(field("TARIF"), rec.bytes, u.tariff);
+          putVisitPurpose(table, kind, m.year * 100 + m.month, rec.bytes);
           break;
         }
         case 270: {
@@ -1174,6 +1206,13 @@ Result generate(const Options& o) {
           dbf::putText(field("DOCNUM"), rec.bytes, n.substr(0, 5));
           break;
         }
+        case 1183:
+          dbf::putText(field("P_CEL"), rec.bytes, "2.6");
+          break;
+        case 1896:
+          if (table.fieldIndex("NAZ") < 0) fail("the month's template has no NAZ for the family naz");
+          dbf::putText(field("NAZ"), rec.bytes, "N=1~R=3~IDDOKT=27~V=1");
+          break;
         case 286:
           dbf::putText(field("COD_MKB"), rec.bytes, "Q99.9");
           break;

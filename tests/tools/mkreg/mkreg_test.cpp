@@ -577,7 +577,9 @@ TEST(Mkreg, MalignantRecordsCarryTheirOncologyServices) {
     std::vector<std::string> indexes;
     for (const auto& e : fsys::directory_iterator(own.home() / "ECO")) {
       const std::string n = plat::text::upper(e.path().filename().string());
-      if (n.rfind("MKB", 0) == 0 && plat::text::upper(e.path().extension().string()) == ".NTX")
+      // MKB's own index files (MKB1.NTX, ...), not those of MKB_O
+      if (n.rfind("MKB", 0) == 0 && n.size() > 3 && std::isdigit(static_cast<unsigned char>(n[3])) &&
+          plat::text::upper(e.path().extension().string()) == ".NTX")
         indexes.push_back(e.path().string());
     }
     plat::db::Workspace ws;
