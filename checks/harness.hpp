@@ -38,6 +38,7 @@
 #include "platform/db/workarea.hpp"
 #include "platform/db/workspace.hpp"
 #include "platform/text/date.hpp"
+#include "recvcore/errtable.hpp"
 #include "recvcore/state.hpp"
 #include "startup/insurers.hpp"
 
@@ -198,8 +199,13 @@ class ErrorWriter {
   // Appends one block to list n (1 rejected, 2 incorrect data, 3 corrections) followed by CR LF,
   // lists 2 and 3 with their heading line before their first block; false when the write failed.
   virtual bool writeList(int n, const std::string& text) = 0;
-  // Writes one MEK row per entry for the current record and returns the list lines (FMEK).
-  virtual std::string mek(const std::vector<ErrEntry>& entries) = 0;
+  // Writes one MEK row per entry for the current record with the flag PRIZN (0 for the findings
+  // of the record checks) and returns the list lines (FMEK).
+  virtual std::string mek(const std::vector<ErrEntry>& entries, int flag) = 0;
+  std::string mek(const std::vector<ErrEntry>& entries) { return mek(entries, 0); }
+  // Writes the one row given whole ({class, code, comment}) for the current record with the flag
+  // PRIZN (the passes over the whole file); "" (FMEK's row form).
+  virtual std::string mekRow(const rc::MekRow& row, int flag) = 0;
   // Whether list n was written during this receive.
   virtual bool written(int n) const = 0;
 };

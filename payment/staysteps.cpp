@@ -1,11 +1,10 @@
 // payment/staysteps.cpp: the hospital-stay and KSG steps of the record loop, registered by name:
-// the discharge data of the chain (step 4), the stay summary with its stay numbers and cases
-// (step 12), the discharge bed's case and the case's bed days (steps 12, 28), and the grouper's
-// group of a KSG bed (step 15).
+// the discharge data of the chain (step 4), the discharge bed's case and the case's bed days
+// (steps 12, 28), and the grouper's group of a KSG bed (step 15). The stay summary and its checks
+// (step 12) are payment/staychecks.cpp.
 //
-// The stay checks that follow the summary and the codes of the KSG statement check are not built
-// here: their steps note themselves as not built, and a KSG bed whose stated group is not the
-// grouper's stays unpriced.
+// The codes of the KSG statement check are not built here: its step notes itself as not built,
+// and a KSG bed whose stated group is not the grouper's stays unpriced.
 #include "checks/harness.hpp"
 #include "checks/recfields.hpp"
 #include "payment/grouper.hpp"
@@ -17,15 +16,6 @@ namespace pay {
 namespace {
 
 plat::Value vipiska(chk::CheckEnv& e, const chk::Args&) { return FVIPISKA(e); }
-
-// Step 12: the stay summary; the stay checks on it are not built yet.
-plat::Value checkStay(chk::CheckEnv& e, const chk::Args& a) {
-  const int stayType = a.empty() ? e.rx.stayType : int(a[0].number());
-  e.rx.AUSLDIAL = plat::Value::array();
-  e.rx.AHISTORY = FHISTORY(e, stayType);
-  e.skipNotBuilt("PCHECKSTAC");
-  return plat::Value();
-}
 
 plat::Value sluchVip(chk::CheckEnv& e, const chk::Args& a) {
   const plat::Value& h = e.rx.AHISTORY;
@@ -71,7 +61,6 @@ plat::Value checkKsg(chk::CheckEnv& e, const chk::Args& a) {
 
 RVMO_CHECK_FAMILY(stays)
 RVMO_REGISTER_CHECK(FVIPISKA, vipiska);
-RVMO_REGISTER_CHECK(PCHECKSTAC, checkStay);
 RVMO_REGISTER_CHECK(FSLUCH_VIP, sluchVip);
 RVMO_REGISTER_CHECK(FBED_SLUCH, bedSluch);
 RVMO_REGISTER_CHECK(PCHKPG_KSG, checkKsg);

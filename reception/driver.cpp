@@ -85,7 +85,11 @@ class ListWriter : public chk::ErrorWriter {
   bool writeList(int n, const std::string& text) override {
     return writeListBlock(lists[size_t(n - 1)], n, text);
   }
-  std::string mek(const std::vector<ErrEntry>& entries) override { return FMEK(entries); }
+  using chk::ErrorWriter::mek;
+  std::string mek(const std::vector<ErrEntry>& entries, int flag) override {
+    return FMEK(entries, flag);
+  }
+  std::string mekRow(const MekRow& row, int flag) override { return FMEK(row, flag); }
   bool written(int n) const override { return lists[size_t(n - 1)].written; }
   void closeAll() {
     for (auto& l : lists)

@@ -60,6 +60,12 @@ struct Order {
   std::unique_ptr<ntx::Cursor> cursor;
 };
 
+// Hash of a field name that takes a string_view as well as a string (heterogeneous look-up).
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 struct WorkArea::Impl {
   std::vector<std::unique_ptr<Order>> orders;
   std::string rec;   // the record buffer
@@ -73,7 +79,8 @@ struct WorkArea::Impl {
   bool pending = false;
   WorkArea* parent = nullptr;
   expr::CompiledPtr parentKey;
-  std::unordered_map<std::string, int> fieldMap;  // upper-case name -> 1-based position
+  // upper-case name -> 1-based position; looked up by a string_view without a copy
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> fieldMap;
 };
 
 }  // namespace plat::db

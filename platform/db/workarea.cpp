@@ -109,6 +109,17 @@ OpenMode WorkArea::mode() const {
 // ---- fields ------------------------------------------------------------------------------------
 
 int WorkArea::fieldPos(std::string_view name) const {
+  // Most callers pass the name as the table spells it (upper case, no blanks): look it up as it
+  // stands; any other spelling is brought to that form first.
+  bool canonical = !name.empty() && name.front() != ' ' && name.back() != ' ';
+  for (size_t i = 0; canonical && i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    canonical = c < 0x80 ? !(c >= 'a' && c <= 'z') : !text::isLower(c);
+  }
+  if (canonical) {
+    auto it = p_->fieldMap.find(name);
+    return it == p_->fieldMap.end() ? 0 : it->second;
+  }
   std::string key = text::upper(name);
   while (!key.empty() && key.back() == ' ') key.pop_back();
   size_t i = 0;
@@ -324,6 +335,12 @@ int WorkArea::orderKeySize(int n) const {
   if (n < 1 || n > orderCount())
     fail(EG_NOORDER, displayName(), "Order does not exist: " + std::to_string(n));
   return p_->orders[n - 1]->keySize;
+}
+
+const std::string& WorkArea::orderFile(int n) const {
+  if (n < 1 || n > orderCount())
+    fail(EG_NOORDER, displayName(), "Order does not exist: " + std::to_string(n));
+  return p_->orders[n - 1]->hostPath;
 }
 
 std::string WorkArea::currentKey(int n) const {

@@ -105,6 +105,8 @@ class WorkArea : public expr::FieldSource {
   // Key expression text and key size of order n (1-based).
   const std::string& orderKey(int n) const;
   int orderKeySize(int n) const;
+  // The host path of the index file of order n (1-based), as attached.
+  const std::string& orderFile(int n) const;
   // The key of order n on the current record (the record buffer).
   std::string currentKey(int n) const;
 

@@ -250,6 +250,7 @@ TEST_F(ReportDialog, MonthOfForm8IsThePreviousMonth) {
 TEST_F(ReportDialog, ReportsNotBuiltSaySoAfterTheirDialog) {
   year("2025");
   for (int mode : {6, 12, 4, 7, 10}) {
+    rp::registerDriver(mode, {});  // as a mode whose form is not linked in
     onLpu(mode == 10 ? 1 : 10);
     captured.clear();
     captureOnF12();

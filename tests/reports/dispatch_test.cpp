@@ -133,6 +133,7 @@ TEST_F(ReportDispatch, AModeWithoutDriverSaysSoAndWritesNothing) {
   keys("F12 Enter");
   rp::DialogValues v = rp::defaultValues(12, 2025);
   v.kvart = 1;
+  rp::registerDriver(12, {});  // as a mode whose form is not linked in
   ASSERT_EQ(rp::driverFor(12), nullptr);
   rp::MAKEDOC(v);
   ASSERT_EQ(captured.size(), 1u);

@@ -43,6 +43,8 @@ class MemoryErrorWriter : public chk::ErrorWriter {
     long recno;
     int code;
     std::string detail, field;
+    int flag = 0;  // PRIZN
+    int cls = 0;   // the class of a row given whole (0 for the entries of the checks)
   };
   std::vector<std::string> lists[3];
   std::vector<MekRow> mekRows;
@@ -55,13 +57,19 @@ class MemoryErrorWriter : public chk::ErrorWriter {
     lists[n - 1].push_back(text);
     return true;
   }
-  std::string mek(const std::vector<rc::ErrEntry>& entries) override {
+  using chk::ErrorWriter::mek;
+  std::string mek(const std::vector<rc::ErrEntry>& entries, int flag) override {
     std::string out;
     for (const auto& e : entries) {
-      mekRows.push_back({recno, e.code, e.detail, e.field});
+      mekRows.push_back({recno, e.code, e.detail, e.field, flag});
       out += std::string("\r\n        ") + std::to_string(e.code) + " " + e.detail;
     }
     return out;
+  }
+  // A row given whole: its code and comment, with its class and flag.
+  std::string mekRow(const rc::MekRow& row, int flag) override {
+    mekRows.push_back({recno, row.code, row.comment, "", flag, row.cls});
+    return {};
   }
   bool written(int n) const override { return !lists[n - 1].empty(); }
 };

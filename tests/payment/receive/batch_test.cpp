@@ -231,7 +231,8 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
       {"NPR_MO", "560001"},      {"NPR_DATE", "20250303"},  {"PODR", "201"}};
   auto rec = [&](int n, const Cells& more) { return numbered(bed, n, more); };
   const std::string guid2 = std::string(31, '0') + "2";
-  // Record 1 is a high-tech stay of its own (kind of care 32) with the method and kind of its HMP
+  // Record 1 is a high-tech stay of another patient (one person's stays may not overlap), of its
+  // own kind of care 32, with the method and kind of its HMP
   // row and its talon; records 2 and 3 are the two beds of another stay (its own case history):
   // the transfer bed without outcome and result, then the discharge bed (admitted by transfer).
   // Their main diagnoses differ, else the second
@@ -239,7 +240,8 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
   // the demo's group table, so they have no weight), so the later bed, the discharge bed, is the
   // paid one.
   write(b.extra / "IMPORT" / "S0022503.csv",
-        csvOf("NATIV15", {rec(1, {{"HMP_ID", "401"}, {"VID_HMP", "01.00.1.001"},
+        csvOf("NATIV15", {rec(1, {{"NUMBER", policyNumber(1971)}, {"DATE", "19710101"},
+                                  {"HMP_ID", "401"}, {"VID_HMP", "01.00.1.001"},
                                   {"METOD_HMP", "5"}, {"VIDPOM", "32"}, {"TARIF", "180000.00"},
                                   {"TAL_D", "20250301"}, {"TAL_P", "20250302"},
                                   {"TAL_NUM", "12.3456.78901.234"}}),

@@ -31,7 +31,9 @@ constexpr int kBeds = 20000;
 class NullWriter : public chk::ErrorWriter {
  public:
   bool writeList(int, const std::string&) override { return true; }
-  std::string mek(const std::vector<rc::ErrEntry>&) override { return {}; }
+  using chk::ErrorWriter::mek;
+  std::string mek(const std::vector<rc::ErrEntry>&, int) override { return {}; }
+  std::string mekRow(const rc::MekRow&, int) override { return {}; }
   bool written(int) const override { return false; }
 };
 

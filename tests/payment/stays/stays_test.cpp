@@ -529,7 +529,7 @@ TEST_F(Stays, EarlierBedOfTheDischargeCaseIsSizedAsTheCase) {
 }
 
 // The steps of the record loop call the stay summary, the discharge bed's case and the case's bed
-// days by name; the stay checks on the summary are still listed as not built.
+// days by name; none of them is listed as not built.
 TEST_F(Stays, StepsByName) {
   chk::clearSkipped();
   chk::CheckEnv& e = load({bed("G1", d(2025, 3, 1), d(2025, 3, 4), {{"COD_MKB", "I10"}, {"KSG", 411}, {"BED_REAN", 1}}),
@@ -549,8 +549,7 @@ TEST_F(Stays, StepsByName) {
   for (const char* built : {"FVIPISKA", "FSLUCH_VIP", "FBED_SLUCH", "FDS_ONKO"})
     EXPECT_TRUE(chk::isBuilt(built)) << built;
   const std::string notBuilt = chk::notBuiltText();
-  EXPECT_NE(notBuilt.find("PCHECKSTAC"), std::string::npos) << notBuilt;
-  for (const char* step : {"FVIPISKA", "FHISTORY", "FSLUCH_VIP", "FBED_SLUCH"})
+  for (const char* step : {"FVIPISKA", "FHISTORY", "PCHECKSTAC", "FSLUCH_VIP", "FBED_SLUCH"})
     EXPECT_EQ(notBuilt.find(step), std::string::npos) << step;
   chk::clearSkipped();
 }

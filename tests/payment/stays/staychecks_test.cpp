@@ -1,0 +1,246 @@
+// tests/payment/stays/staychecks_test.cpp: the checks of the beds a hospital stay holds:
+// reanimation beds, high-tech beds, beds above the base programme, antimicrobial-therapy and
+// immunisation beds, dialysis and voice specialities, each on the record it names.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "checks/harness.hpp"
+#include "payment/stays.hpp"
+#include "platform/text/literal.hpp"
+#include "tests/payment/stays/stayfixture.hpp"
+
+using namespace plat::text::literals;
+using paytest::d;
+using paytest::Fields;
+using plat::Value;
+using staytest::bed;
+
+namespace {
+
+// What a record of the stay gets: "code detail" entries.
+using Found = std::map<long, std::vector<std::string>>;
+// An expected entry, from UTF-8 or CP866 text.
+struct Entry {
+  std::string text;
+  Entry(const char* t) : text(t) {}
+  Entry(std::string t) : text(std::move(t)) {}
+  Entry(std::string_view t) : text(t) {}
+};
+using Want = std::map<long, std::vector<Entry>>;
+
+class StayChecks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t_.open("SPECIAL", {"1130,Хирургия,1,0,,0,0,0,0,К ,0"_utf8, "1140,Терапия,1,0,,0,0,0,0,К ,0"_utf8,
+                        "1170,Гинекология,1,0,{PATHOLOGY=1},0,0,0,0,К ,0"_utf8,
+                        "1180,Реанимация,1,0,{REANIM=1},0,0,0,0,К ,0"_utf8,
+                        "1190,Сверх программы,1,0,{KPG=0},0,0,0,0,К ,0"_utf8});
+    t_.open("KSG", {"1,20,411,st20.011,st20.011,Группа,13,0.60,1,1,0,,20220101,"_utf8,
+                    "1,10,403,st10.003,st10.003,Группа,13,0.95,1,1,0,,20220101,"_utf8,
+                    "1,4,450,st04.050,st04.050,Группа,13,1.80,1,1,0,{REAN2=1},20220101,"_utf8,
+                    "1,36,460,st36.025,st36.025,Группа,13,0.30,1,1,0,,20220101,"_utf8,
+                    "1,36,470,st36.014,st36.014,Группа,13,0.40,1,1,0,,20220101,"_utf8,
+                    "1,19,490,st19.090,st19.090,Группа,13,2.10,1,1,0,,20220101,"_utf8});
+    t_.open("USLUGI");
+    t_.open("MKB", {"I10,Гипертония,9,20000101,,,,,,"_utf8, "K35.8,Аппендицит,11,20000101,,,,,,"_utf8});
+    t_.open("KOEF");
+    t_.open("EXCLIST");
+    t_.open("KSG_BS", {"1,0,25000.00,0,0,20220101,"});
+    t_.open("SIZECMB", {"0,1,0,\"0,101\",0,1,,20220101,"});
+    t_.open("SZTAR", {"1,0,0,100,20220101,"});
+  }
+
+  struct Row {
+    std::string name;
+    std::string rm;
+    std::vector<Fields> beds;
+    Want want;
+    bool dial = false, voice = false, noDate = false;
+  };
+
+  // Every record of the stay in file order through the stay step, as the record loop runs it.
+  Found run(const Row& r) {
+    std::vector<Fields> recs = r.beds;
+    plat::Date post, vip;
+    for (const auto& f : recs)
+      for (const auto& [n, v] : f) {
+        if (n == "DATE_BEG" && (post.empty() || v.date() < post)) post = v.date();
+        if (n == "DATE_END" && v.date() > vip) vip = v.date();
+      }
+    for (auto& f : recs)
+      for (auto& [n, v] : f) {
+        if (n == "DATE_VIPIS") v = Value(vip);
+        if (n == "DATE_POST") v = Value(post);
+      }
+    chk::CheckEnv& e = bench_.load(recs);
+    staytest::chainOrders(e.rec.area(), bench_.dir());
+    bench_.rcx = chk::ReceiveContext{};
+    bench_.rcx.NVID = 2;
+    bench_.rcx.CYEARMONTH = r.rm;
+    bench_.totals = chk::ReceiveTotals{};
+    Found got;
+    for (long n = 1; n <= long(recs.size()); ++n) {
+      bench_.goTo(n);
+      bench_.rx = chk::RecordContext{};
+      if (!r.noDate) bench_.rx.DDATE_END = e.rec.date("DATE_VIPIS");
+      bench_.rx.stayType = 1;
+      bench_.rx.LDIAL = r.dial;
+      if (r.voice) bench_.rx.CPARAM_EX = "{VOICE=1}";
+      rc::AERR.clear();
+      e.call("PCHECKSTAC", {1});
+      for (const auto& x : rc::AERR) got[n].push_back(std::to_string(x.code) + " " + x.detail);
+    }
+    return got;
+  }
+
+  paytest::PayTables t_;
+  testsupport::CheckBench bench_{staytest::fields()};
+};
+
+std::string show(const Found& f) {
+  std::string s;
+  for (const auto& [n, v] : f)
+    for (const auto& x : v) s += "#" + std::to_string(n) + ": " + x + "\n";
+  return s;
+}
+
+Fields with(Fields f, const Fields& more) { return paytest::with(std::move(f), more); }
+
+TEST_F(StayChecks, BedsOfTheStayAgainstThePaymentRules) {
+  const Fields out = {{"ISHOD", 101}, {"RSLT", 101}};
+  const Fields rean = {{"PLACE", 14}};
+  const Fields i10 = {{"COD_MKB", "I10"}, {"KSG", 411}};
+  auto b = [](const char* g, plat::Date beg, plat::Date end, Fields more) {
+    return bed(g, beg, end, std::move(more));
+  };
+  const std::string rean3hi = std::string(" (в движении  3 реанимационные койки (исключены койки доп.оплаты и "
+                              "койки по ВМП))"_cp);
+  const std::string rean3(" (в движении  3 реанимационные койки (исключены койки доп.оплаты))"_cp);
+  const Fields imm = {{"COD_SPEC", 1170}, {"KSG", 460}, {"COD_MKB", "I10"}, {"COD_MKB1", "Z25.8"}};
+  const std::vector<Row> rows = {
+      {"three reanimation beds and an ordinary one, case month 2024-08",
+       "202408",
+       {b("G1", d(2024, 8, 1), d(2024, 8, 3), with(i10, rean)),
+        b("G2", d(2024, 8, 3), d(2024, 8, 5), with(with(i10, rean), {{"COD_SPEC", 1140}})),
+        b("G3", d(2024, 8, 5), d(2024, 8, 7), with(i10, {{"PLACE", 14}, {"COD_MKB", "K35.8"}})),
+        b("G4", d(2024, 8, 7), d(2024, 8, 15), with(i10, out))},
+       {{1, {"2154" + rean3hi}}, {2, {"2154" + rean3hi}}, {3, {"2154" + rean3hi}}}},
+      {"three reanimation beds only, receive month 2024-01",
+       "202401",
+       {b("G1", d(2024, 1, 1), d(2024, 1, 3), with(i10, rean)),
+        b("G2", d(2024, 1, 3), d(2024, 1, 5), with(with(i10, rean), {{"COD_SPEC", 1140}})),
+        b("G3", d(2024, 1, 5), d(2024, 1, 7), with(with(i10, rean), out))},
+       {{1, {"1940" + rean3}}, {2, {"1940" + rean3}}, {3, {"1940" + rean3}}}},
+      {"three reanimation beds only, receive month 2022-12",
+       "202212",
+       {b("G1", d(2022, 12, 1), d(2022, 12, 3), with(i10, rean)),
+        b("G2", d(2022, 12, 3), d(2022, 12, 5), with(with(i10, rean), {{"COD_SPEC", 1140}})),
+        b("G3", d(2022, 12, 5), d(2022, 12, 7), with(with(i10, rean), out))},
+       {{1, {"1603 (в движении  3 реанимационные койки)"_cp}},
+        {2, {"1603 (в движении  3 реанимационные койки)"_cp}},
+        {3, {"1603 (в движении  3 реанимационные койки)"_cp}}}},
+      {"two reanimation beds of one diagnosis, both groups for two",
+       "202408",
+       {b("G1", d(2024, 8, 1), d(2024, 8, 3), {{"PLACE", 14}, {"KSG", 450}}),
+        b("G2", d(2024, 8, 3), d(2024, 8, 6), with(out, {{"PLACE", 14}, {"KSG", 450}, {"COD_SPEC", 1140}}))},
+       {{1, {"2153 "}}}},
+      {"two reanimation beds of one diagnosis, one group for two",
+       "202408",
+       {b("G1", d(2024, 8, 1), d(2024, 8, 3), {{"PLACE", 14}, {"KSG", 450}}),
+        b("G2", d(2024, 8, 3), d(2024, 8, 6), with(out, {{"PLACE", 14}, {"KSG", 411}, {"COD_SPEC", 1140}}))},
+       {}},
+      {"two reanimation beds of different diagnoses",
+       "202408",
+       {b("G1", d(2024, 8, 1), d(2024, 8, 3), {{"PLACE", 14}, {"KSG", 450}}),
+        b("G2", d(2024, 8, 3), d(2024, 8, 6), with(with(out, i10), rean))},
+       {{1, {"2152 "}}, {2, {"2152 "}}}},
+      {"a reanimation bed without parameters beside a bed of another diagnosis",
+       "202504",
+       {b("G1", d(2025, 4, 1), d(2025, 4, 3), with(i10, rean)),
+        b("G2", d(2025, 4, 3), d(2025, 4, 10), with(out, {{"KSG", 403}}))},
+       {{1, {"2155 (Param_Ex(KSG)=<>)", "2156 "}}}},
+      {"a reanimation bed for two beside a bed of its diagnosis",
+       "202504",
+       {b("G1", d(2025, 4, 1), d(2025, 4, 3), {{"PLACE", 14}, {"KSG", 450}}),
+        b("G2", d(2025, 4, 3), d(2025, 4, 10), with(out, {{"KSG", 403}}))},
+       {}},
+      {"two immunisation beds 20 days apart of one main bed",
+       "202405",
+       {b("G1", d(2024, 5, 1), d(2024, 5, 5), imm),
+        b("G2", d(2024, 5, 1), d(2024, 5, 31), with(with(imm, out), {{"KSG", 411}})),
+        b("G3", d(2024, 5, 25), d(2024, 5, 30), imm)},
+       {{1, {"2079 (#     1 G1, период 01.05.2024-05.05.2024, #     3 G3, период "
+             "25.05.2024-30.05.2024)"_cp}}}},
+      {"a high-tech stay in reanimation, result 5",
+       "202405",
+       {b("G1", d(2024, 5, 1), d(2024, 5, 10), {{"PLACE", 14}, {"HMP_ID", 7}, {"ISHOD", 101}, {"RSLT", 5}})},
+       {}},
+      {"a high-tech stay in reanimation, result 1",
+       "202405",
+       {b("G1", d(2024, 5, 1), d(2024, 5, 10), {{"PLACE", 14}, {"HMP_ID", 7}, {"ISHOD", 101}, {"RSLT", 1}})},
+       {{1, {"2136 (RSLT= 1)"}}}},
+      {"two high-tech beds outside reanimation, case month 2024-03",
+       "202403",
+       {b("G1", d(2024, 3, 1), d(2024, 3, 5), {{"HMP_ID", 7}}),
+        b("G2", d(2024, 3, 5), d(2024, 3, 9), with(out, {{"HMP_ID", 7}, {"COD_SPEC", 1140}}))},
+       {{1, {"798 (кол-во коек, на которых оказывалась ВМП -  2: #     1 G1, #     2 G2)"_cp}}}},
+      {"a high-tech bed in a stay with a group of st19.090 to st19.102",
+       "202504",
+       {b("G1", d(2025, 4, 1), d(2025, 4, 5), {{"HMP_ID", 7}}),
+        b("G2", d(2025, 4, 5), d(2025, 4, 9), with(out, {{"KSG", 490}, {"COD_SPEC", 1140}}))},
+       {{1, {"1919 (# 2, Guid1=G2, КСГ490(st19.090))"_cp}}}},
+      {"an antimicrobial-therapy bed not covered by the next bed",
+       "202504",
+       {b("G1", d(2025, 4, 1), d(2025, 4, 5), {{"KSG", 470}}),
+        b("G2", d(2025, 4, 6), d(2025, 4, 10), with(out, {{"KSG", 403}, {"COD_MKB", "I10"}}))},
+       {{1, {"1835 (койка осн.забол. #     2 G2, 1130 Хирургия, st10.003, 06.04.2025-10.04.2025; "
+             "койка по АМТ #     1 G1, 1130 Хирургия, st36.014, 01.04.2025-05.04.2025)"_cp}}}},
+      {"an antimicrobial-therapy bed alone",
+       "202504",
+       {b("G1", d(2025, 4, 1), d(2025, 4, 5), with(out, {{"KSG", 470}}))},
+       {{1, {"1836 ", "1835 (не найдена койка по осн.заболеванию для койки по АМТ #     1 G1, 1130 "
+                      "Хирургия, st36.014, 01.04.2025-05.04.2025)"_cp}}}},
+      {"above the base programme in a stay of two beds",
+       "202504",
+       {b("G1", d(2025, 4, 1), d(2025, 4, 5), {{"OVER_BASE", 1}, {"COD_SPEC", 1190}}),
+        b("G2", d(2025, 4, 5), d(2025, 4, 9), with(out, {{"KSG", 403}}))},
+       {{1, {"643 в движении 2 койки"_cp}}}},
+      {"a dialysis speciality with two beds",
+       "202504",
+       {b("G1", d(2025, 4, 1), d(2025, 4, 5), i10), b("G2", d(2025, 4, 5), d(2025, 4, 9), with(out, {{"KSG", 403}}))},
+       {{1, {"621 (2 койки)"_cp}}, {2, {"621 (2 койки)"_cp}}},
+       true},
+      {"a voice speciality with two beds",
+       "202504",
+       {b("G1", d(2025, 4, 1), d(2025, 4, 5), i10), b("G2", d(2025, 4, 5), d(2025, 4, 9), with(out, {{"KSG", 403}}))},
+       {{1, {"676 в движении  2 койки"_cp}}, {2, {"676 в движении  2 койки"_cp}}},
+       false,
+       true},
+      {"no date of care: nothing checked",
+       "202504",
+       {b("G1", d(2025, 4, 1), d(2025, 4, 5), i10), b("G2", d(2025, 4, 5), d(2025, 4, 9), with(out, {{"KSG", 403}}))},
+       {},
+       true,
+       true,
+       true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Found got = run(r);
+    Found want;
+    for (const auto& [n, v] : r.want)
+      for (const Entry& x : v) want[n].push_back(x.text);
+    EXPECT_EQ(show(got), show(want));
+  }
+}
+
+// The stay step is built: it no longer notes itself as not built.
+TEST_F(StayChecks, StepIsBuilt) {
+  chk::clearSkipped();
+  run({"one bed", "202504", {bed("G1", d(2025, 4, 1), d(2025, 4, 5), {{"ISHOD", 101}, {"RSLT", 101}})}, {}});
+  EXPECT_TRUE(chk::isBuilt("PCHECKSTAC"));
+  EXPECT_EQ(chk::notBuiltText().find("PCHECKSTAC"), std::string::npos) << chk::notBuiltText();
+}
+
+}  // namespace
