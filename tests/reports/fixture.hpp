@@ -25,11 +25,14 @@ using namespace plat::text::literals;
 
 class ReportInstall : public sutest::Install {
  protected:
+  // The directory of tests/reports/ whose tables go over the demo installation.
+  std::string fixtureDir = "fixture";
+
   void SetUp() override {
     const fsys::path src(RVMO_SOURCE_DIR);
     ASSERT_EQ(su::install::mkinstMain({home.string(), (src / "data" / "dictionary").string(),
                                        (src / "data" / "demo").string(),
-                                       (src / "tests" / "reports" / "fixture").string()}),
+                                       (src / "tests" / "reports" / fixtureDir).string()}),
               0);
     back.emplace(con);
     configure();

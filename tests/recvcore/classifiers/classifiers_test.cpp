@@ -229,7 +229,7 @@ TEST_F(Classifiers, ResultsAndOutcomesByCareCondition) {
 }
 
 TEST_F(Classifiers, HighTechCareChecks) {
-  t_.open("HMP", {"101,Вид,301,09.00.1,12,1,,20200101,"_utf8});
+  t_.open("HMP", {"101,Вид,301,09.00.1,12,1,,20200101,,"_utf8});
   t_.open("HMP_MKB", {"301,C50.1,20200101,20250314"});
   t_.open("HMP_SPC", {"101,1149,1,20200101,", "101,1150,1,20250301,"});
   record("C50.1", 101, 1149, 1);
