@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/desktop.hpp"
+#include "framework/errorhandler.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/curses.hpp"
 #include "platform/console/line.hpp"
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
   try {
     su::PSTARTUP();
   } catch (const plat::Error& e) {
+    // A run-time error that no handler met ends the run as the handler's end would: with the
+    // run-time error log and the levels it was raised under.
+    fw::writeErrorLogOf(e);
     plat::con::setConsole(nullptr);
     console.reset();
     std::fprintf(stderr, "rvmo: %s %s\n", plat::text::toUtf8(e.info().operation).c_str(),

@@ -207,7 +207,27 @@ CreateHook setCreateHook(CreateHook hook) {
 
 void setCreationRunningHook(std::function<bool()> hook) { creationRunning() = std::move(hook); }
 
-bool writeErrorLog(const std::string& message, const std::string& path) {
+namespace {
+
+// The call-level lines of the log for the current trace, innermost first.
+std::string levelLines() {
+  const auto& t = trace();
+  std::string out;
+  int listed = 0;
+  for (auto it = t.rbegin(); it != t.rend() && listed < kMaxLevels; ++it, ++listed) {
+    out += "\r\n";
+    out += "Вызов из "_cp;
+    out += plat::padr(baseName(it->file), 12);
+    out += " -> ";
+    out += it->function;
+    out += "(" + digits(it->line) + ")  ";
+  }
+  if (int(t.size()) > kMaxLevels) out += "\r\n" + std::string("И т.д. ..."_cp);
+  return out;
+}
+
+// The log: the date and time, the message parts after the title, the rule and the level lines.
+bool writeLog(const std::string& message, const std::string& levels, const std::string& path) {
   plat::Clock& clk = plat::clock();
   if (!logPiece(path, clk.today().dtoc() + " " + clk.timeText(), true)) return false;
   const std::vector<std::string> p = parts(message);
@@ -216,19 +236,22 @@ bool writeErrorLog(const std::string& message, const std::string& path) {
   std::string rule = "\r\n";
   for (int i = 0; i < 79; ++i) rule += "─"_cp;
   ok = logPiece(path, rule, false) && ok;
-  const auto& t = trace();
-  int listed = 0;
-  for (auto it = t.rbegin(); it != t.rend() && listed < kMaxLevels; ++it, ++listed) {
-    std::string line = "\r\n";
-    line += "Вызов из "_cp;
-    line += plat::padr(baseName(it->file), 12);
-    line += " -> ";
-    line += it->function;
-    line += "(" + digits(it->line) + ")  ";
-    ok = logPiece(path, line, false) && ok;
-  }
-  if (int(t.size()) > kMaxLevels) ok = logPiece(path, "\r\n" + std::string("И т.д. ..."_cp), false) && ok;
-  return ok;
+  return (levels.empty() || logPiece(path, levels, false)) && ok;
+}
+
+// Every error made while the framework is linked keeps the levels it was raised under.
+struct LevelsInstall {
+  LevelsInstall() { plat::setCallLevelsHook(&levelLines); }
+} gLevelsInstall;
+
+}  // namespace
+
+bool writeErrorLog(const std::string& message, const std::string& path) {
+  return writeLog(message, levelLines(), path);
+}
+
+bool writeErrorLogOf(const plat::Error& error, const std::string& path) {
+  return writeLog(ERRORMESSA(error.info()), error.callLevels(), path);
 }
 
 plat::ErrorAction VITRAERROR(plat::ErrorInfo& e) {

@@ -29,7 +29,8 @@
 // (file, function, line) on a program-wide trace, FW_TRACE_NAMED(name) the same under a name of
 // the program's own (a main function, a menu item); both are RAII guards that pop the entry when
 // the scope ends, by return or by exception. An error that reaches the handler is met while its
-// levels are still on the trace.
+// levels are still on the trace; every plat::Error also keeps the listing of the levels it was
+// made under, for the log of an error that reaches the program's entry instead.
 //
 // Not thread-safe: the program has one thread.
 #pragma once
@@ -108,5 +109,9 @@ CreateRequest createRequestFor(std::string_view fileName);
 // the message parts after the title, the rule and the call levels. False when the file could not
 // be opened (the console line "Ошибка открытия файла:" and the code are written instead).
 bool writeErrorLog(const std::string& message, const std::string& path = "hb_err.txt");
+// The log of a run-time error that ends the program outside the handler (it reached the program's
+// entry): its message and the call levels it was raised under, which the error kept when it was
+// made (the trace has been left by then). False as for writeErrorLog.
+bool writeErrorLogOf(const plat::Error& error, const std::string& path = "hb_err.txt");
 
 }  // namespace fw

@@ -12,7 +12,19 @@ static std::string summary(const ErrorInfo& i) {
   return s;
 }
 
-Error::Error(ErrorInfo info) : std::runtime_error(summary(info)), info_(std::move(info)) {}
+static CallLevelsHook& levelsHook() {
+  static CallLevelsHook h = nullptr;
+  return h;
+}
+
+CallLevelsHook setCallLevelsHook(CallLevelsHook hook) {
+  CallLevelsHook old = levelsHook();
+  levelsHook() = hook;
+  return old;
+}
+
+Error::Error(ErrorInfo info)
+    : std::runtime_error(summary(info)), info_(std::move(info)), levels_(levelsHook() ? levelsHook()() : std::string()) {}
 
 int dosCodeFromErrno(int err, bool writing) {
   switch (err) {

@@ -74,10 +74,20 @@ class Error : public std::runtime_error {
   explicit Error(ErrorInfo info);
   const ErrorInfo& info() const { return info_; }
   ErrorInfo& info() { return info_; }
+  // The program's call levels when the error was made, as the call-levels hook listed them
+  // (empty without a hook): an error that ends the program after its levels were left is still
+  // logged with them.
+  const std::string& callLevels() const { return levels_; }
 
  private:
   ErrorInfo info_;
+  std::string levels_;
 };
+
+// The hook that lists the program's current call levels (the framework keeps the trace); every
+// Error made afterwards keeps its listing. Returns the previous hook.
+using CallLevelsHook = std::string (*)();
+CallLevelsHook setCallLevelsHook(CallLevelsHook hook);
 
 // DOS code of an errno value (ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES 5, EBADF 6, ENOMEM 8, EROFS 19,
 // EIO 29 on write / 30 on read, EAGAIN and EWOULDBLOCK 32 ...).

@@ -8,6 +8,8 @@
 // the exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/value.hpp"
+#include "platform/db/verify.hpp"
 #include "platform/db/workarea.hpp"
 #include "platform/db/workspace.hpp"
 #include "platform/dbf/header.hpp"
@@ -831,6 +834,87 @@ TEST_F(Batch, TheOverVolumeProtocolNamesTheRecordsRemovedAgain) {
   EXPECT_TRUE(has(all, u8(u8"      из них принято      3 (в т.ч. 2 по МП сверх объемов МЗ, из них 1 повторно)"
                           u8" (в т.ч. 1 повторно поданных записей, снятых ранее с оплаты по причине превышения МЗ)")))
       << all;
+}
+
+// A year register on a disk that fills while the transfer appends its rows (the file size limit
+// of the run stands for the full disk: the register, made larger than every other file the run
+// writes, cannot grow by a row): the run ends with the write-error line and status 1, not in the
+// run-time error box; the register keeps its rows and every index passes its check after the next
+// open, and the next receive with space again accepts the file.
+TEST_F(Batch, AFullDiskDuringTheTransferEndsWithTheWriteErrorLine) {
+  // rows of another MO and month that no transfer of MO 1's January touches
+  std::vector<Row> filler;
+  for (int i = 0; i < 3000; ++i)
+    filler.push_back({{"NPPLPU", Value(101)}, {"MONTH", Value(12)}, {"PLACE", Value(1)},
+                      {"NPPSMO", Value(57)}, {"NPPDOCTOR", Value(1001)}, {"PURPOSE", Value(std::string("Л "_cp))},
+                      {"VISIT", Value(i + 1)}});
+  addTableRows("VED2025", filler);
+  fsys::path ved;
+  std::vector<std::string> indexes;
+  auto find = [&] {
+    indexes.clear();
+    for (const auto& e : fsys::directory_iterator(home_ / "DAT")) {
+      const std::string n = plat::text::upper(e.path().filename().string());
+      if (n == "VED2025.DBF") ved = e.path();
+      if (n.rfind("VED2025", 0) == 0 && plat::text::upper(e.path().extension().string()) == ".NTX")
+        indexes.push_back(e.path().string());
+    }
+  };
+  find();
+  ASSERT_FALSE(ved.empty());
+  auto count = [&] {
+    return rows("ved2025.dbf", [](plat::db::WorkArea& t) { return !t.deleted(); });
+  };
+  auto january = [&] {
+    return rows("ved2025.dbf", [](plat::db::WorkArea& t) {
+      return !t.deleted() && t.get("NPPLPU").number() == 1 && t.get("MONTH").number() == 1;
+    });
+  };
+  const int before = count(), januaryBefore = january();
+  const auto size = fsys::file_size(ved);
+  for (const auto& e : fsys::recursive_directory_iterator(home_))
+    if (e.is_regular_file() && e.path() != ved) { ASSERT_LT(e.file_size(), size) << e.path(); }
+  registerFile("N0012501", {visit(1), visit(2), visit(3)});
+
+  const std::string out = (dir_ / "full.out").string();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int in = open("/dev/null", O_RDONLY), to = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(in, 0);
+    dup2(to, 1);
+    dup2(to, 2);
+    setenv("HOME", (dir_ / "user").c_str(), 1);
+    setenv("RVMO_HOME", home_.c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{rlim_t(size + 100), rlim_t(size + 100)};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    const std::string prog = std::string(RVMO_BINARY_DIR) + "/rvmo";
+    execl(prog.c_str(), prog.c_str(), "A", "N0012501", "1", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  EXPECT_EQ(status(pid), 1);
+  const std::string log = batchLog();
+  EXPECT_TRUE(has(log, u8(u8"  Ошибка записи в VED2025.DBF. Повторите прием !"))) << log;
+  EXPECT_FALSE(has(log, u8(u8"  Файл принят"))) << log;
+  EXPECT_FALSE(fsys::exists(home_ / "hb_err.txt")) << readAll(out);
+  EXPECT_LE(fsys::file_size(ved), size + 100);
+  EXPECT_TRUE(fsys::is_regular_file(home_ / "IMPORT" / "N0012501.DBF"));
+
+  // with space again: the next receive opens the register (rebuilding what the failed run left)
+  // and accepts the file
+  ASSERT_EQ(rvmo({"A", "N0012501", "1"}), 0) << batchLog();
+  EXPECT_TRUE(has(batchLog(), u8(u8"  Файл принят")));
+  find();
+  ASSERT_FALSE(indexes.empty());
+  for (const std::string& ix : indexes) {
+    const auto report = plat::db::verifyIndexFile(ved.string(), ix);
+    EXPECT_TRUE(report.ok) << ix << (report.problems.empty() ? "" : " " + report.problems.front());
+  }
+  EXPECT_GT(january(), 0);
+  EXPECT_EQ(count() - january(), before - januaryBefore);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(ReportShared, TreeWalksCollectTheMosOfTheScope) {
   struct Case {
     int code;
     std::vector<int> mos;
-  } cases[] = {{20, {11}}, {27, {}}, {10, {2, 1}}, {1, {1}}, {3, {}}, {2701, {}}};
+  } cases[] = {{20, {11}}, {27, {}}, {10, {2, 1, 3}}, {1, {1}}, {3, {3}}, {2701, {}}};  // 3: ambulance calls
   for (const Case& c : cases) {
     // The walk starts on the row of the code, as the browses call it.
     onLpu(c.code);
@@ -113,7 +113,7 @@ TEST_F(ReportShared, TreeWalksCollectTheMosOfTheScope) {
   EXPECT_EQ(area("LPU").order(), 2);
   rp::MoList levels;
   rp::GODOWN4("  10", levels, "VED", 0);
-  EXPECT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels.size(), 3u);
 }
 
 TEST_F(ReportShared, InsurerPickerAnswers) {
@@ -226,7 +226,7 @@ TEST_F(ReportShared, MoListByEachTable) {
     std::string sums;
     std::vector<int> mos;
   } cases[] = {
-      {"VED", "#", 0, "#", "#", 0, "#", {2, 1}},
+      {"VED", "#", 0, "#", "#", 0, "#", {2, 1, 3}},  // 3: ambulance calls
       {"#", "#", 0, "#", "TARPF", 1, "#", {1}},
       {"#", "#", 0, "#", "TARPF", 4, "#", {3}},
       {"#", "#", 0, "#", "TARPF", 10, "#", {1, 3}},

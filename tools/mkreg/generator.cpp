@@ -276,6 +276,10 @@ struct Plan {
   std::vector<int> brigades;  // ambulance brigade profiles valid in the month, no evacuation
   // dental services (USLUGI with "{UET=n}") valid through the month: code and units
   std::vector<std::pair<std::string, double>> dental;
+  // day stays at the polyclinic's day hospital (place 6) paid by their group, and the diagnoses
+  // the grouper groups alone for day stays
+  std::vector<Service> dayStays;
+  std::vector<std::string> dayDiagnoses;
 };
 
 // The reference tariff of a care key at `d`: the latest valid row, when its key holds the whole
@@ -322,6 +326,30 @@ std::optional<Group> groupOf(const Tables& t, int spec, const Month& m) {
             g.baseRate = num(b, "BS");
         return g;
       }
+  }
+  return std::nullopt;
+}
+
+// The group of a day-hospital profile at the polyclinic valid through the month: its row of
+// KSG_SPC for stay type 3 (place 6, purpose "Д"), its day-stay group (USL_OK 2) in KSG and the base
+// rate of stay type 3 for any speciality; none when the installation lacks one of them.
+std::optional<Group> dayStayGroupOf(const Tables& t, int spec, const Month& m) {
+  auto through = [&](const Row& r, const char* b, const char* e) {
+    return validOn(r, b, e, m.first) && validOn(r, b, e, m.last);
+  };
+  for (const Row& sp : t.ksgSpc) {
+    if (int(num(sp, "COD_SPEC")) != spec || int(num(sp, "STAC_ID")) != 3 || !through(sp, "DATE_BEG", "DATE_END"))
+      continue;
+    for (const Row& k : t.ksg) {
+      if (int(num(k, "USL_OK")) != 2 || num(k, "KPG_ID") != num(sp, "KPG_ID") ||
+          num(k, "KSG_ID") != num(sp, "KSG_ID") || !through(k, "DATE_BEG", "DATE_END"))
+        continue;
+      Group g{int(num(k, "KPG_ID")), int(num(k, "KSG_ID")), int(num(k, "MODEL")), num(k, "KZ"), num(k, "KOEF_UP")};
+      for (const Row& b : t.ksgBs)
+        if (int(num(b, "STAC_ID")) == 3 && int(num(b, "COD_SPEC")) == 0 && through(b, "DATE_BEG", "DATE_END"))
+          g.baseRate = num(b, "BS");
+      if (g.baseRate > 0) return g;
+    }
   }
   return std::nullopt;
 }
@@ -512,6 +540,37 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     }
   }
   if (p.diagnoses.empty()) p.diagnoses = p.malignant;
+  if (kind == 'N') {
+    // The day hospital at the polyclinic: place 6 with its purpose "Д" valid through the month,
+    // its specialities of either sex licensed for "Д" whose profile has a day-stay group. The
+    // stays are drawn at the diagnoses the map groups alone for day stays.
+    const std::string day(std::string_view("Д"_cp));
+    bool placeHolds = false, purposeHolds = false;
+    for (const Row& pl : t.place)
+      placeHolds |= int(num(pl, "PLACE")) == 6 && int(num(pl, "FUNICUM")) == 2 &&
+                    validOn(pl, "DATEBEG", "DATEEND", m.first) && validOn(pl, "DATEBEG", "DATEEND", m.last);
+    for (const Row& pu : t.purp)
+      purposeHolds |= int(num(pu, "PLACE")) == 6 && txt(pu, "PURPOSE") == day &&
+                      validOn(pu, "DATEBEG", "DATEEND", m.first) && validOn(pu, "DATEBEG", "DATEEND", m.last);
+    for (const Row& sp : t.special) {
+      const int spec = int(num(sp, "NPP"));
+      if (!placeHolds || !purposeHolds || int(num(sp, "FUNICUM")) != 2 || !txt(sp, "PARAM_EX").empty() ||
+          int(num(sp, "TYPED")) != 0 || int(num(sp, "SEX")) != 2 ||
+          (!txt(sp, "PURPOSE").empty() && txt(sp, "PURPOSE") != day) || !licenceHolds(spec, 2, day))
+        continue;
+      if (auto g = dayStayGroupOf(t, spec, m)) p.dayStays.push_back({6, day, spec, 0, g->baseRate, g});
+    }
+    std::set<std::string> mapped;
+    for (const Row& r : t.ksgMap)
+      if (int(num(r, "USL_OK")) == 2 && txt(r, "MEDUS_ID").empty() && txt(r, "CRIT_EX").empty() &&
+          txt(r, "COD_MKB1").empty() && txt(r, "COD_MKB2").empty() && txt(r, "AGE").empty() &&
+          txt(r, "SEX").empty() && txt(r, "LOS").empty() && txt(r, "FRAC_CODE").empty() &&
+          validOn(r, "DATE_BEG", "DATE_END", m.first) && validOn(r, "DATE_BEG", "DATE_END", m.last))
+        mapped.insert(txt(r, "COD_MKB"));
+    for (const std::string& c : p.diagnoses)
+      if (mapped.count(c)) p.dayDiagnoses.push_back(c);
+    if (p.dayDiagnoses.empty()) p.dayStays.clear();
+  }
   if (kind == 'S' && !t.ksgMap.empty()) {
     // The grouper finds a round-the-clock bed's group by its diagnosis alone only where the
     // installation's map holds the diagnosis with no service, criterion or other condition: the
@@ -1067,6 +1126,37 @@ Result generate(const Options& o) {
         onkoOf(r, g);
         push(r, g, beds == 1, !s.group);
       }
+      continue;
+    }
+    if (kind == 'N' && !plan.dayStays.empty() && rng.chance(8)) {
+      // A day stay at the polyclinic's day hospital: a case of its own (USL_OK 2) of two to nine
+      // days with a result, paid by its group on the base rate of the stay type.
+      const Service& s = rng.pick(plan.dayStays);
+      Person x = drawPerson(rng, plan, m, false);
+      const int days = int(rng.between(2, 9));
+      const Date beg = w.day(1, m.last.day() - days + 1), end = beg + (days - 1);
+      std::string g = hex32(rng);
+      Rec r = w.start(x, s, beg, end, g, g);
+      r.number("USL_OK", 2);
+      r.number("IDSP", 33);
+      // discharged, recovered: the classifiers' 201 and 201, stored without the hundreds
+      r.number("RSLT", 1);
+      r.number("ISHOD", 1);
+      r.text("COD_MKB", rng.pick(plan.dayDiagnoses));
+      r.number("P_PER", 1);
+      r.number("KPG", s.group->kpg);
+      r.number("KSG", s.group->ksg);
+      r.number("MODEL_ID", ksgModelOf(end));
+      r.number("KZ", s.group->kz);
+      r.number("KOEF_UP", s.group->koefUp);
+      // no level or differentiation coefficient applies to the generated stays: both are 1
+      r.number("KOEFD", 1);
+      r.number("KOEF_U", 1);
+      // a planned stay is referred on its first day
+      r.text("NPR_MO", plan.referrer);
+      if (!plan.referrer.empty()) r.date("NPR_DATE", beg);
+      w.tariff(r, s.tariff);
+      push(r, g, false, false);
       continue;
     }
     const Service& s = rng.pick(singles);

@@ -14,7 +14,10 @@
 // receive accepts: the reference tariff for unattached care, none for care of patients attached to
 // the treating MO, for the visits of an appeal and for ambulance calls (paid per head); a hospital
 // bed carries the group of its profile (KSG_SPC, KSG) where the installation has one, and then no
-// tariff of its own, else its TAR tariff.
+// tariff of its own, else its TAR tariff. A polyclinic register also holds dental visits at place 7
+// with their units of work and, where the installation prices them, day stays at the polyclinic's
+// day hospital (place 6, USL_OK 2) with the day-stay group of their profile and the base rate of
+// their stay type.
 //
 // The same options give the same bytes: the generator draws from its own seeded sequence and the
 // table headers are dated by the month, never by the clock.

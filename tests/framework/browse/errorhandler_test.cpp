@@ -2,6 +2,7 @@
 // missing index and repeating the open, and "~Завершить" writing "hb_err.txt" and ending with
 // exit code 1 (interactively through the exit hook, in batch mode in a child process).
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "framework/desktop.hpp"
@@ -388,6 +389,69 @@ TEST_F(Handler, LogNamesTheFormAndTheMenuLevels) {
     EXPECT_NE(p, std::string::npos) << plat::text::toUtf8(l) << "\n" << plat::text::toUtf8(log);
     if (p != std::string::npos) at = p;
   }
+}
+
+// A run-time error thrown where no handler meets it (not an open or an append) unwinds out of
+// the form and the menu to the program's entry: the log written there still lists the levels it
+// was raised under, innermost first; an error made outside every level lists none.
+void raiseInForm() {
+  FW_TRACE();
+  plat::ErrorInfo e;
+  e.genCode = plat::EG_DATAWIDTH;
+  e.subsystem = "BASE";
+  e.subCode = 1234;
+  e.description = "Слишком длинное значение"_cp;
+  e.operation = "REPLACE"_cp;
+  throw plat::Error(e);
+}
+
+TEST_F(Handler, AnErrorReachingTheEntryIsLoggedWithTheLevelsItWasRaisedUnder) {
+  auto openForm = [] {
+    FormElement b;
+    b.labelRow = 1;
+    b.labelCol = 2;
+    b.label = "~OK";
+    b.kind = ElementKind::Button;
+    b.data = GetSet::none();
+    b.cargo.action = Action(std::function<plat::Value()>([] {
+      raiseInForm();
+      return plat::Value(FORM_SAVE_LEAVE);
+    }));
+    auto form = XPNEWGET({b});
+    XPRUNGET(form);
+  };
+  con.feed({con::K_ENTER, con::K_ENTER});
+  std::optional<plat::Error> caught;
+  try {
+    PMENU(std::nullopt, std::nullopt, {MenuItem::run(std::string("~Отчет"_cp), openForm)}, 1);
+  } catch (const plat::Error& e) {
+    caught = e;
+  }
+  ASSERT_TRUE(caught.has_value());
+  EXPECT_TRUE(callLevels().empty());
+  ASSERT_TRUE(writeErrorLogOf(*caught, dir.path("hb_err.txt")));
+  const std::string log = readFile(dir.path("hb_err.txt"));
+  EXPECT_NE(log.find(std::string("\r\n'Слишком длинное значение REPLACE' ( Код BASE/1234 )"_cp)), std::string::npos)
+      << plat::text::toUtf8(log);
+  EXPECT_NE(log.find(kRule), std::string::npos);
+  const std::vector<std::string> levels = {
+      std::string("\r\nВызов из errorhandler -> raiseInForm("_cp),
+      std::string("\r\nВызов из form.cpp     -> XPRUNGET("_cp),
+      std::string("\r\nВызов из menu.cpp     -> Отчет("_cp),
+      std::string("\r\nВызов из menu.cpp     -> PMENU("_cp),
+  };
+  size_t at = 0;
+  for (const std::string& l : levels) {
+    const size_t p = log.find(l, at);
+    EXPECT_NE(p, std::string::npos) << plat::text::toUtf8(l) << "\n" << plat::text::toUtf8(log);
+    if (p != std::string::npos) at = p;
+  }
+  // the same error made outside every level: the log ends with the rule
+  plat::Error bare(caught->info());
+  ASSERT_TRUE(writeErrorLogOf(bare, dir.path("hb_err.txt")));
+  const std::string plain = readFile(dir.path("hb_err.txt"));
+  EXPECT_EQ(plain.find("Вызов из "_cp), std::string::npos);
+  EXPECT_EQ(plain.substr(plain.size() - kRule.size()), kRule);
 }
 
 // In batch mode nothing waits: the message goes to the console lines, the log is written and

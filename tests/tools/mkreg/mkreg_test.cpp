@@ -327,14 +327,16 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       const bool attached = fundHolder && (pl == 1 || pl == 2) && int(num(r, "ATTACH")) == k.mo;
       if (num(r, "KSG") != 0) {
         // A bed paid by its group: the group of its profile in KSG_SPC and KSG. The grouper
-        // prices the case by its discharge bed, which carries the base rate of round-the-clock
-        // stays (KSG_BS); the beds transferred from carry no tariff (a tariff there is refused).
+        // prices the case by its discharge bed, which carries the base rate of its stay type
+        // (KSG_BS; round-the-clock stays 1, day stays at the polyclinic's place 6 3); the beds
+        // transferred from carry no tariff (a tariff there is refused).
+        const int stayType = pl == 6 ? 3 : 1;
         if (transferBed) {
           EXPECT_EQ(num(r, "TARIF"), 0);
         } else {
           const auto rates = inst().rowsOf("DAT", "KSG_BS");
           EXPECT_TRUE(std::any_of(rates.begin(), rates.end(), [&](const Row& b) {
-            return num(b, "STAC_ID") == 1 && num(b, "COD_SPEC") == 0 && num(b, "BS") == num(r, "TARIF") &&
+            return num(b, "STAC_ID") == stayType && num(b, "COD_SPEC") == 0 && num(b, "BS") == num(r, "TARIF") &&
                    validOn(b, "DATE_BEG", "DATE_END", end);
           })) << num(r, "TARIF");
         }

@@ -12,7 +12,10 @@
 #include <set>
 #include <tuple>
 
+#include "platform/text/literal.hpp"
 #include "tests/tools/mkreg/fixture.hpp"
+
+using namespace plat::text::literals;
 
 using namespace mkregtest;
 
@@ -72,7 +75,7 @@ class Receive : public ::testing::Test {
     long long sum = 0;
     bool operator==(const Totals&) const = default;
   };
-  static std::map<Key, Totals> oracle(const std::string& file, bool paraclinic) {
+  std::map<Key, Totals> oracle(const std::string& file, bool paraclinic) {
     std::map<Key, Totals> t;
     for (const Row& r : rows(file)) {
       const int deleted = int(num(r, "DELETED"));
@@ -80,12 +83,32 @@ class Receive : public ::testing::Test {
       auto& x = t[{paraclinic ? 0 : int(num(r, "PLACE")), std::stoi(txt(r, "COD_SMO")),
                    int(num(r, "COD_SPEC")), deleted == 3 ? 1 : 0}];
       x.visits++;
-      // a dental visit at place 7 is paid by its units of work
+      // a dental visit at place 7 is paid by its units of work, a day stay at place 6 by its
+      // group: the base rate times the group's weight times the share its days give
       const double tariff = num(r, "TARIF");
-      x.sum += int(num(r, "PLACE")) == 7 && !paraclinic ? std::llround(tariff * num(r, "UET") * 100)
-                                                         : kop(tariff);
+      const int place = paraclinic ? 0 : int(num(r, "PLACE"));
+      x.sum += place == 7   ? std::llround(tariff * num(r, "UET") * 100)
+               : place == 6 ? std::llround(tariff * num(r, "KZ") * dayStayShare(stayDays(r)) * 100)
+                            : kop(tariff);
     }
     return t;
+  }
+  // The days of a day stay: its first and last day counted.
+  static long stayDays(const Row& r) { return dat(r, "DATE_END") - dat(r, "DATE_BEG") + 1; }
+  // The share of the base rate a day stay of `days` days is paid at, from the installation's
+  // tariff sizes: the sizes the combinations of day stays at the polyclinic (stay type 3) with
+  // the result 1 name, the one whose day range holds the days.
+  double dayStayShare(long days) {
+    std::set<int> ids;
+    for (const Row& c : inst.rowsOf("DAT", "SIZECMB"))
+      if (int(num(c, "STAC_ID")) == 3 && int(num(c, "OVER_BASE")) == 0 &&
+          ("," + txt(c, "RSLT") + ",").find(",1,") != std::string::npos)
+        ids.insert(int(num(c, "SIZETAR_ID")));
+    for (const Row& z : inst.rowsOf("DAT", "SZTAR"))
+      if (ids.count(int(num(z, "ID"))) && num(z, "DAY1") <= days && (num(z, "DAY2") == 0 || days <= num(z, "DAY2")))
+        return num(z, "PR") / 100;
+    ADD_FAILURE() << "no tariff size for a day stay of " << days << " days";
+    return 0;
   }
   // The year register's April rows of the MO, summed the same way; SUMMA and SUM_K must agree.
   std::map<Key, Totals> registerTotals(const std::string& table, int mo, bool paraclinic) {
@@ -359,25 +382,46 @@ TEST_F(Receive, ACleanPolyclinicFileIsAcceptedWithTheOraclesSums) {
   acceptedAsTheOracleSays('N', 1, "VED2025", false);
 }
 
-// The dental visits of a polyclinic file are drawn at place 7 with their units of work, which
-// the register's place 7 rows sum in UET_ALL.
-TEST_F(Receive, DentalVisitsAtPlaceSevenCarryTheirUnitsIntoTheRegister) {
+// A polyclinic file holds dental visits at place 7 with their units of work and day stays at the
+// polyclinic's day hospital, place 6 (cases of USL_OK 2 paid by their group): it is accepted in
+// batch, the register's place 7 rows sum the units in UET_ALL and its place 6 rows the cases in
+// VISIT and their days in BED_DAY.
+TEST_F(Receive, DentalVisitsAndDayStaysCarryTheirUnitsAndDaysIntoTheRegister) {
   ASSERT_TRUE(inst.made());
   auto gen = deliver('N', 1, 300, 23, {});
   ASSERT_EQ(rvmo("N0012504"), 0) << batchLog();
+  EXPECT_NE(batchLog().find(u8(u8"  Файл принят")), std::string::npos) << batchLog();
   double units = 0;
-  long dental = 0;
-  for (const Row& r : rows(gen.file))
+  long dental = 0, stays = 0, days = 0;
+  for (const Row& r : rows(gen.file)) {
     if (int(num(r, "PLACE")) == 7) {
       units += num(r, "UET");
       ++dental;
     }
+    if (int(num(r, "PLACE")) == 6) {
+      EXPECT_EQ(int(num(r, "USL_OK")), 2);
+      EXPECT_EQ(txt(r, "PURPOSE"), "Д"_cp);
+      EXPECT_GT(num(r, "KSG"), 0);
+      EXPECT_EQ(num(r, "BED_DAY"), 0);  // a day stay states no procedure days
+      ++stays;
+      days += stayDays(r);
+    }
+  }
   ASSERT_GT(dental, 0);
+  ASSERT_GT(stays, 0);
   double registered = 0;
-  for (const Row& r : inst.rowsOf("DAT", "VED2025"))
-    if (int(num(r, "NPPLPU")) == 1 && int(num(r, "MONTH")) == 4 && int(num(r, "PLACE")) == 7)
-      registered += num(r, "UET_ALL");
+  long registeredStays = 0, registeredDays = 0;
+  for (const Row& r : inst.rowsOf("DAT", "VED2025")) {
+    if (int(num(r, "NPPLPU")) != 1 || int(num(r, "MONTH")) != 4) continue;
+    if (int(num(r, "PLACE")) == 7) registered += num(r, "UET_ALL");
+    if (int(num(r, "PLACE")) == 6) {
+      registeredStays += long(num(r, "VISIT"));
+      registeredDays += long(num(r, "BED_DAY"));
+    }
+  }
   EXPECT_EQ(kop(registered), kop(units));
+  EXPECT_EQ(registeredStays, stays);
+  EXPECT_EQ(registeredDays, days);
 }
 
 TEST_F(Receive, ACleanParaclinicFileIsAcceptedIntoTheParaclinicRegister) {

@@ -1,0 +1,9 @@
+# The payment statements: rows and parts, the statement engine with its sources, and the
+# consolidated statement (mode 10).
+target_sources(reports PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stmtengine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stmtsources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/svod10.cpp)
+target_link_libraries(reports PUBLIC checks recvcore)
+rvmo_report_unit(reports svod10)
