@@ -868,11 +868,16 @@ std::string visitPurposeCode(int place, const std::string& purpose, int obrVis, 
 }
 
 // Writes the visit purpose code of the record's place, purpose, appeal flag and diagnosis:
-// polyclinic records, and paraclinic ones from 202408.
+// polyclinic visits and appeals, and paraclinic ones from 202408.
 void putVisitPurpose(const dbf::Table& table, char kind, int yearMonth, std::string& bytes) {
   if (kind != 'N' && !(kind == 'C' && yearMonth >= 202408)) return;
   if (table.fieldIndex("P_CEL") < 0) return;
   auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+  // only the visits and appeals (USL_OK 3) carry one; a day stay has none
+  if (int(dbf::getNumber(field("USL_OK"), bytes)) != 3) {
+    dbf::putText(field("P_CEL"), bytes, "");
+    return;
+  }
   const std::string code = visitPurposeCode(
       int(dbf::getNumber(field("PLACE"), bytes)), plat::rtrim(dbf::getText(field("PURPOSE"), bytes)),
       int(dbf::getNumber(field("OBR_VIS"), bytes)), dbf::getText(field("COD_MKB"), bytes));
