@@ -1,10 +1,13 @@
-// payment/ksgcheck.hpp: the check of the KSG model version a hospital record states (record step
-// 15) and the two answers other rules ask for by name: the polytrauma test and the bed a dialysis
+// payment/ksgcheck.hpp: the checks of what a hospital record states of its KSG (record step 15)
+// and the two answers other rules ask for by name: the polytrauma test and the bed a dialysis
 // service was given on.
 //
-// `PCHMODEL_ID` checks the stated model version of a KSG bed (or of a dialysis service of 2022-07 to
-// 2022-12) against the date of care; it only adds entries to the record's errors. `FDEFPLT` and
-// `FDIALBED` read the reference table `KSG_AR` and the work copy and write nothing.
+// `PCHKPG_KSG` compares the stated clinical profile group, group, weight, managerial and wage-share
+// coefficients with the group table and, for a KSG bed, with the grouper's group (`FKSG2020`); a
+// record whose stated group is not the grouper's gets its code and so is rejected. `PCHMODEL_ID`
+// checks the stated model version against the date of care. Both only add entries to the record's
+// errors, apart from the grouper's `MYKSG`/`MYKPG`, a dialysis service's `MYKSG`/`MYKPG`, the
+// group's wage share `DZP` and the managerial coefficient replaced in April 2025.
 #pragma once
 
 #include "checks/harness.hpp"
@@ -17,6 +20,7 @@ namespace pay {
 int expectedKsgModel(const plat::Date& dateOfCare);
 
 void PCHMODEL_ID(chk::CheckEnv& e);
+void PCHKPG_KSG(chk::CheckEnv& e, int stayType);
 // Whether the record is a polytrauma: its diagnoses fall in two anatomic regions of `KSG_AR`
 // ("T1 " to "T7 ", date-valid at the date of care), or one of them is "T7 " with a secondary code.
 bool FDEFPLT(chk::CheckEnv& e);

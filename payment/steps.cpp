@@ -141,41 +141,13 @@ plat::Value koefStep(chk::CheckEnv& e, const chk::Args&) {
 
 }  // namespace
 
-// Whether the record's sum needs the wage share and the group attributes that the KSG statement
-// checks write (`DZP`): a KSG record priced by the KSG formulas, or a hospital service of 2022-07
-// to 2022-12 scaled by them.
-bool needsKsgStatement(plat::db::WorkArea& src) {
-  using chk::fint;
-  using chk::fnum;
-  const int nvid = rc::NVID;
-  const bool service = fint(src, "DETAIL") == 3;
-  if (service) {
-    const int u = fint(src, "USL_OK");
-    const std::string m = chk::fdate(src, "DATE_VIPIS").dtos().substr(0, 6);
-    return (u == 1 || u == 2) && m >= "202207" && m <= "202212";
-  }
-  if (nvid > 2 || fint(src, "KSG") == 0 || fnum(src, "TARIF") == 0 || fint(src, "MODEL_ID") < 10)
-    return false;
-  const int ob = fint(src, "OVER_BASE");
-  return !(nvid == 1 && fint(src, "PLACE") == 6 && (ob == 9 || ob == 10 || ob == 12)) &&
-         (nvid == 2 || fint(src, "PLACE") == 6);
-}
-
 namespace {
 
-// The sums pass: the record's sums; a record whose sum needs the KSG statement checks and whose
-// stated group is not the grouper's stays at zero and the step is noted.
+// The sums pass: the record's sums. A KSG record whose stated group is not the grouper's carries the
+// statement check's code and so never reaches it.
 plat::Value sumsStep(chk::CheckEnv& e, const chk::Args&) {
   syncReceive(e);
-  plat::db::WorkArea& src = e.rec.area();
-  if (needsKsgStatement(src) && chk::fint(src, "MYKSG") != chk::fint(src, "KSG")) {
-    for (const char* f : {"SUMV", "SUM_K", "SUMD1_T", "SUMD1_V", "SUMD1_P", "SUMD2_T", "SUMD2_V",
-                          "SUMD2_P", "TAR1_S", "TAR2_S", "SUMMA", "SUMP"})
-      chk::fput(src, f, 0);
-    e.skipNotBuilt("PCHKPG_KSG");
-    return plat::Value();
-  }
-  PCALSUMSRC(src);
+  PCALSUMSRC(e.rec.area());
   return plat::Value();
 }
 

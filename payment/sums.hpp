@@ -122,9 +122,6 @@ void PCALKOEF2(plat::db::WorkArea& src, const KoefCheckInputs& in);
 // ---- sums --------------------------------------------------------------------------------------
 
 void PCALSUMSRC(plat::db::WorkArea& src);
-// Whether the record's sum needs the wage share and group attributes the KSG statement checks
-// write: a KSG record priced by the KSG formulas, or a hospital service of 2022-07 to 2022-12.
-bool needsKsgStatement(plat::db::WorkArea& src);
 void PSUMUSLDIAL(plat::db::WorkArea& src);
 
 // The sum of the KSG bed the area stands on (mode 3 a bed of an ordinary case, 4 of a KSG case);

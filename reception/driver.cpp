@@ -972,6 +972,9 @@ bool LOADDATA(const std::string& file, const std::optional<std::string>& mode, i
     ui::say(S("  Прием прерван"_cp), {});
     result = false;
   } catch (const plat::Error& e) {
+    // a run-time error that no handler met ends the receive; the run-time error log keeps it
+    // with the levels it was raised under
+    fw::writeErrorLogOf(e);
     g_outcome = ReceiveOutcome::Fatal;
     ui::say("  " + describe(e), S("Сообщение|"_cp) + describe(e));
     result = false;

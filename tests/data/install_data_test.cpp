@@ -886,8 +886,10 @@ TEST(Keys, RegisterRowsFindTheirTariff) {
   int visitRows = 0;
   const DemoTable& vt = demo("DAT/ved2025.csv");
   for (const Row& r : vt.table.rows) {
-    // Appeal rows carry the visit count that tariffs do not (tariffs are looked up with count 0).
+    // Appeal rows carry the visit count that tariffs do not (tariffs are looked up with count 0);
+    // day stays at place 6 are paid by their group (KSG), not by a tariff row.
     if (vt.table.cell(r, "OBR_VIS") == "1") continue;
+    if (!vt.table.cell(r, "KSG").empty() && vt.table.cell(r, "KSG") != "0") continue;
     ++visitRows;
     Record rec(ved->fields);
     rec.setRow(vt.table, r);

@@ -4,6 +4,7 @@
 #include "tools/mkreg/generator.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,7 @@ struct Group {
   int kpg = 0, ksg = 0, model = 0;
   double kz = 0, koefUp = 0;
   double baseRate = 0;  // the base rate of the stay type, carried by the bed the case pays
+  double dzp = 0;       // the group's wage share
 };
 
 struct Service {
@@ -170,6 +172,7 @@ struct Tables {
   fsys::path root;
   std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, ksg, ksgSpc, ksgMap,
       ksgBs, otd, protd, f032, f038, v001, v027, uslugi;
+  std::vector<Row> lvl, koef;  // the levels of care and the coefficients of hospital beds
   std::optional<fsys::path> dict(const char* name) { return findCaseless(root / "PRJ", name); }
   std::vector<Row> table(const std::string& rel, bool required = true) {
     auto p = findCaseless(root, rel);
@@ -196,6 +199,8 @@ struct Tables {
     ksgSpc = table("DAT/KSG_SPC.DBF", false);
     ksgMap = table("DAT/KSG_MAP.DBF", false);
     ksgBs = table("DAT/KSG_BS.DBF", false);
+    lvl = table("DAT/LVL.DBF", false);
+    koef = table("DAT/KOEF.DBF", false);
     otd = table("DAT/OTD.DBF", false);
     protd = table("DAT/PROTD.DBF", false);
     f032 = table("ECO/F032.DBF", false);
@@ -365,6 +370,97 @@ int ksgModelOf(const Date& d) {
   for (const From& f : table)
     if (d >= Date::fromYmd(f.y, f.m, 1)) return f.model;
   return 3;
+}
+
+// The group the grouper gives a round-the-clock bed of this diagnosis: the map's row of the
+// diagnosis alone valid through the month, and that group's row in KSG; the profile's group
+// (its base rate kept) when the map has none.
+Group groupForDiagnosis(const Tables& t, const std::string& mkb, const Month& m, const Group& profile) {
+  for (const Row& r : t.ksgMap) {
+    if (int(num(r, "USL_OK")) != 1 || txt(r, "COD_MKB") != mkb || !txt(r, "MEDUS_ID").empty() ||
+        !txt(r, "CRIT_EX").empty() || !txt(r, "COD_MKB1").empty() || !txt(r, "COD_MKB2").empty() ||
+        !txt(r, "AGE").empty() || !txt(r, "SEX").empty() || !txt(r, "LOS").empty() ||
+        !txt(r, "FRAC_CODE").empty() || !validOn(r, "DATE_BEG", "DATE_END", m.first) ||
+        !validOn(r, "DATE_BEG", "DATE_END", m.last))
+      continue;
+    for (const Row& k : t.ksg)
+      if (int(num(k, "USL_OK")) == 1 && num(k, "KSG_ID") == num(r, "KSG_ID") &&
+          validOn(k, "DATE_BEG", "DATE_END", m.first) && validOn(k, "DATE_BEG", "DATE_END", m.last)) {
+        Group g{int(num(k, "KPG_ID")), int(num(k, "KSG_ID")), int(num(k, "MODEL")), num(k, "KZ"),
+                num(k, "KOEF_UP")};
+        g.baseRate = profile.baseRate;
+        g.dzp = num(k, "DZP");
+        return g;
+      }
+  }
+  return profile;
+}
+
+// The coefficients a round-the-clock KSG bed of the MO states, as the receive works them out from
+// the same tables: the level coefficient `KOEF_U` is the product KOEF1 * KOEF2 of the coefficient
+// row of type 1 for the MO's level of care (its `LVL` row for 24-hour stays at the MO's category,
+// the MO's own row before the all-MO one, ".0" read as no sub-level), the MO's own coefficient rows
+// before the all-MO ones; the differentiation coefficient `KOEFD` is the first all-purpose row of
+// type 3; each is 1 without a row.
+struct BedCoefficients {
+  double level = 1, diff = 1;
+};
+BedCoefficients bedCoefficients(const Tables& t, const Row& mo, const Month& m) {
+  BedCoefficients c;
+  const int code = int(num(mo, "NPP")), category = int(num(mo, "CATEGORY"));
+  auto valid = [&](const Row& r) {
+    return validOn(r, "DATEBEG", "DATEEND", m.first) && validOn(r, "DATEBEG", "DATEEND", m.last);
+  };
+  std::string level;
+  bool found = false;
+  for (int lpu : {code, 0}) {
+    for (const Row& r : t.lvl)
+      if (int(num(r, "USL_OK")) == 1 && int(num(r, "CATEGORY")) == category &&
+          int(num(r, "HMP")) == 0 && int(num(r, "COD_LPU")) == lpu && int(num(r, "PODR")) == 0 &&
+          valid(r)) {
+        level = txt(r, "LVL");
+        found = true;
+        break;
+      }
+    if (found) break;
+  }
+  if (!found) return c;
+  if (level.size() >= 2 && level.compare(level.size() - 2, 2, ".0") == 0) level.resize(level.size() - 2);
+  for (int typ : {1, 3}) {
+    bool got = false;
+    for (int lpu : {code, 0}) {
+      for (const Row& r : t.koef) {
+        if (int(num(r, "TYP")) != typ || int(num(r, "USL_OK")) != 1 ||
+            int(num(r, "COD_LPU")) != lpu || !valid(r))
+          continue;
+        if (typ == 1 && txt(r, "LVL") != level) continue;
+        if (typ == 3 && !txt(r, "PARAM_EX").empty()) continue;
+        if (typ == 1) c.level = num(r, "KOEF1") * num(r, "KOEF2");
+        else c.diff = num(r, "KOEF");
+        got = true;
+        break;
+      }
+      if (got) break;
+    }
+  }
+  return c;
+}
+
+// The bed of a stay of one speciality that its case pays (the beds are one case): from a case
+// date of 2024-10-01 the bed of the largest case sum (the group's weight with its wage share,
+// managerial, level and differentiation coefficients: the case's base rate and size are common to
+// its beds), before it the bed of the largest weight in three decimals; the later bed of equals.
+size_t paidBedOf(const std::vector<Group>& beds, const BedCoefficients& c, const Date& caseDate) {
+  auto weight = [&](const Group& g) {
+    if (caseDate < Date::fromYmd(2024, 10, 1)) return double(std::llround(g.kz * 1000));
+    const double ml = g.koefUp * c.level;
+    const double x = g.dzp == 0 ? c.diff * g.kz * ml : g.kz * ((1 - g.dzp) + g.dzp * ml * c.diff);
+    return double(std::llround(g.baseRate * x * 100));  // the case sum in kopecks
+  };
+  size_t paid = 0;
+  for (size_t i = 1; i < beds.size(); ++i)
+    if (weight(beds[i]) >= weight(beds[paid])) paid = i;
+  return paid;
 }
 
 std::string smoCode(int n) { return plat::padr(std::to_string(n), 2); }
@@ -938,6 +1034,7 @@ Result generate(const Options& o) {
           Date::fromYmd(o.year, o.month, plat::daysInMonth(o.year, o.month))};
   Tables t(o.installation);
   const Plan plan = makePlan(t, kind, o.mo, m);
+  const BedCoefficients coefficients = bedCoefficients(t, *plan.mo, m);
   const dbf::Structure fields = readTemplate(t, templateName(o.year, o.month));
   if (fields.empty()) fail("the month's template has no fields");
 
@@ -1093,6 +1190,12 @@ Result generate(const Options& o) {
       std::string gFirst;
       std::vector<std::string> mkbs = plan.diagnoses;
       for (size_t i = mkbs.size(); i > 1; --i) std::swap(mkbs[i - 1], mkbs[size_t(rng.below(long(i)))]);
+      std::vector<Group> groups;
+      size_t paid = 0;
+      if (s.group) {
+        for (int i = 0; i < beds; ++i) groups.push_back(groupForDiagnosis(t, mkbs[size_t(i)], m, *s.group));
+        paid = paidBedOf(groups, coefficients, periods.back().second);
+      }
       for (int i = 0; i < beds; ++i) {
         const auto [beg, end] = periods[size_t(i)];
         const std::string& mkb = mkbs[size_t(i)];
@@ -1117,14 +1220,21 @@ Result generate(const Options& o) {
         if (beds > 1) r.number("VB_P", 1);
         if (rng.chance(10)) r.number("BED_REAN", 1);
         if (s.group) {
-          r.number("KPG", s.group->kpg);
-          r.number("KSG", s.group->ksg);
+          // A bed states the group the grouper gives its diagnosis, with the model of its
+          // date, the group's weight and coefficients (the wage-share flag from model 12) and
+          // the MO's level and differentiation coefficients.
+          const Group& gr = groups[size_t(i)];
+          r.number("KPG", gr.kpg);
+          r.number("KSG", gr.ksg);
           r.number("MODEL_ID", ksgModelOf(end));
-          r.number("KZ", s.group->kz);
-          r.number("KOEF_UP", s.group->koefUp);
-          // Beds of one profile and diagnosis make one case, paid by its discharge bed: that bed
-          // carries the base rate, the others no tariff.
-          if (i == beds - 1) w.tariff(r, s.group->baseRate);
+          r.number("KZ", gr.kz);
+          r.number("KOEF_UP", gr.koefUp);
+          if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);
+          r.number("KOEF_U", coefficients.level);
+          r.number("KOEFD", coefficients.diff);
+          // The beds of a stay of one speciality make one case: the bed it pays carries the
+          // base rate, the others no tariff.
+          if (size_t(i) == paid) w.tariff(r, gr.baseRate);
         } else {
           w.tariff(r, s.tariff);
         }
@@ -1154,6 +1264,7 @@ Result generate(const Options& o) {
       r.number("MODEL_ID", ksgModelOf(end));
       r.number("KZ", s.group->kz);
       r.number("KOEF_UP", s.group->koefUp);
+      if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);  // the wage-share flag from model 12
       // no level or differentiation coefficient applies to the generated stays: both are 1
       r.number("KOEFD", 1);
       r.number("KOEF_U", 1);

@@ -169,6 +169,7 @@ FieldRow bedRow(const Row& base, size_t i) {
   r.push_back({"KPG", b.kpg});
   r.push_back({"KSG", b.ksg});
   r.push_back({"MODEL_ID", 13});
+  r.push_back({"K_ZP", 1});
   r.push_back({"KOEF_UP", 1.0});
   r.push_back({"KOEFD", 1.0});
   r.push_back({"TARIF", b.tariff ? 25000.0 : 0.0});

@@ -213,7 +213,7 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
 // priced; a stay of two KSG beds is one case paid on its discharge bed, so the tariff on the
 // transfer bed, which the case does not pay, gets 1647, and the paid bed's tariff (the base rate)
 // passes. No KSG record is priced: the stated groups are not groups of the group table, so the
-// grouping confirms none of them.
+// statement check refuses both beds.
 TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
   Batch b;
   std::map<std::string, std::string> bed = {
@@ -241,7 +241,7 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
   // paid one.
   write(b.extra / "IMPORT" / "S0022503.csv",
         csvOf("NATIV15", {rec(1, {{"NUMBER", policyNumber(1971)}, {"DATE", "19710101"},
-                                  {"HMP_ID", "401"}, {"VID_HMP", "01.00.1.001"},
+                                  {"HMP_ID", "401"}, {"VID_HMP", "01.00.1.001"}, {"KPG", "0"},
                                   {"METOD_HMP", "5"}, {"VIDPOM", "32"}, {"TARIF", "180000.00"},
                                   {"TAL_D", "20250301"}, {"TAL_P", "20250302"},
                                   {"TAL_NUM", "12.3456.78901.234"}}),
@@ -285,9 +285,10 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
     EXPECT_EQ(w.get("SUMMA").number(), 180000.0);
     EXPECT_EQ(w.get("SUMV").number(), 180000.0);
   }
-  // The transfer bed's tariff is its only fault; the paid discharge bed has none.
-  EXPECT_EQ(b.mek[2], std::vector<int>{1647});
-  EXPECT_TRUE(b.mek[3].empty());
+  // Both beds state a group the group table does not hold (497); the transfer bed's tariff is its
+  // other fault.
+  EXPECT_EQ(b.mek[2], (std::vector<int>{497, 1647}));
+  EXPECT_EQ(b.mek[3], std::vector<int>{497});
   w.goTo(2);
   EXPECT_EQ(w.get("KSG_OPLAT").number(), 0);
   w.goTo(3);

@@ -252,9 +252,9 @@ TEST_F(Grouper, TopCandidateWithoutTariffSizeFailsTheChoice) {
   EXPECT_EQ(rc::AERR[1].detail, "Ksg=403");
 }
 
-// The sums step prices a KSG bed once its stated group is the grouper's, and leaves it at zero
-// (naming the unfinished statement check) while it is not.
-TEST_F(Grouper, SumsFollowTheGrouper) {
+// The sums step prices every KSG bed it reaches, whatever the grouper's group: a bed whose stated
+// group is not the grouper's carries the statement check's code and never reaches it.
+TEST_F(Grouper, SumsPriceTheStatedGroup) {
   chk::clearSkipped();
   for (int mine : {405, 0}) {
     SCOPED_TRACE(mine);
@@ -266,9 +266,9 @@ TEST_F(Grouper, SumsFollowTheGrouper) {
     bench_.rcx.NVID = 2;
     bench_.rcx.CYEARMONTH = "202503";
     e.call("PCALSUMSRC");
-    EXPECT_DOUBLE_EQ(e.rec.area().get("SUMMA").number(), mine ? 37500.0 : 0.0);
+    EXPECT_DOUBLE_EQ(e.rec.area().get("SUMMA").number(), 37500.0);
   }
-  EXPECT_NE(chk::notBuiltText().find("PCHKPG_KSG"), std::string::npos);
+  EXPECT_EQ(chk::notBuiltText().find("PCHKPG_KSG"), std::string::npos);
   chk::clearSkipped();
 }
 

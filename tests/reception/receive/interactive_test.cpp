@@ -209,4 +209,42 @@ TEST_F(Interactive, ErrorInAStepLogsTheStepLevels) {
   }
 }
 
+// The same error where no handler meets it (none installed: the open fails at once) ends the
+// receive with its message; the log written then names the step, the receive and the levels that
+// started it, as the handler's would.
+TEST_F(Interactive, AnErrorNoHandlerMeetsIsLoggedWithTheStepLevels) {
+  receiveOnF12();
+  const fsys::path cwd = fsys::current_path();
+  fsys::current_path(root);
+  plat::ErrorHandler before;
+  bool received = true;
+  onF12([&] {
+    auto& lpu = su::workspace().at("LPU");
+    lpu.setOrder(1);
+    ASSERT_TRUE(lpu.seekKey("   1"));
+    su::workspace().close("V001");
+    const auto index = plat::fs::hostPath(su::CPATHECO + "V0011.NTX");
+    ASSERT_TRUE(index.has_value());
+    fsys::remove(*index);
+    before = plat::setErrorHandler(nullptr);
+    received = rc::LOADDATA("C:\\RVMO\\IMPORT\\N0012501.DBF", std::nullopt);
+    plat::setErrorHandler(before);
+  });
+  con.feedScript(start() + "F12 Esc");
+  try {
+    su::runMain({});
+  } catch (const plat::con::NoKeyError&) {
+  }
+  fsys::current_path(cwd);
+  EXPECT_FALSE(received);
+  const std::string log = readAll(root / "hb_err.txt");
+  ASSERT_FALSE(log.empty());
+  size_t at = 0;
+  for (const char* level : {"-> errorTableAndClassifiers(", "-> run(", "-> LOADDATA(", "-> CHOPER("}) {
+    const size_t p = log.find(level, at);
+    EXPECT_NE(p, std::string::npos) << level << "\n" << plat::text::toUtf8(log);
+    if (p != std::string::npos) at = p;
+  }
+}
+
 }  // namespace

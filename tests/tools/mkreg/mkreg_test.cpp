@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <map>
 #include <set>
@@ -198,6 +199,7 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
     struct Stay {
       std::set<std::string> post, vipis, begs, ends;
       std::vector<std::string> discharges;
+      std::vector<const Row*> ksgBeds;
     };
     std::map<std::string, Stay> stays;
     for (const Row& r : recs) {
@@ -326,25 +328,39 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       const int obr = int(num(r, "OBR_VIS"));
       const bool attached = fundHolder && (pl == 1 || pl == 2) && int(num(r, "ATTACH")) == k.mo;
       if (num(r, "KSG") != 0) {
-        // A bed paid by its group: the group of its profile in KSG_SPC and KSG. The grouper
-        // prices the case by its discharge bed, which carries the base rate of its stay type
-        // (KSG_BS; round-the-clock stays 1, day stays at the polyclinic's place 6 3); the beds
-        // transferred from carry no tariff (a tariff there is refused).
-        const int stayType = pl == 6 ? 3 : 1;
-        if (transferBed) {
-          EXPECT_EQ(num(r, "TARIF"), 0);
+        // A bed paid by its group. A 24-hour bed: the bed its case pays carries the base rate of
+        // round-the-clock stays (KSG_BS), the other beds of the case no tariff (a tariff there is
+        // refused); which bed is paid is checked with the stay below. Every 24-hour bed states the
+        // MO's coefficients: MO 2's sub-level 3.1 of 24-hour stays (KOEF1 1.10 by KOEF2 1.20), no
+        // differentiation. A day stay at the polyclinic's place 6 is a case of its own on the base
+        // rate of stay type 3.
+        if (k.kind == 'S') {
+          stays[txt(r, "GUID2")].ksgBeds.push_back(&r);
+          EXPECT_EQ(std::llround(num(r, "KOEF_U") * 100000), 132000);
+          EXPECT_EQ(num(r, "KOEFD"), 1);
         } else {
           const auto rates = inst().rowsOf("DAT", "KSG_BS");
           EXPECT_TRUE(std::any_of(rates.begin(), rates.end(), [&](const Row& b) {
-            return num(b, "STAC_ID") == stayType && num(b, "COD_SPEC") == 0 && num(b, "BS") == num(r, "TARIF") &&
+            return num(b, "STAC_ID") == 3 && num(b, "COD_SPEC") == 0 && num(b, "BS") == num(r, "TARIF") &&
                    validOn(b, "DATE_BEG", "DATE_END", end);
           })) << num(r, "TARIF");
         }
-        const auto groups = inst().rowsOf("DAT", "KSG_SPC");
+        // The stated group is the one the map gives the bed's diagnosis alone, with its row's
+        // profile group, model, weight and the wage-share flag from model 12.
+        const auto map = inst().rowsOf("DAT", "KSG_MAP");
+        EXPECT_TRUE(std::any_of(map.begin(), map.end(), [&](const Row& g) {
+          return num(g, "USL_OK") == num(r, "USL_OK") && txt(g, "COD_MKB") == txt(r, "COD_MKB") &&
+                 txt(g, "MEDUS_ID").empty() && txt(g, "CRIT_EX").empty() &&
+                 num(g, "KSG_ID") == num(r, "KSG") && validOn(g, "DATE_BEG", "DATE_END", end);
+        })) << txt(r, "COD_MKB");
+        const auto groups = inst().rowsOf("DAT", "KSG");
         EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [&](const Row& g) {
-          return num(g, "COD_SPEC") == spec && num(g, "KSG_ID") == num(r, "KSG") &&
-                 num(g, "KPG_ID") == num(r, "KPG") && validOn(g, "DATE_BEG", "DATE_END", end);
+          return num(g, "USL_OK") == num(r, "USL_OK") && num(g, "KSG_ID") == num(r, "KSG") &&
+                 num(g, "KPG_ID") == num(r, "KPG") && num(g, "MODEL") == num(r, "MODEL_ID") &&
+                 std::llround(num(g, "KZ") * 1000) == std::llround(num(r, "KZ") * 1000) &&
+                 validOn(g, "DATE_BEG", "DATE_END", end);
         }));
+        EXPECT_EQ(num(r, "K_ZP"), num(r, "MODEL_ID") >= 12 ? 1 : 0);
       } else if (obr == 2 || attached || k.kind == 'F') {
         EXPECT_EQ(num(r, "TARIF"), 0);
       } else {
@@ -430,6 +446,34 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
         EXPECT_EQ(*st.post.begin(), *st.begs.begin());
         EXPECT_EQ(*st.vipis.begin(), st.discharges.front());
         EXPECT_EQ(*st.vipis.begin(), *st.ends.rbegin());
+        if (st.ksgBeds.empty()) continue;
+        // The beds of a stay of one speciality are one case, paid by the bed of the largest case
+        // sum at the base rate (the later of equal ones): the base rate by the group's weight with
+        // its wage share (KSG's DZP) and the stated managerial, level and differentiation
+        // coefficients, in kopecks.
+        const auto rates = inst().rowsOf("DAT", "KSG_BS");
+        const auto groupRows = inst().rowsOf("DAT", "KSG");
+        const Date caseDay = Date::fromYmd(2025, 4, 30);
+        double rate = 0;
+        for (const Row& b : rates)
+          if (num(b, "STAC_ID") == 1 && num(b, "COD_SPEC") == 0 && validOn(b, "DATE_BEG", "DATE_END", caseDay))
+            rate = num(b, "BS");
+        ASSERT_GT(rate, 0);
+        std::vector<const Row*> beds = st.ksgBeds;
+        std::stable_sort(beds.begin(), beds.end(),
+                         [](const Row* a, const Row* b) { return dat(*a, "DATE_BEG") < dat(*b, "DATE_BEG"); });
+        auto caseSum = [&](const Row& b) {
+          double dzp = 0;
+          for (const Row& g : groupRows)
+            if (num(g, "USL_OK") == 1 && num(g, "KSG_ID") == num(b, "KSG")) dzp = num(g, "DZP");
+          const double kz = num(b, "KZ"), up = num(b, "KOEF_UP") * num(b, "KOEF_U"), d = num(b, "KOEFD");
+          return std::llround(rate * (dzp == 0 ? d * kz * up : kz * ((1 - dzp) + dzp * up * d)) * 100);
+        };
+        size_t paid = 0;
+        for (size_t i = 1; i < beds.size(); ++i)
+          if (caseSum(*beds[i]) >= caseSum(*beds[paid])) paid = i;
+        for (size_t i = 0; i < beds.size(); ++i)
+          EXPECT_EQ(num(*beds[i], "TARIF"), i == paid ? rate : 0) << i << " of " << beds.size();
       }
     }
     if (k.kind == 'N') {

@@ -35,6 +35,14 @@ void noOncologyStepUnbuilt(const std::string& log) {
   for (const char* step : kOncologySteps) EXPECT_EQ(line.find(step), std::string::npos) << line;
 }
 
+// The error table's codes by record, for a failure message.
+std::string codesOf(const std::map<long, std::set<int>>& mek) {
+  std::string codes;
+  for (const auto& [n, c] : mek)
+    for (int x : c) codes += " #" + std::to_string(n) + ":" + std::to_string(x);
+  return codes;
+}
+
 class Receive : public ::testing::Test {
  protected:
   Installation inst{"e2e"};
@@ -149,7 +157,8 @@ class Receive : public ::testing::Test {
     for (const Row& r : rows(gen.file)) malignant += txt(r, "COD_MKB") == "C50.9";
     EXPECT_GT(malignant, 0);
     EXPECT_EQ(long(rows(gen.companion).size()), malignant);
-    ASSERT_EQ(rvmo(name), 0) << batchLog();
+    const int status = rvmo(name);
+    ASSERT_EQ(status, 0) << batchLog() << codesOf(mek());
     const std::string log = batchLog();
     noOncologyStepUnbuilt(log);
     EXPECT_TRUE(log.find(u8(u8"  Файл прошел проверку")) != std::string::npos) << log;
@@ -437,7 +446,8 @@ namespace {
 TEST_F(Receive, ACleanHospitalFileIsAccepted) {
   ASSERT_TRUE(inst.made());
   auto gen = deliver('S', 2, 120, 5, {{"overvolume", 2}, {"removed", 2}});
-  ASSERT_EQ(rvmo("S0022504"), 0) << batchLog();
+  const int status = rvmo("S0022504");
+  ASSERT_EQ(status, 0) << codesOf(mek());
   const std::string log = batchLog();
   EXPECT_NE(log.find(u8(u8"  Файл прошел проверку")), std::string::npos) << log;
   EXPECT_NE(log.find(u8(u8"  Файл принят")), std::string::npos) << log;
