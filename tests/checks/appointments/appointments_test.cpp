@@ -221,7 +221,7 @@ TEST_F(Appointments, MissingAppointments) {
     };
     return c;
   };
-  run({withOrders(C("group 3а, components without appointments", finalRecord(group3a),
+  run({withOrders(C("group 3a, components without appointments", finalRecord(group3a),
                     {{2131, "((Rslt= 17) (V009))"}}, "202406", bare)),
        withOrders(C("the same in 202405", finalRecord(group3a), {{1898, "((Rslt= 17) (V009))"}},
                     "202405", bare)),
