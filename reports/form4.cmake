@@ -1,3 +1,5 @@
-# Form 4 "Итоги за период": the row names by grouping (its driver and sections follow).
-target_sources(reports PRIVATE ${CMAKE_CURRENT_LIST_DIR}/form4names.cpp)
+# Form 4 "Итоги за период": the row names by grouping, the driver (mode 4) and its sections.
+target_sources(reports PRIVATE ${CMAKE_CURRENT_LIST_DIR}/form4names.cpp ${CMAKE_CURRENT_LIST_DIR}/form4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/form4sections.cpp ${CMAKE_CURRENT_LIST_DIR}/form4hosp.cpp)
 target_link_libraries(reports PUBLIC recvcore)
+rvmo_report_unit(reports form4)

@@ -1,0 +1,252 @@
+// tests/reports/form4/form4_test.cpp: form 4 on the form-4 fixture: the polyclinic, paraclinic,
+// dispensarisation and volume kinds written as the viewer writes them and compared with reviewed
+// golden files; their sums checked against an oracle that adds the fixture's register rows itself.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "framework/viewer.hpp"
+#include "platform/dbf/table.hpp"
+#include "platform/text/cp866.hpp"
+#include "platform/text/strtool.hpp"
+#include "reports/dispatch.hpp"
+#include "reports/form4.hpp"
+#include "tests/reports/form4/fixture.hpp"
+
+using namespace plat::text::literals;
+
+namespace rptest {
+namespace {
+
+class Form4 : public Form4Install {
+ protected:
+  // The dialog values of the acceptance runs: scope 0 on MO 101, months `from`..`to`, financing,
+  // source and population all, volumes 2, subset 0, grouping 0, paid-by 1, network 2.
+  rp::DialogValues values(int vid, int from = 3, int to = 3) {
+    rp::DialogValues v = rp::defaultValues(4, 2024);
+    v.kvart = 0;
+    v.typ = 0;
+    v.vid = vid;
+    v.vidoth = 3;
+    v.vidfin = 3;
+    v.vidpop = 3;
+    v.vidmz = 2;
+    v.vidstac = 0;
+    v.profil = 0;
+    v.vidtar = 1;
+    v.feld = 2;
+    v.nbeg = from;
+    v.nend = to;
+    return v;
+  }
+  // Builds the form's text in batch mode (every question takes its Esc answer, "Нет"_utf8 for the
+  // questions of these runs) and → the file the viewer writes for it.
+  // With `answers` the questions are answered by those keys instead.
+  std::string run(const rp::DialogValues& v, const std::string& answers = {}) {
+    onLpu(101);
+    rp::settings().text = fw::ReportRecord{};
+    rp::deriveSettings(v);
+    const rp::Form4Args a = rp::form4Args(v);
+    if (!answers.empty()) keys(answers);
+    fw::setBatchMode(answers.empty());
+    const bool made = rp::buildForm4(a);
+    fw::setBatchMode(true);
+    std::string bytes;
+    if (made) {
+      const std::string file = su::CPATHTMP + "SVOD.TXT";
+      fw::VIEWDOC("t", file, {}, fw::setprnBlock(), 4, rp::settings().text);
+      bytes = readBytes(tmpFile("SVOD.TXT"));
+      fw::PDELFILEOUT(file);
+    }
+    fw::setBatchMode(false);
+    return bytes;
+  }
+  void expectGolden(const std::string& name, const std::string& actual) {
+    const std::string path = std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + name;
+    const std::string expected = readBytes(path);
+    if (expected != actual && std::getenv("RVMO_WRITE_GOLDEN")) {
+      std::ofstream(path, std::ios::binary) << actual;
+      return;
+    }
+    EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
+  }
+  static std::string joined(const fw::ReportRecord& r) {
+    std::string out;
+    for (const auto& l : r.lines) out += l + "\n";
+    return out;
+  }
+  static bool has(const std::string& text, const char* utf8) {
+    return text.find(plat::text::fromUtf8(utf8)) != std::string::npos;
+  }
+};
+
+// The reviewed texts of the kinds laid out: the polyclinic of MO 101 in March (the "Общий"_utf8 and
+// "Фельдшера"_utf8 tables, the dental table, the footer), the paraclinic, the dispensarisation of
+// February, the volumes of care and a month without rows.
+TEST_F(Form4, GoldenTexts) {
+  struct Case {
+    const char* golden;
+    int vid, from, to;
+  } cases[] = {{"form4_poly.txt", 1, 3, 3},
+               {"form4_par.txt", 3, 3, 3},
+               {"form4_disp.txt", 11, 2, 2},
+               {"form4_vol.txt", 13, 3, 3},
+               {"form4_none.txt", 1, 4, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    expectGolden(c.golden, run(values(c.vid, c.from, c.to)));
+  }
+}
+
+TEST_F(Form4, PolyclinicTitleAndFooter) {
+  const std::string out = run(values(1));
+  for (const char* line : {"МО АЛЬФА(ТЕРРИТОРИЯ А)"_utf8, "Март 2024 г."_utf8, "(оплата МП по прямому тарифу)"_utf8,
+                           "(в оплату койки не включены услуги диализа (кроме случаев диализа в ДС))"_utf8,
+                           "(включены повторно поданные объемы МП, снятые ранее с оплаты по причине превышения МЗ)"_utf8,
+                           "П О Л И К Л И Н И К А"_utf8, "Общий"_utf8, "Фельдшера"_utf8, "Стоматология по УЕТ"_utf8,
+                           "-------------ВСЕГО по поликлинике------------"_utf8})
+    EXPECT_TRUE(has(out, line)) << line;
+  EXPECT_TRUE(has(out, "Сумма б/инд       -        3220.00"_utf8));
+  EXPECT_TRUE(has(out, "Сумма с/инд       -        3520.00"_utf8));
+}
+
+// The oracle: the fixture's rows of MO 101 in March added here, straight from the register, by the
+// rules the staff know: polyclinic places 1 and 2 without appeals give the "Итого"_utf8 visits and
+// indexed sum; every polyclinic row without an appeal gives the footer sums.
+TEST_F(Form4, SumsAgreeWithTheRegister) {
+  double visits = 0, indexed = 0, footer1 = 0, footer2 = 0;
+  auto& ved = area("VED");
+  for (ved.goTop(); !ved.eof(); ved.skip()) {
+    if (ved.get("NPPLPU").number() != 101 || ved.get("MONTH").number() != 3) continue;
+    const int place = int(ved.get("PLACE").number());
+    if (ved.get("OBR_VIS").number() == 1 || (place != 1 && place != 2 && place != 7)) continue;
+    footer1 += ved.get("SUMMA").number();
+    footer2 += ved.get("SUM_K").number();
+    if (place == 7) continue;
+    visits += ved.get("VISIT").number();
+    indexed += ved.get("SUM_K").number();
+  }
+  const std::string out = run(values(1));
+  auto money = [](double v) { return plat::formatNumber(v, 15, 2); };
+  EXPECT_TRUE(out.find(plat::text::fromUtf8("Сумма б/инд       -"_utf8) + money(footer1)) != std::string::npos);
+  EXPECT_TRUE(out.find(plat::text::fromUtf8("Сумма с/инд       -"_utf8) + money(footer2)) != std::string::npos);
+  const std::string totals = plat::alltrim(plat::formatNumber(visits, 10, 0)) + " " +
+                             plat::alltrim(plat::formatNumber(indexed, 12, 2));
+  EXPECT_TRUE(out.find(totals) != std::string::npos) << totals;
+}
+
+// A row paid at percent 0 takes 100 for a doctor's visit and 80 for an assistant's; a resubmitted
+// row of a later month is subtracted when the repeated volumes are counted back.
+TEST_F(Form4, PercentAndSign) {
+  ASSERT_TRUE(onVed(1, 1001, 3, 101, "Л"_cp));
+  setFields("VED", {{"PR", plat::Value(0)}});
+  ASSERT_TRUE(onVed(1, 1001, 3, 101, "П"_cp));
+  setFields("VED", {{"PR", plat::Value(0)}});
+  const std::string out = run(values(1));
+  EXPECT_TRUE(has(out, "|ТЕРАПЕВТ                                |взр|100|   10|1100.00|"_utf8));
+  EXPECT_TRUE(has(out, "|ТЕРАПЕВТ                                |взр| 80|"_utf8));
+
+  // Volumes 1 ("сверх МЗ"_utf8) from February to March, "Нет"_utf8 to the sums question and "Да"_utf8 to the
+  // repeated-volumes question: the resubmitted row of March is subtracted.
+  ASSERT_TRUE(onVed(7, 1701, 3, 101));
+  setFields("VED", {{"PR_NOV", plat::Value(2)}, {"OVER_MZ", plat::Value(0)}});
+  rp::DialogValues v = values(1, 2, 3);
+  v.vidmz = 1;
+  const std::string back = run(v, "Esc Left Enter");
+  EXPECT_TRUE(has(back, "|СТОМАТОЛОГ                              |взр|100|    -6|-12.50|-1300.00|"_utf8))
+      << plat::text::toUtf8(back);
+}
+
+// Kinds whose sections are not laid out say so instead of showing an empty form.
+TEST_F(Form4, KindsNotLaidOutSaySo) {
+  for (int vid : {15, 17, 18}) EXPECT_EQ(run(values(vid)), "") << vid;
+  rp::DialogValues highTech = values(2);
+  highTech.vidstac = 2;
+  EXPECT_EQ(run(highTech), "");
+}
+
+// The hospital: five sub-reports; the 24-hour table, the two empty ones, reanimation and the day
+// hospital at the hospital, the footer under each table written.
+TEST_F(Form4, HospitalSubReports) {
+  const std::string own = run(values(2));
+  const auto& subs = rp::form4SubReports();
+  ASSERT_EQ(subs.size(), 5u);
+  const char* golden[] = {"form4_hosp1.txt", "form4_hosp2.txt", "form4_hosp3.txt", "form4_hosp4.txt",
+                          "form4_hosp5.txt"};
+  for (size_t i = 0; i < subs.size(); ++i) {
+    SCOPED_TRACE(golden[i]);
+    fw::setBatchMode(true);
+    const std::string file = su::CPATHTMP + "SVOD" + std::to_string(i + 1) + ".TXT";
+    fw::VIEWDOC("t", file, {}, fw::setprnBlock(), 4, subs[i]);
+    fw::setBatchMode(false);
+    const std::string bytes = readBytes(tmpFile("SVOD" + std::to_string(i + 1) + ".TXT"));
+    expectGolden(golden[i], bytes);
+    const bool table = i == 0 || i == 3 || i == 4;
+    EXPECT_EQ(has(bytes, "-------------ВСЕГО по стационару------------"_utf8), table);
+    if (table) {
+      EXPECT_TRUE(has(bytes, "Сумма б/инд                 -       103000.00"_utf8));
+      EXPECT_TRUE(has(bytes, "Сумма с/инд                 -       113300.00"_utf8));
+    } else {
+      EXPECT_TRUE(has(bytes, "Нет данных за выбранный период"_utf8));
+    }
+  }
+  EXPECT_TRUE(has(own, "С Т А Ц И О Н А Р"_utf8));
+}
+
+
+// A 24-hour row at place 9 beside those of place 5 keeps the "Пролеченные с/реан."_utf8 and "Всего по
+// пролеченным" columns; with place 5 alone they are dropped.
+TEST_F(Form4, PlaceNineKeepsTheTotalOfTreated) {
+  run(values(2));
+  ASSERT_EQ(rp::form4SubReports().size(), 5u);
+  const std::string first = plat::text::toUtf8(joined(rp::form4SubReports()[0]));
+  EXPECT_EQ(first.find("Всего по пролеченным"_utf8), std::string::npos) << first;
+
+  auto& plac = area("PLAC");
+  ASSERT_TRUE(plac.append());
+  plac.put("PLACE", plat::Value(9));
+  plac.put("COMMENT", plat::Value("КС с реанимацией"_cp));
+  plac.put("FUNICUM", plat::Value(4));
+  plac.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
+  plac.flush();
+  plac.unlock();
+  auto& purp = area("PURP");
+  ASSERT_TRUE(purp.append());
+  purp.put("PLACE", plat::Value(9));
+  purp.put("PURPOSE", plat::Value("К"_cp));
+  purp.put("COMMENT", plat::Value("КС с реанимацией"_cp));
+  purp.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
+  purp.flush();
+  purp.unlock();
+  su::buildPlaceLists(2024);
+  auto& ved = area("VED");
+  ASSERT_TRUE(ved.append());
+  const std::pair<const char*, plat::Value> cells[] = {
+      {"NPPLPU", plat::Value(101)}, {"MONTH", plat::Value(3)}, {"PLACE", plat::Value(9)},
+      {"NPPSMO", plat::Value(57)}, {"NPPDOCTOR", plat::Value(2001)}, {"PURPOSE", plat::Value("К"_cp)},
+      {"PR", plat::Value(100)}, {"KVAL", plat::Value("В"_cp)}, {"DATE_TAR", plat::Value(plat::Date::fromYmd(2024, 1, 1))},
+      {"SMOFIN", plat::Value("57_2_57")}, {"SMOFIN1", plat::Value("57_2_57")}, {"KSG_SLUCH", plat::Value(1)},
+      {"VISIT", plat::Value(1)}, {"BED_DAY", plat::Value(5)}, {"BED_STAT", plat::Value(5)},
+      {"VISIT_STAT", plat::Value(1)}, {"SUMMA", plat::Value(900.0)}, {"SUM_K", plat::Value(1000.0)}};
+  for (const auto& [f, v] : cells) ved.put(f, v);
+  ved.flush();
+  ved.unlock();
+  run(values(2));
+  ASSERT_EQ(rp::form4SubReports().size(), 5u);
+  const std::string both = plat::text::toUtf8(joined(rp::form4SubReports()[0]));
+  EXPECT_NE(both.find("Пролеченные с/реан."_utf8), std::string::npos) << both;
+  EXPECT_NE(both.find("Всего по пролеченным"_utf8), std::string::npos) << both;
+  EXPECT_NE(both.find("Сумма б/инд                 -       103900.00"_utf8), std::string::npos) << both;
+  EXPECT_NE(both.find("Сумма с/инд                 -       114300.00"_utf8), std::string::npos) << both;
+}
+
+// In a month of the population split (2019) both the plain fields and their twins are added.
+TEST_F(Form4, TwinsOfTheWorkingPopulation) {
+  year("2019");
+  const std::string out = run(values(1));
+  EXPECT_TRUE(has(out, "|ТЕРАПЕВТ                                |взр|100|   14|1540.00|"_utf8)) << plat::text::toUtf8(out);
+  EXPECT_TRUE(has(out, "Сумма с/инд       -        1540.00"_utf8));
+}
+
+}  // namespace
+}  // namespace rptest
