@@ -417,7 +417,7 @@ void PCHP_CEL(CheckEnv& e) {
 
 // ---- registration ------------------------------------------------------------------------------------
 
-RVMO_CHECK_FAMILY(dispensary)
+RVMO_CHECK_FAMILY(dispfields)
 
 namespace {
 std::string textArg(const Args& a, size_t i) { return i < a.size() ? a[i].text() : std::string(); }

@@ -14,6 +14,7 @@
 #include "framework/msgbox.hpp"
 #include "framework/services.hpp"
 #include "framework/window.hpp"
+#include "payment/passwork.hpp"
 #include "payment/stays.hpp"
 #include "platform/console/console.hpp"
 #include "platform/core/clock.hpp"
@@ -73,69 +74,6 @@ std::vector<long long> shareKopecks(long long n, size_t parts) {
 namespace {
 
 const std::string kCrLf = "\r\n";
-
-// A pass's window: its title and the time at row 1, column 15, with a progress line when it
-// counts; nothing in batch runs.
-class PassView {
- public:
-  explicit PassView(std::string_view title, uint32_t total = 0) : total_(total) {
-    if (fw::noKeyWaits()) return;
-    fw::WindowRecord r;
-    r.palette = 4;
-    r.height = 5;
-    r.width = 40;
-    r.title = std::string(title);
-    r.frame = true;
-    r.shadow = true;
-    r.mode = 5;
-    n_ = fw::XPWOPEN(r);
-    if (n_ <= 0) return;
-    plat::con::console().windows().write(1, 15, plat::clock().timeText());
-    if (total_) line_ = fw::PRUNLINE(2, 2, 34, total_);
-    every_ = total_ / 100 + 1;
-  }
-  ~PassView() {
-    if (n_ > 0 && fw::PWCURWIN() == n_) fw::XPWCLOSE();
-  }
-  PassView(const PassView&) = delete;
-  PassView& operator=(const PassView&) = delete;
-  void step(uint32_t done) {
-    if (n_ > 0 && total_ && (done % every_ == 0 || done == total_)) fw::PSETRUNLINE(line_, done);
-  }
-
- private:
-  int n_ = -1;
-  uint32_t total_ = 0, every_ = 1;
-  fw::ProgressLine line_;
-};
-
-// A pass order of the work copy in the temporary directory while it lives; the work copy's own
-// orders come back with its end, in file order and without a filter.
-class PassOrder {
- public:
-  PassOrder(WorkArea& src, const std::string& key, const std::string& file) : src_(src) {
-    for (int n = 1; n <= src.orderCount(); ++n) files_.push_back(src.orderFile(n));
-    PassView win("Индексирование файла"_cp, src.lastRec());
-    src.createIndex(key, su::CPATHTMP + file, [&](uint32_t done, uint32_t) { win.step(done); });
-  }
-  ~PassOrder() noexcept(false) {
-    const int uncaught = std::uncaught_exceptions();
-    try {
-      src_.detachIndexes();
-      for (const auto& f : files_) src_.attachIndex(f);
-      src_.setOrder(0);
-      src_.clearFilter();
-    } catch (...) {
-      if (std::uncaught_exceptions() == uncaught) throw;
-    }
-  }
-  PassOrder(const PassOrder&) = delete;
-  PassOrder& operator=(const PassOrder&) = delete;
-
- private:
-  WorkArea& src_;
-  std::vector<std::string> files_;
-};
 
 bool modeOne(const chk::CheckEnv& e) { return e.rcx.modeIs("1"); }
 bool purposeK(const std::string& purpose) { return plat::left(purpose, 1) == S("К"_cp); }

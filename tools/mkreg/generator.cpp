@@ -52,6 +52,11 @@ const std::vector<Family>& families() {
       {"document", 270, 0, false, "the document number cut to 5 digits (error 270)"},
       {"pcel", 1183, 0, false, "a visit purpose \"2.6\" on a single treatment visit at place 1 (error 1183; N)"},
       {"naz", 1896, 0, false, "an appointment \"N=1~R=3~IDDOKT=27~V=1\" on a single visit (error 1896; N)"},
+      {"dispmiss", 444, 0, false,
+       "a check-up case without its blood test (errors 444 and 981 on its final record; N)"},
+      {"dispdup", 222, 0, false, "a second check-up case of the same person (error 222 on both final records; N)"},
+      {"staydup", 222, 0, false,
+       "a one-bed stay repeated under another case history (error 222 on both beds; S)"},
   };
   return f;
 }
@@ -171,7 +176,7 @@ struct Service {
 struct Tables {
   fsys::path root;
   std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, ksg, ksgSpc, ksgMap,
-      ksgBs, otd, protd, f032, f038, v001, v027, uslugi;
+      ksgBs, otd, protd, f032, f038, v001, v027, uslugi, dispspc;
   std::vector<Row> lvl, koef;  // the levels of care and the coefficients of hospital beds
   std::optional<fsys::path> dict(const char* name) { return findCaseless(root / "PRJ", name); }
   std::vector<Row> table(const std::string& rel, bool required = true) {
@@ -207,6 +212,7 @@ struct Tables {
     f038 = table("ECO/F038.DBF", false);
     v001 = table("ECO/V001.DBF", false);
     v027 = table("ECO/V027.DBF", false);
+    dispspc = table("DAT/DISPSPC.DBF", false);
   }
 };
 
@@ -285,6 +291,13 @@ struct Plan {
   // the grouper groups alone for day stays
   std::vector<Service> dayStays;
   std::vector<std::string> dayDiagnoses;
+  // A preventive check-up (dispensary type 2) at place 1 "П": the final record's speciality and
+  // tariff, the concluding examination and the required investigation of DISPSPC.
+  struct CheckUp {
+    int final = 0, exam = 0, test = 0;
+    double tariff = 0;
+  };
+  std::optional<CheckUp> checkup;
 };
 
 // The reference tariff of a care key at `d`: the latest valid row, when its key holds the whole
@@ -623,6 +636,36 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
   }
   if (p.services.empty())
     fail(std::string("MO ") + std::to_string(mo) + " has no care of kind " + kind + " with a tariff in the month");
+  // The check-up of the month: a licensed place-1 speciality of type 2 with its tariff, and the
+  // type's concluding examination and required investigation valid through the month.
+  if (kind == 'N') {
+    const std::string prev = std::string("П"_cp);
+    for (const Row& sp : t.special) {
+      const std::string par = txt(sp, "PARAM_EX");
+      const int spec = int(num(sp, "NPP"));
+      if (par.find("{DISP_TYP=2}") == std::string::npos || par.find("{DETAIL=") != std::string::npos ||
+          int(num(sp, "FUNICUM")) != 1 || !licenceHolds(spec, 1, prev))
+        continue;
+      auto tar = referenceTariff(t, *p.mo, m, spec, 1, prev, 0);
+      if (!tar) continue;
+      Plan::CheckUp c;
+      c.final = spec;
+      c.tariff = *tar;
+      for (const Row& r : t.dispspc) {
+        if (int(num(r, "TYP")) != 2 || int(num(r, "PERIOD")) != 0 ||
+            !validOn(r, "DATE_BEG", "DATE_END", m.first) || !validOn(r, "DATE_BEG", "DATE_END", m.last))
+          continue;
+        const int sid = int(num(r, "SPECIAL_ID"));
+        if (!licenceHolds(sid, 1, prev)) continue;
+        if (int(num(r, "DETAIL")) == 1 && int(num(r, "TERAP")) == 1 && !c.exam) c.exam = sid;
+        else if (int(num(r, "DETAIL")) == 2 && int(num(r, "MUST")) == 1 && !c.test) c.test = sid;
+      }
+      if (c.exam && c.test) {
+        p.checkup = c;
+        break;
+      }
+    }
+  }
   for (const Row& r : t.mkb) {
     if (!validOn(r, "DB", "DE", m.first) || !validOn(r, "DB", "DE", m.last)) continue;
     std::string c = txt(r, "KMKB");
@@ -1098,8 +1141,9 @@ Result generate(const Options& o) {
     return plan.fundHolder && (s.place == 1 || s.place == 2) && rng.chance(30);
   };
   // Records go to the file as they are drawn; the faults are written over them afterwards.
+  bool examination = false;  // the records of a check-up case carry no visit purpose
   auto push = [&](Rec& r, const std::string& g, bool single, bool tariffed) {
-    putVisitPurpose(table, kind, m.year * 100 + m.month, r.bytes());
+    if (!examination) putVisitPurpose(table, kind, m.year * 100 + m.month, r.bytes());
     table.append(r.bytes());
     auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
     const bool visit = table.fieldIndex("PLACE") >= 0 &&
@@ -1125,8 +1169,134 @@ Result generate(const Options& o) {
   std::vector<Service> singles, finals;
   for (const Service& s : plan.services) (s.obrVis == 1 ? finals : singles).push_back(s);
 
-  while (long(recs.size()) < o.records) {
+  // A check-up case: the final record of the check-up's speciality with its tariff, then the
+  // concluding examination and (unless left out) the investigation, linked by GUID2 to the final
+  // record's GUID1. They share the case history, the admission and discharge dates and the
+  // preventive diagnosis; the final record begins on the first component's day and ends on the
+  // examination's, with the examination's doctor. Answers the final record's number.
+  auto checkupCase = [&](const Person& x, bool withTest) {
+    const Plan::CheckUp& c = *plan.checkup;
+    const std::string prev = std::string("П"_cp);
+    const Date examDay = w.day(2);
+    const Date testDay = w.day(1, examDay.day());
+    const Date first = withTest ? testDay : examDay;
+    const std::string gFinal = hex32(rng);
+    const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
+    const std::string doctor = "1" + digits(rng, 8);
+    const std::string iddoct = "s" + doctor + snilsCheckDigits(doctor);
+    // the examining therapist (federal speciality 76) as the worker block of the examination
+    const std::string worker = "<MR_USL_N><MR_N>1</MR_N><PRVS>76</PRVS><CODE_MD>" + doctor +
+                               snilsCheckDigits(doctor) + "</CODE_MD></MR_USL_N>";
+    // The components carry no result or outcome of their own; the final record states the
+    // health group (result 21 of a check-up) and the outcome "examination" (6).
+    auto shared = [&](Rec& r) {
+      r.text("NHISTORY", history);
+      r.date("DATE_POST", first);
+      r.date("DATE_VIPIS", examDay);
+      if (!plan.examination.empty()) r.text("COD_MKB", plan.examination);
+      r.number("C_ZAB", 0);
+      r.number("RSLT", 0);
+      r.number("ISHOD", 0);
+    };
+    examination = true;
+    Rec f = w.start(x, Service{1, prev, c.final, 0, c.tariff, std::nullopt}, first, examDay, gFinal, gFinal);
+    shared(f);
+    // the final record and the examination state that the person needs no dispensary
+    // observation (3); the investigation, a component of kind 2, states nothing
+    f.number("PR_D_N", 3);
+    f.text("IDDOCT", iddoct);
+    f.text("MR_USL_N", worker);
+    f.number("RSLT", 21);
+    f.number("ISHOD", 6);
+    w.tariff(f, c.tariff);
+    push(f, gFinal, false, true);
+    const long finalNo = long(recs.size());
+    const std::string gExam = hex32(rng);
+    Rec e = w.start(x, Service{1, prev, c.exam, 0, 0, std::nullopt}, examDay, examDay, gExam, gFinal);
+    shared(e);
+    e.text("IDDOCT", iddoct);
+    e.text("MR_USL_N", worker);
+    e.number("PR_D_N", 3);
+    push(e, gExam, false, false);
+    if (withTest) {
+      const std::string gTest = hex32(rng);
+      Rec b = w.start(x, Service{1, prev, c.test, 0, 0, std::nullopt}, testDay, testDay, gTest, gFinal);
+      shared(b);
+      push(b, gTest, false, false);
+    }
+    examination = false;
+    return finalNo;
+  };
+  // The families that are cases of their own, placed after the first record.
+  std::map<std::string, long> caseFaults;
+  for (const auto& [fname, count] : o.errors)
+    if (fname == "dispmiss" || fname == "dispdup" || fname == "staydup") {
+      if ((fname == "staydup") != (kind == 'S') || (kind == 'N' && !plan.checkup))
+        fail(std::string("the family ") + fname +
+             (fname == "staydup" ? " needs an S register" : " needs an N register and a check-up in the installation"));
+      caseFaults[fname] += count;
+    }
+  auto caseFault = [&](const std::string& fname) {
     const long left = o.records - long(recs.size());
+    if (fname == "dispmiss") {
+      if (left < 2) fail("too few records for the family dispmiss");
+      Person x = drawPerson(rng, plan, m, false);
+      const long n = checkupCase(x, false);
+      for (const char* code : {"444", "981"}) res.faults.push_back({n, recs[size_t(n - 1)].guid1, fname, code});
+    } else if (fname == "dispdup") {
+      if (left < 6) fail("too few records for the family dispdup");
+      Person x = drawPerson(rng, plan, m, false);
+      for (int i = 0; i < 2; ++i) {
+        const long n = checkupCase(x, true);
+        res.faults.push_back({n, recs[size_t(n - 1)].guid1, fname, "222"});
+      }
+    } else {
+      if (left < 2) fail("too few records for the family staydup");
+      const Service& s = rng.pick(singles);
+      Person x = drawPerson(rng, plan, m, false);
+      const int day = int(rng.between(1, 10));
+      const Date beg = Date::fromYmd(m.year, m.month, day), end = Date::fromYmd(m.year, m.month, day + 4);
+      const std::string mkb = rng.pick(plan.diagnoses);
+      for (int i = 0; i < 2; ++i) {
+        const std::string g = hex32(rng);
+        Rec r = w.start(x, s, beg, end, g, g);
+        r.text("NHISTORY", std::to_string(m.month) + "-" + digits(rng, 6));
+        r.text("COD_MKB", mkb);
+        if (!plan.referrer.empty()) r.date("NPR_DATE", beg);
+        r.number("P_PER", 1);
+        if (s.group) {
+          // stated as the stays of the main loop state their beds
+          const Group gr = groupForDiagnosis(t, mkb, m, *s.group);
+          r.number("KPG", gr.kpg);
+          r.number("KSG", gr.ksg);
+          r.number("MODEL_ID", ksgModelOf(end));
+          r.number("KZ", gr.kz);
+          r.number("KOEF_UP", gr.koefUp);
+          if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);
+          r.number("KOEF_U", coefficients.level);
+          r.number("KOEFD", coefficients.diff);
+          w.tariff(r, gr.baseRate);
+        } else {
+          w.tariff(r, s.tariff);
+        }
+        push(r, g, false, !s.group);
+        res.faults.push_back({long(recs.size()), g, fname, "222"});
+      }
+    }
+  };
+
+  while (long(recs.size()) < o.records) {
+    if (!recs.empty() && !caseFaults.empty()) {
+      auto it = caseFaults.begin();
+      caseFault(it->first);
+      if (--it->second == 0) caseFaults.erase(it);
+      continue;
+    }
+    const long left = o.records - long(recs.size());
+    if (kind == 'N' && plan.checkup && left >= 3 && recs.size() > 0 && rng.chance(5)) {
+      checkupCase(drawPerson(rng, plan, m, false), true);
+      continue;
+    }
     if (kind == 'N' && !finals.empty() && left >= 3 && rng.chance(15)) {
       // An appeal: its visits (OBR_VIS 2, no tariff) and the final record priced as the appeal,
       // all linked by GUID2 to the final record's GUID1.
@@ -1320,6 +1490,7 @@ Result generate(const Options& o) {
   for (long i = 1; i < long(recs.size()); ++i)
     if (recs[size_t(i)].single) pool.push_back(i);
   for (const auto& [fname, count] : o.errors) {
+    if (fname == "dispmiss" || fname == "dispdup" || fname == "staydup") continue;  // placed above
     const Family& f = *findFamily(fname);
     if (f.code == 1569 && ((kind != 'N' && kind != 'C') || plan.malignant.empty()))
       fail(std::string("the family ") + f.name + " needs an N or C register and a diagnosis of C50 in MKB");
@@ -1419,9 +1590,14 @@ Result generate(const Options& o) {
           if (table.fieldIndex("NAZ") < 0) fail("the month's template has no NAZ for the family naz");
           dbf::putText(field("NAZ"), rec.bytes, "N=1~R=3~IDDOKT=27~V=1");
           break;
-        case 286:
+        case 286: {
+          // an unknown diagnosis is no malignancy: the record loses any oncology blocks it had
           dbf::putText(field("COD_MKB"), rec.bytes, "Q99.9");
+          for (const char* n : {"ONK_SL", "CONS", "ONK_USL"})
+            if (table.fieldIndex(n) >= 0) dbf::putText(field(n), rec.bytes, "");
+          std::erase_if(onko, [&](const auto& x) { return x.first == rec.guid1; });
           break;
+        }
         case 1398:
           dbf::putText(field("VID_VME"), rec.bytes, "A06.09");
           break;

@@ -174,6 +174,18 @@ bool fitsTemplate(const std::string& v, const std::string& tmpl) {
 // purpose and speciality (with its sex and age rules), the diagnosis, the reference tariff at the
 // case date (none for care of attached patients and for the visits of an appeal), the identity
 // and policy numbers, the links and the dates inside the month.
+// 1 for the final record's speciality of a check-up ("{DISP_TYP=" without "{DETAIL="), 2 for a
+// component's ("{DISP_TYP=" and "{DETAIL="), 0 otherwise.
+int checkupSpec(const std::vector<Row>& special, int spec) {
+  for (const Row& x : special)
+    if (int(num(x, "NPP")) == spec) {
+      const std::string p = txt(x, "PARAM_EX");
+      if (p.find("{DISP_TYP=") == std::string::npos) return 0;
+      return p.find("{DETAIL=") == std::string::npos ? 1 : 2;
+    }
+  return 0;
+}
+
 TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
   ASSERT_TRUE(inst().made());
   const auto place = inst().rowsOf("DAT", "PLACE"), purp = inst().rowsOf("DAT", "PURP"),
@@ -221,8 +233,9 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
         st.begs.insert(beg.dtos());
         st.ends.insert(end.dtos());
         if (num(r, "RSLT") != 0) st.discharges.push_back(end.dtos());
-      } else if (num(r, "OBR_VIS") == 2) {
-        // A visit of an appeal stands within the appeal's admission and discharge.
+      } else if (num(r, "OBR_VIS") == 2 || checkupSpec(special, int(num(r, "COD_SPEC")))) {
+        // A visit of an appeal, or a record of a check-up, stands within the case's admission and
+        // discharge.
         EXPECT_TRUE(dat(r, "DATE_POST") <= beg && end <= dat(r, "DATE_VIPIS"));
       } else {
         EXPECT_EQ(dat(r, "DATE_POST"), beg);
@@ -287,7 +300,9 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       // appeal, whose final record carries them, nor on the beds a patient was transferred from
       // (the stay runs to its one discharge bed, checked with the stay below).
       const bool transferBed = k.kind == 'S' && num(r, "RSLT") == 0 && num(r, "ISHOD") == 0;
-      if (num(r, "OBR_VIS") == 2 || transferBed) {
+      // the components of a check-up carry none either: its final record does
+      const bool component = checkupSpec(special, spec) == 2;
+      if (num(r, "OBR_VIS") == 2 || transferBed || component) {
         EXPECT_EQ(num(r, "RSLT"), 0);
         EXPECT_EQ(num(r, "ISHOD"), 0);
       } else {
@@ -361,7 +376,7 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
                  validOn(g, "DATE_BEG", "DATE_END", end);
         }));
         EXPECT_EQ(num(r, "K_ZP"), num(r, "MODEL_ID") >= 12 ? 1 : 0);
-      } else if (obr == 2 || attached || k.kind == 'F') {
+      } else if (obr == 2 || component || (attached && !checkupSpec(special, spec)) || k.kind == 'F') {
         EXPECT_EQ(num(r, "TARIF"), 0);
       } else {
         EXPECT_NE(int(num(r, "ATTACH")), fundHolder && (pl == 1 || pl == 2) ? k.mo : -1);
@@ -544,6 +559,10 @@ TEST(Mkreg, VisitPurposesAndTheirFamilies) {
   std::map<long, std::string> faulty;
   for (const auto& l : manifest(res.manifest)) faulty[l.recNo] = l.family;
   ASSERT_EQ(faulty.size(), 5u);
+  // the records of a check-up case (specialities of an examination type) carry none
+  std::set<int> examination;
+  for (const Row& sp : inst().rowsOf("DAT", "SPECIAL"))
+    if (txt(sp, "PARAM_EX").find("{DISP_TYP=") != std::string::npos) examination.insert(int(num(sp, "NPP")));
   std::set<std::string> seen;
   for (size_t i = 0; i < recs.size(); ++i) {
     const Row& r = recs[i];
@@ -553,7 +572,7 @@ TEST(Mkreg, VisitPurposesAndTheirFamilies) {
     const int place = int(num(r, "PLACE")), appeal = int(num(r, "OBR_VIS"));
     const bool preventive = txt(r, "PURPOSE").rfind(std::string("П"_cp), 0) == 0;
     const bool zDiagnosis = txt(r, "COD_MKB").rfind("Z", 0) == 0;
-    std::string want = num(r, "USL_OK") != 3 ? ""
+    std::string want = num(r, "USL_OK") != 3 || examination.count(int(num(r, "COD_SPEC"))) ? ""
                        : place == 2             ? (appeal == 0 && preventive ? "2.5" : "1.2")
                        : appeal == 1            ? "3.0"
                        : appeal == 2            ? "1.0"
@@ -622,6 +641,55 @@ TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
 }  // namespace
 
 namespace {
+
+// The check-ups of a polyclinic register: a final record of the check-up's speciality at its
+// tariff, the concluding examination and the investigation linked to it by GUID2; they share the
+// case history and the admission and discharge dates; the final record runs from the first
+// component's day to the examination's, with the examination's doctor and worker block.
+TEST(Mkreg, CheckUpCasesHoldTheirExaminationsAndTheFinalRecordsDates) {
+  ASSERT_TRUE(inst().made());
+  const auto special = inst().rowsOf("DAT", "SPECIAL");
+  const auto tar = inst().rowsOf("DAT", "TAR");
+  auto res = inst().generate('N', 1, 2504, 400, 17, {}, inst().path("checkups"));
+  const auto recs = rows(res.file);
+  std::map<std::string, std::vector<const Row*>> parts;
+  std::map<std::string, const Row*> finals;
+  for (const Row& r : recs) {
+    const int kind = checkupSpec(special, int(num(r, "COD_SPEC")));
+    if (kind == 1) finals[txt(r, "GUID1")] = &r;
+    if (kind == 2) parts[txt(r, "GUID2")].push_back(&r);
+  }
+  ASSERT_FALSE(finals.empty());
+  for (const auto& [g, f] : finals) {
+    SCOPED_TRACE(g);
+    EXPECT_EQ(txt(*f, "GUID2"), g);
+    ASSERT_EQ(parts[g].size(), 2u);
+    EXPECT_TRUE(std::any_of(tar.begin(), tar.end(), [&](const Row& t) {
+      return num(t, "COD_SPEC") == num(*f, "COD_SPEC") && num(t, "PLACE") == 1 && num(t, "TARIF") == num(*f, "TARIF");
+    }));
+    Date firstDay = dat(*parts[g][0], "DATE_END");
+    const Row* exam = nullptr;
+    for (const Row* c : parts[g]) {
+      for (const char* field : {"NHISTORY", "COD_MKB", "NUMBER"}) EXPECT_EQ(txt(*c, field), txt(*f, field)) << field;
+      EXPECT_EQ(dat(*c, "DATE_POST"), dat(*f, "DATE_POST"));
+      EXPECT_EQ(dat(*c, "DATE_VIPIS"), dat(*f, "DATE_VIPIS"));
+      EXPECT_EQ(num(*c, "TARIF"), 0);
+      EXPECT_EQ(num(*c, "RSLT"), 0);
+      firstDay = std::min(firstDay, dat(*c, "DATE_END"));
+      for (const Row& x : special)
+        if (num(x, "NPP") == num(*c, "COD_SPEC") && txt(x, "PARAM_EX").find("{DETAIL=1}") != std::string::npos)
+          exam = c;
+    }
+    ASSERT_NE(exam, nullptr);
+    EXPECT_EQ(dat(*f, "DATE_BEG"), firstDay);
+    EXPECT_EQ(dat(*f, "DATE_POST"), firstDay);
+    EXPECT_EQ(dat(*f, "DATE_END"), dat(*exam, "DATE_END"));
+    EXPECT_EQ(dat(*f, "DATE_VIPIS"), dat(*exam, "DATE_END"));
+    EXPECT_EQ(txt(*f, "IDDOCT"), txt(*exam, "IDDOCT"));
+    EXPECT_EQ(txt(*f, "MR_USL_N"), txt(*exam, "MR_USL_N"));
+    EXPECT_FALSE(txt(*f, "MR_USL_N").empty());
+  }
+}
 
 // A run that fails once it has begun to write (a tariff fault asked of hospital beds paid by their
 // group is found impossible only when the faults are placed) leaves no file of the register's

@@ -83,9 +83,34 @@ class Receive : public ::testing::Test {
     long long sum = 0;
     bool operator==(const Totals&) const = default;
   };
-  std::map<Key, Totals> oracle(const std::string& file, bool paraclinic) {
+  // The specialities of the final records of check-ups: "{DISP_TYP=" without "{DETAIL=".
+  std::set<int> checkupFinals() {
+    std::set<int> out;
+    for (const Row& r : inst.rowsOf("DAT", "SPECIAL")) {
+      const std::string p = txt(r, "PARAM_EX");
+      if (p.find("{DISP_TYP=") != std::string::npos && p.find("{DETAIL=") == std::string::npos)
+        out.insert(int(num(r, "NPP")));
+    }
+    return out;
+  }
+  // The case tariff of a check-up's final record: its tariff, raised by 5 % when an examination
+  // of its case (GUID2 its GUID1) fell on a Saturday or Sunday.
+  static double checkupTariff(const std::vector<Row>& all, const Row& fin) {
+    const std::string g = txt(fin, "GUID1");
+    bool weekend = false;
+    for (const Row& r : all)
+      if (txt(r, "GUID2") == g && txt(r, "GUID1") != g) {
+        const int dow = dat(r, "DATE_END").dow();
+        weekend = weekend || dow == 1 || dow == 7;
+      }
+    const double t = num(fin, "TARIF");
+    return weekend ? std::round(t * 1.05 * 100) / 100 : t;
+  }
+  std::map<Key, Totals> oracle(const std::string& file, bool paraclinic,
+                               const std::set<int>& finals = {}) {
     std::map<Key, Totals> t;
-    for (const Row& r : rows(file)) {
+    const std::vector<Row> all = rows(file);
+    for (const Row& r : all) {
       const int deleted = int(num(r, "DELETED"));
       if (deleted == 5) continue;
       auto& x = t[{paraclinic ? 0 : int(num(r, "PLACE")), std::stoi(txt(r, "COD_SMO")),
@@ -93,7 +118,10 @@ class Receive : public ::testing::Test {
       x.visits++;
       // a dental visit at place 7 is paid by its units of work, a day stay at place 6 by its
       // group: the base rate times the group's weight times the share its days give
-      const double tariff = num(r, "TARIF");
+      // (a check-up's final record by its case tariff)
+      const double tariff = finals.count(int(num(r, "COD_SPEC"))) && int(num(r, "DELETED")) == 0
+                                ? checkupTariff(all, r)
+                                : num(r, "TARIF");
       const int place = paraclinic ? 0 : int(num(r, "PLACE"));
       x.sum += place == 7   ? std::llround(tariff * num(r, "UET") * 100)
                : place == 6 ? std::llround(tariff * num(r, "KZ") * dayStayShare(stayDays(r)) * 100)
@@ -119,11 +147,16 @@ class Receive : public ::testing::Test {
     return 0;
   }
   // The year register's April rows of the MO, summed the same way; SUMMA and SUM_K must agree.
+  // (A check-up's case tariff may be raised for a weekend examination: its SUM_K is then above
+  // its SUMMA.)
   std::map<Key, Totals> registerTotals(const std::string& table, int mo, bool paraclinic) {
     std::map<Key, Totals> t;
+    const std::set<int> finals = checkupFinals();
     for (const Row& r : inst.rowsOf("DAT", table)) {
       if (int(num(r, "NPPLPU")) != mo || int(num(r, "MONTH")) != 4) continue;
-      EXPECT_EQ(kop(num(r, "SUMMA")), kop(num(r, "SUM_K")));
+      if (!finals.count(int(num(r, "NPPDOCTOR")))) {
+        EXPECT_EQ(kop(num(r, "SUMMA")), kop(num(r, "SUM_K")));
+      }
       auto& x = t[{paraclinic ? 0 : int(num(r, "PLACE")), int(num(r, "NPPSMO")), int(num(r, "NPPDOCTOR")),
                    int(num(r, "OVER_MZ"))}];
       x.visits += long(num(r, "VISIT"));
@@ -178,7 +211,7 @@ class Receive : public ::testing::Test {
     EXPECT_NE(protocol.find(u8(u8"Всего записей подано    300")), std::string::npos) << protocol;
     EXPECT_NE(protocol.find(u8(u8"      из них принято    300")), std::string::npos) << protocol;
 
-    const auto want = oracle(gen.file, paraclinic);
+    const auto want = oracle(gen.file, paraclinic, checkupFinals());
     EXPECT_EQ(registerTotals(table, mo, paraclinic), want);
     long long total = 0;
     for (const auto& [k, v] : want) total += v.sum;
@@ -389,6 +422,54 @@ TEST_F(Receive, ResultAndRemovalReasonFaultsAreTheOnlyRowsOfAFileWithAppeals) {
 
 TEST_F(Receive, ACleanPolyclinicFileIsAcceptedWithTheOraclesSums) {
   acceptedAsTheOracleSays('N', 1, "VED2025", false);
+  // the clean file held check-ups, priced at their case tariff
+  auto gen = deliver('N', 1, 300, 21, {{"overvolume", 4}, {"removed", 3}});
+  const std::set<int> finals = checkupFinals();
+  long checkups = 0;
+  for (const Row& r : rows(gen.file)) checkups += finals.count(int(num(r, "COD_SPEC")));
+  EXPECT_GT(checkups, 0);
+}
+
+// Check-ups without their blood test and a person's second check-up are refused: the error table
+// holds exactly the manifest's records and codes, with the flags of the case pass (2) and the
+// duplicate pass (3), and each list heads its findings once.
+TEST_F(Receive, IncompleteAndRepeatedCheckUpsAreRefused) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 31, {{"dispmiss", 2}, {"dispdup", 1}});
+  EXPECT_EQ(rvmo("N0012504"), 3) << batchLog();
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 6u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo].insert(std::stoi(l.expect));
+  EXPECT_EQ(mek(), want);
+  std::map<int, std::set<int>> flags;
+  for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF")))
+    flags[int(num(r, "NPP_ERR"))].insert(int(num(r, "PRIZN")));
+  EXPECT_EQ(flags, (std::map<int, std::set<int>>{{222, {3}}, {444, {2}}, {981, {2}}}));
+  const std::string list1 = report("n0011.txt");
+  for (const char8_t* head : {u8"Проверка данных по случаям диспансеризации или мед.осмотров",
+                              u8"Дубли по случаям диспансеризации и мед.осмотров"}) {
+    const size_t at = list1.find(u8(head));
+    EXPECT_NE(at, std::string::npos) << list1;
+    EXPECT_EQ(list1.find(u8(head), at + 1), std::string::npos) << list1;
+  }
+}
+
+// A one-bed stay repeated under another case history: both beds are refused with 222 of the
+// duplicate pass (flag 1), listed as one finding.
+TEST_F(Receive, ARepeatedStayIsRefusedOnBothBeds) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('S', 2, 60, 7, {{"staydup", 1}});
+  EXPECT_EQ(rvmo("S0022504"), 3) << batchLog();
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 2u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo].insert(222);
+  EXPECT_EQ(mek(), want);
+  for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF")))
+    EXPECT_EQ(int(num(r, "PRIZN")), 1);
+  const std::string list1 = report("s0021.txt");
+  EXPECT_NE(list1.find(u8(u8"     1 Дубль лечения")), std::string::npos) << list1;
 }
 
 // A polyclinic file holds dental visits at place 7 with their units of work and day stays at the
@@ -628,3 +709,51 @@ TEST_F(Receive, VisitPurposesAndAppointmentsOutsideAnExaminationAreRefused) {
     EXPECT_FALSE(std::regex_search(notBuilt, std::regex(std::string("[ ,]") + name + "(,|$|\r)")))
         << name << notBuilt;
 }
+namespace {
+
+// Clean registers of every kind of care of months since 2022 (the template of each year, the
+// drug modes and visit dates of 2022, the companion and the classifiers of 2025) are received
+// in mode "0" with no step left out. Until every check family is built, the run is skipped,
+// naming what is missing.
+TEST(ReceiveMonths, CleanRegistersOfEveryKindAndYearPassWithEveryStepBuilt) {
+  struct Case {
+    char kind;
+    int mo, yymm;
+  };
+  std::vector<Case> cases;
+  for (int yymm : {2202, 2307, 2406, 2505})
+    for (const Case c : {Case{'N', 1, yymm}, Case{'C', 1, yymm}, Case{'S', 2, yymm}, Case{'F', 3, yymm}})
+      cases.push_back(c);
+  cases.push_back({'S', 2, 2503});
+  std::vector<std::string> missing;
+  for (const Case& c : cases) {
+    Installation inst{"bar"};
+    ASSERT_TRUE(inst.made());
+    const std::string name = mkreg::fileName(c.kind, c.mo, 2000 + c.yymm / 100, c.yymm % 100);
+    mkreg::Result gen;
+    try {
+      gen = inst.generate(c.kind, c.mo, c.yymm, 60, 3);
+    } catch (const std::exception& e) {
+      missing.push_back(name + ": " + e.what());
+      continue;
+    }
+    const std::string stem = fsys::path(gen.file).stem().string();
+    const int status = inst.receive(stem, "0");
+    const std::string log = inst.batchLog();
+    const std::string head = u8(u8"Не выполнены проверки");
+    const size_t at = log.find(head);
+    if (at != std::string::npos) {
+      missing.push_back(name + ": " + log.substr(at, log.find('\n', at) - at));
+      continue;
+    }
+    EXPECT_EQ(status, 0) << name << "\n" << log;
+    EXPECT_NE(log.find(u8(u8"  Файл прошел проверку")), std::string::npos) << name << "\n" << log;
+  }
+  if (!missing.empty()) {
+    std::string why;
+    for (const auto& m : missing) why += m + "\n";
+    GTEST_SKIP() << why;
+  }
+}
+
+}  // namespace
