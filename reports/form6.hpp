@@ -39,6 +39,8 @@ struct Form6Row {
   double norm = 0;               // n+9: the per-capita norm
   double surcharge = 0;          // n+9 of the years of the pensioners' surcharge, kept apart
   double normA = 0, normI = 0, normM = 0;  // n+10 .. n+12: FAP, incentive, indicative norms
+  std::string patientTerritory;  // the territory of the patient's settlement (out-of-town rows)
+  long long patientTerritoryCode = 0;
 
   double& operator[](int k) { return cells[size_t(k)]; }
   double at(int k) const { return k >= 0 && size_t(k) < cells.size() ? cells[size_t(k)] : 0.0; }
@@ -122,6 +124,18 @@ PrintedRows FILLPRNSMO(int code, int kind, std::vector<Form6Row> rows, const For
                        bool pensioners = false);
 PrintedRows FILLPRNLPU(int code, int kind, std::vector<Form6Row> rows, const Form6Layout& layout, int attachment,
                        bool perTerritory, bool oneMo, bool pensioners = false);
+
+// Whether the additional-financing question is asked (the table of the working years).
+bool form6AdditionalAsked(const DialogValues& v, int year);
+
+// ---- the out-of-town register ----------------------------------------------------------------------
+
+// The rows of form 6 on the out-of-town register (`VED` is the out-of-town register afterwards:
+// `SVOD6EXT` puts the year register back), and its two tables by breakdown (1 MO, 2 the patients'
+// territories, 3 contracts).
+Form6Run form6ExtRows(const DialogValues& v);
+std::vector<SvodTable> form6ExtTables(const Form6Run& run, int breakdown);
+void SVOD6EXT(const DialogValues& v);
 
 void SVOD6(const DialogValues& v);
 void PREPORT6(const Form6Run& run, int financing, int attachment);

@@ -6,6 +6,10 @@ RVMO_REPORT_UNIT(form6)
 
 namespace rp {
 
-RVMO_REGISTER_REPORT(6, [](const DialogValues& v) { SVOD6(v); });
+// The out-of-town option reads the out-of-town register instead of the year register.
+RVMO_REGISTER_REPORT(6, [](const DialogValues& v) {
+  if (v.vidext == 1) SVOD6EXT(v);
+  else SVOD6(v);
+});
 
 }  // namespace rp

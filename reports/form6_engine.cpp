@@ -52,7 +52,6 @@ bool ask(const std::string& question, int start, int esc) {
 
 // ---- questions ---------------------------------------------------------------------------------
 
-// Whether the additional-financing question is asked (the table of the working years).
 bool additionalAsked(const DialogValues& v, int year) {
   const ReportSettings& s = settings();
   const int nbeg = s.nbeg, nend = s.nend, sub = v.vidstac, k = v.vid;
@@ -453,6 +452,8 @@ struct Engine {
 };
 
 }  // namespace
+
+bool form6AdditionalAsked(const DialogValues& v, int year) { return additionalAsked(v, year); }
 
 int financingClass(const std::string& code) {
   const std::string c = plat::alltrim(code);

@@ -444,6 +444,78 @@ Form6Layout layoutApp(const LayoutChoice& c, const std::string& t) {
   return L;
 }
 
+// Kind 4 (ambulance) by capitation.
+Form6Layout layoutAmbulance(const LayoutChoice& c, const std::string& t) {
+  const int y = yearNow();
+  Form6Layout L;
+  std::string what;
+  switch (c.capitation) {
+    case 2: what = S("(с учетом проведения ТЛТ и мед.эвакуации)"_cp); break;
+    case 8: what = S(", оказанной с проведением ТЛТ,"_cp); break;
+    case 9: what = S(", оказанной с проведением мед.эвакуации),"_cp); break;
+    case 0: what = S(", оказанной с проведением ТЛТ и мед.эвакуации),"_cp); break;
+    default: break;
+  }
+  L.title = S("Сводный отчет по скорой помощи "_cp) + what + t +
+            (c.extra ? S(" (включая доп.фин. из средств МБТ ФФОМС)"_cp) : std::string());
+  auto& k = L.columns;
+  k.push_back(nameColumn(c));
+  if (c.capitation == 8 || c.capitation == 9) {
+    const bool tlt = c.capitation == 8;
+    const std::vector<std::pair<std::string, int>> heads =
+        tlt ? std::vector<std::pair<std::string, int>>{{S("проуро-|киназы"_cp), 9}, {S("алте-|плазы"_cp), 9},
+                                                         {S("тенекте-|плазы"_cp), 9}, {S("рекомбин.|белка"_cp), 9}}
+            : std::vector<std::pair<std::string, int>>{{S("выездная|реан.бригада|(дети до 1 г.)"_cp), 14},
+                                                         {S("выездная|спец.бригада|(дети до 1 г.)"_cp), 14},
+                                                         {S("выездная|реан.бригада|(дети от 1 г.|до 18 лет, взр.)"_cp), 16},
+                                                         {S("выездная|спец.бригада|(дети от 1 г.|до 18 лет, взр.)"_cp), 16}};
+    for (const auto& [h, w] : heads) k.push_back(C(h, w, 0, false));
+    if (tlt) {
+      k.push_back(C(S("Итого|вызовов|с пров.|ТЛТ"_cp), 7));
+      k.push_back(C(S("Сумма,|предъяв.|к оплате|за вызов|с пров.|ТЛТ"_cp), 9, 2));
+    } else {
+      k.push_back(C(S("Итого|вызовов|с пров.|мед.эвак."_cp), 9));
+      k.push_back(C(S("Сумма,|предъяв.|к оплате|за вызов|с пров.|мед.эвак."_cp), 9, 2));
+    }
+    for (const auto& [h, w] : heads) k.push_back(C(h, w, 2));
+    const std::string up1 = tlt ? S("Число вызовов с проведением ТЛТ с применением "_cp)
+                                : S("Число вызовов с проведением мед.эвакуации"_cp);
+    const std::string up2 = tlt ? S("В т.ч. за вызов с проведением ТЛТ с применением "_cp)
+                                : S("В т.ч. за вызов с проведением мед.эвакуации"_cp);
+    L.upper = {{up1, range(2, 5)}, {up2, range(8, 11)}};
+    L.n = 11;
+    return L;
+  }
+  L.n = 21;
+  const bool one = oneMonth();
+  k.push_back(C(S("Числен.|обслуж.|насел."_cp), 7, y >= 2023 ? 1 : 0, false));
+  k.push_back(C(S("Подуш.|нормат.|финанс."_cp), 7, 2, false, false));
+  k.push_back(C(S("Сумма|подуш.|финанс."_cp), 7, 2, false));
+  k.push_back(C(S("Доп.|подуш.|нормат.|финанс."_cp), 7, 2, false, false));
+  if (one) k.push_back(C(S("Сумма|подуш.|финанс."_cp), 7, 2, false));
+  else k.push_back(C(S("В т.ч. сумма|по доп.фин.|обесп.|из средств|МБТ ФФОМС|(индикативы)"_cp), 12, 2, false));
+  k.push_back(C(S("Число|вызовов|с пров.|ТЛТ"_cp), 7, 0, false));
+  k.push_back(C(S("Сумма,|предъяв.|к оплате|за вызов|с пров.|ТЛТ"_cp), 8, 2, false));
+  k.push_back(C(S("Число|вызовов|с пров.|мед.эвак."_cp), 9, 0, false));
+  k.push_back(C(S("Сумма,|предъяв.|к оплате|за вызов|с пров.|мед.эвак."_cp), 9, 2, false));
+  k.push_back(C(S("Итого|за|СМП"_cp), 7, 2, false));
+  const bool byBrigadeDrop = c.paidBy == 8;
+  const bool withAll = c.capitation == 2 && (y > 2016 || (y == 2016 && settings().nend >= 8));
+  k.push_back(C(S("Всего"_cp) + (withAll ? S("(вкл.|вызовы|с пров.|ТЛТ и|мед.эвак.)"_cp) : std::string()), 10, 0, true,
+                true, byBrigadeDrop));
+  for (std::string_view h : {"Врачеб. |бригада"_cp, "Фельдш. |бригада"_cp, "Специал.|бригада"_cp, "Кардиол.|бригада"_cp,
+                             "Реанимац|бригада"_cp, "Невролог|бригада"_cp})
+    k.push_back(C(S(h), 8, 0, true, true, byBrigadeDrop));
+  const bool dropPaed = byBrigadeDrop || y < 2017 || (y == 2017 && settings().nend <= 2);
+  k.push_back(C(S("Педиатр.|бригада"_cp), 8, 0, true, true, dropPaed));
+  k.push_back(C(S("Выездная|реаним. |с пров.|мед.эвак.|(конс.)"_cp), 9));
+  k.push_back(C(S("Выездная|специал.|с пров.|мед.эвак.|(конс.)"_cp), 9));
+  L.upper.push_back({S("Количество вызовов бригад СМП"_cp), range(12, 21)});
+  if (one) L.upper.push_back({S("В т.ч.|по доп.фин.обесп.|из средств|МБТ ФФОМС|(индикативы)"_cp), {5, 6}});
+  L.lower = {{S("В том числе"_cp), range(13, 21)}};
+  return L;
+}
+
 // Kind 11 (dispensary) and 12 (examinations): pairs of cases and sums.
 Form6Layout layoutPairs(const LayoutChoice& c, const std::string& t) {
   Form6Layout L;
@@ -494,6 +566,7 @@ Form6Layout form6Layout(const LayoutChoice& c, const std::string& t) {
     case 2: return FTITLE62(c, t);
     case 15: return FTITLE615(c, t);
     case 5: return FTITLE65(c, t);
+    case 4: return layoutAmbulance(c, t);
     case 11:
     case 12: return layoutPairs(c, t);
     case 17:

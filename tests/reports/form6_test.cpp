@@ -334,6 +334,7 @@ TEST_F(Form6, LayoutsByKind) {
       {11, 1, 0, 3, 3, 35, 35, "Случ."_utf8},
       {12, 1, 0, 3, 3, 19, 19, "Случ."_utf8},
       {17, 1, 0, 3, 3, 25, 25, "Неотлож.|помощь|посещ."_utf8},
+      {4, 1, 0, 3, 3, 21, 21, "Фельдш. |бригада"_utf8},
   };
   for (const Case& c : cases) {
     rp::settings().nbeg = c.from;
@@ -342,6 +343,7 @@ TEST_F(Form6, LayoutsByKind) {
     lc.kind = c.kind;
     lc.paidBy = c.paidBy;
     lc.subset = c.subset;
+    lc.capitation = 2;
     lc.word = C("МО"_utf8);
     lc.money = rp::moneyCaption(c.paidBy);
     const rp::Form6Layout L = rp::form6Layout(lc, "t");
