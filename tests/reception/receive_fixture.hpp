@@ -102,7 +102,6 @@ class Receive : public sutest::Install {
                {"USL_OK", 3},
                {"P_CEL", std::string("1.0")},
                {"GUID1", plat::padl(g, 32, '0')},
-               {"GUID2", plat::padl(g, 32, '0')},
                {"COD_SMO", std::string("57")},
                {"NOVOR", std::string("")},
                {"DATE_BEG", plat::Date::fromYmd(2024, 6, 3)},

@@ -145,4 +145,16 @@ TEST_F(Incentive, AppointmentBlocks) {
          {{1749, B("<STIMULQX><NAZ>" + c + "</NAZ><MKB_O>8000</MKB_O></STIMULQX>")}})});
 }
 
+TEST_F(Incentive, DatesOnlyOnTheCalendar) {
+  const std::string feb30 = "<NAZ_N>1</NAZ_N><NAZ_DATE>2024-02-30</NAZ_DATE>";
+  const std::string naz = "<STIMULQX><NAZ>" + feb30 + "</NAZ></STIMULQX>";
+  const std::string usl = "<STIMULQX><DATE_USL>2022-02-30</DATE_USL><DATE_SOGL>2022-02-28</DATE_SOGL></STIMULQX>";
+  run({C("30 February in an appointment block", component({{"STIMULQX", naz}}),
+         {{1846, cp("(назначение по результатам дисп./мед.осмотра № 1: '"_cp) + feb30 + "'; " +
+                     S(naz) + ")"}},
+         "202412", "", true),
+       C("30 February as the service date", with(visit, {{"STIMULQX", usl}}), {{1844, B(usl)}},
+         "202202")});
+}
+
 }  // namespace
