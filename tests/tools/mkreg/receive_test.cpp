@@ -227,6 +227,17 @@ class Receive : public ::testing::Test {
 
     const auto want = oracle(gen.file, paraclinic, checkupFinals());
     EXPECT_EQ(registerTotals(table, mo, paraclinic), want);
+    // A check-up's final record keeps its tariff as SUMMA (its SUM_K, the case tariff, is in the
+    // totals above).
+    const std::set<int> finals = checkupFinals();
+    long long tariffs = 0, summa = 0;
+    for (const Row& r : rows(gen.file))
+      if (finals.count(int(num(r, "COD_SPEC")))) tariffs += kop(num(r, "TARIF"));
+    for (const Row& r : inst.rowsOf("DAT", table))
+      if (int(num(r, "NPPLPU")) == mo && int(num(r, "MONTH")) == 4 && finals.count(int(num(r, "NPPDOCTOR"))))
+        summa += kop(num(r, "SUMMA"));
+    EXPECT_EQ(summa, tariffs);
+    if (kind == 'N') { EXPECT_GT(tariffs, 0); }
     long long total = 0;
     for (const auto& [k, v] : want) total += v.sum;
     auto hdr = logRows(mo);
