@@ -4,6 +4,8 @@ target_sources(reports PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stmtengine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stmtsources.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/svod10.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/svod10.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/polycols.cpp)
 target_link_libraries(reports PUBLIC checks recvcore)
 rvmo_report_unit(reports svod10)
+rvmo_report_unit(reports polycols)

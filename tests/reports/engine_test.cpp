@@ -62,9 +62,11 @@ class Engine : public ReportInstall {
     year("2025");
   }
   void TearDown() override {
-    rp::statementHooks() = rp::StatementHooks{};
+    rp::statementHooks() = saved;
     ReportInstall::TearDown();
   }
+  // The hooks as the program registers them, put back after each test.
+  rp::StatementHooks saved = rp::statementHooks();
   static rp::StatementArgs args(int kind, int mo, int month, int attachMode) {
     rp::StatementArgs a;
     a.kind = kind;
@@ -154,6 +156,9 @@ TEST_F(Engine, AmbulanceRowsInJanuaryAsWorkedByHand) {
 }
 
 TEST_F(Engine, PolyclinicPerCapitaAndWithheldSums) {
+  // The sources alone: without the polyclinic columns.
+  rp::statementHooks().polyclinicRow = {};
+  rp::statementHooks().polyclinicFinish = {};
   struct Case {
     int mo, attachMode, statementKind, part;
     std::string code;
@@ -245,6 +250,35 @@ TEST_F(EngineWalk, FinancingSubsetsOfTheHospital) {
     std::vector<std::string> rows;
     for (const Seen& s : walk(a, {1})) rows.push_back(s.row);
     EXPECT_EQ(rows, c.rows) << c.subset << c.additional;
+  }
+}
+
+// The polyclinic columns of MO 1 (attach mode 1, statement kind 14, pass 1), worked by hand from
+// the fixture's rows: February's visits, dental units and the unidentified visits with the
+// deduction of `SUMSMO`; March's dialysis service moved out of [2] into [7].
+TEST_F(Engine, PolyclinicColumns) {
+  struct Case {
+    int month;
+    std::string code;  // "" the total
+    std::map<int, double> cells;
+  } cases[] = {
+      {2, "57_2_57", {{2, 300}, {30, 300}, {33, 2}, {44, 300}, {11, 300}, {18, 1500}, {19, -1200}, {21, -1200}}},
+      {2, " 3_2_ 3", {{2, 1250}, {32, 1250}, {35, 12.5}, {11, 1250}, {19, 1250}, {30, 0}}},
+      {2, "-1", {{2, 270}, {30, 270}, {33, 3}, {19, 270}}},
+      {2, "", {{2, 1820}, {11, 1820}, {18, 1500}, {19, 320}, {21, 320}, {30, 570}, {32, 1250}, {33, 5}, {35, 12.5}, {44, 570}}},
+      {3, "57_2_57", {{2, 0}, {7, 3000}, {11, 3000}, {19, 3000}, {30, 0}, {33, 0}}},
+      {3, "", {{2, 0}, {7, 3000}, {11, 3000}}},
+  };
+  for (const Case& c : cases) {
+    rp::StatementArgs a = args(rp::kPolyclinic, 1, c.month, 1);
+    a.statementKind = 14;
+    StatementParts parts(2);
+    const StatementParts r = rp::FSPRAVKA(parts, a);
+    ASSERT_FALSE(r[1].empty()) << c.month;
+    const StatementRow* row = c.code.empty() ? &r[1][0] : find(r[1], c.code);
+    ASSERT_TRUE(row) << c.month << c.code;
+    for (const auto& [cell, v] : c.cells)
+      EXPECT_DOUBLE_EQ((*row)[cell], v) << c.month << " '" << c.code << "' [" << cell << "]";
   }
 }
 

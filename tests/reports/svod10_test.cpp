@@ -37,9 +37,11 @@ class Svod10 : public ReportInstall {
     captureOnF12();
   }
   void TearDown() override {
-    rp::statementHooks() = rp::StatementHooks{};
+    rp::statementHooks() = saved;
     ReportInstall::TearDown();
   }
+  // The hooks as the program registers them, put back after each test.
+  rp::StatementHooks saved = rp::statementHooks();
   // Registers the output hooks that keep what they are given.
   void keepOutput() {
     rp::statementHooks().moPrintRows = [this](const rp::MoStatement& m) { mos.push_back(m); };

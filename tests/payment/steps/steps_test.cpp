@@ -111,7 +111,10 @@ TEST_F(Steps, AdditionalTariffStepsAtBothPositions) {
                               "\r\n        " + std::string("Очищено поле TAR2_V (было TAR2_V=     15.00)"_cp));
 }
 
-TEST_F(Steps, SumsStepLeavesRecordsThatNeedTheKsgStatementChecksUnpriced) {
+// The sums step prices every record it reaches: a KSG record whose stated group is not the
+// grouper's (MYKSG) carries the statement check's code and is rejected before the sums, so the sums
+// no longer leave one at zero.
+TEST_F(Steps, SumsStepPricesEveryRecordItReaches) {
   chk::clearSkipped();
   {
     chk::CheckEnv& e = env(2, {{"USL_OK", 1}, {"PLACE", 5}, {"TARIF", 333.33}, {"PR", 50}});
@@ -123,12 +126,11 @@ TEST_F(Steps, SumsStepLeavesRecordsThatNeedTheKsgStatementChecksUnpriced) {
                                {"KSG", 105}, {"MODEL_ID", 11}, {"KZ", 1.2}, {"KOEF_U", 1.1},
                                {"KOEFD", 1.0}, {"KOEF_UP", 1.0}, {"SUMMA", 9.0}});
     e.call("PCALSUMSRC");
-    if (!chk::isBuilt("PCHMODEL_ID")) {
-      EXPECT_EQ(e.rec.area().get("SUMMA").number(), 0.0);
-      EXPECT_EQ(e.rec.area().get("SUM_K").number(), 0.0);
-      const auto nb = chk::notBuiltChecks();
-      EXPECT_NE(std::find(nb.begin(), nb.end(), "PCHMODEL_ID"), nb.end());
-    }
+    // the base rate by the weight; with the level coefficient: 25000 * 1.2 * 1.1
+    EXPECT_EQ(e.rec.area().get("SUMMA").number(), 30000.0);
+    EXPECT_EQ(e.rec.area().get("SUM_K").number(), 33000.0);
+    const auto nb = chk::notBuiltChecks();
+    EXPECT_EQ(std::find(nb.begin(), nb.end(), "PCHKPG_KSG"), nb.end());
   }
 }
 

@@ -1,0 +1,402 @@
+// reports/polycols.cpp: the polyclinic columns of the statement engine: what one admitted register
+// row of one population adds to its insurer row (and executor sub-row), and the finishing of a
+// polyclinic part once every row, per-capita amount and sum to withhold is in. Registered as the
+// engine's kind-1 points.
+#include <algorithm>
+
+#include "platform/db/workarea.hpp"
+#include "platform/db/workspace.hpp"
+#include "platform/text/literal.hpp"
+#include "platform/text/numfmt.hpp"
+#include "platform/text/round.hpp"
+#include "platform/text/strtool.hpp"
+#include "recvcore/checkfn.hpp"
+#include "reports/dispatch.hpp"
+#include "reports/stmtengine.hpp"
+#include "startup/globals.hpp"
+#include "startup/insurers.hpp"
+
+RVMO_REPORT_UNIT(polycols)
+
+namespace rp {
+
+namespace db = plat::db;
+using namespace plat::text::literals;
+using plat::text::FROUND_;
+
+namespace {
+
+int num(const db::WorkArea& a, std::string_view f) {
+  const int pos = a.fieldPos(f);
+  return pos > 0 ? int(a.get(pos).number()) : 0;
+}
+bool filled(const db::WorkArea& a, std::string_view f) {
+  const int pos = a.fieldPos(f);
+  return pos > 0 && !a.get(pos).date().empty();
+}
+bool has(const std::string& text, std::string_view token) { return text.find(token) != std::string::npos; }
+
+// The measures of the row for the population.
+struct Measures {
+  double v = 0, b = 0, u = 0, a = 0, y = 0, t = 0, dop = 0, f = 0, r = 0, sumB = 0;
+};
+
+Measures measures(const EngineRun& e, const db::WorkArea& w) {
+  const StatementArgs& A = e.a;
+  const std::string& x = e.suffix;
+  Measures m;
+  const int detail = num(w, "DETAIL");
+  if (detail != 3) m.v = vedNumber(w, VedMeasure::Visit, x);
+  if (detail == 3) m.b = vedNumber(w, VedMeasure::BedDay, x);
+  m.u = vedNumber(w, VedMeasure::Uet, x);
+  m.dop = vedNumber(w, VedMeasure::SumDop, x);
+  m.sumB = vedNumber(w, VedMeasure::SumB, x);
+  if (A.channel == kProgrammeChannel) {
+    m.f = vedNumber(w, VedMeasure::SummaFF, x);
+    m.r = vedNumber(w, VedMeasure::SummaTF, x);
+    m.a = m.f + m.r;
+  } else if (A.channel == kSingleChannel) {
+    m.a = vedNumber(w, VedMeasure::SumSngl, x);
+  } else if (A.paidBy != 8 && A.subset != 3) {
+    m.a = vedNumber(w, VedMeasure::SumK, x);
+    if (e.year >= 2013) {
+      if (A.paidBy == 4) m.a += vedNumber(w, VedMeasure::SumSngl, x);
+      else if (A.paidBy == 7) m.a += m.sumB;
+      else if (A.additional && (num(w, "OBR_VIS") == 0 || filled(w, "DATE_TAR"))) {
+        m.t = vedNumber(w, VedMeasure::Tar1S, x);
+        m.a += m.t;
+      }
+      if (A.userSubset == 0 && filled(w, "DATE_TAR_D")) m.a += m.dop;
+      if (detail == 3) m.y = vedNumber(w, VedMeasure::Summa, x);
+      if (A.attachMode == 2 && e.part == 2 && e.sweep == 2) m.a = -m.a;
+    }
+  } else if (A.paidBy != 8) {
+    const int ob = num(w, "OVER_BASE");
+    m.a = ob >= 8 && ob <= 12 ? vedNumber(w, VedMeasure::SumK, x) : m.dop;
+  } else if (A.subset != 3) {
+    m.a = m.sumB;
+  }
+  return m;
+}
+
+void polyclinicRow(EngineRun& e) {
+  const StatementArgs& A = e.a;
+  const db::WorkArea& w = *e.ved;
+  Measures m = measures(e, w);
+  const std::string param = rc::FSEEKDOC(num(w, "NPPDOCTOR"));
+  const bool dial = has(param, "DIAL"), ivf = has(param, "{EKO=1}");
+  const int place = e.place, detail = num(w, "DETAIL"), disp = num(w, "DISP_TYP"), obr = num(w, "OBR_VIS"),
+            ob = num(w, "OVER_BASE"), attach = num(w, "ATTACH"), npp = num(w, "NPPLPU");
+  const bool letterD = !e.purpose.empty() && e.purpose.compare(0, 1, "Д"_cp) == 0;
+  const bool admit =
+      m.a != 0 ||
+      (m.v != 0 && ((e.year >= 2015 && disp != 0 && attach != npp) ||
+                    (e.year < 2015 && (disp == 1 || disp == 2 || disp >= 7)) || (place == 1 && dial) ||
+                    (letterD && dial && num(w, "KSG_SLUCH") == 0 && num(w, "HMP_ID") == 0) ||
+                    ((place == 1 || place == 2) && obr == 2 && attach != npp)));
+  if (!admit) return;
+  StatementRow& row = engineRow(e);
+  StatementRow* sub = engineSubRow(e);
+  const bool oneTwo = place == 1 || place == 2;
+  if (A.channel == kProgrammeChannel) {
+    const int doc = num(w, "NPPDOCTOR");
+    if (e.payment) {
+      if (doc >= 1400 && doc <= 1403) row[2] += m.v, row[5] += m.f;
+      else if (doc == 1414 || doc == 1415) row[3] += m.v, row[6] += m.f;
+      else row[4] += m.v, row[7] += m.f, row[8] += m.r;
+    } else if (e.R) {
+      row[21] += m.f;
+      row[22] += m.r;
+      if (m.f != 0 && m.r != 0) row[23] += m.f + m.r;
+    }
+    return;
+  }
+  if (A.channel == kSingleChannel) {
+    if (e.payment) {
+      if (oneTwo) row[2] += m.a;
+      else if (place == 6) row[4] += m.a;
+      else if (place == 7) row[5] += m.a;
+      row[6] += m.a;
+    } else if (e.R) {
+      row[7] += m.a;
+    }
+    return;
+  }
+  const int c1 = e.year >= 2013 && A.attachMode == 2 && e.part == 2 ? 46 : 30;
+  const int c2 = e.year >= 2013 && A.attachMode == 2 && e.part == 2 ? 45 : 33;
+  if (!e.payment) {
+    if (e.R) {
+      row[39] += m.a;
+      if (sub) (*sub)[39] += m.a;
+    }
+    return;
+  }
+  const double g = e.sign;
+  const double uPlain = m.u;
+  m.a *= g, m.y *= g, m.v *= g, m.b *= g, m.t *= g;
+  const double dop = g * m.dop;
+  const bool tarD = filled(w, "DATE_TAR_D");
+  const int us = A.userSubset;
+  // 1. The money.
+  row[2] += m.a;
+  if (A.paidBy == 7) row[58] += m.sumB;
+  else if (A.additional) row[e.year < 2024 ? 58 : 71] += m.t;
+  // Dialysis of places 1-2 and 6: out of [2] into its own cells.
+  auto dialysis = [&](int money, int extra, int visits) {
+    if (detail == 3) row[money] += m.y;
+    else row[visits] += m.v;
+    if ((us == 0 || us == 3) && tarD) row[money] += dop;
+    if (us == 0 && tarD) {
+      row[extra] += dop;
+      row[2] -= dop;
+      row[63] += m.b;
+      row[55] += dop;
+    }
+    row[2] -= m.a;
+  };
+  if (oneTwo) {
+    // 2. Visits.
+    if (detail == 3 || dial) {
+      dialysis(7, 8, 38);
+    } else {
+      if (disp == 9) {
+        if (detail == 0) row[64] += m.v;
+        row[65] += m.a;
+      }
+      if (disp == 10) {
+        if (detail == 0) row[74] += m.v;
+        row[75] += m.a;
+      }
+      if (has(param, "DS1_ITOG=U07")) {
+        if (obr == 1) row[66] += m.v;
+        row[67] += m.a;
+      }
+      if (ob == 11) {
+        if (obr == 1) row[76] += m.v;
+        row[77] += m.a;
+        if (us == 0) row[55] += m.a;
+      }
+      const double v = (disp != 0 && detail != 1) || obr == 1 ? 0.0 : m.v;
+      row[c1] += m.a;
+      row[c2] += v;
+      if (e.year >= 2013) row[44] += m.a;
+    }
+  } else if (place == 6) {
+    // 3. Day care.
+    if (num(w, "KSG_SLUCH") == 0 && (detail == 3 || dial)) {
+      dialysis(9, 10, 37);
+    } else {
+      if (ivf) {
+        if (e.year < 2015) {
+          row[47] += m.a;
+          row[e.year == 2014 ? 50 : 34] += m.v;
+        } else {
+          row[31] += m.a;
+          row[34] += m.v;
+          if (ob == 9) {
+            row[68] += m.v;
+            row[69] += m.a;
+            if (e.year >= 2025 && us == 3) {
+              if (has(param, "{IVF=1}")) row[78] += m.a;
+              else if (has(param, "{IVF=7}")) row[81] += m.a;
+              else if (has(param, "{IVF=5}") || has(param, "{IVF=6}")) row[80] += m.a;
+              else row[79] += m.a;
+            }
+          }
+        }
+      } else {
+        row[31] += m.a;
+        row[34] += m.v;
+        row[62] += m.y;
+        if (ob == 10 || ob == 12) {
+          row[72] += m.v;
+          row[73] += m.a;
+        }
+      }
+      if (us == 0 && tarD && A.paidBy != 8) {
+        row[54] += m.v;
+        row[63] += m.b;
+        row[55] += dop;
+      }
+      if (us == 0 && (ob == 9 || ob == 10 || ob == 12)) row[55] += m.a;
+    }
+  } else if (place == 7) {
+    // 4. Dental care.
+    row[32] += m.a;
+    row[35] += g * uPlain;
+    if (us == 0 && ob == 8) {
+      row[3] += m.a;
+      row[2] -= m.a;
+      row[54] += m.v;
+      row[55] += m.a;
+    }
+  }
+  // 5. The executor's sub-row.
+  if (sub) {
+    StatementRow& s = *sub;
+    s[2] += m.a;
+    if (oneTwo) {
+      s[c1] += m.a;
+      s[c2] += m.v;
+      if (e.year >= 2013) s[44] += m.a;
+    } else if (place == 6) {
+      if (ivf) {
+        s[47] += m.a;
+        if (e.year >= 2014) s[50] += m.v;
+      } else {
+        s[31] += m.a;
+        s[34] += m.v;
+        s[62] += m.y;
+      }
+    } else if (place == 7) {
+      s[32] += m.a;
+      s[35] += uPlain;
+    }
+  }
+  // 6. Identified earlier care.
+  if (e.identified && e.ident) {
+    const int i = FADDIDENT(kPolyclinic, *e.ident, e.part, -1, e.templ, A.moName);
+    (void)i;
+    StatementPart& ip = (*e.ident)[size_t(e.part - 1)];
+    std::vector<StatementRow*> targets{&ip[1]};
+    if (e.executor != -1) {
+      const int k = FADDIDENT(kPolyclinic, *e.ident, e.part, e.executor, e.templ, A.moName);
+      targets.push_back(&ip[1].subRows[size_t(k - 1)]);
+    }
+    for (StatementRow* t : targets) {
+      (*t)[2] += m.a;
+      if (oneTwo) (*t)[30] += m.a, (*t)[33] += m.v;
+      else if (place == 6) (*t)[31] += m.a, (*t)[34] += m.v;
+      else if (place == 7) (*t)[32] += m.a, (*t)[35] += uPlain;
+    }
+  }
+  // 7. A resubmission taken back from the over-task reference.
+  if (e.R && num(w, "PR_NOV") == 2 && A.month != e.firstMonth()) {
+    row[39] -= m.a;
+    if (sub) (*sub)[39] -= m.a;
+  }
+}
+
+// ---- finishing ----------------------------------------------------------------------------------------
+
+void polyclinicFinish(EngineRun& e, int part) {
+  if (e.a.channel != kMainChannel) return;
+  StatementPart& rows = e.parts[size_t(part - 1)];
+  if (rows.empty()) return;
+  const int y = e.year, s = e.shift;
+  const std::string& p = e.p;
+  StatementRow& total = rows[0];
+  // 1. Reference rows.
+  const int unident = unidentifiedRow(rows, 2);
+  int ins3 = 0, ins53 = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const std::string& c = rows[i].code;
+    if (ins3 == 0 && c.compare(0, 2, " 3") == 0 && (y >= 2010 || (c.size() > 3 && c[3] == '1'))) ins3 = int(i) + 1;
+    if (ins53 == 0 && p >= "201012" && c.compare(0, 2, "53") == 0) ins53 = int(i) + 1;
+  }
+  const int largest = largestRow(rows, 2, 2);
+  // 3. Totals of the sums to withhold and debts.
+  std::vector<int> sums{16 - s, 18, 20, 22, 59};
+  if (p >= "200706") sums.insert(sums.end(), {13, 16, 17});
+  if (y < 2012) sums.push_back(21);
+  std::sort(sums.begin(), sums.end());
+  sums.erase(std::unique(sums.begin(), sums.end()), sums.end());
+  for (size_t i = 1; i < rows.size(); ++i)
+    for (int k : sums) total[k] += rows[i][k];
+  // 4. Rounding (from 2012 only the totals).
+  std::vector<int> cols{2};
+  if (y >= 2020) cols.push_back(3);
+  if (y >= 2013) cols.push_back(5);
+  for (int k : {6, 7, 8, 9, 10, 41, 42, 43}) cols.push_back(k);
+  for (int k : cols) PROUNDCOL(rows, 2, k, unident, largest, e.decimals);
+  // 7. The total's formulas.
+  auto sum = [](const StatementRow& r, int from, int to) {
+    double t = 0;
+    for (int k = from; k <= to; ++k) t += r[k];
+    return t;
+  };
+  total[11] = sum(total, 2, 10) + total[43];
+  total[19] = total[11] + total[12] + total[13] - sum(total, 14, 18);
+  if (p >= "201201") total[21] = total[19] - total[20];
+  // 8. Before 2013 the other financing goes to its row.
+  if (y < 2013) {
+    const int r = ins53 ? ins53 : ins3;
+    if (r) {
+      rows[size_t(r - 1)][3] = total[3];
+      rows[size_t(r - 1)][4] = total[4];
+    }
+  }
+  // 10. The insurer rows' formulas and the executors' sub-rows.
+  for (size_t i = 1; i < rows.size(); ++i) {
+    StatementRow& r = rows[i];
+    r[11] = sum(r, 2, 10) + r[43];
+    r[19] = r[11] + r[12] + r[13] - sum(r, 15, 18);
+    if (p >= "201201") r[21] = r[19] - r[20];
+    if (part == 2) {
+      for (StatementRow& x : r.subRows) {
+        x[11] = x[2] + x[6] + x[7] + x[8] + x[9] + x[10];
+        x[19] = x[11] + x[12] - x[18];
+        x[23] = x[19];
+      }
+    }
+  }
+  // 11. The dental deduction over the plan goes to one insurer row.
+  if (total[14] > 0) {
+    int r = largest;
+    if (p >= "201101" && ins53) r = ins53;
+    else if (p >= "200712" && ins3) r = ins3;
+    if (r) {
+      StatementRow& x = rows[size_t(r - 1)];
+      x[14] = total[14];
+      x[19] -= total[14];
+      if (p >= "201201") x[21] = x[19] - x[20];
+    }
+  }
+  // 12. Before 2010 the final amount and the debt carried.
+  if (y < 2010) {
+    total[23] = total[24] = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+      StatementRow& r = rows[i];
+      const double x = r[19] - r[20] - r[21];
+      if (x >= r[22]) r[23] = x - r[22];
+      else r[24] = r[22] >= 0 ? r[22] - x : x - r[22];
+      total[23] += r[23];
+      total[24] += r[24];
+    }
+  }
+  // 13. Totals of the visit and reference cells.
+  for (size_t i = 1; i < rows.size(); ++i) {
+    StatementRow& r = rows[i];
+    for (int k = 33; k <= 38; ++k) total[k] += r[k];
+    total[40] += r[40];
+    total[45] += r[45];
+    if (y < 2012) {
+      for (int k : {30, 31, 32}) r[k] = FROUND_(r[k], 0);
+      const double diff = r[2] - (r[30] + r[31] + r[32]);
+      if (diff != 0) r[r[30] != 0 ? 30 : r[32] != 0 ? 32 : 31] += diff;
+      for (int k : {30, 31, 32}) total[k] += r[k];
+    } else {
+      for (int k : {30, 31, 32, 39, 44, 46, 47, 50}) total[k] += r[k];
+    }
+    if (y >= 2015) {
+      for (int k = 51; k <= 56; ++k) total[k] += r[k];
+      r[57] = r[55] - r[56];
+      total[57] += r[57];
+      total[58] += r[58];
+      for (int k = 62; k <= 77; ++k) total[k] += r[k];
+    }
+    if (y >= 2025 && e.a.userSubset == 3)
+      for (int k = 78; k <= 81; ++k) total[k] += r[k];
+  }
+}
+
+struct Registrar {
+  Registrar() {
+    statementHooks().polyclinicRow = polyclinicRow;
+    statementHooks().polyclinicFinish = polyclinicFinish;
+  }
+} registrar;
+
+}  // namespace
+
+}  // namespace rp
