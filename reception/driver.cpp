@@ -13,6 +13,7 @@
 
 #include "checks/harness.hpp"
 #include "checks/order.hpp"
+#include "checks/tarex.hpp"
 #include "checks/visits.hpp"
 #include "framework/errorhandler.hpp"
 #include "framework/help.hpp"
@@ -688,6 +689,19 @@ void workOrdersAndSettings(Receive& r) {
   rcx.CFLD_S_TIP = rcx.CFLD_SANK == "SANK2" ? "S_TIP2" : "S_TIP";
   rcx.LMASTER = DEFMASTER(rcx.mo, rcx.CYEARMONTH, rcx.NVID);
   rcx.moAgeGroup = DEFLPU_AGE(rcx.mo, rcx.CYEARMONTH);
+  // the MO's ambulance per-capita tariff, valid on the first day of the receive month or of the
+  // month before
+  rcx.LPF_SP = chk::FSEEKTARPF(1, rcx.mo, rcx.firstDay) != 0 ||
+               chk::FSEEKTARPF(1, rcx.mo, (rcx.firstDay - 1).bom()) != 0;
+  // the first act of each paying insurer found by the preparation: {insurer, value, record, label}
+  auto acts = [](const std::vector<ActEntry>& list) {
+    std::vector<Value> rows;
+    for (const ActEntry& a : list)
+      rows.push_back(Value::array({Value(a.insurer), a.value, Value(double(a.recno)), Value(a.guid1)}));
+    return Value::array(rows);
+  };
+  rcx.ANUM_ACT1 = acts(ANUM_ACT1);
+  rcx.ADATE_ACT1 = acts(ADATE_ACT1);
   // the patient and case fields the parts of a polyclinic appeal or dialysis case must share
   rcx.AFLDPACIENT = rcx.NVID == 1 ? chk::FLDPACIENT(rcx.CYEARMONTH, rcx.CFLD_S_TIP)
                                   : std::vector<std::string>{};

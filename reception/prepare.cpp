@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "checks/recfields.hpp"
 #include "framework/msgbox.hpp"
 #include "framework/picker.hpp"
 #include "framework/state.hpp"
@@ -490,6 +491,12 @@ void preparationPass() {
   auto put = [&](int p, const plat::Value& v) {
     if (p > 0) s.put(p, v);
   };
+  // Whether field p can hold the value (a number in its width and decimals).
+  auto fits = [&](int p, const plat::Value& v) {
+    const dbf::Field& f = s.table().fields()[size_t(p - 1)];
+    if (f.type != 'N' || !v.isNumber()) return true;
+    return chk::str(v.number(), f.width, f.dec).find('*') == std::string::npos;
+  };
 
   const int pMkb = pos("COD_MKB"), pHist = pos("NHISTORY"), pDocser = pos("DOCSER"),
             pNovor = pos("NOVOR"), pPlace = pos("PLACE"), pPurpose = pos("PURPOSE"),
@@ -585,16 +592,18 @@ void preparationPass() {
       }
     }
 
-    // Sanctions given in either pair of fields.
+    // Sanctions given in either pair of fields. A value the other field cannot hold is not copied
+    // (neither field of the pair changes): the checks judge the fields as they stand.
     if (pSank2 > 0 && pSank > 0) {
       double sank = num(pSank), sank2 = num(pSank2);
-      if (sank2 != 0 && sank == 0) {
-        put(pSank, plat::Value(sank2));
-        if (pStip > 0 && pStip2 > 0) put(pStip, s.get(pStip2));
-      } else if (sank != 0 && sank2 == 0) {
-        put(pSank2, plat::Value(sank));
-        if (pStip > 0 && pStip2 > 0) put(pStip2, s.get(pStip));
-      }
+      auto copyPair = [&](int from, int to, int typeFrom, int typeTo) {
+        const bool types = typeFrom > 0 && typeTo > 0;
+        if (!fits(to, s.get(from)) || (types && !fits(typeTo, s.get(typeFrom)))) return;
+        put(to, s.get(from));
+        if (types) put(typeTo, s.get(typeFrom));
+      };
+      if (sank2 != 0 && sank == 0) copyPair(pSank2, pSank, pStip2, pStip);
+      else if (sank != 0 && sank2 == 0) copyPair(pSank, pSank2, pStip, pStip2);
     }
 
     // The first sanction act of each paying insurer.
@@ -729,17 +738,6 @@ std::string FCRNATX(const std::string& file, const KindOfCare& kind, RunLog& log
   if (!placeAsIs(file, target, t, std::string("Прием XNative.dbf"_cp))) return {};
   if (!openWorkCopy(kXsrcAlias, target)) return {};
   return target;
-}
-
-int FSMOFIN(const std::string& code) {
-  std::string c = plat::padr(code, 2);
-  const bool from2204 = CYEARMONTH >= "202204";
-  if (c == "57" || c == "30") return std::atoi(c.c_str());
-  if (c == "36" || c == "1 ") return 36;
-  if (c == "3 " || c == "42" || c == "43" || c == "44" || c == "45") return from2204 ? 58 : 3;
-  if (c == "58") return from2204 ? 58 : 0;
-  if (c == "39" || c == "31" || c == "38") return 39;
-  return 0;
 }
 
 void PINDEXSRC() {

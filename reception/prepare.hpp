@@ -28,6 +28,7 @@
 
 #include "platform/core/value.hpp"
 #include "platform/dbf/fields.hpp"
+#include "recvcore/checkfn.hpp"  // FSMOFIN of the preparation
 
 namespace rc {
 
@@ -90,9 +91,6 @@ std::string FCRNATIVE(const std::string& file, const KindOfCare& kind, RunLog& l
 // The companion's work path, or "" on failure; `XSRC` is left open on it.
 std::string FCRNATX(const std::string& file, const KindOfCare& kind, RunLog& log, int kindOfFile,
                     int insurer, const std::string& mode);
-
-// The paying insurer of an insurer code text (two characters).
-int FSMOFIN(const std::string& code);
 
 // The work orders SRC1-SRC4 of `SRC` (in the temporary directory), attached in that order, file
 // order active.

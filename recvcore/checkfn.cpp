@@ -626,4 +626,15 @@ bool COPYF(const std::string& source, const std::string& target, const std::stri
   return true;
 }
 
+int FSMOFIN(const std::string& code) {
+  std::string c = plat::padr(code, 2);
+  const bool from2204 = CYEARMONTH >= "202204";
+  if (c == "57" || c == "30") return std::atoi(c.c_str());
+  if (c == "36" || c == "1 ") return 36;
+  if (c == "3 " || c == "42" || c == "43" || c == "44" || c == "45") return from2204 ? 58 : 3;
+  if (c == "58") return from2204 ? 58 : 0;
+  if (c == "39" || c == "31" || c == "38") return 39;
+  return 0;
+}
+
 }  // namespace rc

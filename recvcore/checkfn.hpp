@@ -164,4 +164,10 @@ bool FWRERRFILE(const std::string& fileName, int& handle, const std::string& tex
 // target is replaced only by the complete copy; a target held by another open stays as it was.
 bool COPYF(const std::string& source, const std::string& target, const std::string& title = {});
 
+// ---- insurers ----------------------------------------------------------------------------------
+
+// The paying insurer of an insurer code text (two characters) in the receive month: 57, 30, 36,
+// 58 (3 before 202204), 39, or 0.
+int FSMOFIN(const std::string& code);
+
 }  // namespace rc

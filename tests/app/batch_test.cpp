@@ -21,6 +21,7 @@
 #include <sstream>
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -317,7 +318,7 @@ TEST_F(Batch, AFileWithABadInsurerCodeFailsTheChecks) {
   EXPECT_TRUE(has(log, u8(u8"  Не выполнены проверки: "))) << log;
   EXPECT_LT(log.find(u8(u8"  Не выполнены проверки: ")), log.find(u8(u8"  Файл не прошел проверку")));
   std::string list1 = report("n0011.txt");
-  EXPECT_TRUE(has(list1, "#     3 GUID3")) << list1;
+  EXPECT_TRUE(has(list1, "#     3 " + testsupport::sampleGuid(3))) << list1;
   EXPECT_TRUE(has(list1, "(Cod_Smo='07')")) << list1;
   EXPECT_EQ(registers(), before);
 }
@@ -379,12 +380,20 @@ std::vector<Row> ambulanceCalls(bool overVolume) {
       if (f == "COD_SPEC") v = Value(2001);
       if (f == "USL_OK") v = Value(4);
       if (f == "C_ZAB") v = Value(0);  // no disease character on a call
-      if (f == "VIDPOM") v = Value(2);
+      if (f == "VIDPOM") v = Value(21);
+      if (f == "IDSP") v = Value(36);  // paid per head
       if (f == "FOR_POM") v = Value(1);
       if (f == "ISHOD") v = Value(1);  // a call's outcome 401
     }
     r.push_back({"SP_SPEC", Value(1)});
-    if (overVolume && i == 2) r.push_back({"DELETED", Value(3)});
+    // the call card: 10:00 to 11:00 with its stages, a sudden illness at home, a doctor's brigade
+    for (const auto& [f, v] : std::vector<std::pair<const char*, Value>>{
+             {"TIME_BEG", Value("10:00")}, {"TIME_END", Value("11:00")},
+             {"SP_DT1", Value("2025-01-10T10:02")}, {"SP_DT2", Value("2025-01-10T10:10")},
+             {"SP_DT3", Value("2025-01-10T10:30")}, {"SP_REAS", Value(2)}, {"SP_VID", Value(1)},
+             {"SP_BRIG", Value(1)}, {"SP_FROM", Value(2)}})
+      r.push_back({f, v});
+    if (overVolume && i == 2) testsupport::removedBy(r, 3);
     recs.push_back(r);
   }
   return recs;
@@ -437,11 +446,11 @@ TEST_F(Batch, TheProtocolHeaderCountsRemovedAndRejectedRecords) {
   for (int i = 4; i <= 5; ++i) {
     Row r = recs[0];
     for (auto& [f, v] : r) {
-      if (f == "GUID1") v = Value("GUID" + std::to_string(i));
+      if (f == "GUID1") v = Value(testsupport::sampleGuid(i));
       if (f == "NHISTORY") v = Value("A-" + std::to_string(i));
       if (f == "COD_SMO" && i == 4) v = Value(std::string("07"));
     }
-    if (i == 5) r.push_back({"DELETED", Value(5)});
+    if (i == 5) testsupport::removedBy(r, 5);
     recs.push_back(r);
   }
   registerFile("F0032501", recs);
@@ -494,12 +503,12 @@ TEST_F(Batch, APassedFileInModeOneIsAccepted) {
 TEST_F(Batch, AVisitWithinAnAppealTakesItsCountFromTheFinalRecord) {
   Row final = visit(1), within = visit(2), next = visit(3);
   final.push_back({"OBR_VIS", Value(1)});
-  final.push_back({"GUID2", Value("GUID1")});
+  final.push_back({"GUID2", Value(testsupport::sampleGuid(1))});
   // two visits of one day, the first planning the second; they share the final record's case
   // history, and the result and outcome of an appeal stand on its final record only
   for (Row* r : {&within, &next}) {
     r->push_back({"OBR_VIS", Value(2)});
-    r->push_back({"GUID2", Value("GUID1")});
+    r->push_back({"GUID2", Value(testsupport::sampleGuid(1))});
     for (auto& [f, v] : *r) {
       if (f == "RSLT" || f == "ISHOD") v = Value(0);
       if (f == "NHISTORY") v = Value("A-1");
@@ -526,10 +535,10 @@ TEST_F(Batch, AVisitWithinAnAppealTakesItsCountFromTheFinalRecord) {
 TEST_F(Batch, AVisitOfAnotherCaseHistoryIsNamedAgainstItsFinalRecord) {
   Row final = visit(1), within = visit(2), next = visit(3);
   final.push_back({"OBR_VIS", Value(1)});
-  final.push_back({"GUID2", Value("GUID1")});
+  final.push_back({"GUID2", Value(testsupport::sampleGuid(1))});
   for (Row* r : {&within, &next}) {
     r->push_back({"OBR_VIS", Value(2)});
-    r->push_back({"GUID2", Value("GUID1")});
+    r->push_back({"GUID2", Value(testsupport::sampleGuid(1))});
     for (auto& [f, v] : *r) {
       if (f == "RSLT" || f == "ISHOD") v = Value(0);
       if (f == "NHISTORY" && r == &within) v = Value("A-1");
@@ -539,7 +548,7 @@ TEST_F(Batch, AVisitOfAnotherCaseHistoryIsNamedAgainstItsFinalRecord) {
   registerFile("N0012501", {final, within, next});
   EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 3) << batchLog();
   const std::string list1 = report("n0011.txt");
-  EXPECT_TRUE(has(list1, u8(u8"(поле NHISTORY, на записи посещения #3 GUID3"))) << list1;
+  EXPECT_TRUE(has(list1, u8(u8"(поле NHISTORY, на записи посещения #3 ") + testsupport::sampleGuid(3))) << list1;
   EXPECT_TRUE(has(list1, u8(u8" - 'A-3', на итоговой записи по обращению - 'A-1')"))) << list1;
 }
 
@@ -553,6 +562,7 @@ TEST_F(Batch, AParaclinicFileGoesIntoPar) {
       if (f == "COD_SPEC") v = Value(1801);
       if (f == "C_ZAB") v = Value(0);  // no disease character on a research
       if (f == "RSLT") v = Value(4);  // an investigation's result 304
+      if (f == "IDSP") v = Value(28);  // paid by the research
     }
     r.push_back({"TARIF", Value::num(310.00, 12, 2)});  // the demo's tariff of the research
     // referred by the polyclinic on the day of the research
@@ -661,10 +671,10 @@ TEST_F(Batch, FieldRulesRejectAPurposeAndClearAKsgField) {
   registerFile("N0012501", {purpose, kz, visit(3), visit(4)});
   EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3);
   std::string list1 = report("n0011.txt"), list3 = report("n0013.txt");
-  EXPECT_TRUE(has(list1, "#     1 GUID1")) << list1;
+  EXPECT_TRUE(has(list1, "#     1 " + testsupport::sampleGuid(1))) << list1;
   EXPECT_TRUE(has(list1, u8(u8"(Place= 1, Purpose=Х )"))) << list1;
   for (const char* other : {"#     2", "#     3", "#     4"}) EXPECT_FALSE(has(list1, other)) << list1;
-  EXPECT_TRUE(has(list3, "#     2 GUID2")) << list3;
+  EXPECT_TRUE(has(list3, "#     2 " + testsupport::sampleGuid(2))) << list3;
   EXPECT_TRUE(has(list3, u8(u8"Очищено поле KZ (было KZ=1.200). Поле запоняется только при оплате МП, оказанной в стационаров всех типов, по КСГ")))
       << list3;
   EXPECT_FALSE(has(list3, "#     1")) << list3;
@@ -747,7 +757,7 @@ TEST_F(Batch, UnusualRecordsAreExaminedToTheEnd) {
   EXPECT_EQ(rvmo({"A", "N0012501", "0"}), 3) << batchLog();
   const std::string list1 = report("n0011.txt");
   for (size_t i = 1; i <= odd.size(); ++i)
-    EXPECT_TRUE(has(list1, "#     " + std::to_string(i) + " GUID" + std::to_string(i))) << i << list1;
+    EXPECT_TRUE(has(list1, "#     " + std::to_string(i) + " " + testsupport::sampleGuid(int(i)))) << i << list1;
 }
 
 // Attached care of an insurer that no financing contract pays gets 326 in a batch receive; in
@@ -765,7 +775,7 @@ TEST_F(Batch, AttachedCareOfAnInsurerWithoutAContractFailsOutsideModeFive) {
     const bool tested = std::string(mode) != "5";
     EXPECT_EQ(rvmo({"A", "N0012501", mode}), tested ? 3 : 0) << batchLog();
     const std::string list1 = report("n0011.txt");
-    EXPECT_EQ(has(list1, "#     2 GUID2"), tested) << list1;
+    EXPECT_EQ(has(list1, "#     2 " + testsupport::sampleGuid(2)), tested) << list1;
     EXPECT_EQ(has(list1, " 326"), tested) << list1;
   }
 }
@@ -804,7 +814,7 @@ TEST_F(Batch, AnExchangeFileThatIsNoCorrectionFileAdmitsNoCorrections) {
     }
     registerFile("N0012503", recs, true, fields);
     rvmo({"A", "N0012503", "0"});
-    EXPECT_EQ(has(report("n0011.txt"), "#     2 GUID2"), exchange) << batchLog() << report("n0011.txt");
+    EXPECT_EQ(has(report("n0011.txt"), "#     2 " + testsupport::sampleGuid(2)), exchange) << batchLog() << report("n0011.txt");
   }
 }
 
@@ -814,8 +824,8 @@ TEST_F(Batch, AnExchangeFileThatIsNoCorrectionFileAdmitsNoCorrections) {
 TEST_F(Batch, TheOverVolumeProtocolNamesTheRecordsRemovedAgain) {
   const Date march = Date::fromYmd(2025, 3, 10);
   std::vector<Row> recs = {visitOn(1, march), visitOn(2, march), visitOn(3, Date::fromYmd(2025, 2, 10))};
-  recs[1].push_back({"DELETED", Value(3)});
-  recs[2].push_back({"DELETED", Value(3)});
+  testsupport::removedBy(recs[1], 3);
+  testsupport::removedBy(recs[2], 3);
   recs[2].push_back({"PR_NOV", Value(1)});
   recs[2].push_back({"DEL_PREV", Value(0)});
   registerFile("N0012503", recs);
@@ -1020,7 +1030,7 @@ TEST_F(Batch, AYearRegisterHeldElsewhereIsNamed) {
 TEST_F(Batch, TheDecisionAdmitsOnlyRejectedRecordsRemovedEarlier) {
   auto removed = [](int n, const char* smo) {
     Row r = visit(n, smo);
-    r.push_back({"DELETED", Value(5)});
+    testsupport::removedBy(r, 5);
     return r;
   };
   struct Case {
@@ -1119,4 +1129,31 @@ TEST_F(Batch, AnAcceptedAmbulanceMonthReplacesTheMosRows) {
   registerFile("F0032501", one);
   ASSERT_EQ(rvmo({"A", "F0032501", "1"}), 0) << batchLog();
   EXPECT_EQ(monthRows(), ofOne);
+}
+
+// A repeated control (mode "1") of a file with the second sanction pair: a removed record whose
+// second sanction is a code wider than the first sanction field can hold keeps both fields as
+// they are, and the receive ends refusing the file for that sanction alone (not for an overflow).
+TEST_F(Batch, ASecondSanctionTheFirstCannotHoldIsJudgedAsItStands) {
+  plat::dbf::Structure fields = entryFields("85");
+  fields.push_back({"SANK2", 'N', 5, 0});
+  fields.push_back({"S_TIP2", 'N', 2, 0});
+  Row removed = visit(3);
+  removed.push_back({"DELETED", Value(5)});
+  removed.push_back({"SANK2", Value(12345)});
+  registerFile("N0012501", {visit(1), visit(2), removed}, true, fields);
+  EXPECT_EQ(rvmo({"A", "N0012501", "1"}), 3) << batchLog();
+  fsys::path mek;
+  for (const auto& e : fsys::recursive_directory_iterator(home_))
+    if (plat::text::upper(e.path().filename().string()) == "MEK.DBF") mek = e.path();
+  ASSERT_FALSE(mek.empty());
+  plat::db::Workspace ws;
+  ws.use("M", mek.string(), plat::db::OpenMode::Shared);
+  auto& m = ws.at("M");
+  std::vector<std::tuple<long, int, std::string>> rows;
+  for (m.goTop(); !m.eof(); m.skip())
+    rows.push_back({long(m.get("N_REC").number()), int(m.get("NPP_ERR").number()),
+                    plat::rtrim(m.get("COMMENT").text())});
+  ws.closeAll();
+  EXPECT_EQ(rows, (std::vector<std::tuple<long, int, std::string>>{{3, 956, "(SANK2=12345)"}}));
 }

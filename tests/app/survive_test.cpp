@@ -82,7 +82,7 @@ struct Install {
     std::vector<testsupport::FieldRow> rows, companion;
     for (int i = 1; i <= kRecords; ++i) {
       rows.push_back(testsupport::polyclinicVisit(i));
-      companion.push_back({{"GUID1", "GUID" + std::to_string(i)}});
+      companion.push_back({{"GUID1", testsupport::sampleGuid(i)}});
     }
     testsupport::writeTable((dir / "gen" / "N0012501.DBF").string(), testsupport::dictionaryFields("85"), rows);
     testsupport::writeTable((dir / "gen" / "XN0012501.DBF").string(), testsupport::dictionaryFields("86"),

@@ -101,7 +101,6 @@ class Receive : public sutest::Install {
                {"COD_SPEC", 1100},
                {"USL_OK", 3},
                {"GUID1", plat::padl(g, 32, '0')},
-               {"GUID2", plat::padl(g, 32, '0')},
                {"COD_SMO", std::string("57")},
                {"NOVOR", std::string("")},
                {"DATE_BEG", plat::Date::fromYmd(2024, 6, 3)},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "platform/db/workarea.hpp"
 #include "reports/stmtengine.hpp"
@@ -280,6 +281,41 @@ TEST_F(Engine, PolyclinicColumns) {
     for (const auto& [cell, v] : c.cells)
       EXPECT_DOUBLE_EQ((*row)[cell], v) << c.month << " '" << c.code << "' [" << cell << "]";
   }
+}
+
+// The hospital columns of MO 2 (subset 0, statement kind 2), worked by hand from the fixture's
+// rows: round-the-clock cases in [2] of the volume and insurer rows with their money in [10]; care
+// bed-days and their sum; reanimation in [7]/[13]; day stay in [9]/[14]; every sum once in [17].
+TEST_F(Engine, HospitalColumns) {
+  struct Case {
+    int month;
+    int row;           // 2 the volume row, 4.. by code, 1 the total
+    std::string code;
+    std::map<int, double> cells;
+  } cases[] = {
+      {1, 2, "", {{2, 2}, {5, 2}, {10, 0}}},
+      {1, 0, "57_2_57", {{2, 2}, {5, 2}, {10, 60000}, {17, 60000}, {21, 60000}, {29, 60000}, {40, 60000}}},
+      {1, 1, "", {{2, 2}, {5, 2}, {10, 60000}, {17, 60000}, {40, 60000}}},
+      {2, 2, "", {{2, 1}, {5, 1}, {6, 3}, {7, 1}}},
+      {2, 0, " 3_2_ 3", {{2, 1}, {5, 1}, {6, 3}, {10, 32000}, {11, 900}, {17, 32900}, {40, 32900}}},
+      {2, 0, "57_2_57", {{7, 1}, {13, 15000}, {17, 15000}, {40, 15000}, {5, 0}}},
+      {2, 1, "", {{2, 1}, {6, 3}, {7, 1}, {10, 32000}, {11, 900}, {13, 15000}, {17, 47900}, {40, 47900}}},
+      {3, 0, "57_2_57", {{9, 2}, {14, 24000}, {17, 24000}}},
+      {3, 0, "-1", {{2, 1}, {10, 20000}, {17, 20000}}},
+      {3, 1, "", {{2, 1}, {9, 2}, {5, 1}, {14, 24000}, {17, 44000}}},
+  };
+  for (const Case& c : cases) {
+    rp::StatementArgs a = args(rp::kHospital, 2, c.month, 1);
+    StatementParts parts(2);
+    const StatementParts r = rp::FSPRAVKA(parts, a);
+    ASSERT_GE(r[1].size(), 4u) << c.month;
+    const StatementRow* row = c.row ? &r[1][size_t(c.row - 1)] : find(r[1], c.code);
+    ASSERT_TRUE(row) << c.month << c.code;
+    for (const auto& [cell, v] : c.cells)
+      EXPECT_DOUBLE_EQ((*row)[cell], v) << c.month << " row " << c.row << " '" << c.code << "' [" << cell << "]";
+  }
+  EXPECT_EQ(rp::FSPRAVKA(*std::make_unique<StatementParts>(2), args(rp::kHospital, 2, 1, 1))[1][1].name,
+            "  Объемы по расч/вед."_cp);
 }
 
 TEST_F(Engine, AbsorbedMoOnlyInsideItsRange) {

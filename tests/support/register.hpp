@@ -5,6 +5,7 @@
 // Link: plat_db plat_dbf plat_ntx plat_expr plat_fs plat_core plat_text.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,14 +36,21 @@ inline void writeTable(const std::string& hostPath, plat::dbf::Structure fields,
   ws.closeAll();
 }
 
+// The identifier of the n-th sample record: 32 hexadecimal digits.
+inline std::string sampleGuid(int n) {
+  std::string g = std::to_string(n);
+  return std::string(32 - std::min<size_t>(32, g.size()), '0') + g;
+}
+
 // Visit n of MO 1 on 10.01.2025 with insurer `smo` and a unified policy number that matches the
 // patient's birth data.
+
 inline FieldRow polyclinicVisit(int n, const char* smo = "57") {
   using namespace plat::text::literals;
   using plat::Date;
   const Date day = Date::fromYmd(2025, 1, 10);
   return {{"COD_LPU", 1}, {"PLACE", 1}, {"PURPOSE", std::string("Л "_cp)}, {"COD_SPEC", 1001},
-          {"USL_OK", 3}, {"VIDPOM", 13}, {"FOR_POM", 3}, {"GUID1", "GUID" + std::to_string(n)},
+          {"USL_OK", 3}, {"VIDPOM", 13}, {"FOR_POM", 3}, {"IDSP", 25}, {"GUID1", sampleGuid(n)},
           {"COD_SMO", smo}, {"VPOLIC", 3}, {"NUMBER", "5076940844123450"},
           {"FAMILY", std::string("ИВАНОВ"_cp)}, {"NAME", std::string("ИВАН"_cp)},
           {"FATHER", std::string("ИВАНОВИЧ"_cp)}, {"SEX", 1},
@@ -50,6 +58,16 @@ inline FieldRow polyclinicVisit(int n, const char* smo = "57") {
           {"DATE_END", day}, {"DATE_POST", day}, {"DATE_VIPIS", day}, {"COD_MKB", "J06.9"}, {"C_ZAB", 1},
           {"ISHOD", 4}, {"RSLT", 1}, {"IDDOCT", "s12345678964"},
           {"NHISTORY", "A-" + std::to_string(n)}};
+}
+
+// Marks a sample record removed for over-volume (3) or by an earlier control (5), with the
+// sanction of that removal, of type 1, by the act "12-1" of 15 June 2025.
+inline void removedBy(FieldRow& r, int deleted) {
+  r.push_back({"DELETED", deleted});
+  r.push_back({"SANK", deleted == 3 ? 273 : 511});
+  r.push_back({"S_TIP", 1});
+  r.push_back({"DATE_ACT", plat::Date::fromYmd(2025, 6, 15)});
+  r.push_back({"NUM_ACT", std::string("12-1")});
 }
 
 // Starts `argv` (argv[0] a path) on the installation `home` with HOME `user`, its output into

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "platform/core/clock.hpp"
 #include "platform/dbf/fields.hpp"
@@ -55,6 +56,9 @@ const std::vector<Family>& families() {
       {"dispdup", 222, 0, false, "a second check-up case of the same person (error 222 on both final records; N)"},
       {"staydup", 222, 0, false,
        "a one-bed stay repeated under another case history (error 222 on both beds; S)"},
+      {"brigade", 352, 0, false, "a feldsher's call with the brigade composition 6 (error 352; F)"},
+      {"dupguid", 0, 0, false,
+       "a record taking an earlier record's GUID1: both listed as the pair's number n (\"6:n\")"},
   };
   return f;
 }
@@ -173,7 +177,7 @@ struct Service {
 
 struct Tables {
   fsys::path root;
-  std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, ksg, ksgSpc, ksgMap,
+  std::vector<Row> lpu, fns, smo, special, place, purp, tar, mkb, licenz, doctype, brigades, reasons, callKinds, callFrom, accidents, ksg, ksgSpc, ksgMap,
       ksgBs, otd, protd, f032, f038, v001, v027, uslugi, dispspc;
   std::vector<Row> lvl, koef;  // the levels of care and the coefficients of hospital beds
   std::optional<fsys::path> dict(const char* name) { return findCaseless(root / "PRJ", name); }
@@ -198,6 +202,10 @@ struct Tables {
     licenz = table("DAT/LICENZ.DBF", false);
     doctype = table("DAT/DOCTYPE.DBF", false);
     brigades = table("DAT/SP_SPEC.DBF", false);
+    reasons = table("DAT/SP_REAS.DBF", false);
+    callKinds = table("DAT/SP_VID.DBF", false);
+    callFrom = table("DAT/SP_FROM.DBF", false);
+    accidents = table("DAT/SP_TRAG.DBF", false);
     ksg = table("DAT/KSG.DBF", false);
     ksgSpc = table("DAT/KSG_SPC.DBF", false);
     ksgMap = table("DAT/KSG_MAP.DBF", false);
@@ -283,6 +291,10 @@ struct Plan {
   std::vector<std::string> federal;  // federal service codes (V001) of the paraclinic records
   std::string docType, docSeries, docNumber;
   std::vector<int> brigades;  // ambulance brigade profiles valid in the month, no evacuation
+  std::map<int, std::string> brigadeParams;  // their parameters
+  int feldsher = 0;                          // a feldsher's profile ("{KVAL=Ф}"), 0 none
+  // the codes of a call: reasons, kinds, places called from, accident kinds
+  std::vector<int> reasons, callKinds, callFrom, accidents;
   // dental services (USLUGI with "{UET=n}") valid through the month: code and units
   std::vector<std::pair<std::string, double>> dental;
   // day stays at the polyclinic's day hospital (place 6) paid by their group, and the diagnoses
@@ -735,8 +747,26 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     for (const Row& b : t.brigades)
       if (validOn(b, "DATE_BEG", "DATE_END", m.first) && validOn(b, "DATE_BEG", "DATE_END", m.last) &&
           txt(b, "PARAM_EX").find("{EVAC=1}") == std::string::npos)
+      {
         p.brigades.push_back(int(num(b, "ID")));
+        p.brigadeParams[int(num(b, "ID"))] = txt(b, "PARAM_EX");
+        if (!p.feldsher && txt(b, "PARAM_EX").find("{KVAL=Ф}"_cp) != std::string::npos)
+          p.feldsher = int(num(b, "ID"));
+      }
     if (p.brigades.empty()) fail("SP_SPEC holds no ambulance brigade profile valid in the month");
+    auto ids = [](const std::vector<Row>& rows) {
+      std::vector<int> v;
+      for (const Row& r : rows) v.push_back(int(num(r, "ID")));
+      return v;
+    };
+    p.reasons = ids(t.reasons);
+    p.callKinds = ids(t.callKinds);
+    p.callFrom = ids(t.callFrom);
+    p.accidents = ids(t.accidents);
+    // an accident (reason 1) is drawn only where its kind can be
+    if (p.accidents.empty()) std::erase(p.reasons, 1);
+    if (p.reasons.empty() || p.callKinds.empty() || p.callFrom.empty())
+      fail("the installation has no codes of an ambulance call (SP_REAS, SP_VID, SP_FROM)");
   }
   // Referred care names the first MO of the federal register valid through the month.
   for (const Row& f : t.f032)
@@ -901,9 +931,10 @@ class Writer {
     rec.number("PLACE", s.place);
     rec.text("PURPOSE", s.purpose);
     rec.number("COD_SPEC", s.spec);
+    // A record of its own links to nothing (GUID2 and GUID3 empty); the records of a case link
+    // to the case's final record.
     rec.text("GUID1", guid1);
     rec.text("GUID2", guid2);
-    rec.text("GUID3", guid2);
     rec.text("NUMBER", x.number);
     rec.number("VPOLIC", 3);
     rec.text("COD_SMO", x.smo.code);
@@ -946,7 +977,9 @@ class Writer {
     ++drawn_;
     switch (c_.kind) {
       case 'S':
-        rec.number("USL_OK", 1); rec.number("FOR_POM", 3); rec.number("VIDPOM", 31);
+        // a round-the-clock stay for the purpose "К", a day stay for the others
+        rec.number("USL_OK", plat::rtrim(s.purpose) == std::string("К"_cp) ? 1 : 2);
+        rec.number("FOR_POM", 3); rec.number("VIDPOM", 31);
         // Results and outcomes are stored without their hundreds (the kind of care): 1 and 1 are
         // the classifiers' 101 and 101.
         rec.number("IDSP", 33); rec.number("RSLT", 1); rec.number("ISHOD", 1);
@@ -957,11 +990,17 @@ class Writer {
         break;
       case 'F':
         rec.number("USL_OK", 4); rec.number("FOR_POM", 1); rec.number("VIDPOM", 21);
-        rec.number("IDSP", 24); rec.number("RSLT", 1); rec.number("ISHOD", 1);
+        // paid per head (an evacuation would be 24)
+        rec.number("IDSP", 36); rec.number("RSLT", 1); rec.number("ISHOD", 1);
         break;
       default:
-        rec.number("USL_OK", 3); rec.number("FOR_POM", 3); rec.number("VIDPOM", 13);
-        rec.number("IDSP", s.obrVis == 1 ? 30 : 29);
+        // the day hospital at place 6 is a day stay; a research is paid by its service (28); a
+        // fund-holder's visit at places 1 and 2 is paid per head (25, the receive sets MUT_FD 1
+        // there), the records of an appeal as the appeal (30), a single visit as a visit (29)
+        rec.number("USL_OK", s.place == 6 ? 2 : 3); rec.number("FOR_POM", 3); rec.number("VIDPOM", 13);
+        if (c_.kind == 'C') rec.number("IDSP", 28);
+        else if (p.fundHolder && (s.place == 1 || s.place == 2)) rec.number("IDSP", 25);
+        else rec.number("IDSP", s.obrVis != 0 ? 30 : 29);
         // The visits of an appeal carry no result and outcome of their own: the final record does.
         // An investigation's result and outcome are 304 and 304, a visit's 301 and 304.
         if (s.obrVis != 2) {
@@ -1059,10 +1098,14 @@ Result generate(const Options& o) {
     if (f->code == 270 && plan.docType.empty()) fail("the installation has no document type");
     if (f->code == 286 && kind != 'N' && kind != 'C') fail("the family diagnosis is for N and C files");
     if (f->code == 1398 && kind != 'C') fail("the family sectioncode is for C files");
+    if (f->code == 352 && (kind != 'F' || !plan.feldsher))
+      fail("the family brigade needs an F register and a feldsher's brigade profile in SP_SPEC");
     if (count < 0) fail("a fault count must not be negative");
-    // Compared before it is added, so that no sum of large counts can overflow.
-    if (count > o.records - 1 - faultCount) fail("more faults than records after the first");
-    faultCount += count;
+    // Compared before it is added, so that no sum of large counts can overflow; a pair of
+    // identifiers takes two records.
+    const long per = std::string(f->name) == "dupguid" ? 2 : 1;
+    if (count > (o.records - 1 - faultCount) / per) fail("more faults than records after the first");
+    faultCount += count * per;
   }
 
   fsys::path out = o.outDir.empty() ? t.root / "IMPORT" : fsys::path(o.outDir);
@@ -1156,7 +1199,11 @@ Result generate(const Options& o) {
                                snilsCheckDigits(doctor) + "</CODE_MD></MR_USL_N>";
     // The components carry no result or outcome of their own; the final record states the
     // health group (result 21 of a check-up) and the outcome "examination" (6).
+    // A check-up's records are paid as a case (IDSP 30: no per-head flag on check-ups); the final
+    // record is a therapist's (kind of care 12), the investigation a component without a doctor's
+    // kind (0).
     auto shared = [&](Rec& r) {
+      r.number("IDSP", 30);
       r.text("NHISTORY", history);
       r.date("DATE_POST", first);
       r.date("DATE_VIPIS", examDay);
@@ -1171,6 +1218,7 @@ Result generate(const Options& o) {
     f.text("MR_USL_N", worker);
     f.number("RSLT", 21);
     f.number("ISHOD", 6);
+    f.number("VIDPOM", 12);
     w.tariff(f, c.tariff);
     push(f, gFinal, false, true);
     const long finalNo = long(recs.size());
@@ -1184,6 +1232,7 @@ Result generate(const Options& o) {
       const std::string gTest = hex32(rng);
       Rec b = w.start(x, Service{1, prev, c.test, 0, 0, std::nullopt}, testDay, testDay, gTest, gFinal);
       shared(b);
+      b.number("VIDPOM", 0);
       push(b, gTest, false, false);
     }
     return finalNo;
@@ -1300,7 +1349,7 @@ Result generate(const Options& o) {
       continue;
     }
     if (kind == 'S') {
-      // A stay of one to three beds linked by GUID2 to the first bed's GUID1. Its beds share the
+      // A stay of one to three beds linked by GUID2 to the discharge bed's GUID1. Its beds share the
       // case history number, the admission and the discharge dates, by which the receive
       // rebuilds the stay up to its discharge bed.
       const Service& s = rng.pick(singles);
@@ -1318,7 +1367,10 @@ Result generate(const Options& o) {
         periods.push_back({beg, end});
       }
       const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
-      std::string gFirst;
+      // Every bed of the stay links by GUID2 to the discharge bed, the stay's last.
+      std::vector<std::string> guids;
+      for (int i = 0; i < beds; ++i) guids.push_back(hex32(rng));
+      const std::string gDischarge = guids.back();
       std::vector<std::string> mkbs = plan.diagnoses;
       for (size_t i = mkbs.size(); i > 1; --i) std::swap(mkbs[i - 1], mkbs[size_t(rng.below(long(i)))]);
       std::vector<Group> groups;
@@ -1330,9 +1382,8 @@ Result generate(const Options& o) {
       for (int i = 0; i < beds; ++i) {
         const auto [beg, end] = periods[size_t(i)];
         const std::string& mkb = mkbs[size_t(i)];
-        std::string g = hex32(rng);
-        if (gFirst.empty()) gFirst = g;
-        Rec r = w.start(x, s, beg, end, g, gFirst);
+        const std::string& g = guids[size_t(i)];
+        Rec r = w.start(x, s, beg, end, g, gDischarge);
         r.text("NHISTORY", history);
         r.date("DATE_POST", periods.front().first);
         r.date("DATE_VIPIS", periods.back().second);
@@ -1411,7 +1462,7 @@ Result generate(const Options& o) {
     Person x = drawPerson(rng, plan, m, att);
     Date d = w.day();
     std::string g = hex32(rng);
-    Rec r = w.start(x, s, d, d, g, g);
+    Rec r = w.start(x, s, d, d, g, "");
     // Units of work are counted at the dental place 7 only (any UET elsewhere is refused, 1703):
     // a dental visit there states one dental service and carries its units, which its tariff is
     // paid by.
@@ -1421,7 +1472,8 @@ Result generate(const Options& o) {
       r.number("UET", units);
     }
     if (kind == 'F') {
-      int start = int(rng.between(0, 22 * 60));
+      // the call ends on its day (its last stage before midnight)
+      int start = int(rng.between(0, 19 * 60));
       int t1 = start + int(rng.between(1, 5)), t2 = t1 + int(rng.between(5, 30)),
           t3 = t2 + int(rng.between(10, 40)), t4 = t3 + int(rng.between(10, 60));
       auto stamp = [&](int minutes) {
@@ -1429,15 +1481,24 @@ Result generate(const Options& o) {
         std::string s8 = dd.dtos();
         return s8.substr(0, 4) + "-" + s8.substr(4, 2) + "-" + s8.substr(6, 2) + "T" + fmtTime(minutes % 1440);
       };
-      r.number("SP_SPEC", rng.pick(plan.brigades));
+      const int profile = rng.pick(plan.brigades);
+      const std::string& param = plan.brigadeParams.at(profile);
+      r.number("SP_SPEC", profile);
+      // the brigade's composition holds a doctor (bit 1) exactly when its profile is a doctor's
+      static const std::vector<int> doctors = {1, 5}, feldshers = {2, 4};
+      r.number("SP_BRIG", rng.pick(param.find("{KVAL=Ф}"_cp) != std::string::npos ? feldshers : doctors));
       r.text("TIME_BEG", fmtTime(start));
-      r.text("TIME_END", fmtTime(std::min(t4, 1439)));
+      r.text("TIME_END", fmtTime(t4));
       r.text("SP_DT1", stamp(t1));
       r.text("SP_DT2", stamp(t2));
       r.text("SP_DT3", stamp(t3));
-      r.text("SP_DT4", stamp(t4));
-      r.number("SP_REAS", 1);
-      r.number("SP_VID", 1);
+      // the fourth stage (the hand-over at hospital) only for the results that take the patient
+      // there: the calls here end at home
+      const int reason = rng.pick(plan.reasons);
+      r.number("SP_REAS", reason);
+      if (reason == 1) r.number("SP_TRAG", rng.pick(plan.accidents));
+      r.number("SP_VID", rng.pick(plan.callKinds));
+      r.number("SP_FROM", rng.pick(plan.callFrom));
     }
     // Ambulance calls of the home territory are paid per head, never by a tariff of the record.
     const bool priced = !att && kind != 'F';
@@ -1450,16 +1511,20 @@ Result generate(const Options& o) {
   std::vector<long> pool;
   for (long i = 1; i < long(recs.size()); ++i)
     if (recs[size_t(i)].single) pool.push_back(i);
+  // The pairs of one GUID1: the identifier, the earlier and the later record number.
+  std::vector<std::tuple<std::string, long, long>> dupPairs;
   for (const auto& [fname, count] : o.errors) {
     if (fname == "dispmiss" || fname == "dispdup" || fname == "staydup") continue;  // placed above
     const Family& f = *findFamily(fname);
+    const bool dup = std::string(f.name) == "dupguid";
     if (f.code == 1569 && ((kind != 'N' && kind != 'C') || plan.malignant.empty()))
       fail(std::string("the family ") + f.name + " needs an N or C register and a diagnosis of C50 in MKB");
     for (long k = 0; k < count; ++k) {
       std::vector<long> fit;
       for (long i : pool)
-        if ((f.code != 128 && f.code != 1778) ||
-            (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit)))
+        if (((f.code != 128 && f.code != 1778) ||
+             (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit))) &&
+            (!dup || std::any_of(pool.begin(), pool.end(), [i](long j) { return j < i; })))
           fit.push_back(i);
       if (fit.empty()) fail(std::string("too few records for the family ") + f.name);
       long i = rng.pick(fit);
@@ -1471,6 +1536,19 @@ Result generate(const Options& o) {
       table.readRecord(uint32_t(i + 1), rec.bytes);
       rec.guid1 = recs[size_t(i)].guid1;
       auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+      if (dup) {
+        // the record takes the GUID1 of an earlier record of its own
+        std::vector<long> earlier;
+        for (long j : pool)
+          if (j < i) earlier.push_back(j);
+        const long j = rng.pick(earlier);
+        pool.erase(std::find(pool.begin(), pool.end(), j));
+        rec.guid1 = recs[size_t(j)].guid1;
+        dbf::putText(field("GUID1"), rec.bytes, rec.guid1);
+        table.writeRecord(uint32_t(i + 1), rec.bytes);
+        dupPairs.push_back({rec.guid1, j + 1, i + 1});
+        continue;
+      }
       std::string expect = std::to_string(f.code);
       switch (f.code) {
         case 203:
@@ -1550,10 +1628,28 @@ Result generate(const Options& o) {
         case 1398:
           dbf::putText(field("VID_VME"), rec.bytes, "A06.09");
           break;
+        case 352:
+          // a feldsher's brigade with a composition that cannot be (4 and 2 together)
+          dbf::putNumber(field("SP_SPEC"), rec.bytes, plan.feldsher);
+          dbf::putNumber(field("SP_BRIG"), rec.bytes, 6);
+          break;
         default:
           if (f.deleted) {
             dbf::putNumber(field("DELETED"), rec.bytes, f.deleted);
             expect = "DELETED=" + std::to_string(f.deleted);
+            // the sanction of the control that removed it, of type 1, by the one act of each
+            // insurer: "12-1" of the 15th of the next month
+            const int sank = f.deleted == 5 ? 511 : m.year * 100 + m.month < 202204 ? 212 : 273;
+            auto putIf = [&](const char* n, auto&& put) {
+              if (table.fieldIndex(n) >= 0) put(field(n));
+            };
+            putIf("SANK", [&](const dbf::Field& x) { dbf::putNumber(x, rec.bytes, sank); });
+            putIf("S_TIP", [&](const dbf::Field& x) { dbf::putNumber(x, rec.bytes, 1); });
+            putIf("NUM_ACT", [&](const dbf::Field& x) { dbf::putText(x, rec.bytes, "12-1"); });
+            putIf("DATE_ACT", [&](const dbf::Field& x) {
+              dbf::putValue(x, rec.bytes, Value(Date::fromYmd(m.month == 12 ? m.year + 1 : m.year,
+                                                               m.month % 12 + 1, 15)));
+            });
           } else {
             dbf::setDeleted(rec.bytes, true);
             expect = "*";
@@ -1562,6 +1658,12 @@ Result generate(const Options& o) {
       table.writeRecord(uint32_t(i + 1), rec.bytes);
       res.faults.push_back({i + 1, rec.guid1, f.name, expect});
     }
+  }
+  // The identifier pass numbers the pairs in GUID1 order.
+  std::sort(dupPairs.begin(), dupPairs.end());
+  for (size_t n = 0; n < dupPairs.size(); ++n) {
+    const auto& [g, a, b] = dupPairs[n];
+    for (long rn : {a, b}) res.faults.push_back({rn, g, "dupguid", "6:" + std::to_string(n + 1)});
   }
   std::sort(res.faults.begin(), res.faults.end(), [](const Fault& a, const Fault& b) { return a.recNo < b.recNo; });
   table.commit();

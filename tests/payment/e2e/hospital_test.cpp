@@ -119,12 +119,12 @@ FieldRow bedRow(const Row& base, size_t i) {
   const Bed& b = beds()[i];
   const Bed* first = nullptr;
   const Bed* last = nullptr;
-  size_t firstNo = 0;
+  size_t lastNo = 0;
   // the stay's first and last beds by their dates, whatever their place in the file
   for (size_t j = 0; j < beds().size(); ++j)
     if (beds()[j].stay == b.stay) {
-      if (!first || beds()[j].beg < first->beg) first = &beds()[j], firstNo = j + 1;
-      if (!last || beds()[j].end > last->end) last = &beds()[j];
+      if (!first || beds()[j].beg < first->beg) first = &beds()[j];
+      if (!last || beds()[j].end > last->end) last = &beds()[j], lastNo = j + 1;
     }
   FieldRow r;
   for (const auto& [f, v] : base)
@@ -139,8 +139,7 @@ FieldRow bedRow(const Row& base, size_t i) {
   r.push_back({"VIDPOM", 31});
   r.push_back({"IDSP", 33});
   r.push_back({"GUID1", guid(int(i + 1))});
-  r.push_back({"GUID2", guid(int(firstNo))});
-  r.push_back({"GUID3", guid(int(i + 1))});
+  r.push_back({"GUID2", guid(int(lastNo))});
   r.push_back({"NHISTORY", "3-10000" + std::to_string(b.stay)});
   r.push_back({"DATE_BEG", b.beg});
   r.push_back({"DATE_END", b.end});

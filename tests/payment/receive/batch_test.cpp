@@ -159,8 +159,13 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
       {"DATE_POST", "20250310"}, {"DATE_VIPIS", "20250310"}, {"VISIT_DATE", "20250310"},
       {"RSLT", "1"},           {"ISHOD", "4"},          {"COD_MKB", "J06.9"}, {"C_ZAB", "1"},
       {"IDDOCT", "s12345678964"}, {"NHISTORY", "A-1"},   {"OBR_VIS", "0"},      {"NOVOR", "0"},
-      {"FOR_POM", "3"},        {"VIDPOM", "13"},        {"IDSP", "29"}};
-  auto rec = [&](int n, const Cells& more) { return numbered(base, n, more); };
+      {"FOR_POM", "3"},        {"VIDPOM", "13"},        {"IDSP", "25"}};
+  // single visits: no link to a case
+  auto rec = [&](int n, const Cells& more) {
+    Cells c = numbered(base, n, more);
+    c["GUID2"] = "";
+    return c;
+  };
   write(b.extra / "IMPORT" / "N0012503.csv",
         csvOf("NATIV15", {rec(1, {{"ATTACH", "11"}}),
                           rec(2, {{"ATTACH", "1"}, {"TARIF", "520.40"}, {"SUMMA", "520.40"},
@@ -230,7 +235,7 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
       // planned, referred by the polyclinic on the admission day, to the therapeutic department
       {"NPR_MO", "560001"},      {"NPR_DATE", "20250303"},  {"PODR", "201"}};
   auto rec = [&](int n, const Cells& more) { return numbered(bed, n, more); };
-  const std::string guid2 = std::string(31, '0') + "2";
+  const std::string guid2 = std::string(31, '0') + "3";  // the stay's discharge bed
   // Record 1 is a high-tech stay of another patient (one person's stays may not overlap), of its
   // own kind of care 32, with the method and kind of its HMP
   // row and its talon; records 2 and 3 are the two beds of another stay (its own case history):
@@ -242,7 +247,7 @@ TEST(BatchReceive, HospitalTariffsOfAMarch2025Register) {
   write(b.extra / "IMPORT" / "S0022503.csv",
         csvOf("NATIV15", {rec(1, {{"NUMBER", policyNumber(1971)}, {"DATE", "19710101"},
                                   {"HMP_ID", "401"}, {"VID_HMP", "01.00.1.001"}, {"KPG", "0"},
-                                  {"METOD_HMP", "5"}, {"VIDPOM", "32"}, {"TARIF", "180000.00"},
+                                  {"METOD_HMP", "5"}, {"VIDPOM", "32"}, {"IDSP", "32"}, {"TARIF", "180000.00"},
                                   {"TAL_D", "20250301"}, {"TAL_P", "20250302"},
                                   {"TAL_NUM", "12.3456.78901.234"}}),
                           rec(2, {{"GUID2", guid2}, {"NHISTORY", "S-2"}, {"KSG", "107"},

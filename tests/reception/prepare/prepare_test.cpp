@@ -370,9 +370,12 @@ TEST_F(Prepare, AFailedRebuildPutsTheReceivedFileBackUnderItsName) {
 TEST_F(Prepare, WorkOrdersAndPayingInsurer) {
   month("202406", 1);
   Structure tpl = rc::readTemplate("NATIV14");
-  rctest::Row visit = record(2);
-  visit["GUID2"] = record(1)["GUID1"];
-  makeTable("IN/N0012406.DBF", tpl, {record(1), visit, record(3)});
+  // two appeals: the first with a visit
+  rctest::Row first = record(1), visit = record(2), third = record(3);
+  first["GUID2"] = first["GUID1"];
+  visit["GUID2"] = first["GUID1"];
+  third["GUID2"] = third["GUID1"];
+  makeTable("IN/N0012406.DBF", tpl, {first, visit, third});
   rc::RunLog log;
   ASSERT_FALSE(rc::FCRNATIVE("C:\\RVMO\\IN\\N0012406.DBF", rc::kindOfCare(1), log, 1, 0, "").empty());
   rc::PINDEXSRC();

@@ -54,7 +54,7 @@ class Interactive : public sutest::Install {
     testsupport::writeTable(at("IMPORT/N0012501.DBF").string(), testsupport::dictionaryFields("85"),
                             rows);
     std::vector<FieldValues> x;
-    for (int i = 1; i <= 3; ++i) x.push_back({{"GUID1", "GUID" + std::to_string(i)}});
+    for (int i = 1; i <= 3; ++i) x.push_back({{"GUID1", testsupport::sampleGuid(i)}});
     testsupport::writeTable(at("IMPORT/XN0012501.DBF").string(), testsupport::dictionaryFields("86"),
                             x);
   }

@@ -15,6 +15,8 @@
 
 #include "platform/core/value.hpp"
 #include "platform/text/strtool.hpp"
+#include "startup/globals.hpp"
+#include "startup/lookups.hpp"
 #include "tests/reports/fixture.hpp"
 
 namespace rptest {
@@ -25,6 +27,10 @@ class Form4Install : public ReportInstall {
   void SetUp() override {
     ReportInstall::SetUp();
     if (HasFatalFailure()) return;
+    // The attachment window and the home region as the start reads them from SETUP.
+    su::CBEGATTACH = "200912";
+    su::CENDATTACH = "202512";
+    su::setHomeRegion("56");
     year("2024");
     if (HasFatalFailure()) return;
     onLpu(101);

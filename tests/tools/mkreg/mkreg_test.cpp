@@ -335,7 +335,16 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
       EXPECT_EQ(g.size(), 32u);
       EXPECT_TRUE(std::all_of(g.begin(), g.end(), [](char c) { return std::isdigit((unsigned char)c) || (c >= 'A' && c <= 'F'); }));
       EXPECT_TRUE(guids.insert(g).second);
-      linked[txt(r, "GUID2")]++;
+      // Links: a record of its own names none; the records of a case name the case's final
+      // record (the discharge bed of a stay, the final record of an appeal); no record names a bed.
+      EXPECT_EQ(txt(r, "GUID3"), "");
+      // (a stay, at the hospital or the polyclinic's day hospital, is a case of its own)
+      // (and so is a preventive check-up, "П" at place 1, its records naming the final one)
+      const bool stay = num(r, "USL_OK") == 1 || num(r, "USL_OK") == 2;
+      const bool checkUp = k.kind == 'N' && txt(r, "PURPOSE") == std::string("П"_cp);
+      if (!stay && !checkUp && num(r, "OBR_VIS") == 0) { EXPECT_EQ(txt(r, "GUID2"), ""); }
+      if (num(r, "OBR_VIS") == 1 || (stay && num(r, "RSLT") != 0)) { EXPECT_EQ(txt(r, "GUID2"), g); }
+      if (!txt(r, "GUID2").empty()) linked[txt(r, "GUID2")]++;
       if (num(r, "OBR_VIS") == 1) finals.insert(g);
       // The tariff: none for the visits of an appeal, for care of patients attached to the
       // treating fund-holder at places 1 and 2 and for ambulance calls; else the reference row
@@ -392,12 +401,33 @@ TEST(Mkreg, CleanRecordsPassTheRulesOverTheInstallationsTables) {
           return num(b, "ID") == num(r, "SP_SPEC") && validOn(b, "DATE_BEG", "DATE_END", end) &&
                  txt(b, "PARAM_EX").find("{EVAC=1}") == std::string::npos;
         }));
+        // The stages in order within the call, the fourth (the hand-over at hospital) only for a
+        // result that takes the patient there; the call's end not before its third stage.
         std::string prev;
-        for (const char* f : {"SP_DT1", "SP_DT2", "SP_DT3", "SP_DT4"}) {
+        for (const char* f : {"SP_DT1", "SP_DT2", "SP_DT3"}) {
           EXPECT_EQ(txt(r, f).size(), 16u);
           EXPECT_LT(prev, txt(r, f));
           prev = txt(r, f);
         }
+        const int rslt = int(num(r, "RSLT"));
+        if (rslt != 2 && rslt != 3 && rslt != 6) { EXPECT_EQ(txt(r, "SP_DT4"), ""); }
+        EXPECT_LE(prev.substr(11), txt(r, "TIME_END"));
+        EXPECT_EQ(prev.substr(0, 10), txt(r, "SP_DT1").substr(0, 10));
+        // The call's codes from their tables, an accident kind exactly for reason 1; a doctor in
+        // the brigade (bit 1) exactly when the profile is a doctor's.
+        auto known = [&](const char* table, const char* f) {
+          const auto codes = inst().rowsOf("DAT", table);
+          return std::any_of(codes.begin(), codes.end(), [&](const Row& c) { return num(c, "ID") == num(r, f); });
+        };
+        EXPECT_TRUE(known("SP_REAS", "SP_REAS") && known("SP_VID", "SP_VID") && known("SP_FROM", "SP_FROM"));
+        EXPECT_EQ(num(r, "SP_REAS") == 1, num(r, "SP_TRAG") != 0);
+        if (num(r, "SP_TRAG") != 0) { EXPECT_TRUE(known("SP_TRAG", "SP_TRAG")); }
+        for (const Row& b : brigades)
+          if (num(b, "ID") == num(r, "SP_SPEC")) {
+            const int brig = int(num(r, "SP_BRIG"));
+            EXPECT_EQ((brig & 1) != 0, txt(b, "PARAM_EX").find(std::string_view("{KVAL=В}"_cp)) != std::string::npos) << brig;
+            EXPECT_TRUE(brig == 1 || brig == 2 || brig == 4 || brig == 5) << brig;
+          }
         EXPECT_EQ(txt(r, "TIME_BEG").size(), 5u);
       }
       // No clean record counts procedures: the generator has neither dialysis nor fertilisation.

@@ -28,6 +28,19 @@ long long kop(double v) { return std::llround(v * 100); }
 // the checks not built names none of them.
 const char* const kOncologySteps[] = {"UNONK_USL", "PCHNAT_ADD", "PCHDS_ONK", "PCHONK_SL",
                                       "PCHNAPR",   "PCHONK_USL", "PCHCONS"};
+// The checks of the call card, the removal and sanction fields and acts, the identifiers and the
+// classifier fields of care, and the identifier pass: the line of the checks not built names none.
+const char* const kCardAndIdentifierSteps[] = {
+    "PCHKVAL",  "PCHECKSP", "PCHVIDPOM",  "PCHFOR_POM", "CHDELETED", "PCHSANK",
+    "PCHS_TIP", "PCHGUID1", "PCHGUID2",   "PCHGUID3",   "CHDATE_ACT", "CHNUM_ACT",
+    "PCHUSL_OK", "PCHIDSP", "FDUBLGUID1", "FVIDPOM32"};
+void noCardOrIdentifierStepUnbuilt(const std::string& log) {
+  const std::string head = u8(u8"Не выполнены проверки: ");
+  const size_t at = log.find(head);
+  const std::string line = at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at) + ",";
+  for (const char* step : kCardAndIdentifierSteps)
+    EXPECT_FALSE(std::regex_search(line, std::regex(std::string("[ ,]") + step + "[,\r]"))) << step << line;
+}
 void noOncologyStepUnbuilt(const std::string& log) {
   const std::string head = u8(u8"  Не выполнены проверки: ");
   const size_t at = log.find(head);
@@ -194,6 +207,7 @@ class Receive : public ::testing::Test {
     ASSERT_EQ(status, 0) << batchLog() << codesOf(mek());
     const std::string log = batchLog();
     noOncologyStepUnbuilt(log);
+    noCardOrIdentifierStepUnbuilt(log);
     EXPECT_TRUE(log.find(u8(u8"  Файл прошел проверку")) != std::string::npos) << log;
     EXPECT_TRUE(log.find(u8(u8"  Файл принят")) != std::string::npos) << log;
     EXPECT_TRUE(fsys::exists(inst.home() / "REPORT" / "OK"));
@@ -213,6 +227,17 @@ class Receive : public ::testing::Test {
 
     const auto want = oracle(gen.file, paraclinic, checkupFinals());
     EXPECT_EQ(registerTotals(table, mo, paraclinic), want);
+    // A check-up's final record keeps its tariff as SUMMA (its SUM_K, the case tariff, is in the
+    // totals above).
+    const std::set<int> finals = checkupFinals();
+    long long tariffs = 0, summa = 0;
+    for (const Row& r : rows(gen.file))
+      if (finals.count(int(num(r, "COD_SPEC")))) tariffs += kop(num(r, "TARIF"));
+    for (const Row& r : inst.rowsOf("DAT", table))
+      if (int(num(r, "NPPLPU")) == mo && int(num(r, "MONTH")) == 4 && finals.count(int(num(r, "NPPDOCTOR"))))
+        summa += kop(num(r, "SUMMA"));
+    EXPECT_EQ(summa, tariffs);
+    if (kind == 'N') { EXPECT_GT(tariffs, 0); }
     long long total = 0;
     for (const auto& [k, v] : want) total += v.sum;
     auto hdr = logRows(mo);
@@ -381,6 +406,49 @@ TEST_F(Receive, TheDemosAmbulanceFileIsRefusedForItsPlantedFaultsOnly) {
   EXPECT_EQ(mek(), want);
 }
 
+// An ambulance register with feldsher calls of a brigade that cannot be and records that take an
+// earlier record's GUID1: refused for exactly the manifest's records, the brigades with 352 and
+// both records of each pair with the pair's number in a row of the flag 6 (class 207), list 1 opening
+// the pairs with their heading; the same register without the faults is accepted.
+TEST_F(Receive, ImpossibleBrigadesAndRepeatedIdentifiersOfAnAmbulanceFile) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('F', 3, 200, 7, {{"brigade", 3}, {"dupguid", 2}});
+  EXPECT_EQ(rvmo("F0032504"), 3) << batchLog();
+  noCardOrIdentifierStepUnbuilt(batchLog());
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 7u);
+  std::map<long, std::set<int>> want;
+  std::map<long, int> pairOf;
+  for (const auto& l : lines) {
+    if (l.expect.rfind("6:", 0) == 0) {
+      pairOf[l.recNo] = std::stoi(l.expect.substr(2));
+      want[l.recNo].insert(pairOf[l.recNo]);
+    } else {
+      EXPECT_EQ(l.expect, "352");
+      want[l.recNo].insert(352);
+    }
+  }
+  EXPECT_EQ(pairOf.size(), 4u);
+  EXPECT_EQ(mek(), want);
+  std::multiset<int> pairRows;
+  for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF"))) {
+    const long n = long(num(r, "N_REC"));
+    if (int(num(r, "PRIZN")) == 6) {
+      pairRows.insert(int(num(r, "NPP_ERR")));
+      EXPECT_EQ(int(num(r, "MEK_ID")), 207);
+      EXPECT_EQ(int(num(r, "NPP_ERR")), pairOf[n]) << n;
+    } else {
+      EXPECT_EQ(int(num(r, "NPP_ERR")), 352) << n;
+    }
+  }
+  EXPECT_EQ(pairRows, (std::multiset<int>{1, 1, 2, 2}));
+  const std::string list1 = report("f0031.txt");
+  EXPECT_NE(list1.find(u8(u8"Дубли по Guid1 (заполненным)")), std::string::npos) << list1;
+
+  deliver('F', 3, 200, 7, {});
+  EXPECT_EQ(rvmo("F0032504"), 0) << batchLog();
+}
+
 // A polyclinic register with appeals and planted faults of result and removal reason: the error
 // table holds exactly the manifest's records with their details, no record of an appeal, and the
 // run names none of the checks of dates, visits, results and outcomes among those not run.
@@ -530,6 +598,7 @@ TEST_F(Receive, ACleanHospitalFileIsAccepted) {
   const int status = rvmo("S0022504");
   ASSERT_EQ(status, 0) << codesOf(mek());
   const std::string log = batchLog();
+  noCardOrIdentifierStepUnbuilt(log);
   EXPECT_NE(log.find(u8(u8"  Файл прошел проверку")), std::string::npos) << log;
   EXPECT_NE(log.find(u8(u8"  Файл принят")), std::string::npos) << log;
   auto hdr = logRows(2);

@@ -1,0 +1,3 @@
+# The checks of the ambulance call card.
+target_sources(checks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/callcard.cpp)
+rvmo_check_family(checks callcard)

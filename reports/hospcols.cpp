@@ -1,0 +1,432 @@
+// reports/hospcols.cpp: the hospital columns of the statement engine: what one admitted register
+// row of one population adds to the total, volume and insurer rows of a hospital part (and to its
+// executor sub-row), and the finishing of a hospital part. Registered as the engine's kind-2 points.
+#include <algorithm>
+
+#include "platform/db/workarea.hpp"
+#include "platform/db/workspace.hpp"
+#include "platform/text/literal.hpp"
+#include "platform/text/numfmt.hpp"
+#include "platform/text/round.hpp"
+#include "platform/text/strtool.hpp"
+#include "recvcore/checkfn.hpp"
+#include "reports/dispatch.hpp"
+#include "reports/stmtengine.hpp"
+#include "startup/globals.hpp"
+
+RVMO_REPORT_UNIT(hospcols)
+
+namespace rp {
+
+namespace db = plat::db;
+using namespace plat::text::literals;
+using plat::text::FROUND_;
+
+namespace {
+
+int num(const db::WorkArea& a, std::string_view f) {
+  const int pos = a.fieldPos(f);
+  return pos > 0 ? int(a.get(pos).number()) : 0;
+}
+double fld(const db::WorkArea& a, std::string_view f) {
+  const int pos = a.fieldPos(f);
+  return pos > 0 ? a.get(pos).number() : 0.0;
+}
+bool filled(const db::WorkArea& a, std::string_view f) {
+  const int pos = a.fieldPos(f);
+  return pos > 0 && !a.get(pos).date().empty();
+}
+// Whether the doctor profile is in a list of profile codes (`CNOVOROGD`, `CONKOLOG`).
+bool inList(const std::string& list, int doc) {
+  return doc != 0 && list.find(plat::formatNumber(doc, 4, 0)) != std::string::npos;
+}
+bool highTech(int subset) { return subset == 2 || subset == 7 || subset == 8; }
+
+// The high-tech kind cell of the 2025 split (0: no `HMP` row).
+int hmpCell(int hmpId) {
+  db::WorkArea* hmp = su::workspace().find("HMP");
+  if (!hmp || hmp->orderCount() < 1) return 0;
+  db::PositionGuard keep(*hmp);
+  hmp->setOrder(1);
+  if (!hmp->seekKey(plat::formatNumber(hmpId, 4, 0))) return 0;
+  const std::string kind = plat::padr(plat::alltrim(hmp->get("VID_HMP").text()), 12);
+  if (kind == plat::padr("472", 12)) return 29;
+  if (kind == plat::padr("6", 12)) return 30;
+  if (kind == plat::padr("499", 12)) return 31;
+  if (kind == plat::padr("223", 12)) return 32;
+  return 28;
+}
+
+void hospitalRow(EngineRun& e) {
+  const StatementArgs& A = e.a;
+  const db::WorkArea& w = *e.ved;
+  const std::string& x = e.suffix;
+  const int detail = num(w, "DETAIL"), ob = num(w, "OVER_BASE"), fin = num(w, "FIN_SRC"), mes = num(w, "MES_ID");
+  const int doc = num(w, "NPPDOCTOR"), place = e.place;
+  const bool purposeK = e.purpose == "К "_cp;
+  const bool letterD = !e.purpose.empty() && e.purpose.compare(0, 1, "Д"_cp) == 0;
+  const bool dialDay = e.year >= 2019 && num(w, "KSG_SLUCH") == 0 && num(w, "HMP_ID") == 0 && letterD &&
+                       rc::FSEEKDOC(doc).find("DIAL") != std::string::npos;
+  const bool flag = e.payment || e.R;
+  double v = 0, d = 0, h = 0, c = 0, ee = 0, money = 0;
+  if (A.channel == kProgrammeChannel) {
+    if (mes != 0) {
+      v = vedNumber(w, VedMeasure::Visit, x);
+      h = vedNumber(w, VedMeasure::BedStat, x);
+      d = vedNumber(w, VedMeasure::BedDay, x);
+    }
+  } else if (A.channel == kSingleChannel) {
+    money = vedNumber(w, VedMeasure::SumSngl, x);
+  } else if (A.paidBy == 8) {
+    if (A.subset != 3 && e.payment) {
+      v = vedNumber(w, VedMeasure::Visit, x);
+      d = vedNumber(w, VedMeasure::BedDay, x);
+      money = vedNumber(w, VedMeasure::SumB, x);
+    }
+  } else if (e.year < 2014) {
+    const bool care = vedNumber(w, VedMeasure::BedCare, "1") != 0 || vedNumber(w, VedMeasure::BedCare, "") != 0;
+    if (mes == 0 || care) {
+      if (mes == 0 && flag) {
+        v = vedNumber(w, VedMeasure::Visit, x);
+        d = vedNumber(w, VedMeasure::BedDay, x);
+        h = vedNumber(w, VedMeasure::BedStat, x);
+      }
+      if (e.care || e.R) c = vedNumber(w, VedMeasure::BedCare, x);
+    }
+  } else {
+    if ((vedNumber(w, VedMeasure::Summa, x) != 0 || dialDay) && flag) {
+      v = vedNumber(w, VedMeasure::Visit, x);
+      if (detail == 3) ee = vedNumber(w, VedMeasure::BedDay, x);
+      else d = vedNumber(w, VedMeasure::BedDay, x);
+    }
+    if (e.care || e.R) c = vedNumber(w, VedMeasure::BedCare, x);
+  }
+  // Admission.
+  const bool counted = (A.channel == kMainChannel && A.paidBy != 8)
+                           ? (v != 0 || h != 0 || c != 0 || detail == 3 || dialDay)
+                           : money != 0;
+  if (!counted) return;
+  StatementRow& row = engineRow(e);
+  StatementRow* sub = engineSubRow(e);
+  StatementPart& part = e.parts[size_t(e.part - 1)];
+  StatementRow& T = part[0];
+  StatementRow& V = part[1];
+  const bool mainK = purposeK && (place == 5 || place == 15 || place == 9);
+  if (A.channel == kProgrammeChannel) {
+    const double f = vedNumber(w, VedMeasure::SummaFF, x), r = vedNumber(w, VedMeasure::SummaTF, x);
+    if (e.payment && mainK) {
+      row[inList(su::CNOVOROGD, doc) ? 3 : inList(su::CONKOLOG, doc) ? 4 : 2] += v;
+      row[5] += v, row[7] += f, row[8] += r, row[9] += f + r;
+    } else if (e.payment && purposeK) {
+      row[6] += e.p < "201201" ? h : d;
+      row[7] += f, row[8] += r, row[9] += f + r, row[23] += r;
+    } else if (!e.payment && e.R) {
+      row[24] += f, row[25] += r, row[26] += f + r;
+    }
+    return;
+  }
+  if (A.channel == kSingleChannel) {
+    if (e.payment) {
+      row[purposeK ? 2 : 3] += money;
+      row[4] += money;
+    } else if (e.R) {
+      row[6] += money;
+    }
+    return;
+  }
+  const double g = e.sign;
+  const bool general = generalSubset(A.subset);
+  const bool obRow = ob != 0 && detail != 3;
+  const double k = detail == 3 ? g * vedNumber(w, VedMeasure::SumK, x) : 0.0;
+  const double q = x.empty() ? fld(w, "SUM_CARE_K") : 0.0;
+  const double t1 = A.additional ? g * vedNumber(w, VedMeasure::Tar1S, x) : 0.0;
+  const double t2 = A.additional ? g * vedNumber(w, VedMeasure::Tar2S, x) : 0.0;
+  const double dop = g * vedNumber(w, VedMeasure::SumDop, x);
+  const bool tarD = filled(w, "DATE_TAR_D");
+  const int us = A.userSubset;
+  double a = 0;
+  if (e.payment || e.care) {
+    if (!(mainK && (mes != 0 || !e.payment))) a = g * (A.paidBy == 8 ? money : FSUM(w, A.paidBy, x, e.year));
+    v *= g, d *= g, h *= g, c *= g, ee *= g;
+    auto both = [&](int cell, double amount) {
+      T[cell] += amount;
+      row[cell] += amount;
+    };
+    auto volume = [&](int cell, double amount) {
+      V[cell] += amount;
+      row[cell] += amount;
+    };
+    auto additional = [&] {
+      if (A.additional) {
+        if (e.year < 2018) both(11, t1);
+        else both(11, t2), both(12, t1);
+        if ((ob == 4 && detail != 3) || fin == 3) both(54, a);
+      }
+    };
+    if (mainK) {
+      if (general) {
+        const int cell = inList(su::CNOVOROGD, doc) ? 3 : inList(su::CONKOLOG, doc) ? 4 : 2;
+        volume(cell, v);
+        if (cell == 2 && e.p >= "200706" && e.year <= 2009) row[15] += a;
+        row[10] += a;
+        volume(6, c);
+        additional();
+        if (!A.additional) both(11, q);
+        if (us == 0 && obRow) {
+          both(42, v);
+          both(43, a);
+          if (ob == 2) both(51, a);
+          else if (ob == 3) both(52, a);
+          else if (ob == 5 || ob == 6) both(53, a);
+        }
+        both(49, k);
+        if (sub) {
+          (*sub)[cell] += v;
+          if (cell == 2 && e.p >= "200706" && e.year <= 2009) (*sub)[15] += a;
+          (*sub)[10] += a;
+          (*sub)[6] += c;
+          (*sub)[11] += q;
+        }
+      } else if (highTech(A.subset)) {
+        both(2, v), both(3, a), both(6, a);
+        if (A.subset != 8) {
+          if (A.additional) {
+            both(5, t1), both(6, t1);
+            if ((ob == 4 && detail != 3) || fin == 3) both(12, v), both(13, a);
+          }
+          if (fin == 2) both(10, v), both(11, a);
+        }
+      } else if (A.subset == 3) {
+        if (ob == 1 && fin == 0) both(2, v), both(3, a);
+        else if (ob == 2) both(4, v), both(5, a);
+        else if (ob == 3) both(6, v), both(7, a);
+        else if (ob == 5 || ob == 6) both(8, v), both(9, a);
+        else if ((ob == 4 && detail != 3) || fin == 3) {
+          both(10, v), both(11, a);
+          if (e.year >= 2025 && us == 3)
+            if (const int hc = hmpCell(num(w, "HMP_ID"))) both(hc, a);
+        }
+      } else if (A.subset == 9) {
+        const int j = num(w, "HMP_ID") == 0 ? 2 : 3;
+        both(j, v), both(j + 3, a), both(8, a);
+      }
+    } else if (purposeK) {
+      if (general) {
+        volume(7, e.p < "201201" ? h : d);
+        both(e.year < 2018 ? 12 : 13, a);
+        additional();
+        if (us == 0 && obRow) {
+          both(42, d);
+          both(43, a);
+          if (ob == 3) both(52, a);
+          else if (ob == 5 || ob == 6) both(53, a);
+        }
+        both(49, k);
+      } else if (highTech(A.subset)) {
+        both(2, d), both(3, a), both(6, a);
+        if (A.subset != 8) {
+          if (A.additional) {
+            both(5, t1), both(6, t1);
+            if ((ob == 4 && detail != 3) || fin == 3) both(12, d), both(13, a);
+          }
+          if (fin == 2) both(10, d), both(11, a);
+        }
+      } else if (A.subset == 3) {
+        if (ob == 3) both(6, d), both(7, a);
+        else if (ob == 5 || ob == 6) both(8, d), both(9, a);
+        else if ((ob == 4 && detail != 3) || fin == 3) {
+          both(10, d), both(11, a);
+          if (e.year >= 2025 && us == 3)
+            if (const int hc = hmpCell(num(w, "HMP_ID"))) both(hc, a);
+        }
+      } else if (A.subset == 9) {
+        const int j = num(w, "HMP_ID") == 0 ? 2 : 3;
+        both(j, d), both(j + 3, a), both(8, a);
+      }
+      if (sub && general) {
+        (*sub)[7] += e.p < "201201" ? h : d;
+        (*sub)[12] += a;
+      }
+    } else {
+      if (A.subset != 2 && A.subset != 3 && A.subset != 9 && us == 0 && tarD && A.paidBy != 8) a += dop;
+      if (A.subset == 2) {
+        both(4, d), both(5, a), both(6, a);
+        if (A.additional && ob == 4 && detail != 3) both(14, d), both(15, a);
+      } else if (A.subset == 3) {
+        if (ob == 4 && detail != 3) both(12, d), both(13, a);
+        else if (ob == 10 || ob == 12) both(4, d), both(5, a);
+        else both(14, d), both(15, ee), both(16, dop);
+        if (dialDay) both(22, dop);
+      } else if (A.subset == 9) {
+        both(4, d), both(7, a), both(8, a);
+      } else if (dialDay) {
+        if (detail == 3) both(15, k);
+        else volume(8, d);
+        if (us == 0 && tarD) both(15, dop), both(16, dop), both(43, dop), both(50, ee);
+      } else {
+        if (e.p < "201107") volume(8, v);
+        else volume(9, d);
+        both(e.year < 2018 ? 13 : 14, a);
+        if (us == 0 && tarD && A.paidBy != 8) both(42, d), both(43, dop), both(50, ee);
+        both(49, k);
+        if (A.additional && ob == 4 && detail != 3) both(55, a);
+        if (us == 0 && obRow) {
+          both(42, d);
+          both(43, a);
+          if (ob == 10 || ob == 12) both(51, a);
+        }
+      }
+      if (sub && A.subset != 2 && A.subset != 3 && A.subset != 9) {
+        (*sub)[e.p < "201107" ? 8 : 9] += e.p < "201107" ? v : d;
+        (*sub)[13] += a;
+      }
+    }
+    if (general) {
+      row[e.p >= "200706" && e.year < 2018 ? 14 : 17] += a + q + t1 + t2;
+      if (A.paidBy == 7) row[48] += vedNumber(w, VedMeasure::SumB, x);
+    }
+  }
+  // The over-task reference.
+  if (e.R) {
+    double ra = 0, rq = 0, r1 = 0, r2 = 0;
+    const bool later = num(w, "PR_NOV") == 2 && A.month != e.firstMonth();
+    if (mes == 0 && (!e.payment || later)) {
+      ra = vedNumber(w, VedMeasure::SumK, x);
+      if (e.year == 2013 && A.paidBy == 4) ra += vedNumber(w, VedMeasure::SumSngl, x);
+      if (A.paidBy == 7) ra += vedNumber(w, VedMeasure::SumB, x);
+      if (A.subset == 0) ra += vedNumber(w, VedMeasure::SumDop, x);
+      if (A.subset == 3 && tarD) ra = vedNumber(w, VedMeasure::SumDop, x);
+      if (A.paidBy == 8 && A.subset != 3) ra = vedNumber(w, VedMeasure::SumB, x);
+      if (A.additional) r1 = vedNumber(w, VedMeasure::Tar1S, x), r2 = vedNumber(w, VedMeasure::Tar2S, x);
+    }
+    if (!e.care) rq = q;
+    if (ra != 0 || rq != 0 || r1 != 0 || r2 != 0) {
+      if (later) ra = -ra, r1 = -r1, r2 = -r2;
+      const int cell = (highTech(A.subset) || A.subset == 9) ? 9 : A.subset == 3 ? 21 : 41;
+      const double amount = cell == 9 ? ra + r1 : cell == 21 ? ra : ra + rq + r1 + r2;
+      part[0][cell] += amount;
+      row[cell] += amount;
+    }
+  }
+}
+
+// ---- finishing --------------------------------------------------------------------------------------------
+
+void hospitalFinish(EngineRun& e, int partNo) {
+  const StatementArgs& A = e.a;
+  if (A.channel != kMainChannel) return;
+  StatementPart& rows = e.parts[size_t(partNo - 1)];
+  if (rows.size() < 3) return;
+  StatementRow& total = rows[0];
+  const int y = e.year;
+  const int unident = unidentifiedRow(rows, 4);
+  if (generalSubset(A.subset)) {
+    const int ref = y < 2018 ? 14 : 17;
+    const int largest = largestRow(rows, 4, ref);
+    // 1. Planned volumes of the MO's role part.
+    if (A.volumeMode != 1 && A.volumeMode != 3 && A.pass == 1 && ((partNo == 1 && e.F) || (partNo == 2 && !e.F))) {
+      if (db::WorkArea* plan = su::workspace().find("PLANM"); plan && plan->orderCount() >= 1) {
+        db::PositionGuard keep(*plan);
+        plan->setOrder(1);
+        if (plan->seekKey(plat::formatNumber(y, 4, 0) + plat::formatNumber(e.code, 4, 0) + plat::formatNumber(A.month, 2, 0))) {
+          StatementRow& r3 = rows[2];
+          r3[2] = fld(*plan, "VISSTACK") - fld(*plan, "VISNOVORK") - fld(*plan, "VISONKOLK");
+          r3[3] = fld(*plan, "VISNOVORK");
+          r3[4] = fld(*plan, "VISONKOLK");
+          r3[6] = fld(*plan, "BED_CARE");
+          r3[7] = fld(*plan, "BED_REAN");
+          r3[8] = fld(*plan, "BED_DNSTAC");
+        }
+      }
+    }
+    // 2. Totals of the deductions; the executors' sub-rows.
+    for (size_t i = 3; i < rows.size(); ++i) {
+      for (int k = 24; k <= 28; ++k) total[k] += rows[i][k];
+      for (int k = 30; k <= 32; ++k) total[k] += rows[i][k];
+      if (partNo == 2) {
+        for (StatementRow& s : rows[i].subRows) {
+          s[5] = s[2] + s[3] + s[4];
+          if (y < 2018) {
+            s[14] = s[10] + s[11] + s[12] + s[13];
+            s[21] = s[14] + s[16] + s[17] + s[18] + s[19] + s[20];
+          } else {
+            s[17] = s[10] + s[11] + s[12] + s[13] + s[14] + s[15];
+            s[21] = s[17];
+          }
+          s[29] = s[21] - s[26];
+        }
+      }
+    }
+    // 3. Totals of the money columns.
+    PROUNDCOL(rows, 4, ref, unident, largest, e.decimals);
+    if (y < 2016)
+      for (int k = 16; k <= 20; ++k) PROUNDCOL(rows, 4, k, unident, largest, e.decimals);
+    if (y >= 2015)
+      for (int k : {46, 47, 48}) PROUNDCOL(rows, 4, k, unident, largest, 2);
+    // 5. Volumes of the total from row 2.
+    for (int k : {2, 3, 4, 8, 9, 6, 7}) total[k] = rows[1][k];
+    for (size_t i = 0; i < 3; ++i) rows[i][5] = rows[i][2] + rows[i][3] + rows[i][4];
+    // 7. Formulas.
+    auto formulas = [&](StatementRow& r) {
+      r[21] = y < 2018 ? r[14] + r[16] + r[17] + r[18] + r[19] + r[20] : r[17];
+      r[29] = r[21] - (r[23] + r[24] + r[25] + r[26] + r[27]) + r[28];
+      r[40] = r[29] - r[30] - r[31];
+    };
+    formulas(total);
+    for (size_t i = 3; i < rows.size(); ++i) formulas(rows[i]);
+    // 8. Before 2010 the final amount and the debt carried.
+    if (y < 2010) {
+      for (size_t i = 3; i < rows.size(); ++i) {
+        StatementRow& r = rows[i];
+        if (r[40] > 0 && r[40] >= r[32]) r[33] = r[40] - r[32];
+        else if (r[40] > 0) r[34] += r[32] - r[40];
+        else r[34] += -r[40] + r[32];
+        total[33] += r[33];
+        total[34] += r[34];
+      }
+    }
+    // 9. The total's money columns from the rows; the rows' case counts.
+    for (int k = 2; k <= 9; ++k) total[k] = rows[1][k];
+    const int last = y < 2018 ? 13 : 16;
+    for (int k = 10; k <= last; ++k) total[k] = 0;
+    for (size_t i = 3; i < rows.size(); ++i) {
+      StatementRow& r = rows[i];
+      r[5] += r[2] + r[3] + r[4];
+      if (y < 2012) {
+        for (int k = 10; k <= 13; ++k) r[k] = FROUND_(r[k], 0);
+        const double diff = r[14] - (r[10] + r[11] + r[12] + r[13]);
+        if (diff != 0) r[r[10] != 0 ? 10 : 13] += diff;
+      }
+      for (int k = 10; k <= last; ++k) total[k] += r[k];
+    }
+    total[5] = total[2] + total[3] + total[4];
+    // 10. Subset 0 before 2020.
+    if (A.subset == 0 && y < 2020) {
+      for (size_t i = 3; i < rows.size(); ++i) total[44] += rows[i][44];
+      for (size_t i = 0; i < rows.size(); ++i)
+        if (i != 1 && i != 2) rows[i][45] = rows[i][43] - rows[i][44];
+    }
+  } else if (highTech(A.subset)) {
+    for (size_t i = 3; i < rows.size(); ++i) total[7] += rows[i][7];
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (i != 1 && i != 2) rows[i][8] = rows[i][3] + rows[i][5] - rows[i][7];
+  } else if (A.subset == 3) {
+    for (size_t i = 3; i < rows.size(); ++i) total[19] += rows[i][19];
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (i == 1 || i == 2) continue;
+      StatementRow& r = rows[i];
+      r[20] = r[3] + r[5] + r[7] + r[9] + r[11] + r[13] + r[16] + r[18] - r[19];
+    }
+  }
+}
+
+struct Registrar {
+  Registrar() {
+    statementHooks().hospitalRow = hospitalRow;
+    statementHooks().hospitalFinish = hospitalFinish;
+  }
+} registrar;
+
+}  // namespace
+
+}  // namespace rp
