@@ -301,3 +301,28 @@ TEST_F(StatementRows, UnionAndOneInsurer) {
 
 }  // namespace
 }  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// The print settings of the statements are stored under their form numbers (1201 and above): the
+// form number of `FRM` holds four digits, and the rows of a table made with three are kept.
+TEST_F(StatementRows, PrintSettingsTakeFourDigitFormNumbers) {
+  auto& frm = area("FRM");
+  const int pos = frm.fieldPos("NPP");
+  ASSERT_GT(pos, 0);
+  EXPECT_EQ(frm.field(pos).width, 4);
+  std::vector<int> kept;
+  for (frm.goTop(); !frm.eof(); frm.skip()) kept.push_back(int(frm.get("NPP").number()));
+  EXPECT_EQ(kept, (std::vector<int>{1, 2}));
+  ASSERT_TRUE(frm.append());
+  frm.put("NPP", plat::Value(1205));
+  frm.flush();
+  frm.unlock();
+  frm.setOrder(1);
+  ASSERT_TRUE(frm.seek(plat::Value(1205)));
+  EXPECT_EQ(frm.get("NPP").number(), 1205);
+}
+
+}  // namespace
+}  // namespace rptest

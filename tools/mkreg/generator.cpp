@@ -51,6 +51,8 @@ const std::vector<Family>& families() {
       {"licence", 1778, 0, false,
        "a visit of a speciality whose licence does not hold in the month, at its tariff (error 1778; N)"},
       {"document", 270, 0, false, "the document number cut to 5 digits (error 270)"},
+      {"pcel", 1183, 0, false, "a visit purpose \"2.6\" on a single treatment visit at place 1 (error 1183; N)"},
+      {"naz", 1896, 0, false, "an appointment \"N=1~R=3~IDDOKT=27~V=1\" on a single visit (error 1896; N)"},
       {"dispmiss", 444, 0, false,
        "a check-up case without its blood test (errors 444 and 981 on its final record; N)"},
       {"dispdup", 222, 0, false, "a second check-up case of the same person (error 222 on both final records; N)"},
@@ -1031,6 +1033,35 @@ class Writer {
 };
 
 // What the families need to know of a written record to place a fault in it.
+// The visit purpose code of a clean polyclinic record of a speciality without parameters and
+// without dispensary observation: preventive single visits (places 1-2 "П", place 7 with a Z
+// diagnosis) 2.6, at place 2 2.5; other single visits 1.0, at place 2 1.2; appeals 3.0 for the
+// final record and 1.0 for its visits, at place 2 1.2.
+std::string visitPurposeCode(int place, const std::string& purpose, int obrVis, const std::string& mkb) {
+  if (place == 2) return obrVis == 0 && purpose.rfind("П"_cp, 0) == 0 ? "2.5" : "1.2";
+  if (obrVis == 1) return "3.0";
+  if (obrVis == 2) return "1.0";
+  const bool preventive = (place == 1 && purpose.rfind("П"_cp, 0) == 0) || (place == 7 && mkb.rfind("Z", 0) == 0);
+  return preventive ? "2.6" : "1.0";
+}
+
+// Writes the visit purpose code of the record's place, purpose, appeal flag and diagnosis:
+// polyclinic visits and appeals, and paraclinic ones from 202408.
+void putVisitPurpose(const dbf::Table& table, char kind, int yearMonth, std::string& bytes) {
+  if (kind != 'N' && !(kind == 'C' && yearMonth >= 202408)) return;
+  if (table.fieldIndex("P_CEL") < 0) return;
+  auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+  // only the visits and appeals (USL_OK 3) carry one; a day stay has none
+  if (int(dbf::getNumber(field("USL_OK"), bytes)) != 3) {
+    dbf::putText(field("P_CEL"), bytes, "");
+    return;
+  }
+  const std::string code = visitPurposeCode(
+      int(dbf::getNumber(field("PLACE"), bytes)), plat::rtrim(dbf::getText(field("PURPOSE"), bytes)),
+      int(dbf::getNumber(field("OBR_VIS"), bytes)), dbf::getText(field("COD_MKB"), bytes));
+  dbf::putText(field("P_CEL"), bytes, code);
+}
+
 struct Written {
   std::string guid1;
   bool single;    // a record of its own (no appeal, no stay chain): a fault may go here
@@ -1153,7 +1184,9 @@ Result generate(const Options& o) {
     return plan.fundHolder && (s.place == 1 || s.place == 2) && rng.chance(30);
   };
   // Records go to the file as they are drawn; the faults are written over them afterwards.
+  bool examination = false;  // the records of a check-up case carry no visit purpose
   auto push = [&](Rec& r, const std::string& g, bool single, bool tariffed) {
+    if (!examination) putVisitPurpose(table, kind, m.year * 100 + m.month, r.bytes());
     table.append(r.bytes());
     auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
     const bool visit = table.fieldIndex("PLACE") >= 0 &&
@@ -1212,8 +1245,12 @@ Result generate(const Options& o) {
       r.number("RSLT", 0);
       r.number("ISHOD", 0);
     };
+    examination = true;
     Rec f = w.start(x, Service{1, prev, c.final, 0, c.tariff, std::nullopt}, first, examDay, gFinal, gFinal);
     shared(f);
+    // the final record and the examination state that the person needs no dispensary
+    // observation (3); the investigation, a component of kind 2, states nothing
+    f.number("PR_D_N", 3);
     f.text("IDDOCT", iddoct);
     f.text("MR_USL_N", worker);
     f.number("RSLT", 21);
@@ -1227,6 +1264,7 @@ Result generate(const Options& o) {
     shared(e);
     e.text("IDDOCT", iddoct);
     e.text("MR_USL_N", worker);
+    e.number("PR_D_N", 3);
     push(e, gExam, false, false);
     if (withTest) {
       const std::string gTest = hex32(rng);
@@ -1235,6 +1273,7 @@ Result generate(const Options& o) {
       b.number("VIDPOM", 0);
       push(b, gTest, false, false);
     }
+    examination = false;
     return finalNo;
   };
   // The families that are cases of their own, placed after the first record.
@@ -1522,10 +1561,13 @@ Result generate(const Options& o) {
     for (long k = 0; k < count; ++k) {
       std::vector<long> fit;
       for (long i : pool)
-        if (((f.code != 128 && f.code != 1778) ||
-             (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit))) &&
-            (!dup || std::any_of(pool.begin(), pool.end(), [i](long j) { return j < i; })))
+        if (f.code == 1183 || f.code == 1896) {
+          if (kind == 'N' && recs[size_t(i)].visit) fit.push_back(i);
+        } else if (((f.code != 128 && f.code != 1778) ||
+                    (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit))) &&
+                   (!dup || std::any_of(pool.begin(), pool.end(), [i](long j) { return j < i; }))) {
           fit.push_back(i);
+        }
       if (fit.empty()) fail(std::string("too few records for the family ") + f.name);
       long i = rng.pick(fit);
       pool.erase(std::find(pool.begin(), pool.end(), i));
@@ -1602,6 +1644,7 @@ Result generate(const Options& o) {
             dbf::putText(field("COD_MKB"), rec.bytes, plan.examination);
             if (table.fieldIndex("C_ZAB") >= 0) dbf::putNumber(field("C_ZAB"), rec.bytes, 0);
           }
+          putVisitPurpose(table, kind, m.year * 100 + m.month, rec.bytes);
           break;
         }
         case 1778: {
@@ -1610,6 +1653,7 @@ Result generate(const Options& o) {
           dbf::putText(field("PURPOSE"), rec.bytes, u.purpose);
           dbf::putNumber(field("COD_SPEC"), rec.bytes, u.spec);
           dbf::putNumber(field("TARIF"), rec.bytes, u.tariff);
+          putVisitPurpose(table, kind, m.year * 100 + m.month, rec.bytes);
           break;
         }
         case 270: {
@@ -1617,6 +1661,13 @@ Result generate(const Options& o) {
           dbf::putText(field("DOCNUM"), rec.bytes, n.substr(0, 5));
           break;
         }
+        case 1183:
+          dbf::putText(field("P_CEL"), rec.bytes, "2.6");
+          break;
+        case 1896:
+          if (table.fieldIndex("NAZ") < 0) fail("the month's template has no NAZ for the family naz");
+          dbf::putText(field("NAZ"), rec.bytes, "N=1~R=3~IDDOKT=27~V=1");
+          break;
         case 286: {
           // an unknown diagnosis is no malignancy: the record loses any oncology blocks it had
           dbf::putText(field("COD_MKB"), rec.bytes, "Q99.9");

@@ -248,5 +248,57 @@ TEST_F(Form4, TwinsOfTheWorkingPopulation) {
   EXPECT_TRUE(has(out, "Сумма с/инд       -        1540.00"_utf8));
 }
 
+// A dialysis service of a "DIAL=1" speciality in the polyclinic's day hospital is listed twice in
+// the dialysis table: once in its dialysis row, once as a text row that stays out of the totals.
+TEST_F(Form4, DialysisServiceListedTwice) {
+  auto& plac = area("PLAC");
+  ASSERT_TRUE(plac.append());
+  plac.put("PLACE", plat::Value(6));
+  plac.put("COMMENT", plat::Value("Стационар в поликлинике"_cp));
+  plac.put("FUNICUM", plat::Value(2));
+  plac.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
+  plac.flush();
+  plac.unlock();
+  auto& purp = area("PURP");
+  ASSERT_TRUE(purp.append());
+  purp.put("PLACE", plat::Value(6));
+  purp.put("PURPOSE", plat::Value("Д"_cp));
+  purp.put("COMMENT", plat::Value("Дневной стационар"_cp));
+  purp.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
+  purp.flush();
+  purp.unlock();
+  su::buildPlaceLists(2024);
+  auto& doc = area("DOC");
+  ASSERT_TRUE(doc.append());
+  doc.put("NPP", plat::Value(1010));
+  doc.put("NAME", plat::Value("ГЕМОДИАЛИЗ"_cp));
+  doc.put("FUNICUM", plat::Value(2));
+  doc.put("PARAM_EX", plat::Value("{DIAL=1}"));
+  doc.flush();
+  doc.unlock();
+  auto& ved = area("VED");
+  ASSERT_TRUE(ved.append());
+  const std::pair<const char*, plat::Value> cells[] = {
+      {"NPPLPU", plat::Value(101)}, {"MONTH", plat::Value(3)}, {"PLACE", plat::Value(6)},
+      {"NPPSMO", plat::Value(57)}, {"NPPDOCTOR", plat::Value(1010)}, {"PURPOSE", plat::Value("Д"_cp)},
+      {"PR", plat::Value(100)}, {"DATE_TAR", plat::Value(plat::Date::fromYmd(2024, 1, 1))},
+      {"SMOFIN", plat::Value("57_2_57")}, {"SMOFIN1", plat::Value("57_2_57")}, {"DETAIL", plat::Value(3)},
+      {"VISIT", plat::Value(1)}, {"BED_DAY", plat::Value(4)}, {"SUMMA", plat::Value(400.0)}, {"SUM_K", plat::Value(400.0)}};
+  for (const auto& [f, v] : cells) ved.put(f, v);
+  ved.flush();
+  ved.unlock();
+  const std::string out = plat::text::toUtf8(run(values(1)));
+  const size_t table = out.find("Диализ в ДС"_utf8);
+  ASSERT_NE(table, std::string::npos) << out;
+  const std::string part = out.substr(table);
+  size_t rows = 0;
+  for (size_t at = part.find("|ГЕМОДИАЛИЗ"_utf8); at != std::string::npos; at = part.find("|ГЕМОДИАЛИЗ"_utf8, at + 1)) ++rows;
+  EXPECT_EQ(rows, 2u) << part;
+  const std::string totals = part.substr(part.find("ИТОГО :"_utf8));
+  EXPECT_NE(totals.find(" 4 "), std::string::npos) << totals;
+  EXPECT_EQ(totals.find("800.00"), std::string::npos) << totals;
+  EXPECT_NE(totals.find("400.00"), std::string::npos) << totals;
+}
+
 }  // namespace
 }  // namespace rptest
