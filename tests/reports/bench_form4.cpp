@@ -32,6 +32,7 @@
 #include "startup/registers.hpp"
 #include "startup/settings.hpp"
 #include "startup/workyear.hpp"
+#include "tests/reports/benchinstall.hpp"
 #include "tests/support/vedgen.hpp"
 
 namespace {
@@ -39,67 +40,8 @@ namespace {
 namespace fsys = std::filesystem;
 
 // The report fixture's installation with its 2025 register replaced by the generated one.
-struct Install {
-  fsys::path root = fsys::temp_directory_path() / ("rvmo_bench_form4_" + std::to_string(getpid()));
-  fsys::path home = root / "home";
-  plat::con::HeadlessConsole con;
-  plat::con::ConsoleScope scope{con};
-
-  Install() {
-    fsys::create_directories(home);
-    fsys::create_directories(root / "drive_c" / "TMP" / "TABL3");
-    const fsys::path src(RVMO_SOURCE_DIR);
-    su::install::mkinstMain({home.string(), (src / "data" / "dictionary").string(),
-                             (src / "data" / "demo").string(), (src / "tests" / "reports" / "fixture").string()});
-    plat::config::reset();
-    plat::config::setInstallDir(home.string());
-    plat::config::setDrive('C', (root / "drive_c").string());
-    plat::config::setProgramDir("C:\\RVMO\\");
-    plat::fs::resetCurrentDirs();
-    fw::resetState();
-    fw::PWINIT();
-    fw::setBatchMode(true);
-    fw::PNROWS = 25;
-    fw::PCEXEPATH = "C:\\RVMO\\";
-    su::resetGlobals();
-    su::CPATHDAT = su::FFULLPATH("DAT");
-    su::CPATHPRJ = su::FFULLPATH("PRJ");
-    su::CPATHECO = su::FFULLPATH("ECO");
-    su::CPATHTMP = "C:\\TMP\\";
-    su::registerMain();
-    su::publishDirectories();
-    con.clock().set(plat::Date::fromYmd(2025, 5, 15), 10 * 3600);
-    su::OPENFILES();
-    rp::registerReports();
-    // The generated register in place of the fixture's.
-    const std::string ved = (home / "DAT" / "ved2025.dbf").string();
-    plat::dbf::Structure fields;
-    {
-      plat::dbf::Table t;
-      t.openOrThrow(ved, plat::dbf::OpenMode::ReadOnly);
-      fields = t.fields();
-    }
-    for (auto& f : fields) f.offset = 0;
-    for (const auto& e : fsys::directory_iterator(home / "DAT")) {
-      const std::string n = e.path().filename().string();
-      if (n.rfind("ved2025", 0) == 0 || n.rfind("VED2025", 0) == 0) fsys::remove(e.path());
-    }
-    plat::dbf::create(ved, fields, "ved2025");
-    testsupport::generateVed(ved, testsupport::VedGenSpec{});
-    su::CFILEYEAR = su::CSETYEAR = "2025";
-    su::buildPlaceLists(2025);
-    su::openYearRegisters();
-  }
-  ~Install() {
-    su::workspace().closeAll();
-    plat::config::reset();
-    std::error_code ec;
-    fsys::remove_all(root, ec);
-  }
-};
-
-Install& install() {
-  static Install i;
+rptest::BenchInstall& install() {
+  static rptest::BenchInstall i("bench_form4");
   return i;
 }
 

@@ -1,0 +1,102 @@
+// tests/reports/benchinstall.hpp: the installation the report benchmarks run on: the report
+// fixture's installation (demo data and tests/reports/fixture) made by mkinst in a scratch
+// directory, the program's start-up state set as a batch run, and its 2025 year register replaced
+// by a generated one. Shared by the benchmarks of the forms and statements.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include "framework/desktop.hpp"
+#include "framework/state.hpp"
+#include "framework/window.hpp"
+#include "platform/console/headless.hpp"
+#include "platform/core/config.hpp"
+#include "platform/text/date.hpp"
+#include "platform/db/workarea.hpp"
+#include "platform/dbf/header.hpp"
+#include "platform/dbf/table.hpp"
+#include "platform/fs/dospath.hpp"
+#include "reports/reports.hpp"
+#include "startup/dictionary.hpp"
+#include "startup/globals.hpp"
+#include "startup/install.hpp"
+#include "startup/mainproc.hpp"
+#include "startup/registers.hpp"
+#include "startup/workyear.hpp"
+#include "tests/support/vedgen.hpp"
+
+namespace rptest {
+
+// `name` names the scratch directory; `spec`, called once the empty register is created and the
+// tables are open, gives what to generate (it may add the rows the generated register names).
+struct BenchInstall {
+  std::filesystem::path root;
+  std::filesystem::path home;
+  plat::con::HeadlessConsole con;
+  plat::con::ConsoleScope scope{con};
+
+  explicit BenchInstall(const std::string& name,
+                        const std::function<testsupport::VedGenSpec()>& spec = {})
+      : root(std::filesystem::temp_directory_path() / ("rvmo_" + name + "_" + std::to_string(getpid()))),
+        home(root / "home") {
+    namespace fsys = std::filesystem;
+    fsys::create_directories(home);
+    fsys::create_directories(root / "drive_c" / "TMP" / "TABL3");
+    const fsys::path src(RVMO_SOURCE_DIR);
+    su::install::mkinstMain({home.string(), (src / "data" / "dictionary").string(),
+                             (src / "data" / "demo").string(), (src / "tests" / "reports" / "fixture").string()});
+    plat::config::reset();
+    plat::config::setInstallDir(home.string());
+    plat::config::setDrive('C', (root / "drive_c").string());
+    plat::config::setProgramDir("C:\\RVMO\\");
+    plat::fs::resetCurrentDirs();
+    fw::resetState();
+    fw::PWINIT();
+    fw::setBatchMode(true);
+    fw::PNROWS = 25;
+    fw::PCEXEPATH = "C:\\RVMO\\";
+    su::resetGlobals();
+    su::CPATHDAT = su::FFULLPATH("DAT");
+    su::CPATHPRJ = su::FFULLPATH("PRJ");
+    su::CPATHECO = su::FFULLPATH("ECO");
+    su::CPATHTMP = "C:\\TMP\\";
+    su::registerMain();
+    su::publishDirectories();
+    con.clock().set(plat::Date::fromYmd(2025, 5, 15), 10 * 3600);
+    su::OPENFILES();
+    rp::registerReports();
+    // The generated register in place of the fixture's.
+    const std::string ved = (home / "DAT" / "ved2025.dbf").string();
+    plat::dbf::Structure fields;
+    {
+      plat::dbf::Table t;
+      t.openOrThrow(ved, plat::dbf::OpenMode::ReadOnly);
+      fields = t.fields();
+    }
+    for (auto& f : fields) f.offset = 0;
+    for (const auto& e : fsys::directory_iterator(home / "DAT")) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind("ved2025", 0) == 0 || n.rfind("VED2025", 0) == 0) fsys::remove(e.path());
+    }
+    plat::dbf::create(ved, fields, "ved2025");
+    testsupport::generateVed(ved, spec ? spec() : testsupport::VedGenSpec{});
+    su::CFILEYEAR = su::CSETYEAR = "2025";
+    su::buildPlaceLists(2025);
+    su::openYearRegisters();
+  }
+  ~BenchInstall() {
+    su::workspace().closeAll();
+    plat::config::reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  BenchInstall(const BenchInstall&) = delete;
+  BenchInstall& operator=(const BenchInstall&) = delete;
+};
+
+}  // namespace rptest
