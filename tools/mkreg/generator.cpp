@@ -58,6 +58,9 @@ const std::vector<Family>& families() {
       {"dispdup", 222, 0, false, "a second check-up case of the same person (error 222 on both final records; N)"},
       {"staydup", 222, 0, false,
        "a one-bed stay repeated under another case history (error 222 on both beds; S)"},
+      {"ksg", 629, 0, false,
+       "a one-bed stay stating another valid group of its profile group than the grouper's (error 629; S)"},
+      {"model", 1168, 0, false, "a KSG bed stating the model version before its date's (error 1168; S)"},
       {"brigade", 352, 0, false, "a feldsher's call with the brigade composition 6 (error 352; F)"},
       {"dupguid", 0, 0, false,
        "a record taking an earlier record's GUID1: both listed as the pair's number n (\"6:n\")"},
@@ -1550,24 +1553,47 @@ Result generate(const Options& o) {
   std::vector<long> pool;
   for (long i = 1; i < long(recs.size()); ++i)
     if (recs[size_t(i)].single) pool.push_back(i);
+  // Another group of the same profile group valid through the month than the one a bed states (0
+  // when there is none).
+  auto otherGroup = [&](int kpg, int ksg) -> const Row* {
+    for (const Row& k : t.ksg)
+      if (int(num(k, "USL_OK")) == 1 && int(num(k, "KPG_ID")) == kpg && int(num(k, "KSG_ID")) != ksg &&
+          validOn(k, "DATE_BEG", "DATE_END", m.first) && validOn(k, "DATE_BEG", "DATE_END", m.last))
+        return &k;
+    return nullptr;
+  };
+  auto bedGroup = [&](long i, int& kpg, int& ksg) {
+    std::string bytes;
+    table.readRecord(uint32_t(i + 1), bytes);
+    kpg = table.fieldIndex("KPG") >= 0 ? int(dbf::getNumber(table.field(table.fieldIndex("KPG")), bytes)) : 0;
+    ksg = table.fieldIndex("KSG") >= 0 ? int(dbf::getNumber(table.field(table.fieldIndex("KSG")), bytes)) : 0;
+  };
   // The pairs of one GUID1: the identifier, the earlier and the later record number.
   std::vector<std::tuple<std::string, long, long>> dupPairs;
   for (const auto& [fname, count] : o.errors) {
     if (fname == "dispmiss" || fname == "dispdup" || fname == "staydup") continue;  // placed above
     const Family& f = *findFamily(fname);
     const bool dup = std::string(f.name) == "dupguid";
+    if ((f.code == 629 || f.code == 1168) && kind != 'S')
+      fail(std::string("the family ") + f.name + " needs an S register");
     if (f.code == 1569 && ((kind != 'N' && kind != 'C') || plan.malignant.empty()))
       fail(std::string("the family ") + f.name + " needs an N or C register and a diagnosis of C50 in MKB");
     for (long k = 0; k < count; ++k) {
       std::vector<long> fit;
-      for (long i : pool)
-        if (f.code == 1183 || f.code == 1896) {
+      for (long i : pool) {
+        if (f.code == 629 || f.code == 1168) {
+          // a bed paid by its group; for another group, one whose profile group has another
+          int kpg = 0, ksg = 0;
+          bedGroup(i, kpg, ksg);
+          if (ksg != 0 && (f.code == 1168 || otherGroup(kpg, ksg))) fit.push_back(i);
+        } else if (f.code == 1183 || f.code == 1896) {
           if (kind == 'N' && recs[size_t(i)].visit) fit.push_back(i);
         } else if (((f.code != 128 && f.code != 1778) ||
                     (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit))) &&
                    (!dup || std::any_of(pool.begin(), pool.end(), [i](long j) { return j < i; }))) {
           fit.push_back(i);
         }
+      }
       if (fit.empty()) fail(std::string("too few records for the family ") + f.name);
       long i = rng.pick(fit);
       pool.erase(std::find(pool.begin(), pool.end(), i));
@@ -1661,6 +1687,19 @@ Result generate(const Options& o) {
           dbf::putText(field("DOCNUM"), rec.bytes, n.substr(0, 5));
           break;
         }
+        case 629: {
+          // the other group with its own weight and coefficient, so only the group is wrong
+          int kpg = 0, ksg = 0;
+          bedGroup(i, kpg, ksg);
+          const Row& k = *otherGroup(kpg, ksg);
+          dbf::putNumber(field("KSG"), rec.bytes, num(k, "KSG_ID"));
+          dbf::putNumber(field("KZ"), rec.bytes, num(k, "KZ"));
+          dbf::putNumber(field("KOEF_UP"), rec.bytes, num(k, "KOEF_UP"));
+          break;
+        }
+        case 1168:
+          dbf::putNumber(field("MODEL_ID"), rec.bytes, ksgModelOf(m.last) - 1);
+          break;
         case 1183:
           dbf::putText(field("P_CEL"), rec.bytes, "2.6");
           break;

@@ -610,6 +610,33 @@ TEST_F(Receive, ACleanHospitalFileIsAccepted) {
 
 namespace {
 
+// A hospital register whose beds state another group than the grouper's or the model version of
+// an earlier year is refused with exactly those beds, each with its family's code and detail.
+TEST_F(Receive, AHospitalFileOfWrongGroupsAndModelsIsRefusedWithExactlyThoseBeds) {
+  ASSERT_TRUE(inst.made());
+  const std::string ved = bytesOf("DAT", "VED2025");
+  auto gen = deliver('S', 2, 120, 7, {{"ksg", 2}, {"model", 2}});
+  EXPECT_EQ(rvmo("S0022504"), 3) << batchLog();
+  EXPECT_NE(batchLog().find(u8(u8"  Файл не прошел проверку")), std::string::npos) << batchLog();
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 4u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want) << codesOf(mek());
+  const std::string list1 = report("s0021.txt");
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.recNo);
+    const std::string block = blockOf(list1, l);
+    ASSERT_FALSE(block.empty()) << list1;
+    EXPECT_NE(block.find(l.expect == "1168" ? "(MODEL_ID=12)" : ": KSG="), std::string::npos) << block;
+  }
+  EXPECT_EQ(bytesOf("DAT", "VED2025"), ved);
+}
+
+}  // namespace
+
+namespace {
+
 // December 2024: the insurer whose contracts pay only its working population (the contracts of
 // every insurer's non-working population begin in 2025) is not drawn; every record of a clean
 // register finds its contract.
