@@ -364,7 +364,7 @@ struct Closing {
   ~Closing() {
     auto& ws = su::workspace();
     r.writer.closeAll();
-    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK", "V001", "DNSPC", "MGI"}) {
+    for (const char* a : {"SRC", "XSRC", "TLIC", "LDAT", "MEK", "V001", "DNSPC", "MGI", "MKB_O", "TNM"}) {
       try {
         ws.close(a);
       } catch (...) {
@@ -645,9 +645,10 @@ bool errorTableAndClassifiers(Receive& r) {
   POPEN_N();
   POPEN_H();
   if (r.rcx.CYEARMONTH >= "202206") POPEN_R();
-  // the federal services and, from 202505, the dispensary-observation groups
+  // the federal services, the morphology and TNM codes of the incentive block and, from 202505,
+  // the dispensary-observation groups
   auto& ws = su::workspace();
-  for (const char* a : {"V001", "DNSPC"}) {
+  for (const char* a : {"V001", "DNSPC", "MKB_O", "TNM"}) {
     if (std::string_view(a) == "DNSPC" && r.rcx.CYEARMONTH < "202505") continue;
     const std::string dir = su::CPATHECO;
     if (!ws.isOpen(a))

@@ -686,7 +686,7 @@ TEST(Dictionary, DirectoryExpressionsEvaluateToADirectory) {
         "N001", "N002", "N003", "N004", "N005", "N006", "N007", "N008", "N009", "N010", "N011",
         "N012", "N013", "N014", "N015", "N016", "N017", "N018", "N019", "N020", "N021", "V031",
         "V032", "V036", "UNITS", "GMDN", "PVLP", "REABSPC", "REABUSL", "IROKSO", "V001", "V028",
-        "V029", "DNSPC", "MGI"};
+        "V029", "DNSPC", "MGI", "MKB_O", "TNM"};
     if (receiveOnly.count(e.alias)) {
       EXPECT_TRUE(e.myAlias.empty()) << "opened only by the receive";
       EXPECT_EQ(e.path, "CPATHECO") << "a classifier lies in the classifier directory";

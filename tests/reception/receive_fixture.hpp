@@ -100,6 +100,7 @@ class Receive : public sutest::Install {
                {"PURPOSE", plat::text::fromUtf8("Л "_utf8)},
                {"COD_SPEC", 1100},
                {"USL_OK", 3},
+               {"P_CEL", std::string("1.0")},
                {"GUID1", plat::padl(g, 32, '0')},
                {"COD_SMO", std::string("57")},
                {"NOVOR", std::string("")},

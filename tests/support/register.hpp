@@ -55,7 +55,7 @@ inline FieldRow polyclinicVisit(int n, const char* smo = "57") {
           {"FAMILY", std::string("ИВАНОВ"_cp)}, {"NAME", std::string("ИВАН"_cp)},
           {"FATHER", std::string("ИВАНОВИЧ"_cp)}, {"SEX", 1},
           {"DATE", Date::fromYmd(1950, 3, 5)}, {"NOVOR", "0 "}, {"DATE_BEG", day},
-          {"DATE_END", day}, {"DATE_POST", day}, {"DATE_VIPIS", day}, {"COD_MKB", "J06.9"}, {"C_ZAB", 1},
+          {"DATE_END", day}, {"DATE_POST", day}, {"DATE_VIPIS", day}, {"COD_MKB", "J06.9"}, {"C_ZAB", 1}, {"P_CEL", "1.0"},
           {"ISHOD", 4}, {"RSLT", 1}, {"IDDOCT", "s12345678964"},
           {"NHISTORY", "A-" + std::to_string(n)}};
 }

@@ -51,11 +51,16 @@ const std::vector<Family>& families() {
       {"licence", 1778, 0, false,
        "a visit of a speciality whose licence does not hold in the month, at its tariff (error 1778; N)"},
       {"document", 270, 0, false, "the document number cut to 5 digits (error 270)"},
+      {"pcel", 1183, 0, false, "a visit purpose \"2.6\" on a single treatment visit at place 1 (error 1183; N)"},
+      {"naz", 1896, 0, false, "an appointment \"N=1~R=3~IDDOKT=27~V=1\" on a single visit (error 1896; N)"},
       {"dispmiss", 444, 0, false,
        "a check-up case without its blood test (errors 444 and 981 on its final record; N)"},
       {"dispdup", 222, 0, false, "a second check-up case of the same person (error 222 on both final records; N)"},
       {"staydup", 222, 0, false,
        "a one-bed stay repeated under another case history (error 222 on both beds; S)"},
+      {"ksg", 629, 0, false,
+       "a one-bed stay stating another valid group of its profile group than the grouper's (error 629; S)"},
+      {"model", 1168, 0, false, "a KSG bed stating the model version before its date's (error 1168; S)"},
       {"brigade", 352, 0, false, "a feldsher's call with the brigade composition 6 (error 352; F)"},
       {"dupguid", 0, 0, false,
        "a record taking an earlier record's GUID1: both listed as the pair's number n (\"6:n\")"},
@@ -1031,6 +1036,35 @@ class Writer {
 };
 
 // What the families need to know of a written record to place a fault in it.
+// The visit purpose code of a clean polyclinic record of a speciality without parameters and
+// without dispensary observation: preventive single visits (places 1-2 "П", place 7 with a Z
+// diagnosis) 2.6, at place 2 2.5; other single visits 1.0, at place 2 1.2; appeals 3.0 for the
+// final record and 1.0 for its visits, at place 2 1.2.
+std::string visitPurposeCode(int place, const std::string& purpose, int obrVis, const std::string& mkb) {
+  if (place == 2) return obrVis == 0 && purpose.rfind("П"_cp, 0) == 0 ? "2.5" : "1.2";
+  if (obrVis == 1) return "3.0";
+  if (obrVis == 2) return "1.0";
+  const bool preventive = (place == 1 && purpose.rfind("П"_cp, 0) == 0) || (place == 7 && mkb.rfind("Z", 0) == 0);
+  return preventive ? "2.6" : "1.0";
+}
+
+// Writes the visit purpose code of the record's place, purpose, appeal flag and diagnosis:
+// polyclinic visits and appeals, and paraclinic ones from 202408.
+void putVisitPurpose(const dbf::Table& table, char kind, int yearMonth, std::string& bytes) {
+  if (kind != 'N' && !(kind == 'C' && yearMonth >= 202408)) return;
+  if (table.fieldIndex("P_CEL") < 0) return;
+  auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+  // only the visits and appeals (USL_OK 3) carry one; a day stay has none
+  if (int(dbf::getNumber(field("USL_OK"), bytes)) != 3) {
+    dbf::putText(field("P_CEL"), bytes, "");
+    return;
+  }
+  const std::string code = visitPurposeCode(
+      int(dbf::getNumber(field("PLACE"), bytes)), plat::rtrim(dbf::getText(field("PURPOSE"), bytes)),
+      int(dbf::getNumber(field("OBR_VIS"), bytes)), dbf::getText(field("COD_MKB"), bytes));
+  dbf::putText(field("P_CEL"), bytes, code);
+}
+
 struct Written {
   std::string guid1;
   bool single;    // a record of its own (no appeal, no stay chain): a fault may go here
@@ -1153,7 +1187,9 @@ Result generate(const Options& o) {
     return plan.fundHolder && (s.place == 1 || s.place == 2) && rng.chance(30);
   };
   // Records go to the file as they are drawn; the faults are written over them afterwards.
+  bool examination = false;  // the records of a check-up case carry no visit purpose
   auto push = [&](Rec& r, const std::string& g, bool single, bool tariffed) {
+    if (!examination) putVisitPurpose(table, kind, m.year * 100 + m.month, r.bytes());
     table.append(r.bytes());
     auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
     const bool visit = table.fieldIndex("PLACE") >= 0 &&
@@ -1212,8 +1248,12 @@ Result generate(const Options& o) {
       r.number("RSLT", 0);
       r.number("ISHOD", 0);
     };
+    examination = true;
     Rec f = w.start(x, Service{1, prev, c.final, 0, c.tariff, std::nullopt}, first, examDay, gFinal, gFinal);
     shared(f);
+    // the final record and the examination state that the person needs no dispensary
+    // observation (3); the investigation, a component of kind 2, states nothing
+    f.number("PR_D_N", 3);
     f.text("IDDOCT", iddoct);
     f.text("MR_USL_N", worker);
     f.number("RSLT", 21);
@@ -1227,6 +1267,7 @@ Result generate(const Options& o) {
     shared(e);
     e.text("IDDOCT", iddoct);
     e.text("MR_USL_N", worker);
+    e.number("PR_D_N", 3);
     push(e, gExam, false, false);
     if (withTest) {
       const std::string gTest = hex32(rng);
@@ -1235,6 +1276,7 @@ Result generate(const Options& o) {
       b.number("VIDPOM", 0);
       push(b, gTest, false, false);
     }
+    examination = false;
     return finalNo;
   };
   // The families that are cases of their own, placed after the first record.
@@ -1511,21 +1553,47 @@ Result generate(const Options& o) {
   std::vector<long> pool;
   for (long i = 1; i < long(recs.size()); ++i)
     if (recs[size_t(i)].single) pool.push_back(i);
+  // Another group of the same profile group valid through the month than the one a bed states (0
+  // when there is none).
+  auto otherGroup = [&](int kpg, int ksg) -> const Row* {
+    for (const Row& k : t.ksg)
+      if (int(num(k, "USL_OK")) == 1 && int(num(k, "KPG_ID")) == kpg && int(num(k, "KSG_ID")) != ksg &&
+          validOn(k, "DATE_BEG", "DATE_END", m.first) && validOn(k, "DATE_BEG", "DATE_END", m.last))
+        return &k;
+    return nullptr;
+  };
+  auto bedGroup = [&](long i, int& kpg, int& ksg) {
+    std::string bytes;
+    table.readRecord(uint32_t(i + 1), bytes);
+    kpg = table.fieldIndex("KPG") >= 0 ? int(dbf::getNumber(table.field(table.fieldIndex("KPG")), bytes)) : 0;
+    ksg = table.fieldIndex("KSG") >= 0 ? int(dbf::getNumber(table.field(table.fieldIndex("KSG")), bytes)) : 0;
+  };
   // The pairs of one GUID1: the identifier, the earlier and the later record number.
   std::vector<std::tuple<std::string, long, long>> dupPairs;
   for (const auto& [fname, count] : o.errors) {
     if (fname == "dispmiss" || fname == "dispdup" || fname == "staydup") continue;  // placed above
     const Family& f = *findFamily(fname);
     const bool dup = std::string(f.name) == "dupguid";
+    if ((f.code == 629 || f.code == 1168) && kind != 'S')
+      fail(std::string("the family ") + f.name + " needs an S register");
     if (f.code == 1569 && ((kind != 'N' && kind != 'C') || plan.malignant.empty()))
       fail(std::string("the family ") + f.name + " needs an N or C register and a diagnosis of C50 in MKB");
     for (long k = 0; k < count; ++k) {
       std::vector<long> fit;
-      for (long i : pool)
-        if (((f.code != 128 && f.code != 1778) ||
-             (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit))) &&
-            (!dup || std::any_of(pool.begin(), pool.end(), [i](long j) { return j < i; })))
+      for (long i : pool) {
+        if (f.code == 629 || f.code == 1168) {
+          // a bed paid by its group; for another group, one whose profile group has another
+          int kpg = 0, ksg = 0;
+          bedGroup(i, kpg, ksg);
+          if (ksg != 0 && (f.code == 1168 || otherGroup(kpg, ksg))) fit.push_back(i);
+        } else if (f.code == 1183 || f.code == 1896) {
+          if (kind == 'N' && recs[size_t(i)].visit) fit.push_back(i);
+        } else if (((f.code != 128 && f.code != 1778) ||
+                    (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit))) &&
+                   (!dup || std::any_of(pool.begin(), pool.end(), [i](long j) { return j < i; }))) {
           fit.push_back(i);
+        }
+      }
       if (fit.empty()) fail(std::string("too few records for the family ") + f.name);
       long i = rng.pick(fit);
       pool.erase(std::find(pool.begin(), pool.end(), i));
@@ -1602,6 +1670,7 @@ Result generate(const Options& o) {
             dbf::putText(field("COD_MKB"), rec.bytes, plan.examination);
             if (table.fieldIndex("C_ZAB") >= 0) dbf::putNumber(field("C_ZAB"), rec.bytes, 0);
           }
+          putVisitPurpose(table, kind, m.year * 100 + m.month, rec.bytes);
           break;
         }
         case 1778: {
@@ -1610,6 +1679,7 @@ Result generate(const Options& o) {
           dbf::putText(field("PURPOSE"), rec.bytes, u.purpose);
           dbf::putNumber(field("COD_SPEC"), rec.bytes, u.spec);
           dbf::putNumber(field("TARIF"), rec.bytes, u.tariff);
+          putVisitPurpose(table, kind, m.year * 100 + m.month, rec.bytes);
           break;
         }
         case 270: {
@@ -1617,6 +1687,26 @@ Result generate(const Options& o) {
           dbf::putText(field("DOCNUM"), rec.bytes, n.substr(0, 5));
           break;
         }
+        case 629: {
+          // the other group with its own weight and coefficient, so only the group is wrong
+          int kpg = 0, ksg = 0;
+          bedGroup(i, kpg, ksg);
+          const Row& k = *otherGroup(kpg, ksg);
+          dbf::putNumber(field("KSG"), rec.bytes, num(k, "KSG_ID"));
+          dbf::putNumber(field("KZ"), rec.bytes, num(k, "KZ"));
+          dbf::putNumber(field("KOEF_UP"), rec.bytes, num(k, "KOEF_UP"));
+          break;
+        }
+        case 1168:
+          dbf::putNumber(field("MODEL_ID"), rec.bytes, ksgModelOf(m.last) - 1);
+          break;
+        case 1183:
+          dbf::putText(field("P_CEL"), rec.bytes, "2.6");
+          break;
+        case 1896:
+          if (table.fieldIndex("NAZ") < 0) fail("the month's template has no NAZ for the family naz");
+          dbf::putText(field("NAZ"), rec.bytes, "N=1~R=3~IDDOKT=27~V=1");
+          break;
         case 286: {
           // an unknown diagnosis is no malignancy: the record loses any oncology blocks it had
           dbf::putText(field("COD_MKB"), rec.bytes, "Q99.9");

@@ -163,6 +163,7 @@ FieldRow bedRow(const Row& base, size_t i) {
   r.push_back({"NPR_DATE", first->beg});
   if (!day) r.push_back({"PODR", b.spec == 1120 ? 201 : b.spec == 1130 ? 202 : b.spec == 1300 ? 203 : 204});
   r.push_back({"VB_P", first != last ? 1 : 0});
+  if (b.spec == 1300) r.push_back({"REAB", 1});  // the rehabilitation bed states its rehabilitation
   if (b.place == 14) r.push_back({"BED_REAN", double(b.end - b.beg)});
   r.push_back({"KPG", b.kpg});
   r.push_back({"KSG", b.ksg});

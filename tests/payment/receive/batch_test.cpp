@@ -159,7 +159,7 @@ TEST(BatchReceive, PolyclinicTariffsOfAMarch2025Register) {
       {"DATE_POST", "20250310"}, {"DATE_VIPIS", "20250310"}, {"VISIT_DATE", "20250310"},
       {"RSLT", "1"},           {"ISHOD", "4"},          {"COD_MKB", "J06.9"}, {"C_ZAB", "1"},
       {"IDDOCT", "s12345678964"}, {"NHISTORY", "A-1"},   {"OBR_VIS", "0"},      {"NOVOR", "0"},
-      {"FOR_POM", "3"},        {"VIDPOM", "13"},        {"IDSP", "25"}};
+      {"FOR_POM", "3"},        {"VIDPOM", "13"},        {"IDSP", "25"},     {"P_CEL", "1.0"}};
   // single visits: no link to a case
   auto rec = [&](int n, const Cells& more) {
     Cells c = numbered(base, n, more);

@@ -579,6 +579,47 @@ TEST(Mkreg, ManifestHoldsExactlyTheFaultsAsked) {
     }
 }
 
+// Clean polyclinic visits carry the visit purpose of their place, purpose and appeal flag, day
+// stays none; the families put a wrong purpose on a single treatment visit at place 1 and an
+// appointment on a single visit.
+TEST(Mkreg, VisitPurposesAndTheirFamilies) {
+  ASSERT_TRUE(inst().made());
+  auto res = inst().generate('N', 1, 2504, 300, 5, {{"pcel", 3}, {"naz", 2}}, inst().path("pcel"));
+  const auto recs = rows(res.file, true);
+  std::map<long, std::string> faulty;
+  for (const auto& l : manifest(res.manifest)) faulty[l.recNo] = l.family;
+  ASSERT_EQ(faulty.size(), 5u);
+  // the records of a check-up case (specialities of an examination type) carry none
+  std::set<int> examination;
+  for (const Row& sp : inst().rowsOf("DAT", "SPECIAL"))
+    if (txt(sp, "PARAM_EX").find("{DISP_TYP=") != std::string::npos) examination.insert(int(num(sp, "NPP")));
+  std::set<std::string> seen;
+  for (size_t i = 0; i < recs.size(); ++i) {
+    const Row& r = recs[i];
+    SCOPED_TRACE(i + 1);
+    const auto f = faulty.find(long(i + 1));
+    const std::string family = f == faulty.end() ? "" : f->second;
+    const int place = int(num(r, "PLACE")), appeal = int(num(r, "OBR_VIS"));
+    const bool preventive = txt(r, "PURPOSE").rfind(std::string("П"_cp), 0) == 0;
+    const bool zDiagnosis = txt(r, "COD_MKB").rfind("Z", 0) == 0;
+    std::string want = num(r, "USL_OK") != 3 || examination.count(int(num(r, "COD_SPEC"))) ? ""
+                       : place == 2             ? (appeal == 0 && preventive ? "2.5" : "1.2")
+                       : appeal == 1            ? "3.0"
+                       : appeal == 2            ? "1.0"
+                       : (preventive && place == 1) || (place == 7 && zDiagnosis) ? "2.6"
+                                                                                  : "1.0";
+    if (family == "pcel") {
+      EXPECT_EQ(place, 1);
+      EXPECT_EQ(appeal, 0);
+      want = "2.6";
+    }
+    EXPECT_EQ(txt(r, "P_CEL"), want);
+    EXPECT_EQ(txt(r, "NAZ"), family == "naz" ? "N=1~R=3~IDDOKT=27~V=1" : "");
+    seen.insert(want);
+  }
+  EXPECT_TRUE(seen.count("1.0") && seen.count("3.0") && seen.count("1.2")) << seen.size();
+}
+
 // Eleven fault counts of 18 digits each.
 const std::string kHugeCounts = [] {
   std::string s;
@@ -717,7 +758,9 @@ TEST(Mkreg, MalignantRecordsCarryTheirOncologyServices) {
     std::vector<std::string> indexes;
     for (const auto& e : fsys::directory_iterator(own.home() / "ECO")) {
       const std::string n = plat::text::upper(e.path().filename().string());
-      if (n.rfind("MKB", 0) == 0 && plat::text::upper(e.path().extension().string()) == ".NTX")
+      // MKB's own index files (MKB1.NTX, ...), not those of MKB_O
+      if (n.rfind("MKB", 0) == 0 && n.size() > 3 && std::isdigit(static_cast<unsigned char>(n[3])) &&
+          plat::text::upper(e.path().extension().string()) == ".NTX")
         indexes.push_back(e.path().string());
     }
     plat::db::Workspace ws;

@@ -610,6 +610,33 @@ TEST_F(Receive, ACleanHospitalFileIsAccepted) {
 
 namespace {
 
+// A hospital register whose beds state another group than the grouper's or the model version of
+// an earlier year is refused with exactly those beds, each with its family's code and detail.
+TEST_F(Receive, AHospitalFileOfWrongGroupsAndModelsIsRefusedWithExactlyThoseBeds) {
+  ASSERT_TRUE(inst.made());
+  const std::string ved = bytesOf("DAT", "VED2025");
+  auto gen = deliver('S', 2, 120, 7, {{"ksg", 2}, {"model", 2}});
+  EXPECT_EQ(rvmo("S0022504"), 3) << batchLog();
+  EXPECT_NE(batchLog().find(u8(u8"  Файл не прошел проверку")), std::string::npos) << batchLog();
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 4u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want) << codesOf(mek());
+  const std::string list1 = report("s0021.txt");
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.recNo);
+    const std::string block = blockOf(list1, l);
+    ASSERT_FALSE(block.empty()) << list1;
+    EXPECT_NE(block.find(l.expect == "1168" ? "(MODEL_ID=12)" : ": KSG="), std::string::npos) << block;
+  }
+  EXPECT_EQ(bytesOf("DAT", "VED2025"), ved);
+}
+
+}  // namespace
+
+namespace {
+
 // December 2024: the insurer whose contracts pay only its working population (the contracts of
 // every insurer's non-working population begin in 2025) is not drawn; every record of a clean
 // register finds its contract.
@@ -737,6 +764,47 @@ TEST_F(Receive, CareTheLicencesDoNotPermitAndCutDocumentNumbersAreRefused) {
   EXPECT_LT(f, rejected);
 }
 
+// A visit purpose other than the visit's and appointments on a single visit refuse the file with
+// exactly those records, each with its wording and detail; a clean register of the same seed is
+// accepted, and the protocol no longer names the dispensary, appointment and incentive checks
+// among those not run.
+TEST_F(Receive, VisitPurposesAndAppointmentsOutsideAnExaminationAreRefused) {
+  ASSERT_TRUE(inst.made());
+  std::map<int, std::string> errorText;
+  for (const Row& e : inst.rowsOf("DAT", "ERR_NAT"))
+    errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
+  const std::map<int, std::string> detail = {
+      {1183, u8(u8"(P_Cel='2.6', д.б. '1.0')")}, {1896, "(Naz='N=1~R=3~IDDOKT=27~V=1')"}};
+  auto gen = deliver('N', 1, 300, 5, {{"pcel", 3}, {"naz", 2}});
+  EXPECT_EQ(rvmo("N0012504"), 3) << batchLog();
+  const auto lines = manifest(gen.manifest);
+  ASSERT_EQ(lines.size(), 5u);
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  EXPECT_EQ(mek(), want);
+  const std::string list1 = report("N0011.txt");
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.recNo);
+    const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
+    ASSERT_NE(at, std::string::npos) << list1;
+    const size_t next = list1.find("\n#", at);
+    const std::string block = list1.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    const int code = std::stoi(l.expect);
+    ASSERT_FALSE(errorText[code].empty()) << code;
+    EXPECT_NE(block.find(errorText[code]), std::string::npos) << block;
+    EXPECT_NE(block.find(detail.at(code)), std::string::npos) << block;
+  }
+  deliver('N', 1, 300, 5, {});
+  EXPECT_EQ(rvmo("N0012504"), 0) << batchLog();
+  const std::string log = batchLog();
+  const size_t line = log.find(u8(u8"Не выполнены проверки"));
+  const std::string notBuilt = line == std::string::npos ? std::string() : log.substr(line, log.find('\n', line) - line);
+  for (const char* name : {"PCHDISPSPC", "PCHAGEDISP", "PCHPR_D_N", "PCHP_OTK", "PCHTEL", "PCHVBR",
+                           "PCHINV", "PCHNAZ", "PCHP_CEL", "PCHDISP_ORG", "PCHMSE", "PCHDISP_OUT",
+                           "CHRES_DOSM", "PCHSTIMULQX", "PCHREAB"})
+    EXPECT_FALSE(std::regex_search(notBuilt, std::regex(std::string("[ ,]") + name + "(,|$|\r)")))
+        << name << notBuilt;
+}
 namespace {
 
 // Clean registers of every kind of care of months since 2022 (the template of each year, the
