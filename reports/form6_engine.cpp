@@ -27,6 +27,7 @@
 #include "startup/insurers.hpp"
 #include "startup/koef.hpp"
 #include "startup/lookups.hpp"
+#include "startup/workyear.hpp"
 
 namespace rp {
 
@@ -119,10 +120,13 @@ struct Engine {
 
   // The row of the key in the current list, made with its texts when missing.
   Form6Row& rowFor(const std::string& role, const std::string& roleText, int insurer, const std::string& insurerName,
-                   const std::string& financing) {
+                   const std::string& financing, const std::string& patientTerritory = {},
+                   long long patientTerritoryCode = 0) {
     std::vector<Form6Row>& list = *current;
     for (Form6Row& r : list)
-      if (r.role == role && r.insurer == insurer && (v.vidfin == 2 || r.financing == financing)) return r;
+      if (r.role == role && r.insurer == insurer && (v.vidfin == 2 || r.financing == financing) &&
+          r.patientTerritoryCode == patientTerritoryCode && r.patientTerritory == patientTerritory)
+        return r;
     Form6Row r;
     r.cells.assign(size_t(n + 1), 0.0);
     r.name = settings().lter ? territoryName : moName;
@@ -134,6 +138,8 @@ struct Engine {
     r.code = settings().lter ? territoryCode : moCode;
     r.roleText = roleText;
     r.role = role;
+    r.patientTerritory = patientTerritory;
+    r.patientTerritoryCode = patientTerritoryCode;
     list.push_back(std::move(r));
     return list.back();
   }
@@ -386,6 +392,94 @@ struct Engine {
     }
   }
 
+  // Paraclinic care of the MO in month m (the `PAR` rows of the chosen purpose; 90 reads 30).
+  void walkPar(int mo, int m, bool H) {
+    db::WorkArea* parArea = su::workspace().find("PAR");
+    if (!parArea) return;
+    db::WorkArea& par = *parArea;
+    const ReportSettings& s = settings();
+    const int order = v.vidatt == 2 ? 4 : 1;
+    const int want = v.vidpar == su::kCovidPurpose ? 30 : v.vidpar;
+    const std::string purposeKey = plat::padr(std::to_string(want), 2);
+    const std::string key = order == 4 ? str(mo, 4) + str(m, 2) + purposeKey : str(mo, 4) + str(m, 2) + purposeKey;
+    const std::string p = ym(year, m);
+    const int place = 10;
+    const double nK = koefOf(std::to_string(place));
+    for (bool ok = par.seekKey(key); ok && !par.eof(); par.skip()) {
+      if (par.currentKey(order).compare(0, key.size(), key) != 0) break;
+      const std::string& tok = tokens(num(par, "NPPDOCTOR"));
+      const bool pcr = has(tok, "{CV19PCR=1}");
+      if (want == 30 && (v.vidpar == su::kCovidPurpose) != pcr) continue;
+      const int stac = num(par, "STACIONAR");
+      if (v.vidlpu == 0 && stac != 0 && stac != 3) continue;
+      if (v.vidlpu == 1 && stac != 1 && stac != 2) continue;
+      const bool lech = !par.get("DATE_LECH").empty();
+      if ((v.vidoth == 1 && lech) || (v.vidoth == 2 && !lech)) continue;
+      const int attach = num(par, "ATTACH");
+      if (v.vidatt == 3 && rc::DEFMASTER(attach, p, 3)) continue;
+      if (v.vidatt == 4 && !(rc::DEFMASTER(attach, p, 3) && attach != mo)) continue;
+      const int ob = num(par, "OVER_BASE");
+      if (v.vidstac == 1 && ob != 0) continue;
+      if (v.vidstac == 3 && ob == 0) continue;
+      if (v.vidstac != 0 && v.vidstac != 1 && v.vidstac != 3) continue;
+      const int overMz = num(par, "OVER_MZ"), prNov = num(par, "PR_NOV");
+      const bool R = run.resubmittedAsSubmitted;
+      if (v.vidmz == 2 ? overMz == 3 : !(overMz == v.vidmz || (v.vidmz == 1 && prNov == 2 && !R))) continue;
+      double g = 1;
+      if (!resubmittedPasses(par, m, g)) continue;
+      std::string role, roleText, insurerName;
+      int insurer = 0;
+      if (v.vidatt == 2) {
+        const int lpu = num(par, "NPPLPU");
+        role = lpu == mo ? "1" : "2";
+        roleText = lpu == mo ? S("МО-Фондодержатель"_cp) : S("МО-Исполнители для МО-ФД"_cp);
+        insurer = lpu;
+        insurerName = su::SEEKTERLPU(lpu);
+      } else {
+        const bool holder = H && attach == mo;
+        role = holder ? "1" : "2";
+        roleText = holder ? S("МО-Фондодержатель"_cp) : S("МО-Исполнитель"_cp);
+        insurer = num(par, "NPPSMO");
+        insurerName = su::SEEKSMO(insurer, true);
+      }
+      const su::CityCode city = su::SEEKCITY1(par.get("CODCITY").text());
+      for (int pop = s.npop1; pop <= s.npop2; ++pop) {
+        if (pop < 1 || pop > 2 || !s.apop[size_t(m - 1)][size_t(pop - 1)]) continue;
+        const PopNames& nm = popNames(pop);
+        const std::string code = par.get(nm.smofin).text();
+        if (!LFIN(code) || (insurerChosen != 0 && !(v.vidfin == 1 && code.substr(0, 2) == str(insurerChosen, 2))))
+          continue;
+        ParMeasures pm;
+        pm.c = fieldNumber(par, nm.visit) * g;
+        if (pm.c == 0) continue;
+        pm.e = fieldNumber(par, nm.uet) * g;
+        double s0 = fieldNumber(par, nm.summa);
+        double add = 0;
+        if (v.vidtar == 3 || v.vidtar == 5) add += fieldNumber(par, nm.tf);
+        if (v.vidtar == 4 || v.vidtar == 5) add += fieldNumber(par, nm.sngl);
+        double s1 = (v.vidkoef >= 1 && v.vidkoef <= 3) ? FROUND_(s0 * nK, 2) : fieldNumber(par, nm.sumK);
+        s0 += add;
+        s1 += add;
+        double f = 0;
+        if (v.vidtar == 6) {
+          s1 = fieldNumber(par, nm.sngl);
+          s0 = 0;
+        } else if (v.vidtar == 2) {
+          s1 = fieldNumber(par, nm.ff);
+          f = fieldNumber(par, nm.tf);
+        }
+        if (s0 == 0 && s1 == 0 && f == 0) continue;
+        pm.s0 = s0 * g;
+        pm.s1 = s1 * g;
+        pm.f = f * g;
+        pm.stacionar = stac;
+        pm.research = plat::alltrim(par.get("RSRCH_ID").text());
+        Form6Row& row = rowFor(role, roleText, insurer, insurerName, plat::rtrim(code), city.name, city.code);
+        GETMASPAR(row, pm, v.vidpar, v.vidtar);
+      }
+    }
+  }
+
   // One MO's months and groups into the current list.
   void oneMo(int mo) {
     const ReportSettings& s = settings();
@@ -412,7 +506,10 @@ struct Engine {
         if (v.vidfin == 1 && !su::FINLPU(mo, m)) continue;
         if (v.vidatt == 2 && !H) continue;
         collectKoef(mo, m, group);
-        if (group == 3) continue;  // paraclinic care is read from `PAR`, which this form does not sum
+        if (group == 3) {
+          walkPar(mo, m, H);
+          continue;
+        }
         for (PlacePurposes pp : placesOfGroup(group)) {
           if (kind == 15 && !(pp.place == 6 || pp.purposes.find("Д"_cp) != std::string::npos)) continue;
           if ((kind == 16 || kind == 19) && pp.place != 1 && pp.place != 2 && pp.place != 7) continue;
@@ -544,6 +641,11 @@ Form6Run form6Rows(const DialogValues& given) {
   lc.paidBy = v.vidtar;
   lc.subset = v.vidstac;
   lc.capitation = v.vidpf;
+  lc.purpose = v.vidpar;
+  lc.referring = v.vidlpu;
+  for (const Value& item : su::APARPURPOSE)
+    if (item.isArray() && item.items().size() >= 2 && int(item.items()[1].number()) == v.vidpar)
+      lc.purposeText = item.items()[0].text();
   lc.extra = run.extra;
   lc.word = v.vidfin == 1 ? S("СМО"_cp) : s.lter ? S("филиала"_cp) : S("МО"_cp);
   lc.money = moneyCaption(v.vidtar);

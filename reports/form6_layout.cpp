@@ -444,6 +444,77 @@ Form6Layout layoutApp(const LayoutChoice& c, const std::string& t) {
   return L;
 }
 
+// Kind 3 (paraclinic) by purpose and paid-by.
+Form6Layout layoutParaclinic(const LayoutChoice& c, const std::string& t) {
+  Form6Layout L;
+  L.title = S("Сводный отчет по паракл.услугам '"_cp) + plat::alltrim(c.purposeText) + "'" + t;
+  if (c.referring == 0 || c.referring == 1)
+    L.title += S("|(по направлениям из "_cp) + (c.referring == 0 ? S("поликлиники"_cp) : S("стационара"_cp)) + ")";
+  auto& k = L.columns;
+  const bool ctOrDialysis = c.purpose == 18 || c.purpose == 19;
+  k.push_back(nameColumn(c, ctOrDialysis ? 31 : 35));
+  static const std::string_view blocks[] = {"Итого"_cp, "АПП"_cp, "Дневной стационар при АПП"_cp,
+                                            "Круглосуточный стационар"_cp, "Дневной стационар при КС"_cp};
+  const std::string M = c.money;
+  const std::string latinSum = "C" + S("умма|б/инд"_cp);
+  if (c.paidBy == 2) {
+    k.push_back(C(S("Кол-во|обслед"_cp), 6));
+    k.push_back(C(S("Кол-во|УЕ"_cp), 6, 2));
+    k.push_back(C(S("ФФОМС"_cp), 8, 2, true, true, false));
+    k.push_back(C(S("РЕГФОН"_cp), 8, 2, true, true, false));
+    L.upper = {{S("Итого к оплате по р/в"_cp), {4, 5}}};
+    L.n = 5;
+    return L;
+  }
+  if (c.purpose == 19) {
+    for (int b = 0; b < 5; ++b) {
+      const int first = int(k.size()) + 1;
+      k.push_back(C(S("Кол-во|сеанс."_cp), 6));
+      k.push_back(C(M, 7, 2));
+      k.push_back(C(S("Кол-во|обменов"_cp), 7));
+      k.push_back(C(M, 7, 2));
+      if (b == 0) k.push_back(C(latinSum, 7, 2));
+      k.push_back(C(M, 7, 2));
+      const int last = int(k.size());
+      L.upper.push_back({S(blocks[b]), range(first, last)});
+      L.lower.push_back({S("Гемодиализ"_cp), {first, first + 1}});
+      L.lower.push_back({S("Перитонеальный диализ"_cp), {first + 2, first + 3}});
+      if (b == 0) L.lower.push_back({S("Всего"_cp), {6, 7}});
+    }
+  } else if (c.purpose == 18) {
+    for (int b = 0; b < 5; ++b) {
+      const int first = int(k.size()) + 1;
+      k.push_back(C(S("Кол-во|обслед"_cp), 6));
+      k.push_back(C(M, 7, 2));
+      k.push_back(C(S("Кол-во|обслед"_cp), 6));
+      k.push_back(C(M, 7, 2));
+      k.push_back(C(S("Кол-во|обслед"_cp), 6));
+      if (b == 0) k.push_back(C(latinSum, 7, 2));
+      k.push_back(C(M, 7, 2));
+      const int last = int(k.size());
+      L.upper.push_back({S(blocks[b]), range(first, last)});
+      L.lower.push_back({S("КТ"_cp), {first, first + 1}});
+      L.lower.push_back({S("МРТ"_cp), {first + 2, first + 3}});
+      L.lower.push_back({S("Всего"_cp), range(first + 4, last)});
+    }
+  } else {
+    k.push_back(C(S("Кол-во|обслед"_cp), 6));
+    k.push_back(C(S("Кол-во|УЕ"_cp), 6, 2));
+    k.push_back(C(S("Сумма|б/инд"_cp), 7, 2));
+    k.push_back(C(M, 7, 2));
+    L.upper.push_back({S(blocks[0]), range(2, 5)});
+    for (int b = 1; b < 5; ++b) {
+      const int first = int(k.size()) + 1;
+      k.push_back(C(S("Кол-во|обслед"_cp), 6));
+      k.push_back(C(S("Кол-во|УЕ"_cp), 6, 2));
+      k.push_back(C(M, 7, 2));
+      L.upper.push_back({S(blocks[b]), range(first, first + 2)});
+    }
+  }
+  L.n = int(k.size());
+  return L;
+}
+
 // Kind 4 (ambulance) by capitation.
 Form6Layout layoutAmbulance(const LayoutChoice& c, const std::string& t) {
   const int y = yearNow();
@@ -567,6 +638,7 @@ Form6Layout form6Layout(const LayoutChoice& c, const std::string& t) {
     case 15: return FTITLE615(c, t);
     case 5: return FTITLE65(c, t);
     case 4: return layoutAmbulance(c, t);
+    case 3: return layoutParaclinic(c, t);
     case 11:
     case 12: return layoutPairs(c, t);
     case 17:

@@ -752,4 +752,40 @@ void placeCapitation(Form6Row& row, int kind, const CapitaValues& v, const Capit
   }
 }
 
+
+void GETMASPAR(Form6Row& row, const ParMeasures& m, int purpose, int paidBy) {
+  Cells k{row};
+  if (paidBy == 2) {
+    k.add(2, m.c), k.add(3, m.e), k.add(4, m.s1), k.add(5, m.f);
+    return;
+  }
+  int b = 1;
+  switch (m.stacionar) {
+    case 3: b = 2; break;
+    case 1: b = 3; break;
+    case 2: b = 4; break;
+    default: b = 1; break;
+  }
+  const std::string& r = m.research;
+  auto begins = [&](std::string_view p) { return r.compare(0, p.size(), p) == 0; };
+  if (purpose == 19) {
+    if (r == "01.63.001" || r == "01.63.011") {
+      k.add(3 + 5 * b, m.c), k.add(4 + 5 * b, m.s1), k.add(2, m.c), k.add(3, m.s1);
+    } else if (r == "01.63.002") {
+      k.add(5 + 5 * b, m.c), k.add(6 + 5 * b, m.s1), k.add(4, m.c), k.add(5, m.s1);
+    }
+    k.add(7 + 5 * b, m.s1), k.add(6, m.s0), k.add(7, m.s1);
+  } else if (purpose == 18) {
+    if (r == "01.62.001" || begins("01.62.01") || begins("01.62.1")) {
+      k.add(3 + 6 * b, m.c), k.add(4 + 6 * b, m.s1), k.add(2, m.c), k.add(3, m.s1);
+    } else if (r == "01.62.002" || begins("01.62.02") || begins("01.62.2")) {
+      k.add(5 + 6 * b, m.c), k.add(6 + 6 * b, m.s1), k.add(4, m.c), k.add(5, m.s1);
+    }
+    k.add(6, m.c), k.add(7, m.s0), k.add(8, m.s1), k.add(7 + 6 * b, m.c), k.add(8 + 6 * b, m.s1);
+  } else {
+    k.add(2, m.c), k.add(3, m.e), k.add(4, m.s0), k.add(5, m.s1);
+    k.add(3 + 3 * b, m.c), k.add(4 + 3 * b, m.e), k.add(5 + 3 * b, m.s1);
+  }
+}
+
 }  // namespace rp

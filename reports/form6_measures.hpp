@@ -88,4 +88,14 @@ struct CapitaContext {
 };
 void placeCapitation(Form6Row& row, int kind, const CapitaValues& v, const CapitaContext& x);
 
+// A paraclinic row's measures: count c, units e, sums s0 and s1, the territorial part f (paid-by 2),
+// the referring kind `STACIONAR` and the research code.
+struct ParMeasures {
+  double c = 0, e = 0, s0 = 0, s1 = 0, f = 0;
+  int stacionar = 0;
+  std::string research;
+};
+// Adds a paraclinic row into its row by purpose (19 dialysis, 18 CT/MRT, others) and block.
+void GETMASPAR(Form6Row& row, const ParMeasures& m, int purpose, int paidBy);
+
 }  // namespace rp

@@ -273,6 +273,7 @@ TEST_F(Engine, PolyclinicColumns) {
   for (const Case& c : cases) {
     rp::StatementArgs a = args(rp::kPolyclinic, 1, c.month, 1);
     a.statementKind = 14;
+    a.paraclinic = false;  // the register's VED rows alone
     StatementParts parts(2);
     const StatementParts r = rp::FSPRAVKA(parts, a);
     ASSERT_FALSE(r[1].empty()) << c.month;

@@ -314,6 +314,53 @@ TEST(Form6Measures, CellsByKind) {
   }
 }
 
+TEST_F(Form6, ParaclinicRowOfOneMo) {
+  rp::DialogValues v = values(3);
+  v.vidpar = 26;
+  v.vidlpu = 2;
+  const rp::Form6Run run = rows(v);
+  ASSERT_EQ(run.rows.size(), 1u);
+  EXPECT_EQ(run.layout.n, 17);
+  const std::map<int, double> want = {{2, 4}, {4, 2000.00}, {5, 2200.00}, {6, 4}, {8, 2200.00}};
+  for (int k = 2; k <= 17; ++k) {
+    auto it = want.find(k);
+    EXPECT_DOUBLE_EQ(run.rows[0].at(k), it == want.end() ? 0.0 : it->second) << "cell " << k;
+  }
+  EXPECT_NE(U(run.layout.title).find("Сводный отчет по паракл.услугам '"_utf8), std::string::npos) << U(run.layout.title);
+}
+
+TEST(Form6Measures, ParaclinicCellsByPurposeAndBlock) {
+  struct Case {
+    const char* what;
+    int purpose, paidBy, stacionar;
+    const char* research;
+    std::map<int, double> cells;
+  } cases[] = {
+      {"haemodialysis in the hospital", 19, 1, 1, "01.63.001", {{18, 2}, {19, 300}, {2, 2}, {3, 300}, {22, 300}, {6, 250}, {7, 300}}},
+      {"peritoneal in the polyclinic", 19, 1, 0, "01.63.002", {{10, 2}, {11, 300}, {4, 2}, {5, 300}, {12, 300}, {6, 250}, {7, 300}}},
+      {"MRT of the day hospital", 18, 1, 3, "01.62.021", {{17, 2}, {18, 300}, {4, 2}, {5, 300}, {6, 2}, {7, 250}, {8, 300}, {19, 2}, {20, 300}}},
+      {"other purpose, hospital day stay", 26, 1, 2, "", {{2, 2}, {3, 1.5}, {4, 250}, {5, 300}, {15, 2}, {16, 1.5}, {17, 300}}},
+      {"paid by the federal and territorial parts", 26, 2, 0, "", {{2, 2}, {3, 1.5}, {4, 300}, {5, 40}}},
+  };
+  for (const Case& c : cases) {
+    rp::Form6Row r;
+    r.cells.assign(40, 0.0);
+    rp::ParMeasures m;
+    m.c = 2;
+    m.e = 1.5;
+    m.s0 = 250;
+    m.s1 = 300;
+    m.f = 40;
+    m.stacionar = c.stacionar;
+    m.research = c.research;
+    rp::GETMASPAR(r, m, c.purpose, c.paidBy);
+    for (int k = 2; k < 40; ++k) {
+      auto it = c.cells.find(k);
+      EXPECT_DOUBLE_EQ(r.at(k), it == c.cells.end() ? 0.0 : it->second) << c.what << ", cell " << k;
+    }
+  }
+}
+
 // ---- layouts -------------------------------------------------------------------------------------
 
 TEST_F(Form6, LayoutsByKind) {
