@@ -642,8 +642,11 @@ TEST_F(Batch, TwoRunsAtOnceRunOneAfterTheOther) {
   const std::string bin = std::string(RVMO_BINARY_DIR) + "/rvmo";
   run({bin, "A", "N0012501", "1", "1"}, false, &a);
   run({bin, "A", "N0012501", "1", "2"}, false, &b);
-  for (int i = 0; i < 1200 && waiters() < 2; ++i) usleep(50 * 1000);
-  EXPECT_EQ(waiters(), 2);
+  // A waiter may leave the queue for a moment (a signal interrupts its wait, which it then takes
+  // up again), so the count seen once at 2 is what shows that both runs wait.
+  int seen = 0;
+  for (int i = 0; i < 1200 && (seen = waiters()) < 2; ++i) usleep(50 * 1000);
+  EXPECT_EQ(seen, 2);
   fl.l_type = F_UNLCK;
   ::fcntl(fd, F_OFD_SETLK, &fl);
   ::close(fd);

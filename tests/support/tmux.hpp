@@ -114,8 +114,9 @@ class TmuxSession {
   }
   void send(const std::string& key) const { tmux({"send-keys", "-t", "t", key}, nullptr, false); }
 
-  // Polls the screen until `text` shows (at most `seconds`).
-  bool waitFor(const std::string& text, int seconds = 5) const {
+  // Polls the screen until `text` shows (at most `seconds`: generous, as a loaded machine runs the
+  // tests beside many others; a screen that shows returns at once).
+  bool waitFor(const std::string& text, int seconds = 15) const {
     for (int i = 0; i < seconds * 20; ++i) {
       if (capture().find(text) != std::string::npos) return true;
       usleep(50 * 1000);
@@ -123,7 +124,7 @@ class TmuxSession {
     return false;
   }
   // Polls the screen until a line ends with `text` (capture-pane drops trailing blanks).
-  bool waitForLineEnd(const std::string& text, int seconds = 5) const {
+  bool waitForLineEnd(const std::string& text, int seconds = 15) const {
     for (int i = 0; i < seconds * 20; ++i) {
       std::string screen = capture();
       size_t start = 0;
@@ -154,7 +155,7 @@ inline std::string u8s(const char8_t* s) { return std::string(reinterpret_cast<c
 // On the demo's operator list: picks the first operator, gives no password and declines the offer
 // of one, then opens 2025, the first year of the menu, at its territory browse. Returns an empty
 // text when every screen came in time, else what was awaited and the screen where it stopped.
-inline std::string loginToDemoYear(const TmuxSession& s, int seconds = 10) {
+inline std::string loginToDemoYear(const TmuxSession& s, int seconds = 20) {
   struct Step {
     const char* key;
     const char8_t* then;
