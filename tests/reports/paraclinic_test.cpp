@@ -111,7 +111,8 @@ TEST_F(Paraclinic, KindThreeCellsAsWorkedOut) {
   }
   // January by hand: "26" 300, "22" of doctor 2779 among the other purposes, "25" above the base.
   StatementParts parts(2);
-  const StatementRow& t = rp::FSPRAVKA(parts, args(rp::kParaclinic, 200, 1, 2025, 3))[1][0];
+  const StatementParts january = rp::FSPRAVKA(parts, args(rp::kParaclinic, 200, 1, 2025, 3));
+  const StatementRow& t = january[1][0];
   const std::map<int, double> hand = {{2, 300}, {9, 300}, {10, 200}, {11, 500}, {12, 80}, {19, 80}, {20, 580}, {22, 580}};
   for (const auto& [k, v] : hand) EXPECT_DOUBLE_EQ(t[k], v) << "[" << k << "]";
 }
