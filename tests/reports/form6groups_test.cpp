@@ -59,7 +59,7 @@ rp::Form6Row made(int mo, const char* name, const char* role, const char* financ
   r.code = mo;
   r.name = C(name);
   r.role = role;
-  r.roleText = C(std::string(role) == "1" ? "МО-Фондодержатель" : "МО-Исполнитель");
+  r.roleText = C(std::string(role) == "1" ? "МО-Фондодержатель"_utf8 : "МО-Исполнитель"_utf8);
   r.financing = financing;
   r.contractName = C(contract);
   r.patientTerritoryCode = territory;
@@ -71,10 +71,10 @@ rp::Form6Row made(int mo, const char* name, const char* role, const char* financ
 
 TEST(Form6Printers, RowsOfEachMoByContractRoleOrPatientsTerritory) {
   const std::vector<rp::Form6Row> rows = {
-      made(101, "МО АЛЬФА", "1", "57_2_57", "СК ОМЕГА", 10, "ТЕР А", 4, 100),
-      made(101, "МО АЛЬФА", "2", "-1", "Неидентифицированные", 11, "ТЕР Б", 1, 10),
-      made(101, "МО АЛЬФА", "2", "57_2_57", "СК ОМЕГА", 10, "ТЕР А", 2, 20),
-      made(102, "МО БЕТА", "2", "57_2_57", "СК ОМЕГА", 11, "ТЕР Б", 3, 30),
+      made(101, "МО АЛЬФА"_utf8, "1", "57_2_57", "СК ОМЕГА"_utf8, 10, "ТЕР А"_utf8, 4, 100),
+      made(101, "МО АЛЬФА"_utf8, "2", "-1", "Неидентифицированные"_utf8, 11, "ТЕР Б"_utf8, 1, 10),
+      made(101, "МО АЛЬФА"_utf8, "2", "57_2_57", "СК ОМЕГА"_utf8, 10, "ТЕР А"_utf8, 2, 20),
+      made(102, "МО БЕТА"_utf8, "2", "57_2_57", "СК ОМЕГА"_utf8, 11, "ТЕР Б"_utf8, 3, 30),
   };
   struct Case {
     const char* what;
@@ -82,11 +82,11 @@ TEST(Form6Printers, RowsOfEachMoByContractRoleOrPatientsTerritory) {
     std::vector<std::string> want;
   } cases[] = {
       {"by contract", false, false,
-       {"МО АЛЬФА|'7'", "-СК ОМЕГА|6", "-Неидентифицированные|1", "|", "МО БЕТА|'3'", "-СК ОМЕГА|3"}},
+       {"МО АЛЬФА|'7'"_utf8, "-СК ОМЕГА|6"_utf8, "-Неидентифицированные|1"_utf8, "|", "МО БЕТА|'3'"_utf8, "-СК ОМЕГА|3"_utf8}},
       {"by role", true, false,
-       {"МО АЛЬФА|'7'", "-МО-Фондодержатель|4", "-МО-Исполнитель|3", "|", "МО БЕТА|'3'", "-МО-Исполнитель|3"}},
+       {"МО АЛЬФА|'7'"_utf8, "-МО-Фондодержатель|4"_utf8, "-МО-Исполнитель|3"_utf8, "|", "МО БЕТА|'3'"_utf8, "-МО-Исполнитель|3"_utf8}},
       {"by patients' territory", false, true,
-       {"МО АЛЬФА|'7'", "-ТЕР А|6", "-ТЕР Б|1", "|", "МО БЕТА|'3'", "-ТЕР Б|3"}},
+       {"МО АЛЬФА|'7'"_utf8, "-ТЕР А|6"_utf8, "-ТЕР Б|1"_utf8, "|", "МО БЕТА|'3'"_utf8, "-ТЕР Б|3"_utf8}},
   };
   const rp::Form6Layout L = smallLayout();
   for (const Case& c : cases)
@@ -95,8 +95,8 @@ TEST(Form6Printers, RowsOfEachMoByContractRoleOrPatientsTerritory) {
 
 TEST(Form6Printers, NormOfAFundHolderIsShownNotSummed) {
   // Kind 1: two per-capita rows of one norm; the norm column shows 100, not 200.
-  std::vector<rp::Form6Row> rows = {made(102, "МО БЕТА", "1", "57_2_57", "СК ОМЕГА", 10, "ТЕР А", 1000, 100000),
-                                    made(102, "МО БЕТА", "1", " 3_2_ 3", "СК ГАММА", 10, "ТЕР А", 500, 50000)};
+  std::vector<rp::Form6Row> rows = {made(102, "МО БЕТА"_utf8, "1", "57_2_57", "СК ОМЕГА"_utf8, 10, "ТЕР А"_utf8, 1000, 100000),
+                                    made(102, "МО БЕТА"_utf8, "1", " 3_2_ 3", "СК ГАММА"_utf8, 10, "ТЕР А"_utf8, 500, 50000)};
   for (rp::Form6Row& r : rows) r.norm = 100;
   const rp::PrintedRows printed = rp::FILLPRN632(1, rows, smallLayout());
   ASSERT_EQ(printed.size(), 3u);
@@ -109,7 +109,7 @@ TEST(Form6Printers, NormOfAFundHolderIsShownNotSummed) {
 }
 
 rp::Form6Row identified(const char* financing, const char* contract, const char* treated, double count) {
-  rp::Form6Row r = made(101, "МО АЛЬФА", "2", financing, contract, 0, "", count, count * 10);
+  rp::Form6Row r = made(101, "МО АЛЬФА"_utf8, "2", financing, contract, 0, "", count, count * 10);
   r.treated = treated;
   return r;
 }
@@ -117,18 +117,18 @@ rp::Form6Row identified(const char* financing, const char* contract, const char*
 TEST(Form6Printers, IdentifiedRowsByMonthAndByContract) {
   const rp::Form6Layout L = smallLayout();
   // By month (sorted by date): the contracts of a month together.
-  const std::vector<rp::Form6Row> byDate = {identified("57_2_57", "СК ОМЕГА", "20100101", 2),
-                                            identified("-1", "Неидентифицированные", "20100101", 1),
-                                            identified("57_2_57", "СК ОМЕГА", "20100201", 3)};
+  const std::vector<rp::Form6Row> byDate = {identified("57_2_57", "СК ОМЕГА"_utf8, "20100101", 2),
+                                            identified("-1", "Неидентифицированные"_utf8, "20100101", 1),
+                                            identified("57_2_57", "СК ОМЕГА"_utf8, "20100201", 3)};
   EXPECT_EQ(shown(rp::FILLID622(2, byDate, L)),
-            (std::vector<std::string>{"-Январь, 2010г|3", "-Февраль, 2010г|3"}));
+            (std::vector<std::string>{"-Январь, 2010г|3"_utf8, "-Февраль, 2010г|3"_utf8}));
   // By contract (the "-1" class first): a contract of one month only names itself.
-  const std::vector<rp::Form6Row> byContract = {identified("-1", "Неидентифицированные", "20100101", 1),
-                                                identified("57_2_57", "СК ОМЕГА", "20100101", 2),
-                                                identified("57_2_57", "СК ОМЕГА", "20100201", 3)};
+  const std::vector<rp::Form6Row> byContract = {identified("-1", "Неидентифицированные"_utf8, "20100101", 1),
+                                                identified("57_2_57", "СК ОМЕГА"_utf8, "20100101", 2),
+                                                identified("57_2_57", "СК ОМЕГА"_utf8, "20100201", 3)};
   EXPECT_EQ(shown(rp::FILLID614(2, byContract, L)),
-            (std::vector<std::string>{"-Неидентифицированные|", "|", " Январь, 2010г|1", "-СК ОМЕГА|'5'", "|",
-                                      " Январь, 2010г|2", " Февраль, 2010г|3"}));
+            (std::vector<std::string>{"-Неидентифицированные|"_utf8, "|", " Январь, 2010г|1"_utf8, "-СК ОМЕГА|'5'"_utf8, "|",
+                                      " Январь, 2010г|2"_utf8, " Февраль, 2010г|3"_utf8}));
 }
 
 TEST(Form6Measures, IdentifiedCellsByKindAndPlace) {
@@ -366,8 +366,8 @@ TEST_F(Form6Groups, IdentifiedTablesOfOneMoAndOfSeveral) {
   rp::Form6Run run;
   run.kind = 2;
   run.layout = smallLayout();
-  run.rows = {made(101, "МО АЛЬФА", "2", "57_2_57", "СК ОМЕГА", 0, "", 3, 30)};
-  run.identified = {identified("57_2_57", "СК ОМЕГА", "20240201", 1), identified("57_2_57", "СК ОМЕГА", "20240101", 2)};
+  run.rows = {made(101, "МО АЛЬФА"_utf8, "2", "57_2_57", "СК ОМЕГА"_utf8, 0, "", 3, 30)};
+  run.identified = {identified("57_2_57", "СК ОМЕГА"_utf8, "20240201", 1), identified("57_2_57", "СК ОМЕГА"_utf8, "20240101", 2)};
   run.oneMo = true;
   auto items = [](const std::vector<rp::SvodTable>& ts) {
     std::vector<std::string> out;
@@ -385,7 +385,7 @@ TEST_F(Form6Groups, IdentifiedTablesOfOneMoAndOfSeveral) {
   EXPECT_EQ(body(one[3]), (std::vector<std::string>{"-СК ОМЕГА|3"_utf8, "|", "Январь, 2024г|2"_utf8,
                                                     "Февраль, 2024г|1"_utf8}));
   run.oneMo = false;
-  run.rows.push_back(made(102, "МО БЕТА", "2", "57_2_57", "СК ОМЕГА", 0, "", 1, 10));
+  run.rows.push_back(made(102, "МО БЕТА"_utf8, "2", "57_2_57", "СК ОМЕГА"_utf8, 0, "", 1, 10));
   const auto several = rp::form6Tables(run, 1, 1);
   const auto got = items(several);
   ASSERT_EQ(got.size(), 7u);
@@ -411,7 +411,7 @@ class Form6Identified : public Form6Groups {
     } rows[] = {{1, 1, 10, 1000}, {2, 2, 20, 2000}, {0, 4, 40, 4000}};
     for (const Row& r : rows)
       add("VED", {{"NPPLPU", plat::Value(101)}, {"MONTH", plat::Value(3)}, {"PLACE", plat::Value(5)},
-                  {"PURPOSE", plat::Value(C("К "))}, {"NPPDOCTOR", plat::Value(2001)}, {"NPPSMO", plat::Value(57)},
+                  {"PURPOSE", plat::Value(C("К "_utf8))}, {"NPPDOCTOR", plat::Value(2001)}, {"NPPSMO", plat::Value(57)},
                   {"SMO_PREV", plat::Value(3)}, {"SMOFIN", plat::Value("57_2_57")},
                   {"SMOFIN1", plat::Value("57_2_57")},
                   {"DATE_LECH", r.treatedMonth ? plat::Value(plat::Date::fromYmd(2010, r.treatedMonth, 1))
