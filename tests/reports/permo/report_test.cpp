@@ -395,7 +395,7 @@ TEST_F(PerMoReport, F8OfTheRegisterScreenThroughTheViewer) {
   EXPECT_TRUE(sutest::contains(screens[3], "Поликлин"_cp)) << plat::text::toUtf8(screens[3]);
   const std::string printed = readBytes(lpt);
   EXPECT_NE(printed.find("Отчет по МО : МО АЛЬФА"_cp), std::string::npos) << plat::text::toUtf8(printed);
-  EXPECT_NE(printed.find(plat::text::fromUtf8("|ТЕРАПЕВТ                 |взр|100|    2|300.00|")), std::string::npos);
+  EXPECT_NE(printed.find("|ТЕРАПЕВТ                 |взр|100|    2|300.00|"_cp), std::string::npos);
   EXPECT_TRUE(con.scriptEmpty());
   for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP"))
     EXPECT_NE(plat::text::upper(e.path().filename().string()).rfind("SVOD", 0), 0u) << e.path();
