@@ -72,11 +72,7 @@ double plainWalk() {
 }
 
 double walkSeconds() {
-  static const double s = [] {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(plainWalk());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }();
+  static const double s = rptest::secondsOf(plainWalk);
   return s;
 }
 
@@ -90,12 +86,7 @@ BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Form6(benchmark::State& st) {
   install();
   const double walk = walkSeconds();
-  auto& lpu = su::workspace().at("LPU");
-  lpu.setOrder(1);
-  lpu.seekKey(plat::formatNumber(10, 4, 0));
-  const auto rec = lpu.recNo();
-  lpu.setOrder(2);
-  lpu.goTo(uint32_t(rec));
+  rptest::standOnTerritory(10);
   rp::DialogValues v = rp::defaultValues(6, 2025);
   v.typ = 1;
   v.kvart = 0;

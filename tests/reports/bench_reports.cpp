@@ -59,11 +59,7 @@ double plainWalk() {
 }
 
 double walkSeconds() {
-  static const double s = [] {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(plainWalk());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }();
+  static const double s = rptest::secondsOf(plainWalk);
   return s;
 }
 
@@ -77,12 +73,7 @@ BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Form1(benchmark::State& st) {
   install();
   const double walk = walkSeconds();
-  auto& lpu = su::workspace().at("LPU");
-  lpu.setOrder(1);
-  lpu.seekKey(plat::formatNumber(10, 4, 0));
-  const auto rec = lpu.recNo();
-  lpu.setOrder(2);
-  lpu.goTo(uint32_t(rec));
+  rptest::standOnTerritory(10);
   rp::DialogValues v = rp::defaultValues(1, 2025);
   v.typ = 1;
   v.nbeg = 1;
@@ -115,12 +106,7 @@ void BM_Svod10(benchmark::State& st) {
   size_t mos = 0;
   h.moPrintRows = [&mos](const rp::MoStatement&) { ++mos; };
   h.handOver = [](const rp::StatementOutput&) {};
-  auto& lpu = su::workspace().at("LPU");
-  lpu.setOrder(1);
-  lpu.seekKey(plat::formatNumber(10, 4, 0));
-  const auto rec = lpu.recNo();
-  lpu.setOrder(2);
-  lpu.goTo(uint32_t(rec));
+  rptest::standOnTerritory(10);
   rp::DialogValues v = rp::defaultValues(10, 2025);
   v.typ = 2;
   v.nbeg = 1;

@@ -6,10 +6,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
+
+#include <benchmark/benchmark.h>
 
 #include "framework/desktop.hpp"
 #include "framework/state.hpp"
@@ -17,6 +20,7 @@
 #include "platform/console/headless.hpp"
 #include "platform/core/config.hpp"
 #include "platform/text/date.hpp"
+#include "platform/text/numfmt.hpp"
 #include "platform/db/workarea.hpp"
 #include "platform/dbf/header.hpp"
 #include "platform/dbf/table.hpp"
@@ -98,5 +102,24 @@ struct BenchInstall {
   BenchInstall(const BenchInstall&) = delete;
   BenchInstall& operator=(const BenchInstall&) = delete;
 };
+
+// Seconds one call of `walk` takes: the plain walk of the register a benchmark divides its report's
+// time by (the "walks" counter).
+inline double secondsOf(const std::function<double()>& walk) {
+  const auto t0 = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(walk());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The MO browse standing on territory `ter`'s row in its shown order (2), where a report of a
+// browse level starts.
+inline void standOnTerritory(int ter) {
+  auto& lpu = su::workspace().at("LPU");
+  lpu.setOrder(1);
+  lpu.seekKey(plat::formatNumber(ter, 4, 0));
+  const auto rec = lpu.recNo();
+  lpu.setOrder(2);
+  lpu.goTo(uint32_t(rec));
+}
 
 }  // namespace rptest

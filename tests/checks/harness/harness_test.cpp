@@ -217,6 +217,26 @@ TEST(OrderTrace, AForeignRecordRunsNothingAfterItsBelongingAndIsNotCounted) {
   EXPECT_EQ(b.writer.mekRows.size(), 1u);
 }
 
+TEST(OrderTrace, TheRehabilitationFlagIsCheckedFromJuly2024OrInAJune2024Correction) {
+  struct Case {
+    const char* month;
+    bool correction;
+    bool checked;
+  };
+  for (const Case& c : {Case{"202405", false, false}, Case{"202406", false, false},
+                        Case{"202406", true, true}, Case{"202407", false, true},
+                        Case{"202503", false, true}}) {
+    CheckBench b;
+    b.rcx.NVID = 1;
+    b.rcx.CYEARMONTH = c.month;
+    b.rcx.LFILE_KORR = c.correction;
+    auto& e = b.load({{{"PLACE", 1}, {"USL_OK", 3}, {"REAB", 1}}});
+    ASSERT_TRUE(chk::runRecordSteps(e));
+    EXPECT_EQ(indexOf(b.trace, "PCHREAB") < b.trace.size(), c.checked)
+        << c.month << (c.correction ? " correction" : "");
+  }
+}
+
 TEST(OrderTrace, EveryCallOfTheOrderIsInTheStepTable) {
   // A hospital KSG record and a polyclinic one walk most branches; every name traced must be a
   // name of the step table, so the list of steps not built is complete.

@@ -10,6 +10,11 @@
 // payment flags and groups, with the work copy; the error table must hold only the gap's code, and
 // the run log and the protocol must not list any step of the stays, cases, grouper or sums among
 // the steps not run.
+// A hospital register of April 2025 (`S0022504`) whose beds state right and wrong groups: the beds
+// stating another group than the grouper's, a group of another profile group, another weight, no
+// wage-share flag, last year's model, or two reanimation groups for two are refused with their
+// codes and nothing else; the April receive replaces a wrong managerial coefficient silently, and
+// the other beds are priced.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,18 +118,18 @@ void person(FieldRow& r, int k) {
 
 // Bed i of the register over the fields every record of the MO fills (taken from a generated
 // record: MO, insurer, document, doctor).
-FieldRow bedRow(const Row& base, size_t i) {
+FieldRow bedRow(const Row& base, const std::vector<Bed>& list, size_t i) {
   static const std::set<std::string> kept = {"COD_LPU", "VPOLIC", "COD_SMO", "SMO_NAM", "ATTACH",
                                              "NOVOR", "DOCTYPE", "DOCSER", "DOCNUM", "SOC", "IDDOCT"};
-  const Bed& b = beds()[i];
+  const Bed& b = list[i];
   const Bed* first = nullptr;
   const Bed* last = nullptr;
   size_t lastNo = 0;
   // the stay's first and last beds by their dates, whatever their place in the file
-  for (size_t j = 0; j < beds().size(); ++j)
-    if (beds()[j].stay == b.stay) {
-      if (!first || beds()[j].beg < first->beg) first = &beds()[j];
-      if (!last || beds()[j].end > last->end) last = &beds()[j], lastNo = j + 1;
+  for (size_t j = 0; j < list.size(); ++j)
+    if (list[j].stay == b.stay) {
+      if (!first || list[j].beg < first->beg) first = &list[j];
+      if (!last || list[j].end > last->end) last = &list[j], lastNo = j + 1;
     }
   FieldRow r;
   for (const auto& [f, v] : base)
@@ -193,7 +198,7 @@ class HospitalReceive : public ::testing::Test {
     const Row base = rows(gen.file).at(0);
     std::vector<FieldRow> out;
     for (size_t i = 0; i < beds().size(); ++i) {
-      FieldRow r = bedRow(base, i);
+      FieldRow r = bedRow(base, beds(), i);
       // The group's weight and the level coefficient of the care type, as the MO states them.
       r.push_back({"KZ", num(group(beds()[i].usl, beds()[i].ksg), "KZ")});
       r.push_back({"KOEF_U", level(beds()[i].usl)});
@@ -362,6 +367,142 @@ TEST_F(HospitalReceive, StaysCasesGroupsAndSumsOfAMarch2025Register) {
   EXPECT_EQ(sums(4), (std::vector<long long>{100, 3750000, 4470000, 4470000}));
   EXPECT_EQ(kop(num(work[guid(4)], "DZP") * 100), 6000);
   EXPECT_EQ(kop(num(work[guid(1)], "SUMMA")), 0);
+}
+
+// ---- April 2025: the groups the beds state, checked against the group table and the grouper ----
+
+Date april(int d) { return Date::fromYmd(2025, 4, d); }
+
+// A bed of the April register with what it states of its group beyond the Bed: the weight, the
+// managerial coefficient and any field it states otherwise than the register's defaults.
+struct StatedBed {
+  Bed bed;
+  double kz, koefUp;
+  FieldRow extra;
+};
+
+// Ten beds of eight stays, 24-hour at place 5 with the base rate on the bed each case pays, the
+// model of the date and the wage-share flag, unless a bed says otherwise.
+const std::vector<StatedBed>& aprilBeds() {
+  static const std::vector<StatedBed> b = {
+      // the grouper's group, its weight, and a managerial coefficient the April receive replaces
+      {{1, 1130, 1, 10, 404, april(1), april(6), 5, 1, "K35.8", "A16.18.009", "", true, 1, 2}, 1.1, 1.2, {}},
+      // the appendicitis group where the operation makes it the appendectomy's
+      {{2, 1130, 1, 10, 403, april(7), april(12), 5, 1, "K35.8", "A16.18.009", "", true, 1, 2}, 0.95, 1.0, {}},
+      // a group of another profile group
+      {{3, 1120, 1, 10, 411, april(2), april(8), 5, 1, "I10", "", "", true, 1, 2}, 0.6, 1.0, {}},
+      // another weight than the group's
+      {{4, 1120, 1, 20, 411, april(3), april(9), 5, 1, "I10", "", "", true, 1, 2}, 0.7, 1.0, {}},
+      // no wage-share flag; the model of the year before
+      {{5, 1120, 1, 20, 411, april(4), april(10), 5, 1, "I10", "", "", true, 1, 2}, 0.6, 1.0, {{"K_ZP", 0}}},
+      {{6, 1120, 1, 20, 411, april(4), april(10), 5, 1, "I10", "", "", true, 1, 2}, 0.6, 1.0, {{"MODEL_ID", 12}}},
+      // two reanimation beds of one diagnosis whose groups both pay reanimation; the patient is
+      // discharged from the second, a bed of reanimation days
+      {{7, 1410, 1, 36, 430, april(1), april(3), 14, 0, "J06.9", "B03.003.005", "", true, 1, 0}, 0.5, 1.0, {}},
+      {{7, 1410, 1, 36, 430, april(3), april(5), 14, 1, "J06.9", "B03.003.005", "", true, 2, 1}, 0.5, 1.0,
+       {{"TYP_VIPIS", 1}}},
+      // one case over two specialities, paid on the discharge bed
+      {{8, 1120, 1, 20, 411, april(1), april(5), 5, 0, "I10", "", "", false, 1, 0}, 0.6, 1.0, {}},
+      {{8, 1130, 1, 20, 411, april(5), april(10), 5, 1, "I10", "", "", true, 1, 2}, 0.6, 1.0, {}},
+  };
+  return b;
+}
+
+class AprilStatements : public ::testing::Test {
+ protected:
+  Installation inst{"hospksg"};
+
+  void deliver() {
+    auto gen = inst.generate('S', 2, 2504, 1, 7, {}, inst.path("gen").string());
+    const Row base = rows(gen.file).at(0);
+    std::vector<Bed> list;
+    for (const StatedBed& s : aprilBeds()) list.push_back(s.bed);
+    std::vector<FieldRow> out;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const StatedBed& s = aprilBeds()[i];
+      FieldRow r = bedRow(base, list, i);
+      r.push_back({"KZ", s.kz});
+      r.push_back({"KOEF_UP", s.koefUp});
+      r.push_back({"KOEF_U", 1.32});
+      for (const auto& fv : s.extra) r.push_back(fv);
+      out.push_back(std::move(r));
+    }
+    const fsys::path imp = inst.home() / "IMPORT";
+    testsupport::writeTable((imp / "S0022504.DBF").string(), plat::dbf::readStructure(gen.file), out);
+    testsupport::writeTable((imp / "XS0022504.DBF").string(), plat::dbf::readStructure(gen.companion), {});
+  }
+};
+
+TEST_F(AprilStatements, BedsStatingAnotherGroupAreRefusedAndTheOthersPriced) {
+  ASSERT_TRUE(inst.made());
+  deliver();
+  const std::string ved = readAll(inst.table("DAT", "VED2025"));
+  const int status = inst.receive("S0022504", "0");
+  const std::string log = inst.batchLog();
+  EXPECT_EQ(status, 3) << log;
+  EXPECT_NE(log.find(u8(u8"  Файл не прошел проверку")), std::string::npos) << log;
+  EXPECT_EQ(readAll(inst.table("DAT", "VED2025")), ved);
+
+  std::map<long, std::set<int>> mek;
+  for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF")))
+    mek[long(num(r, "N_REC"))].insert(int(num(r, "NPP_ERR")));
+  EXPECT_EQ(mek, (std::map<long, std::set<int>>{
+                     {2, {629}}, {3, {497}}, {4, {1223}}, {5, {2039}}, {6, {1168}}, {7, {2153}}}))
+      << log;
+
+  // Each refused bed's block in the error list (from its "#" line to the next) carries its detail.
+  const std::string list1 = plat::text::toUtf8(readAll(caseless(inst.home() / "REPORT", "S0021.TXT")));
+  auto block = [&](int bed) {
+    const size_t at = list1.find("#" + plat::padl(std::to_string(bed), 6) + " " + guid(bed));
+    if (at == std::string::npos) return std::string();
+    return list1.substr(at, list1.find("\n#", at) - at);
+  };
+  const std::vector<std::pair<int, const char8_t*>> details = {
+      {2, u8"Указанная группа КСГ не соответствует группе по правилам группировки : KSG=403, д.б. "
+          u8"st10.004(st10.004) 'Аппендэктомия', мод.13 (код 404)"},
+      {3, u8"Указанная группа КСГ не действует на дату лечения : KPG= 10, KSG=411"},
+      {4, u8"(KZ='0.700', д.б. '0.600')"},
+      {5, u8"(K_ZP='0', д.б. '1')"},
+      {6, u8"(MODEL_ID=12)"},
+      {7, u8"В движении из двух реанимационных коек КСГ с признаком REAN2 должна быть одна"}};
+  for (const auto& [bed, detail] : details)
+    EXPECT_NE(block(bed).find(u8(detail)), std::string::npos) << bed << ": " << u8(detail) << "\n" << list1;
+
+  // None of the stay or statement checks is among the steps not run.
+  const std::string protocol = plat::text::toUtf8(readAll(caseless(inst.home() / "REPORT", "S002.TXT")));
+  for (const std::string* text : {&log, &protocol}) {
+    const size_t at = text->find(u8(u8"  Не выполнены проверки: "));
+    if (at == std::string::npos) continue;
+    const std::string line = text->substr(at, text->find('\n', at) - at);
+    for (const char* step : {"PCHECKSTAC", "PCHKPG_KSG", "PCHMODEL_ID", "FDEFPLT", "FDIALBED", "FHISTORY"})
+      EXPECT_EQ(line.find(step), std::string::npos) << step << " in: " << line;
+  }
+
+  std::map<std::string, Row> work;
+  for (const Row& r : rows(inst.home() / "IMPORT" / "S0022504.DBF")) work[txt(r, "GUID1")] = r;
+  ASSERT_EQ(work.size(), aprilBeds().size());
+  for (size_t i = 0; i < aprilBeds().size(); ++i) {
+    const Bed& b = aprilBeds()[i].bed;
+    SCOPED_TRACE("bed " + std::to_string(i + 1));
+    const Row& w = work[guid(int(i + 1))];
+    if (mek.count(long(i + 1))) continue;
+    EXPECT_EQ(int(num(w, "ID_SLUCH")), b.idSluch);
+    EXPECT_EQ(int(num(w, "KSG_OPLAT")), b.oplat);
+    EXPECT_EQ(int(num(w, "MYKSG")), b.ksg);
+  }
+  // PR, SUMMA, SUM_K, SUMV of the priced beds: the base rate 25000.00 times the weight, the size
+  // percent of the case's days and the level coefficient 1.32.
+  auto sums = [&](int bed) {
+    const Row& w = work[guid(bed)];
+    return std::vector<long long>{llround(num(w, "PR")), kop(num(w, "SUMMA")), kop(num(w, "SUM_K")),
+                                  kop(num(w, "SUMV"))};
+  };
+  EXPECT_EQ(sums(1), (std::vector<long long>{100, 2750000, 3630000, 3630000}));
+  EXPECT_EQ(kop(num(work[guid(1)], "KOEF_UP")), 100);
+  EXPECT_EQ(sums(8), (std::vector<long long>{50, 625000, 825000, 825000}));
+  EXPECT_EQ(sums(10), (std::vector<long long>{100, 1500000, 1980000, 1980000}));
+  EXPECT_EQ(kop(num(work[guid(9)], "SUMMA")), 0);
+  for (int refused : {2, 3, 4, 5, 6, 7}) EXPECT_EQ(kop(num(work[guid(refused)], "SUMMA")), 0) << refused;
 }
 
 }  // namespace
