@@ -620,7 +620,7 @@ std::vector<fw::ReportColumn> layoutColumns(int id, int year, int lastMonth) {
   cols[0].width = 25;
   for (int c = 2; c <= last; ++c) {
     fw::ReportColumn& col = cols[size_t(c - 1)];
-    col.heading = "Гр." + std::to_string(c);
+    col.heading = std::string("Гр."_cp) + std::to_string(c);
     col.width = 5;
     col.decimals = year < 2012 ? 0 : 2;
     col.showZeros = col.total = col.dropWhenEmpty = true;
