@@ -506,3 +506,86 @@ TEST_F(Form4, IdentifiedEarlierCare) {
 
 }  // namespace
 }  // namespace rptest
+
+#include "platform/core/config.hpp"
+#include "startup/lpubrowse.hpp"
+
+namespace rptest {
+namespace {
+
+class Form4Keys : public Form4Install {
+ protected:
+  void SetUp() override {
+    Form4Install::SetUp();
+    if (HasFatalFailure()) return;
+    lpt = (root / "lpt1.bin").string();
+    plat::config::setValue("printers", "lpt1", "file:" + lpt);
+    area("LPU").setOrder(2);
+    area("LPU").goTop();
+    captured.clear();
+    captureOnF12();
+  }
+  std::string lpt;
+};
+
+// Into the territory's MOs, F9 on МО АЛЬФА: months 3 to 3 and "Создание"; "Нет" to the sums
+// without index and to the resubmitted volumes, "Да" to all insurers; the viewer "Итоги за
+// период" with the polyclinic, F9 prints it to the port mapped to a file; out of the viewer and
+// the browses, no report file left.
+TEST_F(Form4Keys, FromTheMoBrowseToThePrinter) {
+  keys("Enter F9 Down 3 Down 3 PgDn Enter F12 Enter F12 Enter F12 Enter F12 F9 F10 Esc Esc Esc");
+  su::territoryBrowse();
+  ASSERT_EQ(captured.size(), 4u);
+  auto has = [&](size_t i, const char* utf8) { return plat::text::toUtf8(captured[i]).find(utf8) != std::string::npos; };
+  EXPECT_TRUE(has(0, "Показывать суммы без коэффициентов индексации в стационарах всех типов?"_utf8));
+  EXPECT_TRUE(has(1, "Исключить повторно поданные объемы МП,"_utf8));
+  EXPECT_TRUE(has(2, "Посмотрим финансирование ч/з ВСЕ СМО?"_utf8));
+  EXPECT_TRUE(has(3, "Итоги за период"_utf8));
+  EXPECT_TRUE(has(3, "|ТЕРАПЕВТ                                |взр|100|   10|1100.00|"_utf8));
+  EXPECT_TRUE(con.scriptEmpty());
+  const std::string printed = plat::text::toUtf8(readBytes(lpt));
+  for (const char* line : {"МО АЛЬФА(ТЕРРИТОРИЯ А)"_utf8, "П О Л И К Л И Н И К А"_utf8, "Стоматология по УЕТ"_utf8,
+                           "-------------ВСЕГО по поликлинике------------"_utf8})
+    EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+  for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP"))
+    EXPECT_NE(plat::text::upper(e.path().filename().string()).rfind("SVOD", 0), 0u) << e.path();
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// Whole reports grouped by bed profile (1) and by KPG (4): the polyclinic's specialities without a
+// profile as "*ТЕРАПЕВТ(взр)", the hospital's profile "Терапия"; under KPG the 24-hour row of
+// KPG 5 named "5.Акушерство", the day row (a KSG case without a KPG) captioned "0.***".
+TEST_F(Form4, GroupingsByProfileAndKpg) {
+  auto subReport = [this](size_t i) {
+    fw::setBatchMode(true);
+    const std::string file = su::CPATHTMP + "SVOD" + std::to_string(i + 1) + ".TXT";
+    fw::VIEWDOC("t", file, {}, fw::setprnBlock(), 4, rp::form4SubReports().at(i));
+    fw::setBatchMode(false);
+    const std::string bytes = readBytes(tmpFile("SVOD" + std::to_string(i + 1) + ".TXT"));
+    fw::PDELFILEOUT(file);
+    return bytes;
+  };
+  rp::DialogValues v = values(1);
+  v.profil = 1;
+  expectGolden("form4_poly_prof.txt", run(v));
+  v = values(2);
+  v.profil = 1;
+  run(v);
+  expectGolden("form4_hosp_prof.txt", subReport(0));
+  ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
+  setFields("VED", {{"KPG_SLUCH", plat::Value(5)}});
+  v.profil = 4;
+  run(v);
+  const std::string kpg = subReport(0);
+  expectGolden("form4_hosp_kpg.txt", kpg);
+  EXPECT_NE(plat::text::toUtf8(kpg).find("|5.Акушерство"_utf8), std::string::npos) << plat::text::toUtf8(kpg);
+  expectGolden("form4_hosp_kpg5.txt", subReport(4));
+}
+
+}  // namespace
+}  // namespace rptest
