@@ -62,8 +62,8 @@ struct Order {
 };
 
 // Upper-case field name -> 1-based position, the look-up a check makes for nearly every field it
-// reads: an open-addressed table of a power-of-two number of slots, at most a quarter full, hashed with
-// FNV-1a (names are a few bytes), so a look-up is one short hash, one or two probes and a compare.
+// reads: an open-addressed table of a power-of-two number of slots, at most a quarter full, hashed
+// with FNV-1a (names are a few bytes), so a look-up is one short hash, a probe or two and a compare.
 // Of equal names the first added is kept, as the first field of that name is the one found.
 class FieldNames {
  public:
