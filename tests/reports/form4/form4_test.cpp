@@ -589,3 +589,40 @@ TEST_F(Form4, GroupingsByProfileAndKpg) {
 
 }  // namespace
 }  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// The MES tariff option of the modernisation programme: full tariffs keep the MES row with a
+// federal part, territorial ones the row without it; "Нет" to the models merges the models of a
+// MES into one row.
+TEST_F(Form4Variants, MesTariffAndModels) {
+  ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
+  setFields("VED", {{"MES_ID", plat::Value(7)}, {"MODEL_ID", plat::Value(1)}, {"SUMMA_FF", plat::Value(600.0)},
+                    {"SUMMA_TF", plat::Value(400.0)}});
+  ASSERT_TRUE(onVed(14, 2002));
+  setFields("VED", {{"MES_ID", plat::Value(8)}, {"SUMMA_TF", plat::Value(250.0)}});
+  struct Case {
+    int tarmes;
+    bool full, territorial;
+  } cases[] = {{1, true, false}, {2, false, true}, {3, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tarmes);
+    rp::DialogValues v = values(2);
+    v.vidtar = 2;
+    v.tarmes = c.tarmes;
+    const std::string u = plat::text::toUtf8(run(v));
+    EXPECT_EQ(u.find("|600.00|400.00|1000.00|") != std::string::npos, c.full) << u;
+    EXPECT_EQ(u.find("|250.00|250.00|") != std::string::npos, c.territorial) << u;
+  }
+  // Models disclosed (the batch answer) name the row with its model; "Нет" drops it.
+  rp::DialogValues v = values(2);
+  v.vidtar = 2;
+  const std::string disclosed = plat::text::toUtf8(run(v));
+  EXPECT_NE(disclosed.find("| 7 (модель  1)"_utf8), std::string::npos) << disclosed;
+  const std::string merged = plat::text::toUtf8(run(v, "Esc Esc Right Enter"));
+  EXPECT_NE(merged.find("| 7                  |"), std::string::npos) << merged;
+}
+
+}  // namespace
+}  // namespace rptest
