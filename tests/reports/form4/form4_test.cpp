@@ -626,3 +626,30 @@ TEST_F(Form4Variants, MesTariffAndModels) {
 
 }  // namespace
 }  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// The oracle of the outpatient volume form: the "Итого" visits, appeals and indexed sum of the
+// totals line are those the register's rows of MO 101 in March at places 1 and 2 add up to.
+TEST_F(Form4, VolumeFormAgreesWithTheRegister) {
+  double visits = 0, appeals = 0, indexed = 0;
+  auto& ved = area("VED");
+  for (ved.goTop(); !ved.eof(); ved.skip()) {
+    const int place = int(ved.get("PLACE").number());
+    if (ved.get("NPPLPU").number() != 101 || ved.get("MONTH").number() != 3 || (place != 1 && place != 2)) continue;
+    if (ved.get("OBR_VIS").number() == 1) {
+      appeals += ved.get("VISIT").number();
+      continue;
+    }
+    visits += ved.get("VISIT").number();
+    indexed += ved.get("SUM_K").number();
+  }
+  const std::string out = run(values(17));
+  auto n = [](double v, int w, int d) { return plat::formatNumber(v, w, d); };
+  const std::string totals = n(visits, 6, 0) + " " + n(appeals, 6, 0) + " " + n(indexed, 7, 2);
+  EXPECT_NE(out.find(totals), std::string::npos) << totals << "\n" << plat::text::toUtf8(out);
+}
+
+}  // namespace
+}  // namespace rptest
