@@ -653,3 +653,25 @@ TEST_F(Form4, VolumeFormAgreesWithTheRegister) {
 
 }  // namespace
 }  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// A resubmitted 24-hour row counted back (volumes 1, "Да" to the repeated volumes, a later month)
+// subtracts its care days and care sums with the rest of its values.
+TEST_F(Form4, CareSumsCarryTheSign) {
+  ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
+  setFields("VED", {{"PR_NOV", plat::Value(2)}, {"OVER_MZ", plat::Value(0)}, {"BED_CARE", plat::Value(2)},
+                    {"SUMMA_CARE", plat::Value(100.0)}, {"SUM_CARE_K", plat::Value(110.0)}});
+  rp::DialogValues v = values(2, 2, 3);
+  v.vidmz = 1;
+  run(v, "Esc Left Enter");
+  ASSERT_EQ(rp::form4SubReports().size(), 5u);
+  const std::string u = plat::text::toUtf8(joined(rp::form4SubReports()[0]));
+  // Care days -2, care indexed sum -110.00 (the care sum column is dropped without both sums), and
+  // "Итого" the indexed sum with the care sum: -99110.00.
+  for (const char* cell : {"   -2", "-110.00", "-99110.00"}) EXPECT_NE(u.find(cell), std::string::npos) << cell << u;
+}
+
+}  // namespace
+}  // namespace rptest
