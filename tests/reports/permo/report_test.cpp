@@ -426,5 +426,26 @@ TEST_F(PerMoReport, PensionersText) {
             "Сообщение|Нет данных за Март 2024г.| по МО: МО БЕТА|"
             "(по пол-ке по застрах.нераб.пенсионерам, фин-ние ч/з Гранит-Полис)"_utf8);
 }
+
+// Insurers disclosed through the dialog: the menu of places, an item's text in the viewer, and no
+// report file left afterwards.
+TEST_F(PerMoReport, MenuThroughTheDialog) {
+  rp::savePerMoValues(values(1), 2024);
+  onLpu(101);
+  su::MYPLACE = 1;
+  su::NSETMONTH = 3;
+  std::vector<std::string> screens;
+  con.keyboard().setHotKey(plat::con::K_F11, [&](int) { screens.push_back(screen()); });
+  keys("PgDn Enter F11 Down Enter F11 Esc Esc");
+  rp::SVODLPU();
+  ASSERT_EQ(screens.size(), 2u);
+  for (std::string_view item : {"Поликлиника"_cp, "На дому"_cp, "Стоматология"_cp})
+    EXPECT_TRUE(sutest::contains(screens[0], item)) << plat::text::toUtf8(std::string(item));
+  EXPECT_TRUE(sutest::contains(screens[1], "(по пол-ке, всех, в разрезе СМП)"_cp)) << plat::text::toUtf8(screens[1]);
+  EXPECT_TRUE(sutest::contains(screens[1], "На дому"_cp));
+  EXPECT_TRUE(con.scriptEmpty());
+  for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP"))
+    EXPECT_NE(plat::text::upper(e.path().filename().string()).rfind("SVOD", 0), 0u) << e.path();
+}
 }  // namespace
 }  // namespace rptest
