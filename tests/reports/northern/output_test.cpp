@@ -58,6 +58,7 @@ class StatementTablesOnFile : public NorthernInstall {
     v.nbeg = 1;
     v.nend = 1;
     v.vid = kind;
+    v.vidrazr = 0;  // all MOs, as the dialog of the statement sets it
     fw::setBatchMode(true);
     rp::MAKEDOC(v);
     fw::setBatchMode(false);
@@ -121,7 +122,7 @@ TEST_F(StatementTablesOnFile, TerritoryAndAllTerritoriesGiveFourTables) {
 // python3-dbfread on the body work table: each record's COL fields, between bars.
 std::string dbfBody(const std::string& path) {
   const std::string cmd = "/usr/bin/python3 -c \"import dbfread,sys\nt=dbfread.DBF(sys.argv[1],encoding='cp866')\n"
-                          "for r in t:\n print('|'+'|'.join(r[f] for f in t.field_names)+'|')\" '" +
+                          "for r in t:\n print('|'+'|'.join(r[f.name].ljust(f.length) for f in t.fields)+'|')\" '" +
                           path + "' 2>&1";
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -160,8 +161,11 @@ TEST_F(StatementTablesOnFile, OneInsurerAndItsContracts) {
   captureOnF12();
   struct {
     const char* menuKeys;
-    const char* titleTail;
-  } cases[] = {{"Enter", "(в разрезе СМО/МО)|(по СМО БЕТА)"}, {"Down Down Enter", "(по договору БЕТА)"}};
+    const char* title;
+    std::vector<const char*> present, absent;
+    const char* visits;  // the first number of the totals line
+  } cases[] = {{"Enter", "(по СМО БЕТА)", {"1300.00", "10200.00", "-БЕТА (раб,СМП всех СМО)"}, {"АСТРА", "ЯСЕНЬ"}, "12"},
+               {"Down Down Enter", "(по договору БЕТА)", {"9900.00"}, {"-БЕТА (раб,СМП всех СМО)", "АСТРА"}, "10"}};
   for (const auto& c : cases) {
     captured.clear();
     kept.clear();
@@ -170,7 +174,8 @@ TEST_F(StatementTablesOnFile, OneInsurerAndItsContracts) {
     v.typ = 1;
     v.nbeg = v.nend = 1;
     v.vid = 1;
-    keys(std::string("Enter Right Enter F12 Enter F12 ") + c.menuKeys + " F12 Esc");
+    v.vidrazr = 0;
+    keys(std::string("Enter Right Enter F12 Down Enter F12 ") + c.menuKeys + " F12 Esc");
     rp::MAKEDOC(v);
     EXPECT_TRUE(con.scriptEmpty());
     const std::vector<std::string>& items = rp::statementOutputSeam().items;
@@ -180,19 +185,27 @@ TEST_F(StatementTablesOnFile, OneInsurerAndItsContracts) {
     EXPECT_EQ(U(items[2]), "БЕТА"_utf8);
     ASSERT_EQ(kept.size(), 1u);
     const std::string text = U(kept[0]);
-    EXPECT_NE(text.find(c.titleTail), std::string::npos) << text;
+    EXPECT_NE(text.find("(в разрезе СМО/МО)"_utf8), std::string::npos) << text;
+    EXPECT_NE(text.find(c.title), std::string::npos) << text;
+    for (const char* p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+    for (const char* a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+    const size_t total = text.find("ИТОГО :"_utf8);
+    ASSERT_NE(total, std::string::npos);
+    EXPECT_EQ(plat::tokens(text.substr(total + std::string("ИТОГО :"_utf8).size(), 20), " ").front(),
+              c.visits);
   }
 }
 
-// F6 of the MO browse, item 3, the kind "вся МП", January, "~Создание", Enter at each question:
-// the viewer; F5 saves the file as "k14", F9 prints it to lpt1 mapped to a file; the scope of the
-// territory offers the menu of four tables; no report file is left.
+// F6 of the MO browse on Поликлиника №1, item 3, the kind "вся МП", January, "~Создание", Enter at
+// each question: the viewer; F5 saves the file as "k14", F9 prints it to lpt1 mapped to a file; no
+// report file or work table is left.
 TEST_F(StatementTablesOnFile, AllCareThroughTheBrowseToTheViewer) {
   NEEDS_MAPS();
   const std::string lpt = (root / "lpt1.bin").string();
   plat::config::setValue("printers", "lpt1", "file:" + lpt);
   captureOnF12();
-  keys("F6 Enter Down 1 Enter 1 Enter Down Space Space Space Space Space PgDn Enter Enter F12 F5 Ctrl+Y \"k14\" Enter Enter F9 F10 Esc Esc");
+  keys("Down F6 Enter Down 1 Enter 1 Enter Down Space Space Space Space Space PgDn Enter Enter F12 F5 Ctrl+Y \"k14\" Enter "
+       "Enter F9 F10 Esc Esc");
   su::moBrowse(20, std::string("Северная"_cp));
   EXPECT_TRUE(con.scriptEmpty());
   ASSERT_GE(captured.size(), 1u);
@@ -205,17 +218,22 @@ TEST_F(StatementTablesOnFile, AllCareThroughTheBrowseToTheViewer) {
   EXPECT_TRUE(saved == on + golden + off) << U(saved);
   EXPECT_EQ(readBytes(lpt), saved);
   noReportFiles();
-  // The territory: the menu of the four tables.
-  captured.clear();
-  keys("F6 Enter Down 1 Enter 1 Enter Space PgDn Enter Enter Enter F12 Esc Esc");
+  for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP" / "TABL3")) ADD_FAILURE() << e.path();
+}
+
+// The polyclinic statement of the territory from the browse: the menu of the four tables.
+TEST_F(StatementTablesOnFile, TerritoryThroughTheBrowseOffersFourTables) {
+  NEEDS_MAPS();
+  captureOnF12();
+  keys("Down F6 Enter Down 1 Enter 1 Enter Space PgDn Enter Enter Enter F12 Esc Esc");
   su::moBrowse(20, std::string("Северная"_cp));
+  EXPECT_TRUE(con.scriptEmpty());
   ASSERT_GE(captured.size(), 1u);
   for (const char* tail : {"(МО/догов.СМО)", "(догов.СМО/МО)", "(догов.СМО)", "(МО)"})
     EXPECT_NE(U(captured.back()).find("Сводная справка об оплате мед.услуг по пол-ке"_utf8 + std::string(tail)),
               std::string::npos)
         << tail << "\n" << U(captured.back());
   noReportFiles();
-  for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP" / "TABL3")) ADD_FAILURE() << e.path();
 }
 
 // The body work table of the MO's polyclinic statement, read by python3-dbfread before the
