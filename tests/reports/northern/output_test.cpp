@@ -111,8 +111,8 @@ TEST_F(StatementTablesOnFile, TerritoryAndAllTerritoriesGiveFourTables) {
       expectGolden("svod10_k1_scope" + std::to_string(scope) + "_" + std::to_string(k + 1) + ".txt", kept[k]);
     const std::vector<std::string>& items = rp::statementOutputSeam().items;
     ASSERT_EQ(items.size(), 4u);
-    const char* tails1[] = {"(МО/догов.СМО)", "(догов.СМО/МО)", "(догов.СМО)    ", "(МО)          "};
-    const char* tails2[] = {"(тер/догов.СМО)", "(догов.СМО/тер)", "(догов.СМО)    ", "(тер)          "};
+    const char* tails1[] = {"(МО/догов.СМО)"_utf8, "(догов.СМО/МО)"_utf8, "(догов.СМО)    "_utf8, "(МО)          "_utf8};
+    const char* tails2[] = {"(тер/догов.СМО)"_utf8, "(догов.СМО/тер)"_utf8, "(догов.СМО)    "_utf8, "(тер)          "_utf8};
     for (size_t k = 0; k < 4; ++k) EXPECT_EQ(U(items[k]), prefix + (scope == 1 ? tails1 : tails2)[k]) << k;
   }
   noReportFiles();
@@ -164,8 +164,8 @@ TEST_F(StatementTablesOnFile, OneInsurerAndItsContracts) {
     const char* title;
     std::vector<const char*> present, absent;
     const char* visits;  // the first number of the totals line
-  } cases[] = {{"Enter", "(по СМО БЕТА)", {"1300.00", "10200.00", "-БЕТА (раб,СМП всех СМО)"}, {"АСТРА", "ЯСЕНЬ"}, "12"},
-               {"Down Down Enter", "(по договору БЕТА)", {"9900.00"}, {"-БЕТА (раб,СМП всех СМО)", "АСТРА"}, "10"}};
+  } cases[] = {{"Enter", "(по СМО БЕТА)"_utf8, {"1300.00", "10200.00", "-БЕТА (раб,СМП всех СМО)"_utf8}, {"АСТРА"_utf8, "ЯСЕНЬ"_utf8}, "12"},
+               {"Down Down Enter", "(по договору БЕТА)"_utf8, {"9900.00"}, {"-БЕТА (раб,СМП всех СМО)"_utf8, "АСТРА"_utf8}, "10"}};
   for (const auto& c : cases) {
     captured.clear();
     kept.clear();
@@ -229,7 +229,7 @@ TEST_F(StatementTablesOnFile, TerritoryThroughTheBrowseOffersFourTables) {
   su::moBrowse(20, std::string("Северная"_cp));
   EXPECT_TRUE(con.scriptEmpty());
   ASSERT_GE(captured.size(), 1u);
-  for (const char* tail : {"(МО/догов.СМО)", "(догов.СМО/МО)", "(догов.СМО)", "(МО)"})
+  for (const char* tail : {"(МО/догов.СМО)"_utf8, "(догов.СМО/МО)"_utf8, "(догов.СМО)"_utf8, "(МО)"_utf8})
     EXPECT_NE(U(captured.back()).find("Сводная справка об оплате мед.услуг по пол-ке"_utf8 + std::string(tail)),
               std::string::npos)
         << tail << "\n" << U(captured.back());
