@@ -400,5 +400,31 @@ TEST_F(PerMoReport, F8OfTheRegisterScreenThroughTheViewer) {
   for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP"))
     EXPECT_NE(plat::text::upper(e.path().filename().string()).rfind("SVOD", 0), 0u) << e.path();
 }
+
+// The pensioners' subsidy: only insured rows flagged "P", the text under its own three lines.
+TEST_F(PerMoReport, PensionersText) {
+  ASSERT_TRUE(onVed(1, 1001, 3, 101, "Л"_cp));
+  setFields("VED", {{"PENS", plat::Value("P")}});
+  auto v = values();
+  v.payment = 2;
+  const auto o = build(101, 1, 3, v);
+  ASSERT_TRUE(o.text) << plat::text::toUtf8(o.message);
+  const std::string t = utf8(*o.text);
+  const auto l = lines(t);
+  ASSERT_GE(l.size(), 5u);
+  EXPECT_EQ(l[0], "Отчет по МО : МО АЛЬФА"_utf8);
+  EXPECT_EQ(l[1], "Период времени: Март 2024 г."_utf8);
+  EXPECT_EQ(l[2], "(по пол-ке по застрах.нераб.пенсионерам, фин-ние ч/з Гранит-Полис)"_utf8);
+  EXPECT_EQ(l[3], "");
+  EXPECT_EQ(l[4], "Поликлиника"_utf8);
+  EXPECT_NE(t.find("|ТЕРАПЕВТ                 |взр|100|   10|1100.00|"_utf8), std::string::npos) << t;
+  EXPECT_EQ(t.find("ПЕДИАТР"_utf8), std::string::npos);  // uninsured
+  EXPECT_EQ(t.find("На дому"_utf8), std::string::npos);  // no flagged row there
+  // Without flagged rows of the MO: the message of the subsidy.
+  const auto none = build(102, 1, 3, v);
+  EXPECT_EQ(plat::text::toUtf8(none.message),
+            "Сообщение|Нет данных за Март 2024г.| по МО: МО БЕТА|"
+            "(по пол-ке по застрах.нераб.пенсионерам, фин-ние ч/з Гранит-Полис)"_utf8);
+}
 }  // namespace
 }  // namespace rptest
