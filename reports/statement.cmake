@@ -6,8 +6,10 @@ target_sources(reports PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/stmtsources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/svod10.cpp
   ${CMAKE_CURRENT_LIST_DIR}/polycols.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/hospcols.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/hospcols.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stmtmaps.cpp)
 target_link_libraries(reports PUBLIC checks recvcore)
 rvmo_report_unit(reports svod10)
 rvmo_report_unit(reports polycols)
 rvmo_report_unit(reports hospcols)
+rvmo_report_unit(reports stmtmaps)

@@ -98,6 +98,9 @@ struct EngineRun {
   int executor = -1;           // executor MO code or -1
   int sign = 1;                // -1: a resubmitted volume taken back
   bool payment = true, care = false;  // the two volume flags
+  // Hospital: the money of the ordinary round-the-clock cases of each part (1, 2), which the
+  // finishing of the years before 2010 and 2012 rounds against.
+  double ordinaryCare[2] = {0, 0};
   std::string suffix;          // "1" or ""
   std::string NSMOFIN;         // the row's FinancingCode of the population
   bool identified = false;     // the row is identified earlier care (goes into `AIDENT` too)
@@ -111,6 +114,7 @@ struct MapCall {
   int statementKind = 0, engineKind = 0, subset = 0, userSubset = 0, part = 1, attachMode = 1;
   int year = 0, month = 0;
   bool paraclinic = false, additional = false;
+  int channel = kMainChannel, paidBy = 1;
 };
 
 // The period result of one MO of the consolidated statement, after its months: the three
@@ -147,6 +151,15 @@ struct StatementHooks {
   // `PFILLMASSTAC` hospital general subsets, `PFILLMASALL` the all-kinds rows of kinds 10, 14).
   std::function<void(const StatementRow& from, StatementRow& to, const MapCall&)> PFILLMASPOL,
       PFILLMASSTAC, PFILLMASALL;
+  // The finishing of the older years (filled by the statements of earlier years; while one is
+  // empty, a statement of a working year before 2013 is not built):
+  // the methodology list of the run's MO and month (`FMETODIKA`, caller form 9);
+  std::function<std::vector<std::vector<double>>(EngineRun&)> FMETODIKA;
+  // the 5 % surcharge of a polyclinic part with that list and the 1-based row "-1" (0 none);
+  std::function<void(EngineRun&, int part, const std::vector<std::vector<double>>& list, int unidentified)>
+      PMETOD2013;
+  // the finishing of identified earlier care: `AIDENT` part `part` (1 or 2) of the run's kind.
+  std::function<void(EngineRun&, int part)> PFILLIDENT;
   // The output: the print rows of one MO after its months, and the hand-over of the statement
   // (see reports/svod10.hpp).
   std::function<void(const MoStatement&)> moPrintRows;
