@@ -144,7 +144,7 @@ bool askQuestions(Run& r, YearRegisterBack& back) {
     r.insurer = GETSMO(0);
     if (r.insurer == 0) return false;
   }
-  if (k == 2 && a.vidtar == 2 && !a.viewspec) ask(S("Модели по МЭС раскрывать ?"_cp), 1, 1);
+  if (k == 2 && a.vidtar == 2 && !a.viewspec) r.mesModels = ask(S("Модели по МЭС раскрывать ?"_cp), 1, 1);
   r.dispExams = r.dispResearch = false;
   if (k == 11 || k == 12) {
     const bool apmp = (k == 11 && r.closing > "201905") || (k == 12 && y >= 2020);
@@ -340,10 +340,14 @@ void populations(Run& r, const std::function<void(const std::string& suffix)>& t
 
 void accumulate(Run& r, const std::string& suffix) {
   const int k = r.a.vid;
-  if (k == 1) f4::polyclinicRow(r, suffix);
+  if (k == 1 && r.a.vidtar == 2) f4::modernisationRow(r, suffix);
+  else if (k == 1) f4::polyclinicRow(r, suffix);
+  else if (k == 17 || k == 18) f4::volSumRow(r, suffix);
   else if (k == 11 || k == 12) f4::dispensaryRow(r, suffix);
   else if (k == 13) f4::volumeRow(r, suffix);
   else if (k == 2) f4::hospitalRow(r, suffix, r.vc);
+  else if (k == 15 && (r.group == 2 || f4::highTechSubset(r.a.vidstac))) f4::hospitalRow(r, suffix, r.vc);
+  else if (k == 15) f4::polyclinicRow(r, suffix);
 }
 
 // ---- step 7: the main loop ------------------------------------------------------------------------
@@ -412,10 +416,32 @@ void output(Run& r) {
     case 11: text.lines.push_back(S("Диспансеризация"_cp)); break;
     case 12: text.lines.push_back(S("Медицинские осмотры"_cp)); break;
     case 13: text.lines.push_back(S("Объемы МП"_cp)); break;
+    case 15: text.lines.push_back(S("Дневные стационары всех типов"_cp)); break;
     default: break;
   }
   auto money = [](double v) { return plat::formatNumber(v, 15, 2); };
-  if (a.vid == 1) {
+  const std::string caption = a.profil <= 3 ? S("Профиль коек"_cp) : a.profil == 4 ? S("KПГ"_cp) : S("KПГ/КСГ"_cp);
+  auto hospitalFooter = [&] {
+    if (r.nlenline == 0) return;
+    for (const std::string& l : f4::hospitalFooter(r)) text.lines.push_back(l);
+  };
+  if (a.vid == 1 && a.vidtar == 2) {
+    f4::printModernisation(r);
+  } else if (a.vid == 17 || a.vid == 18) {
+    f4::printVolSum(r);
+  } else if (a.vid == 15 && f4::highTechSubset(a.vidstac)) {
+    f4::STACHMP(r, r.list2, 3);
+  } else if (a.vid == 15) {
+    f4::printDayAll(r, caption);
+  } else if (a.vid == 2 && f4::highTechSubset(a.vidstac)) {
+    f4::STACHMP(r, r.list1, 1);
+    f4::STACHMP(r, r.list2, 2);
+    f4::STACHMP(r, r.list3, 3);
+    hospitalFooter();
+  } else if (a.vid == 2 && a.vidtar == 2) {
+    f4::STACMDR(r);
+    hospitalFooter();
+  } else if (a.vid == 1) {
     f4::printPolyclinic(r);
     if (r.nlenline != 0) {
       text.lines.push_back("  ");
@@ -450,11 +476,6 @@ void output(Run& r) {
   for (fw::ReportRecord& t : r.subTexts) pad(t);
 }
 
-bool laidOut(const Form4Args& a) {
-  if (a.vid == 2)
-    return a.vidtar != 2 && a.vidstac != 2 && a.vidstac != 7 && a.vidstac != 8 && a.vidrazr != 2;
-  return a.vid == 1 || a.vid == 3 || a.vid == 11 || a.vid == 12 || a.vid == 13;
-}
 
 std::vector<fw::ReportRecord>& lastSubReports() {
   static std::vector<fw::ReportRecord> texts;
@@ -494,10 +515,6 @@ const std::vector<fw::ReportRecord>& form4SubReports() { return lastSubReports()
 
 bool buildForm4(const Form4Args& args) {
   lastSubReports().clear();
-  if (!laidOut(args)) {
-    su::reportNotAvailable();
-    return false;
-  }
   Run r;
   r.a = args;
   r.year = su::yearutil::workingYear();

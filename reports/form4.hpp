@@ -15,10 +15,9 @@
 //   - with the out-of-town register chosen `VED` is the year register again on every way out;
 //     `VED` ends on order 1 and `LPU` on order 2;
 //   - the hospital kind gives five sub-report texts offered in a menu (files SVOD1.TXT to
-//     SVOD5.TXT);
-//   - kinds and options whose sections this build does not lay out (day hospitals of all types,
-//     the volume-and-sum forms, the hospital's high-tech subsets, its modernisation programme and
-//     its breakdown by settlement) show "Отчет в этой версии программы еще не формируется".
+//     SVOD5.TXT), except its high-tech subsets and the modernisation programme, which are one text;
+//   - with the breakdown by settlement each hospital row is followed by its settlement rows as
+//     text, so every totals line counts the rows once.
 #pragma once
 
 #include <optional>
@@ -57,7 +56,7 @@ struct Form4Args {
 Form4Args form4Args(const DialogValues& v);
 
 // Builds the report text into `settings().text` (questions, walk, sections); false when the
-// operator left the insurer choice with Esc or the kind is not laid out (nothing to show).
+// operator left the insurer choice with Esc (nothing to show).
 bool buildForm4(const Form4Args& a);
 // The hospital sub-reports of the last build (empty for other kinds or without hospital rows), in
 // the order of their menu.

@@ -17,6 +17,7 @@
 #include "reports/form4rows.hpp"
 #include "reports/shared.hpp"
 #include "startup/globals.hpp"
+#include "startup/lookups.hpp"
 
 namespace rp::f4 {
 
@@ -44,7 +45,15 @@ Hosp hospMeasures(const Run& r, const std::string& sx, const rc::VolumeCount& vc
   const bool mes0 = vi("MES_ID") == 0;
   const bool volume = vc.counts && (paid != 1 || mes0) && (paid != 4 || mes0);
   db::WorkArea& ved = area("VED");
-  if (paid == 6 || paid == 8 || paid == 2) return h;
+  if (paid == 6 || paid == 8) return h;
+  if (paid == 2) {
+    // The modernisation programme: volumes of MES rows; its sums are the federal and territorial parts.
+    h.count = m("VED", "VISIT", sx) * sign;
+    h.bedDays = m("VED", "BED_DAY", sx) * sign;
+    h.statCount = m("VED", "VISIT_STAT", sx) * sign;
+    h.statBeds = m("VED", "BED_STAT", sx) * sign;
+    return h;
+  }
   if (volume) {
     h.count = (detail != 3 ? m("VED", "VISIT", sx) : 0) * sign;
     h.bedDays = (detail != 3 ? m("VED", "BED_DAY", sx) : 0) * sign;
@@ -97,8 +106,10 @@ bool aboveBaseRow() {
   return (vi("OVER_BASE") >= 2 && vi("DETAIL") != 3) || vi("FIN_SRC") == 3;
 }
 
+}  // namespace
+
 // The KPG row of a KSG row under grouping 5 (the same key but the KPG's caption).
-std::vector<std::pair<int, Value>> kpgKey(const Run& r, const std::vector<std::pair<int, Value>>& key) {
+Key kpgKey(const Run& r, const Key& key) {
   const std::string name = key[0].second.text();
   const int kpg = int(plat::parseNumber(plat::substr(name, 1, 3)));
   const int ym = int(plat::parseNumber(r.yearMonth));
@@ -106,28 +117,200 @@ std::vector<std::pair<int, Value>> kpgKey(const Run& r, const std::vector<std::p
   k[0].second = Value(rc::FSEEKKSG(vtext("VED", "PURPOSE"), kpg, 0, plat::Date::fromYmd(ym / 100, ym % 100, 1), 1));
   return k;
 }
-bool hasKsgPart(const Run& r, const std::vector<std::pair<int, Value>>& key) {
+bool hasKsgPart(const Run& r, const Key& key) {
   return r.a.profil == 5 && !plat::alltrim(plat::substr(key[0].second.text(), 5, 6)).empty();
+}
+
+bool highTechSubset(int subset) { return subset == 2 || subset == 7 || subset == 8; }
+
+fw::ReportRow& settlementRow(fw::ReportRow& owner, int detailCell, size_t cells, int nameCell) {
+  const su::CityCode city = su::SEEKCITY1(vtext("VED", "CODCITY"));
+  const std::string number = plat::formatNumber(double(city.code), 4, 0);
+  if (owner.size() < size_t(detailCell)) owner.resize(size_t(detailCell), Value(0.0));
+  Value& list = owner[size_t(detailCell - 1)];
+  if (!list.isArray()) list = Value::array();
+  for (Value& v : list.items()) {
+    plat::Array& d = v.items();
+    if (d.back().isText() && d.back().text() == number) return d;
+  }
+  plat::Array d(cells, Value(0.0));
+  d[size_t(nameCell - 1)] = Value("-" + plat::substr(city.name, 1, 20));
+  d.push_back(Value(number));  // the settlement's key, after the printed cells
+  list.items().push_back(Value::array(std::move(d)));
+  return list.items().back().items();
+}
+
+namespace {
+
+// A new high-tech row's captions from `HMP` (empty texts when the kind is missing there).
+void fillHighTech(const Run& r, fw::ReportRow& w) {
+  for (int c : {1, 2, 3, 4, 5, 17, 18}) w[size_t(c - 1)] = Value(std::string());
+  db::WorkArea* hmp = su::workspace().find("HMP");
+  if (!hmp || hmp->orderCount() < 1) return;
+  db::PositionGuard keep(*hmp);
+  hmp->setOrder(1);
+  if (!hmp->seekKey(plat::formatNumber(vi("HMP_ID"), 4, 0))) return;
+  const std::string kind = hmp->get("VID_HMP").text();
+  const int method = int(hmp->get("METOD_HMP").number());
+  w[0] = Value(kind);
+  w[1] = Value(su::SEEKVID_HMP(kind, r.yearMonth));
+  w[2] = Value(su::SEEKMOD_HMP(int(hmp->get("MODEL_HMP").number()), r.yearMonth));
+  w[3] = Value(su::SEEKLECH_HMP(int(measure("HMP", "VID_LECH")), r.yearMonth));
+  w[4] = Value(su::SEEKMET_HMP(method, kind, r.yearMonth));
+  w[16] = Value(plat::formatNumber(method, 10, 0));
+  plat::Date on = area("VED").get("DATE_LECH").date();
+  if (on.empty()) on = plat::Date::fromYmd(r.year, r.month, 1);
+  w[17] = Value(su::SEEKHMP_P17(int(hmp->get("HMP_P17_ID").number()), on));
+}
+
+// A high-tech row: 24-hour rows into the first list, reanimation into the second, day rows into
+// the third (day hospitals of all types: every row into the second).
+void highTechRow(Run& r, const Hosp& h, const std::string& sx) {
+  const int place = vi("PLACE");
+  const std::string u = plat::rtrim(vtext("VED", "PURPOSE"));
+  const bool K = u == S("К"_cp);
+  Rows* list = nullptr;
+  double first = h.statCount;
+  if (r.a.vid == 15) list = &r.list2;
+  else if (K && (place == 5 || place == 15 || place == 9)) list = &r.list1, first = h.count;
+  else if (K && (place == 4 || place == 14)) list = &r.list2;
+  else if (u == S("Д"_cp)) list = &r.list3;
+  else return;
+  const size_t before = list->size();
+  fw::ReportRow& w = row(*list, 19, {{16, Value(double(vi("HMP_ID")))}});
+  if (list->size() != before) fillHighTech(r, w);
+  auto feed = [&](fw::ReportRow& x) {
+    add(x, 6, first);
+    add(x, 7, h.statBeds);
+    add(x, 8, h.indexed);
+    add(x, 11, h.careDays);
+    if (r.addFin) {
+      add(x, 12, m("VED", "TAR1_S", sx) * r.sign);
+      if (aboveBaseRow()) {
+        add(x, 13, first);
+        add(x, 14, h.statBeds);
+        add(x, 15, h.indexed);
+      }
+    }
+  };
+  feed(w);
+  if (r.a.vidrazr == 2 && r.a.vid == 2) feed(settlementRow(w, 19, 18, 2));
+  r.nsum1 = plat::text::FROUND_(r.nsum1 + h.sum, 2);
+  r.nsum2 = plat::text::FROUND_(r.nsum2 + h.indexed, 2);
+}
+
+// A row of the modernisation programme: MES rows of the 24-hour hospital and of reanimation.
+void mesRow(Run& r, const Hosp& h, const std::string& sx) {
+  const int place = vi("PLACE");
+  const double federal = m("VED", "SUMMA_FF", sx), territorial = m("VED", "SUMMA_TF", sx);
+  if ((r.a.tarmes == 1 && federal == 0) || (r.a.tarmes == 2 && federal != 0)) return;
+  const int mes = vi("MES_ID"), model = r.mesModels ? vi("MODEL_ID") : 0;
+  Value name(0.0), type(0.0);
+  if (r.a.viewspec) {
+    name = Value(plat::alltrim(vtext("DOC", "NAME")));
+    type = Value(measure("DOC", "TYPED") != 0 ? S("дет"_cp) : S("взр"_cp));
+  }
+  const bool day24 = place == 5 || place == 15 || place == 9;
+  if (!day24 && place != 4 && place != 14) return;
+  const size_t cells = day24 ? 13 : 15;
+  const int mesCell = day24 ? 11 : 13, detailCell = day24 ? 13 : 15;
+  Rows& list = day24 ? r.list1 : r.list2;
+  const size_t before = list.size();
+  fw::ReportRow& w = row(list, cells, {{1, name}, {2, type}, {mesCell, Value(double(mes))}, {mesCell + 1, Value(double(model))}});
+  if (list.size() != before) w[2] = Value(su::SEEKMES(mes, model));
+  auto feed = [&](fw::ReportRow& x) {
+    add(x, 4, day24 ? h.count : h.bedDays);
+    add(x, 5, day24 ? h.statBeds : h.count);
+    add(x, 6, federal);
+    add(x, 7, territorial);
+    add(x, 8, federal + territorial);
+    if (!day24) {
+      add(x, 11, h.statCount);
+      add(x, 12, h.statBeds);
+    }
+  };
+  feed(w);
+  if (r.a.vidrazr == 2) feed(settlementRow(w, detailCell, size_t(detailCell - 1), 3));
+  // The footer's sums: the programme pays by the federal and territorial parts.
+  r.nsum1 = plat::text::FROUND_(r.nsum1 + federal + territorial, 2);
+  r.nsum2 = plat::text::FROUND_(r.nsum2 + federal + territorial, 2);
+}
+
+// Day hospitals of all types, a hospital's day row (second list) or dialysis row.
+void dayAllHospital(Run& r, const Hosp& h, const std::string& sx, const Key& key) {
+  if (plat::rtrim(vtext("VED", "PURPOSE")) != S("Д"_cp)) return;
+  if (vi("KSG_SLUCH") == 0 && vi("HMP_ID") == 0 && docHas("DIAL")) {
+    double s = h.serviceSum;
+    if ((r.a.vidstac == 0 || r.a.vidstac == 3) && !area("VED").get("DATE_TAR_D").date().empty())
+      s += m("VED", "SUM_DOP", sx) * r.sign;
+    dayAllDialysis(r, key, 7, h.bedDays, h.serviceDays, s, vi("DETAIL") == 3 && h.dialKind == 1);
+    return;
+  }
+  const int over = vi("OVER_BASE");
+  auto feed = [&](fw::ReportRow& w) {
+    for (int first : {12, 16}) {
+      add(w, first, h.bedDays);
+      add(w, first + 1, h.statBeds);
+      add(w, first + 2, h.sum);
+      add(w, first + 3, h.indexed);
+    }
+    add(w, 21, h.serviceDays);
+    add(w, 22, h.serviceSum);
+    if ((over == 4 && vi("DETAIL") != 3) || over == 10 || over == 12) {
+      add(w, 28, h.bedDays);
+      add(w, 29, h.statBeds);
+      add(w, 30, h.indexed);
+    }
+  };
+  feed(row(r.list2, 30, key));
+  if (hasKsgPart(r, key)) feed(row(r.list2, 30, kpgKey(r, key)));
 }
 
 }  // namespace
 
+bool hospitalVolume(const Run& r, const std::string& sx, const rc::VolumeCount& vc, double& count, double& bedDays) {
+  if (vi("MES_ID") != 0 && vi("BED_CARE") == 0 && vi("BED_CARE1") == 0 && r.a.vidtar == 1) return false;
+  if (r.a.vidtar == 2 && vi("MES_ID") == 0) return false;
+  const Hosp h = hospMeasures(r, sx, vc);
+  if (!hospAccepted(r, h)) return false;
+  count = h.count;
+  bedDays = h.bedDays;
+  return true;
+}
+
 void hospitalRow(Run& r, const std::string& sx, const rc::VolumeCount& vc) {
   if (vi("MES_ID") != 0 && vi("BED_CARE") == 0 && vi("BED_CARE1") == 0 && r.a.vidtar == 1) return;
+  if (r.a.vidtar == 2 && vi("MES_ID") == 0) return;
   const Hosp h = hospMeasures(r, sx, vc);
   if (!hospAccepted(r, h)) return;
   const int g = r.a.profil, place = vi("PLACE");
+  const std::string u = plat::rtrim(vtext("VED", "PURPOSE"));
+  const bool K = u == S("К"_cp);
+  if (highTechSubset(r.a.vidstac)) {
+    highTechRow(r, h, sx);
+    return;
+  }
+  if (r.a.vidtar == 2) {
+    if (K) mesRow(r, h, sx);
+    return;
+  }
   const bool dialArg = h.dialKind != 0 ? true : r.dialysis;
   const std::string name = FDOCNAME(g, "VED", false, r.a.vidlongR < 12, r.yearMonth, dialArg);
   std::vector<std::pair<int, Value>> key = {{1, Value(name)}, {2, FTYPED(g, "VED", r.dialysis)},
                                             {3, Value(double(percent(r, false)))}};
-  const std::string u = plat::rtrim(vtext("VED", "PURPOSE"));
-  const bool K = u == S("К"_cp);
+  // Breakdown by settlement: the row's detail row (same cells) in its list's detail cell.
+  const bool bySettlement = r.a.vidrazr == 2 && r.a.vid == 2;
   auto feedBoth = [&](Rows& list, size_t cells, std::vector<std::pair<int, Value>> k,
-                      const std::function<void(fw::ReportRow&)>& feed) {
-    feed(row(list, cells, k));
-    if (hasKsgPart(r, k)) feed(row(list, cells, kpgKey(r, k)));
+                      const std::function<void(fw::ReportRow&)>& feed, int detailCell, const std::vector<int>& less) {
+    for (const Key& kk : hasKsgPart(r, k) ? std::vector<Key>{k, kpgKey(r, k)} : std::vector<Key>{k}) {
+      enter(r, list, cells, kk, less, feed);
+      if (bySettlement && !skipOwnEntry(r)) feed(settlementRow(row(list, cells, kk), detailCell, size_t(detailCell - 1), 1));
+    }
   };
+  if (r.a.vid == 15) {
+    dayAllHospital(r, h, sx, key);
+    return;
+  }
   if (K && (place == 5 || place == 15 || place == 9)) {
     const int k = place == 9 ? 11 : 0;
     auto key24 = key;
@@ -158,7 +341,7 @@ void hospitalRow(Run& r, const std::string& sx, const rc::VolumeCount& vc) {
           add(w, 41, h.indexed);
         }
       }
-    });
+    }, 43, {4 + k, 5 + k, 6 + k, 7 + k, 23, 24, 25, 26, 31, 32, 33, 36, 37});
     if (place == 9) r.secondGroup = true;
     else r.firstGroup = true;
     if (h.careIndexed != 0) r.careFlag = true;
@@ -183,7 +366,7 @@ void hospitalRow(Run& r, const std::string& sx, const rc::VolumeCount& vc) {
           add(w, 22, h.statBeds);
         }
       }
-    });
+    }, 23, {4, 5, 6, 7, 15, 16});
     r.bedDayCounter += h.count;
   } else if (u == S("Д"_cp)) {
     if (vi("KSG_SLUCH") == 0 && vi("HMP_ID") == 0 && docHas("DIAL")) {
@@ -207,21 +390,35 @@ void hospitalRow(Run& r, const std::string& sx, const rc::VolumeCount& vc) {
       }
       return;
     }
-    feedBoth(r.list3, 17, key, [&](fw::ReportRow& w) {
+    bool detail = false;  // the settlement rows take cells 4-9 only
+    fw::ReportRow* own = nullptr;
+    auto dayFeed = [&](fw::ReportRow& w) {
       add(w, 4, h.bedDays);
       add(w, 5, h.statBeds);
       add(w, 6, h.sum);
       add(w, 7, h.indexed);
-      if (r.a.vidstac == 3) r.bedDayCounter += h.serviceDays;
-      else add(w, 8, h.serviceDays);
+      if (r.a.vidstac == 3) {
+        if (!detail) r.bedDayCounter += h.serviceDays;
+      } else {
+        add(w, 8, h.serviceDays);
+      }
       add(w, 9, h.serviceSum);
       const int over = vi("OVER_BASE");
-      if (r.addFin && ((over == 4 && vi("DETAIL") != 3) || over == 10 || over == 12)) {
+      if (!detail && r.addFin && ((over == 4 && vi("DETAIL") != 3) || over == 10 || over == 12)) {
         add(w, 15, h.bedDays);
         add(w, 16, h.statBeds);
         add(w, 17, h.indexed);
       }
-    });
+    };
+    for (const Key& k : hasKsgPart(r, key) ? std::vector<Key>{key, kpgKey(r, key)} : std::vector<Key>{key}) {
+      detail = false;
+      enter(r, r.list3, 17, k, {4, 5, 6, 7}, dayFeed);
+      own = &row(r.list3, 17, k);
+      if (bySettlement && !skipOwnEntry(r)) {
+        detail = true;
+        dayFeed(settlementRow(*own, 18, 17, 1));
+      }
+    }
     r.bedDayCounter += h.count;
   } else {
     return;
@@ -296,19 +493,45 @@ Rows merged(const Run& r, const std::function<bool(const fw::ReportRow&)>& take)
       plat::con::console().writeLine(plat::substr(src[0].text(), 1, 48));
     }
     for (int c : mask) add(w, c, at(src, c));
+    // Their settlement rows merge by the settlement's number.
+    if (src.size() < 43 || !src[42].isArray()) continue;
+    if (!w[42].isArray()) w[42] = Value::array();
+    for (const Value& d : src[42].items()) {
+      const plat::Array& from = d.items();
+      plat::Array* into = nullptr;
+      for (Value& e : w[42].items())
+        if (e.items().back().text() == from.back().text()) into = &e.items();
+      if (!into) {
+        plat::Array fresh(from.size(), Value(0.0));
+        fresh[0] = from[0];
+        fresh.back() = from.back();
+        w[42].items().push_back(Value::array(std::move(fresh)));
+        into = &w[42].items().back().items();
+      }
+      for (int c : mask) add(*into, c, at(from, c));
+    }
   }
   return out;
 }
 
+// Applies `averages` to each row and to its settlement rows in `detailCell`.
+void withDetails(Rows& rows, int detailCell, const std::function<void(fw::ReportRow&)>& averages) {
+  for (fw::ReportRow& w : rows) {
+    averages(w);
+    if (w.size() >= size_t(detailCell) && w[size_t(detailCell - 1)].isArray())
+      for (Value& d : w[size_t(detailCell - 1)].items()) averages(d.items());
+  }
+}
+
 void STACKS(Run& r, fw::ReportRecord* texts, const std::string& caption) {
   const bool both = r.firstGroup && r.secondGroup;
-  for (fw::ReportRow& w : r.list1) {
+  withDetails(r.list1, 43, [&](fw::ReportRow& w) {
     if (!r.careFlag) w[35] = w[36] = Value(0.0);
     if (!both)
       for (int c = 23; c <= 30; ++c) w[size_t(c - 1)] = Value(0.0);
     if (!r.bothSums)
       for (int c : {6, 17, 25, 32, 36}) w[size_t(c - 1)] = Value(0.0);
-  }
+  });
   const std::string sumH = S("Сумма"_cp);
   const std::string perTreated = S("Ст-ть 1|пролеч."_cp), perDay = S("Ст-ть 1|к/дня|(стат)"_cp);
   const bool bs = r.bothSums;
@@ -369,7 +592,7 @@ void STACKS(Run& r, fw::ReportRecord* texts, const std::string& caption) {
       if (r.a.profil != 0 || at(w, 3) == 100) return false;
       return at(w, 42) == (t == 1 ? 0 : 1);
     });
-    for (fw::ReportRow& w : rows) {
+    withDetails(rows, 43, [](fw::ReportRow& w) {
       w[9] = Value(ratio(at(w, 6), at(w, 4)));
       w[10] = Value(ratio(at(w, 7), at(w, 4)));
       w[11] = Value(ratio(at(w, 6), at(w, 5)));
@@ -383,10 +606,11 @@ void STACKS(Run& r, fw::ReportRecord* texts, const std::string& caption) {
       }
       w[33] = Value(ratio(at(w, 32), at(w, 31)));
       w[34] = Value(ratio(at(w, 33), at(w, 31)));
-    }
+    });
     sortRows(rows, r.a.profil == 2);
     std::vector<fw::ReportColumn> c = cols();
     if (r.a.profil == 4 || r.a.profil == 5) PNAMEKPG(rows, c, r.a.profil);
+    if (r.a.vidrazr == 2) rows = FSV4E_1(rows, c, 43);
     if (tableInto(r, texts[t], titles[t], upper, lower, c, rows)) PFOOTTAB(texts[t], footer(r));
     else noData(texts[t], titles[t].substr(2));
   }
@@ -395,14 +619,14 @@ void STACKS(Run& r, fw::ReportRecord* texts, const std::string& caption) {
 void STACREAN(Run& r, fw::ReportRecord& text, const std::string& caption) {
   Rows rows = r.list2;
   const bool bs = r.bothSums;
-  for (fw::ReportRow& w : rows) {
+  withDetails(rows, 23, [&](fw::ReportRow& w) {
     if (!bs) w[5] = Value(0.0);
     w[9] = Value(ratio(at(w, 6), at(w, 4)));
     w[10] = Value(ratio(at(w, 7), at(w, 4)));
     w[11] = Value(ratio(at(w, 6), at(w, 5)));
     w[12] = Value(ratio(at(w, 7), at(w, 5)));
     w[13] = Value(ratio(at(w, 9), at(w, 8)));
-  }
+  });
   sortRows(rows, r.a.profil == 2);
   const int g = r.a.profil;
   const std::string perTreated = S("Ст-ть 1|пролеч."_cp), perDay = S("Ст-ть 1|к/дня"_cp);
@@ -438,6 +662,7 @@ void STACREAN(Run& r, fw::ReportRecord& text, const std::string& caption) {
     upper.push_back({perDay, {12, 13}});
   }
   if (r.a.profil == 4 || r.a.profil == 5) PNAMEKPG(rows, c, r.a.profil);
+  if (r.a.vidrazr == 2) rows = FSV4E_1(rows, c, 23);
   if (tableInto(r, text, S(" |Реанимация"_cp), upper, {}, c, rows)) PFOOTTAB(text, footer(r));
   else noData(text, S("Реанимация"_cp), true);
 }
@@ -446,7 +671,8 @@ void STACDS(Run& r, fw::ReportRecord& text, const std::string& caption) {
   Rows rows = r.list3;
   const bool bs = r.bothSums;
   double t4 = 0, t8 = 0;
-  for (fw::ReportRow& w : rows) {
+  for (fw::ReportRow& w : rows) t4 += at(w, 4), t8 += at(w, 8);
+  withDetails(rows, 18, [&](fw::ReportRow& w) {
     if (!bs) w[5] = Value(0.0);
     if (at(w, 4) != 0) {
       w[9] = Value(ratio(at(w, 6), at(w, 4)));
@@ -463,9 +689,7 @@ void STACDS(Run& r, fw::ReportRecord& text, const std::string& caption) {
         w[12] = Value(ratio(at(w, 7), at(w, 8)));
       }
     }
-    t4 += at(w, 4);
-    t8 += at(w, 8);
-  }
+  });
   sortRows(rows, r.a.profil == 2);
   const int g = r.a.profil;
   std::vector<fw::ReportColumn> c = {C(caption, 40), typeCol(g), pctCol(g), N(S("Кол-во"_cp), 7, 0),
@@ -490,6 +714,7 @@ void STACDS(Run& r, fw::ReportRecord& text, const std::string& caption) {
   upper.push_back({S("В т.ч. за услуги|диализа"_cp), {8, 9}});
   upper.push_back({S("В т.ч.|из средств|МБТ субъекта|сверх БП ОМС"_cp), {15, 16, 17}});
   if (r.a.profil == 4 || r.a.profil == 5) PNAMEKPG(rows, c, r.a.profil);
+  if (r.a.vidrazr == 2) rows = FSV4E_1(rows, c, 18);
   const bool wrote = tableInto(r, text, S(" |Стационар дневного пребывания"_cp), upper, {}, c, rows);
   bool dial = false;
   if (!r.dial2.empty()) {
@@ -518,6 +743,8 @@ void STACDS(Run& r, fw::ReportRecord& text, const std::string& caption) {
 }
 
 }  // namespace
+
+std::vector<std::string> hospitalFooter(const Run& r) { return footer(r); }
 
 bool printHospital(Run& r) {
   if (r.list1.empty() && r.list2.empty() && r.list3.empty() && r.dial2.empty()) return false;

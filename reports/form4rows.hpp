@@ -32,6 +32,7 @@ struct Run {
   bool bothSums = false;       // sums without index shown
   bool dispExams = false;      // specialists' examinations listed
   bool dispResearch = false;   // investigations included
+  bool mesModels = true;       // the patient models of a MES shown apart
   int insurer = 0;             // the chosen insurer (0 all)
   std::string repeatedNote;    // the title note of repeated volumes
   int nlenline = 0;
@@ -62,6 +63,7 @@ bool docHas(std::string_view token);
 // Finds the row whose key cells equal `key` (cell number → value) or appends a row of `cells`
 // cells (numbers 0, the key cells set); → the row.
 fw::ReportRow& row(Rows& list, size_t cells, const std::vector<std::pair<int, plat::Value>>& key);
+using Key = std::vector<std::pair<int, plat::Value>>;
 void add(fw::ReportRow& r, int cell, double v);
 double at(const fw::ReportRow& r, int cell);
 // The quotient to 2 decimals, 0 for a zero denominator.
@@ -79,8 +81,29 @@ void table(Run& r, const std::string& title, std::vector<fw::HeadingGroup> upper
 // Sorts rows by the name upper-cased and padded to 50, the type (unless `withoutType`), the percent.
 void sortRows(Rows& rows, bool withoutType = false);
 
+// Identified earlier care (years with `LIDENT`): with source 3 and financing 2 a row whose care
+// was given in an earlier month (`DATE_LECH` filled) is not added to its own row; with financing 2
+// or 3 such a row of an earlier month of the period is also subtracted ("less" cells).
+bool skipOwnEntry(const Run& r);
+bool identifiedEarlier(const Run& r);
+// Feeds the row of `key` (appended with `cells` cells when missing) and applies the identified
+// earlier rule: the `less` cells of the row's entry are subtracted from that row.
+void enter(Run& r, Rows& list, size_t cells, const Key& key, const std::vector<int>& less,
+           const std::function<void(fw::ReportRow&)>& feed);
+
 // The payment percent of cell 3 (polyclinic rules when `poly`).
 int percent(const Run& r, bool poly);
+
+// The polyclinic measures of the current `VED` row for a population suffix.
+struct Poly {
+  double count = 0, serviceDays = 0, bedDays = 0, sum = 0, indexed = 0, serviceSum = 0, addTariff = 0,
+         units = 0;
+  bool visitSum = false;
+  int dialKind = 0;
+};
+Poly polyMeasures(const Run& r, const std::string& suffix);
+// The polyclinic row acceptance by year.
+bool accepted(const Run& r, const Poly& p);
 
 // Sections.
 void polyclinicRow(Run& r, const std::string& suffix);
@@ -94,6 +117,42 @@ void volumeRows(Run& r);
 void volumeRow(Run& r, const std::string& suffix);
 void printVolumes(Run& r);
 void hospitalRow(Run& r, const std::string& suffix, const rc::VolumeCount& vc);
+// The hospital measures of a row after the hospital row acceptance: its count and bed-days;
+// false when the row is not taken.
+bool hospitalVolume(const Run& r, const std::string& suffix, const rc::VolumeCount& vc, double& count,
+                    double& bedDays);
+// Grouping 5: whether a row name has a KSG part, and the key of its KPG row (same key, the KPG's
+// caption at the first day of the month).
+bool hasKsgPart(const Run& r, const Key& key);
+Key kpgKey(const Run& r, const Key& key);
+// The subsets of high-tech care (2, 7, 8).
+bool highTechSubset(int subset);
+// The detail row of the current row's settlement in the detail cell of `owner` (appended with
+// `cells` zero cells and "-" + the settlement's name in `nameCell`); the settlement's number in 4
+// places is kept after the printed cells.
+fw::ReportRow& settlementRow(fw::ReportRow& owner, int detailCell, size_t cells, int nameCell);
+// Flattens rows with their detail rows (breakdown by settlement): each row, cut to the columns, is
+// followed by its detail rows sorted by name, whose cells from `firstNumeric` on become text
+// (empty for 0). The rows' names are written to the console.
+Rows FSV4E_1(const Rows& rows, const std::vector<fw::ReportColumn>& columns, int detailCell, int nameCell = 1,
+             int firstNumeric = 4);
+// The hospital footer lines (`AFOOT`).
+std::vector<std::string> hospitalFooter(const Run& r);
+// The high-tech tables (`STACHMP`, mode 1 24-hour, 2 reanimation, 3 day) and the modernisation
+// programme's MES tables (`STACMDR`), into the form's text.
+void STACHMP(Run& r, Rows list, int mode);
+void STACMDR(Run& r);
+// Day hospitals of all types: a polyclinic row (place 6) and a dialysis row of either group
+// (`first` 4 for the polyclinic's cells, 7 for the hospital's; `twice` adds the text row).
+void dayAllPolyclinic(Run& r, const Poly& p, const Key& key);
+void dayAllDialysis(Run& r, const Key& key, int first, double cases, double services, double sum, bool twice);
+void printDayAll(Run& r, const std::string& caption);
+// The volume-and-sum forms of outpatient (kind 17) and dental care (kind 18).
+void volSumRow(Run& r, const std::string& suffix);
+void printVolSum(Run& r);
+// The modernisation programme's outpatient table.
+void modernisationRow(Run& r, const std::string& suffix);
+void printModernisation(Run& r);
 // Fills the five hospital sub-reports from the form's text so far and adds the footer to the form's
 // text; false when no hospital list has rows.
 bool printHospital(Run& r);

@@ -142,6 +142,28 @@ void sortRows(Rows& rows, bool withoutType) {
   });
 }
 
+bool skipOwnEntry(const Run& r) {
+  return settings().lident && r.a.vidoth == 3 && r.a.vidfin == 2 && !area("VED").get("DATE_LECH").date().empty();
+}
+
+bool identifiedEarlier(const Run& r) {
+  const ReportSettings& s = settings();
+  if (!s.lident || r.a.vidoth != 3 || (r.a.vidfin != 2 && r.a.vidfin != 3) || r.month == 1) return false;
+  const plat::Date on = area("VED").get("DATE_LECH").date();
+  if (on.empty()) return false;
+  return !(on < plat::Date::fromYmd(r.year, s.nbeg, 1)) && !(plat::Date::fromYmd(r.year, r.month - 1, 1) < on);
+}
+
+void enter(Run& r, Rows& list, size_t cells, const Key& key, const std::vector<int>& less,
+           const std::function<void(fw::ReportRow&)>& feed) {
+  if (!skipOwnEntry(r)) feed(row(list, cells, key));
+  if (!identifiedEarlier(r)) return;
+  fw::ReportRow entry(cells, Value(0.0));
+  feed(entry);
+  fw::ReportRow& w = row(list, cells, key);
+  for (int c : less) add(w, c, -at(entry, c));
+}
+
 int percent(const Run& r, bool poly) {
   if (r.a.profil != 0) return 0;
   const int pr = vi("PR");
@@ -160,15 +182,6 @@ int percent(const Run& r, bool poly) {
 }
 
 // ---- polyclinic measures and lists ---------------------------------------------------------------
-
-namespace {
-
-struct Poly {
-  double count = 0, serviceDays = 0, bedDays = 0, sum = 0, indexed = 0, serviceSum = 0, addTariff = 0,
-         units = 0;
-  bool visitSum = false;
-  int dialKind = 0;
-};
 
 Poly polyMeasures(const Run& r, const std::string& sx) {
   Poly p;
@@ -222,8 +235,10 @@ bool accepted(const Run& r, const Poly& p) {
   return p.sum != 0 || (r.a.vidtar == 3 && p.count != 0);
 }
 
+namespace {
+
 void outpatient(Run& r, const Poly& p, const std::vector<std::pair<int, Value>>& key) {
-  fw::ReportRow& w = row(r.list1, 48, key);
+  enter(r, r.list1, 48, key, {4, 5, 6, 7, 14, 15, 16, 17, 18, 19}, [&](fw::ReportRow& w) {
   const int place = vi("PLACE"), detail = vi("DETAIL"), dt = vi("DISP_TYP"), obr = vi("OBR_VIS");
   const std::string u = plat::rtrim(vtext("VED", "PURPOSE"));
   const bool L = u == S("Л"_cp), P = u == S("П"_cp), appeal = obr == 1;
@@ -283,6 +298,7 @@ void outpatient(Run& r, const Poly& p, const std::vector<std::pair<int, Value>>&
     if (appeal) add(w, 45, c);
     else add(w, 46, ix);
   }
+  });
 }
 
 void dayHospital(Run& r, const Poly& p, const std::vector<std::pair<int, Value>>& key) {
@@ -306,7 +322,8 @@ void dayHospital(Run& r, const Poly& p, const std::vector<std::pair<int, Value>>
       add(w, 29, p.indexed);
     }
   };
-  feed(row(r.list2, 29, key));
+  static const std::vector<int> less = {4, 5, 6, 7, 10, 11, 12, 13, 16, 17, 18, 19};
+  enter(r, r.list2, 29, key, less, feed);
   // In grouping 5 a KSG row also feeds the KPG row of its type and percent.
   const std::string name = key[0].second.text();
   if (r.a.profil == 5 && !plat::alltrim(plat::substr(name, 5, 6)).empty()) {
@@ -314,12 +331,12 @@ void dayHospital(Run& r, const Poly& p, const std::vector<std::pair<int, Value>>
     const int ym = int(plat::parseNumber(r.yearMonth));
     const std::string kpgName =
         rc::FSEEKKSG(vtext("VED", "PURPOSE"), kpg, 0, plat::Date::fromYmd(ym / 100, ym % 100, 1), 1);
-    feed(row(r.list2, 29, {{1, Value(kpgName)}, key[1], key[2]}));
+    enter(r, r.list2, 29, {{1, Value(kpgName)}, key[1], key[2]}, less, feed);
   }
 }
 
 void dental(Run& r, const Poly& p, const std::vector<std::pair<int, Value>>& key) {
-  fw::ReportRow& w = row(r.list3, 23, key);
+  enter(r, r.list3, 23, key, {4, 7, 10}, [&](fw::ReportRow& w) {
   const int dt = vi("DISP_TYP"), over = vi("OVER_BASE");
   if (vi("OBR_VIS") == 1) {
     add(w, 15, p.count);
@@ -345,6 +362,7 @@ void dental(Run& r, const Poly& p, const std::vector<std::pair<int, Value>>& key
   }
   if (over == 8) add(w, 18, p.count);
   add(w, 23, p.addTariff);
+  });
 }
 
 void dialysisList(Run& r, Rows& list, const Poly& p, const std::vector<std::pair<int, Value>>& key,
@@ -376,6 +394,10 @@ void polyclinicRow(Run& r, const std::string& suffix) {
   const Value type = FTYPED(g, "VED", r.dialysis);
   const Value pct(double(percent(r, true)));
   std::vector<std::pair<int, Value>> key = {{1, Value(name)}, {2, type}, {3, pct}};
+  if (r.a.vid == 15) {
+    dayAllPolyclinic(r, p, key);
+    return;
+  }
   const bool dial = docHas("DIAL");
   if (place == 1 && dial) dialysisList(r, r.dial1, p, key, false);
   else if (place == 6 && dial && vi("KSG_SLUCH") == 0) dialysisList(r, r.dial2, p, key, true);
@@ -387,8 +409,10 @@ void polyclinicRow(Run& r, const std::string& suffix) {
   else if (place == 7) dental(r, p, key);
   else return;
   if (vi("OBR_VIS") != 1) {
-    r.nsum1 = plat::text::FROUND_(r.nsum1 + p.sum, 2);
-    r.nsum2 = plat::text::FROUND_(r.nsum2 + p.indexed, 2);
+    // The running totals take the own entry and lose an identified earlier one.
+    const int times = (skipOwnEntry(r) ? 0 : 1) - (identifiedEarlier(r) ? 1 : 0);
+    r.nsum1 = plat::text::FROUND_(r.nsum1 + times * p.sum, 2);
+    r.nsum2 = plat::text::FROUND_(r.nsum2 + times * p.indexed, 2);
   }
 }
 
@@ -822,6 +846,61 @@ void dispensaryRows(Run& r) {
   }
 }
 
+namespace {
+
+// The payment percent of a dispensarisation detail row: the row's, or 100/80 by who was paid.
+int dispensaryPercent(const Run& r) {
+  const int pr = vi("PR");
+  if (pr != 0) return pr;
+  const int dt = vi("DISP_TYP");
+  if (plat::rtrim(vtext("VED", "KVAL")) == S("В"_cp) || docHas("{KVAL=Ф}"_cp) || docHas("{DETAIL") ||
+      vi("DISP_OPLAT") == 1 || dt == 1 || dt >= 8 || (dt == 3 && r.year >= 2018))
+    return 100;
+  return 80;
+}
+
+// The detail rows by speciality (second list) of a dispensarisation row, shown with the
+// specialists' examinations.
+void dispensaryDetail(Run& r, double count, double sum, double visitSum) {
+  const int dt = vi("DISP_TYP"), detail = vi("DETAIL"), level = vi("DISP_LEVEL"), oplat = vi("DISP_OPLAT");
+  const bool deepFirst = dt == 9 && level == 1;
+  const std::string name = "  " + FDOCNAME();
+  const Value type = FTYPED();
+  const Value pct(double(dispensaryPercent(r)));
+  const double child = dt == 1 || dt == 3 || dt >= 8 ? 0 : 1;
+  const double extra = deepFirst ? double(1 - oplat) : 0;
+  const int col = detail == 0 ? 4 : 5;
+  const bool visitRow = detail == 1;
+  auto detailRow = [&](const std::string& n, double students, double extraFlag, int column) -> fw::ReportRow& {
+    const size_t before = r.list2.size();
+    fw::ReportRow& w = row(r.list2, 15,
+                           {{1, Value(n)}, {2, type}, {3, pct}, {10, Value(double(dt))}, {11, Value(double(level))},
+                            {12, Value(students)}, {14, Value(child)}, {15, Value(extraFlag)}});
+    if (r.list2.size() != before) {
+      w[8] = Value(true);
+      w[12] = Value(double(column));
+    }
+    return w;
+  };
+  fw::ReportRow& w = detailRow(name, 0, extra, col);
+  add(w, col, count);
+  if (sum != 0 && (!visitRow || r.dispResearch))
+    add(w, 6, detail == 0 && dt == 9 && visitSum != 0 ? visitSum : sum);
+  if ((dt == 1 || dt == 3) && plat::rtrim(vtext("VED", "PENS")) == "S") {
+    fw::ReportRow& st = detailRow(name, 1, extra, col);
+    add(st, col, count);
+    if (visitSum != 0 && (sum == 0 || visitRow)) add(st, 6, r.dispResearch ? sum : visitSum);
+  }
+  if (r.dispResearch && deepFirst && oplat == 0 && detail == 0) {
+    const size_t cut = name.find(S(" (с доп."_cp));
+    fw::ReportRow& ex = detailRow(" " + name.substr(0, cut), 0, 1, 5);
+    add(ex, 5, count);
+    add(ex, 6, sum);
+  }
+}
+
+}  // namespace
+
 void dispensaryRow(Run& r, const std::string& sx) {
   const int k = r.a.vid, dt = vi("DISP_TYP"), detail = vi("DETAIL"), level = vi("DISP_LEVEL");
   if (k == 11 ? !(dt == 1 || dt == 2 || dt >= 7) : !(dt >= 3 && dt <= 6)) return;
@@ -862,12 +941,27 @@ void dispensaryRow(Run& r, const std::string& sx) {
       feed(stageRow + (dt - 3));
     }
   }
+  if (r.dispExams && (detail <= 1 || r.dispResearch)) dispensaryDetail(r, count, sum, visitSum);
 }
 
 void printDispensary(Run& r) {
   Rows rows;
   for (const fw::ReportRow& w : r.list1)
     if (at(w, 4) != 0) rows.push_back(w);
+  if (r.dispExams) {
+    // The fixed rows lose their type and percent; the detail rows join them in order.
+    for (fw::ReportRow& w : rows) w[1] = w[2] = Value(std::string());
+    rows.insert(rows.end(), r.list2.begin(), r.list2.end());
+    auto text = [](const fw::ReportRow& w, int c) { return w[size_t(c - 1)].isText() ? w[size_t(c - 1)].text() : ""; };
+    auto key = [&](const fw::ReportRow& w) {
+      const std::string name = plat::padr(plat::text::upper(w[0].text()), 50);
+      const std::string tail = name + text(w, 2) + plat::formatNumber(at(w, 3), 3, 0);
+      auto n = [&](int c, int width) { return plat::formatNumber(at(w, c), width, 0); };
+      return r.a.vid == 11 ? n(10, 2) + n(12, 1) + n(11, 1) + n(15, 1) + n(13, 1) + tail
+                           : n(14, 1) + n(12, 1) + n(11, 1) + n(10, 2) + n(13, 1) + tail;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const fw::ReportRow& a, const fw::ReportRow& b) { return key(a) < key(b); });
+  }
   if (rows.empty()) return;
   for (fw::ReportRow& w : rows) {
     w[6] = Value(ratio(at(w, 6), at(w, 4)));
@@ -875,7 +969,7 @@ void printDispensary(Run& r) {
   }
   std::vector<fw::ReportColumn> cols = {
       C(S("Вид "_cp) + (r.a.vid == 11 ? S("диспансеризации"_cp) : S("мед.осмотров"_cp)), 40),
-      pctColumn(1), pctColumn(1), N(S("Кол-во|случ."_cp), 6, 0), N(S("Кол-во|посещ."_cp), 6, 0),
+      pctColumn(r.dispExams ? 0 : 1), pctColumn(r.dispExams ? 0 : 1), N(S("Кол-во|случ."_cp), 6, 0), N(S("Кол-во|посещ."_cp), 6, 0),
       N(S("Сумма,|руб."_cp), 6, 2), R(S("1 случай"_cp), 8, 6, 4), R(S("1 посещ."_cp), 8, 6, 5)};
   cols[1].heading = S("Тип"_cp);
   Rows out;
@@ -925,9 +1019,8 @@ void volumeRow(Run& r, const std::string& sx) {
     else if (place == 6 && u == S("Н"_cp)) rowNo = 8, cell = 4;
     if (rowNo) add(r.list1[size_t(rowNo - 1)], cell, p.count);
   } else if (r.group == 2) {
-    const double count = detail == 3 ? 0 : m("VED", "VISIT", sx) * r.sign;
-    const double beds = detail == 3 ? 0 : m("VED", "BED_DAY", sx) * r.sign;
-    if (count == 0 && beds == 0) return;
+    double count = 0, beds = 0;
+    if (!hospitalVolume(r, sx, r.vc, count, beds)) return;
     if (u == S("К"_cp)) add(r.list1[9], 3, place == 4 || place == 14 ? beds : count);
     else add(r.list1[10], 4, beds);
   } else if (r.group == 4) {

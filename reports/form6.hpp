@@ -39,8 +39,9 @@ struct Form6Row {
   double norm = 0;               // n+9: the per-capita norm
   double surcharge = 0;          // n+9 of the years of the pensioners' surcharge, kept apart
   double normA = 0, normI = 0, normM = 0;  // n+10 .. n+12: FAP, incentive, indicative norms
-  std::string patientTerritory;  // the territory of the patient's settlement (out-of-town rows)
-  long long patientTerritoryCode = 0;
+  std::string patientTerritory;  // the territory of the patient's settlement (out-of-town and
+  long long patientTerritoryCode = 0;  // paraclinic rows; the MO's territory in the territory list)
+  std::string treated;           // identified rows: the date of the earlier care (YYYYMMDD)
 
   double& operator[](int k) { return cells[size_t(k)]; }
   double at(int k) const { return k >= 0 && size_t(k) < cells.size() ? cells[size_t(k)] : 0.0; }
@@ -99,6 +100,8 @@ std::vector<std::string> groupingNames(int context, int financing, int attachmen
 struct Form6Run {
   int kind = 1;
   std::vector<Form6Row> rows;        // the report rows
+  std::vector<Form6Row> identified;  // the identified rows (care of earlier months, 2009-2011)
+  std::vector<Form6Row> territoryRows;  // paraclinic by the patients' settlements of a territory
   Form6Layout layout;
   bool oneMo = false;
   bool extra = false;                // F
@@ -124,6 +127,18 @@ PrintedRows FILLPRNSMO(int code, int kind, std::vector<Form6Row> rows, const For
                        bool pensioners = false);
 PrintedRows FILLPRNLPU(int code, int kind, std::vector<Form6Row> rows, const Form6Layout& layout, int attachment,
                        bool perTerritory, bool oneMo, bool pensioners = false);
+
+// One row per patients' territory (`FILLILL1`); per patients' territory a header over a row per MO
+// (`FILLILL2`).
+PrintedRows FILLILL1(int kind, const std::vector<Form6Row>& rows, const Form6Layout& layout);
+PrintedRows FILLILL2(int kind, const std::vector<Form6Row>& rows, const Form6Layout& layout);
+// Per MO or territory a header over a row per contract, or per role, or per patients' territory.
+PrintedRows FILLPRN632(int kind, const std::vector<Form6Row>& rows, const Form6Layout& layout, bool byRole = false,
+                       bool byTerritory = false, bool pensioners = false);
+// The identified rows: one per month of earlier care (`FILLID622`); per contract a header over a
+// row per month (`FILLID614`).
+PrintedRows FILLID622(int kind, const std::vector<Form6Row>& rows, const Form6Layout& layout);
+PrintedRows FILLID614(int kind, const std::vector<Form6Row>& rows, const Form6Layout& layout);
 
 // Whether the additional-financing question is asked (the table of the working years).
 bool form6AdditionalAsked(const DialogValues& v, int year);

@@ -105,6 +105,7 @@ struct Engine {
   std::map<int, std::string> tokenCache;
   std::map<std::string, double> koef;  // "nKoef" + place (+ "K"/"D"), by key
   std::vector<Form6Row>* current = nullptr;
+  std::vector<Form6Row> identRows;  // the identified rows of the open MO (or territory)
   int moCode = 0;
   std::string moName, territoryName;
   int territoryCode = 0;
@@ -372,8 +373,11 @@ struct Engine {
         if (pop < 1 || pop > 2 || !counted[size_t(pop - 1)]) continue;
         const PopNames& nm = popNames(pop);
         const std::string code = ved.get(nm.smofin).text();
+        // In the identification years the care of persons identified later is read whatever
+        // its contract, for the identified list only.
+        const bool identifiedOnly = s.lident && v.vidoth == 3 && v.vidfin == 2 && lech;
         bool take = LFIN(code) && (insurerChosen == 0 || (v.vidfin == 1 && code.substr(0, 2) == str(insurerChosen, 2)));
-        if (!take) continue;
+        if (!take && !identifiedOnly) continue;
         RowInput in = readRow(ved, nm, pop, pp.place, purpose, tok, g, vc);
         Measures ms;
         if (!measuresOf(in, MeasureContext{year, kind, group, v.vidtar, v.vidstac, v.vidkoef, run.extra,
@@ -382,13 +386,65 @@ struct Engine {
                                                   (first(purpose) == "К"_cp[0] ? "K" : "D"))},
                         ms))
           continue;
-        Form6Row& row = rowFor(role, roleText, insurer, insurerName, plat::rtrim(code));
-        placeRow(row, in, ms, PlaceContext{year, kind, group, v.vidtar, v.vidstac, v.vidpf, run.extra, settings().nend, v.tarmes});
+        const PlaceContext pc{year, kind, group, v.vidtar, v.vidstac, v.vidpf, run.extra, settings().nend, v.tarmes};
+        Form6Row added;
+        added.cells.assign(size_t(n + 1), 0.0);
+        placeRow(added, in, ms, pc);
+        if (!identifiedOnly) addCells(rowFor(role, roleText, insurer, insurerName, plat::rtrim(code)), added, 1);
+        if (s.lident) identifiedCare(ved, m, role, roleText, plat::rtrim(code), in, pc, added);
         if (pensMonth && pop == 2 && num(ved, "NPPSMO") != 0 && first(ved.get("PENS").text()) == 'P' && pp.place != 6) {
           surchargeBase += ms.s1;
           run.pensioners = true;
         }
       }
+    }
+  }
+
+  static void addCells(Form6Row& row, const Form6Row& added, double sign) {
+    for (size_t k = 2; k < row.cells.size() && k < added.cells.size(); ++k) row.cells[k] += sign * added.cells[k];
+  }
+
+  // The identification years: care of earlier months given to persons identified later leaves
+  // the previous insurer's row without a contract, and the care of earlier months (source 2)
+  // goes into the identified list by month.
+  void identifiedCare(const db::WorkArea& ved, int m, const std::string& role, const std::string& roleText,
+                      const std::string& code, const RowInput& in, const PlaceContext& pc, const Form6Row& added) {
+    const ReportSettings& s = settings();
+    const plat::Date lech = ved.get("DATE_LECH").date();
+    if (lech.empty() || v.vid == 4) return;
+    if (v.vidtar != 2 && v.vidtar != 6 && v.vidfin > 1 && v.vidoth == 3 && m > 1 &&
+        plat::Date::fromYmd(year, s.nbeg, 1) <= lech && lech <= plat::Date::fromYmd(year, m - 1, 1)) {
+      int prev = num(ved, "SMO_PREV");
+      std::string prevName;
+      if (v.vidatt == 2 || (v.vidatt == 4 && year < 2013)) {
+        prev = num(ved, v.vidatt == 2 ? "NPPLPU" : "ATTACH");
+        prevName = su::SEEKTERLPU(prev);
+      } else {
+        prevName = su::SEEKSMO(prev, true);
+      }
+      addCells(rowFor(role, roleText, prev, prevName, "-1"), added, -1);
+    }
+    if (v.vidtar == 1 && v.vidoth == 2 && v.vidfin != 2) {
+      const std::string treated = lech.dtos();
+      Form6Row* row = nullptr;
+      for (Form6Row& r : identRows)
+        if (r.role == role && r.treated == treated && r.financing == code) row = &r;
+      if (!row) {
+        Form6Row r;
+        r.cells.assign(size_t(n + 1), 0.0);
+        r.name = settings().lter ? territoryName : moName;
+        r.territory = territoryName;
+        r.financing = code;
+        r.contractName = su::SEEKSMOFIN(code);
+        r.code = settings().lter ? territoryCode : moCode;
+        r.roleText = roleText;
+        r.role = role;
+        r.treated = treated;
+        identRows.push_back(std::move(r));
+        row = &identRows.back();
+      }
+      for (size_t k = 2; k < row->cells.size() && k < added.cells.size(); ++k)
+        if (added.cells[k] != 0 && identifiedCell(int(k), in, pc)) row->cells[k] += added.cells[k];
     }
   }
 
@@ -444,38 +500,130 @@ struct Engine {
       }
       const su::CityCode city = su::SEEKCITY1(par.get("CODCITY").text());
       for (int pop = s.npop1; pop <= s.npop2; ++pop) {
-        if (pop < 1 || pop > 2 || !s.apop[size_t(m - 1)][size_t(pop - 1)]) continue;
-        const PopNames& nm = popNames(pop);
-        const std::string code = par.get(nm.smofin).text();
-        if (!LFIN(code) || (insurerChosen != 0 && !(v.vidfin == 1 && code.substr(0, 2) == str(insurerChosen, 2))))
-          continue;
+        std::string code;
         ParMeasures pm;
-        pm.c = fieldNumber(par, nm.visit) * g;
-        if (pm.c == 0) continue;
-        pm.e = fieldNumber(par, nm.uet) * g;
-        double s0 = fieldNumber(par, nm.summa);
-        double add = 0;
-        if (v.vidtar == 3 || v.vidtar == 5) add += fieldNumber(par, nm.tf);
-        if (v.vidtar == 4 || v.vidtar == 5) add += fieldNumber(par, nm.sngl);
-        double s1 = (v.vidkoef >= 1 && v.vidkoef <= 3) ? FROUND_(s0 * nK, 2) : fieldNumber(par, nm.sumK);
-        s0 += add;
-        s1 += add;
-        double f = 0;
-        if (v.vidtar == 6) {
-          s1 = fieldNumber(par, nm.sngl);
-          s0 = 0;
-        } else if (v.vidtar == 2) {
-          s1 = fieldNumber(par, nm.ff);
-          f = fieldNumber(par, nm.tf);
-        }
-        if (s0 == 0 && s1 == 0 && f == 0) continue;
-        pm.s0 = s0 * g;
-        pm.s1 = s1 * g;
-        pm.f = f * g;
-        pm.stacionar = stac;
-        pm.research = plat::alltrim(par.get("RSRCH_ID").text());
+        if (!parMeasures(par, m, pop, g, nK, code, pm)) continue;
         Form6Row& row = rowFor(role, roleText, insurer, insurerName, plat::rtrim(code), city.name, city.code);
         GETMASPAR(row, pm, v.vidpar, v.vidtar);
+      }
+    }
+  }
+
+  // The tests and sums of a `PAR` row for population `pop` of month m; false when the row adds
+  // nothing for it.
+  bool parMeasures(const db::WorkArea& par, int m, int pop, double g, double nK, std::string& code,
+                   ParMeasures& pm) const {
+    const ReportSettings& s = settings();
+    if (pop < 1 || pop > 2 || !s.apop[size_t(m - 1)][size_t(pop - 1)]) return false;
+    const PopNames& nm = popNames(pop);
+    code = par.get(nm.smofin).text();
+    if (!LFIN(code) || (insurerChosen != 0 && !(v.vidfin == 1 && code.substr(0, 2) == str(insurerChosen, 2))))
+      return false;
+    pm = ParMeasures{};
+    pm.c = fieldNumber(par, nm.visit) * g;
+    if (pm.c == 0) return false;
+    pm.e = fieldNumber(par, nm.uet) * g;
+    double s0 = fieldNumber(par, nm.summa);
+    double add = 0;
+    if (v.vidtar == 3 || v.vidtar == 5) add += fieldNumber(par, nm.tf);
+    if (v.vidtar == 4 || v.vidtar == 5) add += fieldNumber(par, nm.sngl);
+    double s1 = (v.vidkoef >= 1 && v.vidkoef <= 3) ? FROUND_(s0 * nK, 2) : fieldNumber(par, nm.sumK);
+    s0 += add;
+    s1 += add;
+    double f = 0;
+    if (v.vidtar == 6) {
+      s1 = fieldNumber(par, nm.sngl);
+      s0 = 0;
+    } else if (v.vidtar == 2) {
+      s1 = fieldNumber(par, nm.ff);
+      f = fieldNumber(par, nm.tf);
+    }
+    if (s0 == 0 && s1 == 0 && f == 0) return false;
+    pm.s0 = s0 * g;
+    pm.s1 = s1 * g;
+    pm.f = f * g;
+    pm.stacionar = num(par, "STACIONAR");
+    pm.research = plat::alltrim(par.get("RSRCH_ID").text());
+    return true;
+  }
+
+  // `PPARTERLPU`: the paraclinic care of the patients of territory `territory`'s settlements, by
+  // the MO that gave it (and its territory), whichever territory the MO belongs to. Each MO's
+  // care is indexed by its own coefficients.
+  void territoryList(int territory) {
+    db::WorkArea* parArea = su::workspace().find("PAR");
+    db::WorkArea* spArea = su::workspace().find("SPIMNS");
+    if (!parArea || !spArea) return;
+    db::WorkArea& par = *parArea;
+    const ReportSettings& s = settings();
+    std::vector<std::string> codes;
+    {
+      db::WorkArea& sp = *spArea;
+      db::PositionGuard keep(sp);
+      sp.setOrder(2);
+      const std::string key = str(territory, 4);
+      const std::string regionLevel = su::homeRegion() + "000000002";
+      for (bool ok = sp.seekKey(key); ok && !sp.eof(); sp.skip()) {
+        if (sp.currentKey(2).compare(0, key.size(), key) != 0) break;
+        const std::string kod = plat::rtrim(sp.get("KOD_KL").text());
+        const std::string c = plat::padr(kod == regionLevel ? kod : kod.substr(0, std::min<size_t>(8, kod.size())), 11);
+        if (std::find(codes.begin(), codes.end(), c) == codes.end()) codes.push_back(c);
+      }
+    }
+    db::PositionGuard keepPar(par);
+    par.setOrder(3);
+    const int want = v.vidpar == su::kCovidPurpose ? 30 : v.vidpar;
+    const std::string purposeText = plat::padr(std::to_string(want), 2);
+    const int place = 10;
+    int lastTerritory = -1, koefMo = -1, koefMonth = -1;
+    for (const std::string& c : codes) {
+      for (int m = std::max(1, s.nbeg); m <= std::min(12, s.nend); ++m) {
+        const std::string key = c + str(m, 2);
+        for (bool ok = par.seekKey(key); ok && !par.eof(); par.skip()) {
+          if (par.currentKey(3).compare(0, key.size(), key) != 0) break;
+          if (par.get("PURPOSE").text() != purposeText) continue;
+          if (want == 30 && (v.vidpar == su::kCovidPurpose) != has(tokens(num(par, "NPPDOCTOR")), "{CV19PCR=1}"))
+            continue;
+          if (v.vidlpu != 2 && num(par, "STACIONAR") != v.vidlpu) continue;
+          const int overMz = num(par, "OVER_MZ");
+          if (v.vidmz == 2 ? overMz == 3 : overMz != v.vidmz) continue;
+          const int mo = num(par, "NPPLPU");
+          if (v.vidfin == 1 && !su::FINLPU(mo, m)) continue;
+          double g = 1;
+          if (!resubmittedPasses(par, m, g)) continue;
+          const su::NamedCode ter = su::SEEKTER(mo, true);
+          if (ter.code != lastTerritory) plat::con::console().writeLine(plat::substr(ter.name, 1, 48));
+          lastTerritory = ter.code;
+          if (mo != koefMo || m != koefMonth) {
+            collectKoef(mo, m, 3);
+            koefMo = mo;
+            koefMonth = m;
+          }
+          for (int pop = s.npop1; pop <= s.npop2; ++pop) {
+            std::string code;
+            ParMeasures pm;
+            if (!parMeasures(par, m, pop, g, koefOf(std::to_string(place)), code, pm)) continue;
+            Form6Row* row = nullptr;
+            for (Form6Row& r : run.territoryRows)
+              if (r.code == mo) row = &r;
+            if (!row) {
+              Form6Row r;
+              r.cells.assign(size_t(n + 1), 0.0);
+              r.name = plat::alltrim(su::SEEKLPU(mo));
+              r.territory = ter.name;
+              r.insurer = num(par, "NPPSMO");
+              r.insurerName = su::SEEKSMO(r.insurer, true);
+              r.financing = plat::rtrim(code);
+              r.contractName = su::SEEKSMOFIN(r.financing);
+              r.code = mo;
+              r.patientTerritory = ter.name;
+              r.patientTerritoryCode = ter.code;
+              run.territoryRows.push_back(std::move(r));
+              row = &run.territoryRows.back();
+            }
+            GETMASPAR(*row, pm, v.vidpar, v.vidtar);
+          }
+        }
       }
     }
   }
@@ -545,6 +693,14 @@ struct Engine {
     sortRows(rows);
     for (Form6Row& r : rows) run.rows.push_back(std::move(r));
     rows.clear();
+    std::stable_sort(identRows.begin(), identRows.end(), [](const Form6Row& a, const Form6Row& b) {
+      auto k = [](const Form6Row& r) {
+        return std::to_string(financingClass(r.financing)) + plat::padr(r.contractName, 60) + r.treated;
+      };
+      return k(a) < k(b);
+    });
+    for (Form6Row& r : identRows) run.identified.push_back(std::move(r));
+    identRows.clear();
   }
 };
 
@@ -653,6 +809,8 @@ Form6Run form6Rows(const DialogValues& given) {
   e.n = std::max(run.layout.n, int(run.layout.columns.size()));
   // 7. The MO list.
   db::WorkArea& lpu = area("LPU");
+  const bool topTerritory = !lpu.eof() && num(lpu, "NPPPREV") == 0;
+  const int startCode = lpu.eof() ? 0 : num(lpu, "NPP");
   db::PositionGuard keepLpu(lpu);
   MoList list;
   browseLevel(v.typ, [&] {
@@ -680,6 +838,8 @@ Form6Run form6Rows(const DialogValues& given) {
     if (!s.lter) e.closeRows(rows);
   }
   if (s.lter) e.closeRows(rows);
+  // 13. The paraclinic care of a top territory's own settlements.
+  if (v.vid == 3 && v.typ == 0 && topTerritory) e.territoryList(startCode);
   return run;
 }
 
@@ -692,7 +852,7 @@ void SVOD6(const DialogValues& v) {
   } restore;
   const Form6Run run = form6Rows(v);
   if (run.ended) return;
-  if (run.rows.empty()) {
+  if (run.rows.empty() && run.territoryRows.empty()) {
     fw::PMSG(S("Сообщение|Нет данных по выбранным критериям :"_cp) + FMASTITLE(run.layout.title));
     return;
   }

@@ -1,6 +1,7 @@
 // reports/form6_measures.cpp: the measures of a register row of form 6 and their cells by kind.
 #include "reports/form6_measures.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/text/literal.hpp"
@@ -701,6 +702,35 @@ void placeRow(Form6Row& row, const RowInput& r, const Measures& m, const PlaceCo
     case 12: return placeExaminations(k, r, m);
     default: return;
   }
+}
+
+bool identifiedCell(int cell, const RowInput& r, const PlaceContext& x) {
+  auto in = [cell](std::initializer_list<int> l) { return std::find(l.begin(), l.end(), cell) != l.end(); };
+  const bool hospital = x.kind == 2 || (x.kind == 15 && x.group == 2);
+  if (hospital) {
+    if (x.kind != 2 || x.subset == 9 || x.paidBy == 2) return false;
+    return in({2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 16, 18, 19, 20, 21, 23, 28, 29, 30, 31, 32, 33});
+  }
+  const int place = r.place;
+  if (x.kind == 1 || x.kind == 16 || x.kind == 15) {
+    if (x.paidBy == 2) return false;
+    const bool own = (x.kind == 1 || x.kind == 16) && in({42, 43});
+    if (place == 1 || place == 2) return own || in({11, 12, 13, 14, 15, 16, 17, 19});
+    if (place == 6) return x.kind == 1 && (own || in({23, 24, 26, 28, 29, 31}));
+    if (place == 7 || place == 3) return x.kind != 15 && (own || in({36, 37, 39}));
+    return own;
+  }
+  if (x.kind == 5) {
+    if (place == 1 || place == 2) {
+      // The appeal column a rehabilitation visit also feeds is not one of them.
+      const bool reabilVisit = r.obrVis != 1 && r.tokens.find("REABIL=2") != std::string::npos;
+      if (reabilVisit && (cell == 6 || cell == 11)) return false;
+      return in({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 39});
+    }
+    if (place == 6) return in({41, 42, 44, 45});
+    if (place == 7 || place == 3) return in({22, 23, 29, 30, 36, 37, 39});
+  }
+  return false;
 }
 
 void placeCapitation(Form6Row& row, int kind, const CapitaValues& v, const CapitaContext& x) {

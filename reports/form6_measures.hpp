@@ -73,6 +73,10 @@ struct PlaceContext {
 // Adds the measures of a register row into the cells of its row.
 void placeRow(Form6Row& row, const RowInput& r, const Measures& m, const PlaceContext& x);
 
+// Whether cell `cell` that a register row fed also goes into the identified list (the care of
+// earlier months of persons identified later, working years 2009 to 2011).
+bool identifiedCell(int cell, const RowInput& r, const PlaceContext& x);
+
 // A per-capita row's values: population P, `CNT`, norm N, sum S and the additional norms.
 struct CapitaValues {
   double P = 0, cnt = 0, N = 0, S = 0, NA = 0, NI = 0, NM = 0;

@@ -10,6 +10,7 @@
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
 #include "reports/dispatch.hpp"
+#include "recvcore/checkfn.hpp"
 #include "reports/form6.hpp"
 #include "startup/globals.hpp"
 
@@ -276,6 +277,7 @@ void printGrouped(Printer& P, int code, Rows rows, const Key& key, bool perTerri
     } else {
       printPass(P, code, range, 0);
     }
+    progressTick();
   }
   if (smo) return;
   if (perTerritory || (!oneMo && (split || code != 622))) {
@@ -339,6 +341,111 @@ PrintedRows FILLPRNLPU(int code, int kind, std::vector<Form6Row> rows, const For
                        bool perTerritory, bool oneMo, bool pensioners) {
   Printer P{layout, kind, attachment, pensioners, {}};
   printGrouped(P, code, std::move(rows), byCode, perTerritory, oneMo, false);
+  return asReportRows(P);
+}
+
+namespace {
+
+std::string territoryKey(const Form6Row& r) {
+  return std::to_string(r.patientTerritoryCode) + "|" + r.patientTerritory;
+}
+
+// Headers per `key` over sub-rows per `subKey`: between two headers an empty-text row, and each
+// header converted to text once its group is done (so that the totals leave it out).
+void headed(Printer& P, const Rows& rows, const Key& key, const Key& headName, const Key& subKey, const Key& subName,
+            bool normCells) {
+  for (const auto& [a, b] : runs(rows, 0, rows.size(), key)) {
+    if (a != 0) P.blank();
+    PRow head = P.numbers(headName(rows[a]));
+    for (size_t i = a; i < b; ++i) P.add(head, rows[i], normCells);
+    const size_t at = P.out.size();
+    P.out.push_back(head);
+    std::vector<std::string> keys;
+    for (size_t i = a; i < b; ++i)
+      if (std::find(keys.begin(), keys.end(), subKey(rows[i])) == keys.end()) keys.push_back(subKey(rows[i]));
+    for (const std::string& k : keys) {
+      PRow sub;
+      bool made = false;
+      for (size_t i = a; i < b; ++i)
+        if (subKey(rows[i]) == k) {
+          if (!made) sub = P.numbers(subName(rows[i])), made = true;
+          P.add(sub, rows[i], normCells);
+        }
+      P.out.push_back(sub);
+    }
+    P.out[at].kind = PRow::Kind::Text;
+    progressTick();
+  }
+}
+
+// The month of earlier care of an identified row: "Март, 2010г".
+std::string treatedMonth(const Form6Row& r) {
+  const std::string& d = r.treated;
+  const int month = d.size() >= 6 ? int(plat::parseNumber(d.substr(4, 2))) : 0;
+  return rc::NTOCMONTH(month) + ", " + d.substr(0, 4) + S("г"_cp);
+}
+std::string treatedKey(const Form6Row& r) { return r.treated.substr(0, 6); }
+
+}  // namespace
+
+PrintedRows FILLILL1(int kind, const std::vector<Form6Row>& rows, const Form6Layout& layout) {
+  Printer P{layout, kind, 1, false, {}};
+  for (const auto& [a, b] : runs(rows, 0, rows.size(), territoryKey)) {
+    PRow r = P.numbers(rows[a].patientTerritory);
+    for (size_t i = a; i < b; ++i) P.add(r, rows[i], false);
+    P.out.push_back(r);
+  }
+  progressTick();
+  return asReportRows(P);
+}
+
+PrintedRows FILLILL2(int kind, const std::vector<Form6Row>& rows, const Form6Layout& layout) {
+  Printer P{layout, kind, 1, false, {}};
+  headed(P, rows, territoryKey, [](const Form6Row& r) { return r.patientTerritory; }, byCode,
+         [](const Form6Row& r) { return "-" + r.name; }, false);
+  return asReportRows(P);
+}
+
+PrintedRows FILLPRN632(int kind, const std::vector<Form6Row>& rows, const Form6Layout& layout, bool byRole,
+                       bool byTerritory, bool pensioners) {
+  Printer P{layout, kind, 1, pensioners, {}};
+  Key sub = byRole ? Key([](const Form6Row& r) { return r.role; }) : byTerritory ? Key(territoryKey) : byFinancing;
+  Key label = byRole        ? Key([](const Form6Row& r) { return "-" + r.roleText; })
+              : byTerritory ? Key([](const Form6Row& r) { return "-" + r.patientTerritory; })
+                            : Key([](const Form6Row& r) { return "-" + r.contractName; });
+  headed(P, rows, byCode, [](const Form6Row& r) { return r.name; }, sub, label, true);
+  return asReportRows(P);
+}
+
+PrintedRows FILLID622(int kind, const std::vector<Form6Row>& rows, const Form6Layout& layout) {
+  Printer P{layout, kind, 1, false, {}};
+  for (const auto& [a, b] : runs(rows, 0, rows.size(), treatedKey)) {
+    PRow r = P.numbers("-" + treatedMonth(rows[a]));
+    for (size_t i = a; i < b; ++i) P.add(r, rows[i], false);
+    P.out.push_back(r);
+  }
+  progressTick();
+  return asReportRows(P);
+}
+
+PrintedRows FILLID614(int kind, const std::vector<Form6Row>& rows, const Form6Layout& layout) {
+  Printer P{layout, kind, 1, false, {}};
+  for (const auto& [a, b] : runs(rows, 0, rows.size(), byFinancing)) {
+    PRow head = P.numbers("-" + rows[a].contractName);
+    for (size_t i = a; i < b; ++i) P.add(head, rows[i], false);
+    const size_t at = P.out.size();
+    P.out.push_back(head);
+    P.blank();
+    const auto months = runs(rows, a, b, treatedKey);
+    for (const auto& [x, y] : months) {
+      PRow m = P.numbers(" " + treatedMonth(rows[x]));
+      for (size_t i = x; i < y; ++i) P.add(m, rows[i], false);
+      P.out.push_back(m);
+    }
+    // One month says it all: the contract's line only names it.
+    P.out[at].kind = months.size() == 1 ? PRow::Kind::NameOnly : PRow::Kind::Text;
+    progressTick();
+  }
   return asReportRows(P);
 }
 
@@ -409,6 +516,7 @@ PrintedRows fill626(const Form6Layout& L, int kind, const Rows& rows) {
 }
 
 void sortBy(Rows& rows, const Key& key) {
+  progressClock();
   std::stable_sort(rows.begin(), rows.end(), [&](const Form6Row& a, const Form6Row& b) { return key(a) < key(b); });
 }
 
@@ -434,6 +542,15 @@ std::vector<SvodTable> form6Tables(const Form6Run& run, int financing, int attac
       tables[2] = lpu(632, rows);
       tables[3] = lpu(633, rows);
       items = {{1, 1}, {2, 2}, {3, 3}};
+      if (!run.identified.empty()) {
+        Rows id = run.identified;
+        sortBy(id, [](const Form6Row& r) { return contractKey(r) + r.treated; });
+        tables[4] = FILLID614(vid, id, run.layout);
+        sortBy(id, [](const Form6Row& r) { return r.treated; });
+        tables[5] = FILLID622(vid, id, run.layout);
+        items.push_back({4, 4});
+        items.push_back({5, 5});
+      }
     } else {
       tables[3] = lpu(622, rows);
       Rows byContract = rows;
@@ -445,6 +562,14 @@ std::vector<SvodTable> form6Tables(const Form6Run& run, int financing, int attac
       sortBy(byInsurer, [](const Form6Row& r) { return contractKey(r) + r.role + presence(r) + upper(r.insurerName); });
       tables[4] = FILLPRNSMO(614, vid, byInsurer, run.layout, attachment, run.pensioners);
       items = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {6, 6}};
+      if (!run.identified.empty()) {
+        Rows id = run.identified;
+        sortBy(id, [](const Form6Row& r) { return contractKey(r) + r.treated; });
+        tables[5] = FILLID614(vid, id, run.layout);
+        sortBy(id, [](const Form6Row& r) { return r.treated; });
+        tables[7] = FILLID622(vid, id, run.layout);
+        items = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}};
+      }
     }
   } else if (financing == 2) {
     context = lter && !run.oneMo && !att ? 1 : 2;
@@ -485,21 +610,52 @@ std::vector<SvodTable> form6Tables(const Form6Run& run, int financing, int attac
       if (!run.oneMo && !att) items.push_back({5, 5});
     }
   }
-  const std::vector<std::string> names = groupingNames(context, financing, attachment, year);
   std::vector<SvodTable> out;
-  for (const auto& [t, nameNo] : items) {
-    auto it = tables.find(t);
-    if (it == tables.end() || size_t(nameNo) > names.size()) continue;
-    const std::string& name = names[size_t(nameNo - 1)];
+  auto make = [&](int t, const std::string& ext, const std::string& name, const std::string& title,
+                  PrintedRows printed) {
     std::vector<fw::ReportColumn> cols = run.layout.columns;
     if (!cols.empty()) cols[0].heading = S("Наименование "_cp) + name;
-    std::vector<fw::ReportRow> printed = it->second;
     SvodTable st;
     st.item = S("Сводный отчет в разрезе "_cp) + name;
-    st.fileName = "SVOD" + std::to_string(t) + ".TXT";
-    st.report = fw::MYGENER1(run.layout.title + ";" + S("( в разрезе "_cp) + name + " )", run.layout.upper,
-                             run.layout.lower, cols, printed, "");
+    st.fileName = "SVOD" + std::to_string(t) + ext;
+    st.report = fw::MYGENER1(title, run.layout.upper, run.layout.lower, cols, printed, "");
     out.push_back(std::move(st));
+  };
+  auto titled = [&](const std::string& name) { return run.layout.title + ";" + S("( в разрезе "_cp) + name + " )"; };
+  if (!rows.empty()) {
+    const std::vector<std::string> names = groupingNames(context, financing, attachment, year);
+    for (const auto& [t, nameNo] : items) {
+      auto it = tables.find(t);
+      if (it == tables.end() || size_t(nameNo) > names.size()) continue;
+      const std::string& name = names[size_t(nameNo - 1)];
+      make(t, ".TXT", name, titled(name), it->second);
+    }
+  }
+  // Paraclinic care by the patients' territories.
+  if (vid == 3 && !rows.empty()) {
+    const std::string ter = lter ? S("терр."_cp) : std::string();
+    Rows byPatients = rows;
+    sortBy(byPatients, [](const Form6Row& r) { return upper(r.patientTerritory) + "|" + upper(r.name); });
+    const std::string n1 = S("территорий пациентов"_cp);
+    make(1, ".ILL", n1, titled(n1), FILLILL1(vid, byPatients, run.layout));
+    if (lter || !run.oneMo) {
+      const std::string n2 = S("терр.пациентов, "_cp) + ter + S("МО"_cp);
+      make(2, ".ILL", n2, titled(n2), FILLILL2(vid, byPatients, run.layout));
+      Rows byMo = byPatients;
+      sortBy(byMo, [](const Form6Row& r) { return r.name + r.patientTerritory; });
+      const std::string n3 = ter + S("МО, терр.пациентов"_cp);
+      make(3, ".ILL", n3, titled(n3), FILLPRN632(vid, byMo, run.layout, false, true, run.pensioners));
+    }
+  }
+  // The paraclinic care of the territory's settlements by the MOs that gave it.
+  if (!run.territoryRows.empty()) {
+    Rows t = run.territoryRows;
+    sortBy(t, [](const Form6Row& r) { return r.patientTerritory + "|" + r.name; });
+    const std::string heading = S("территорий МО, МО"_cp);
+    const std::string name = S("терр.МО, МО (по пациентам выбр.терр.)"_cp);
+    make(4, ".ILL", heading, run.layout.title + ";" + S(" в разрезе "_cp) + name + " )",
+         FILLILL2(vid, t, run.layout));
+    out.back().item = S("Сводный отчет в разрезе "_cp) + name;
   }
   return out;
 }

@@ -136,23 +136,11 @@ std::vector<SvodTable> form6ExtTables(const Form6Run& run, int breakdown) {
   Rows rows = run.rows;
   std::vector<std::pair<std::string, std::vector<fw::ReportRow>>> made;
   if (breakdown == 1) {
-    ExtPrinter a{L, {}}, b{L, {}};
+    ExtPrinter a{L, {}};
     perGroup(a, rows, byMo, [](const Form6Row& r) { return r.name; });
     made.push_back({S("МО"_cp), a.rows()});
     // Per MO, its settlement territories under it.
-    for (size_t i = 0; i < rows.size();) {
-      size_t j = i;
-      while (j < rows.size() && rows[j].code == rows[i].code) ++j;
-      if (!b.out.empty()) b.blank();
-      ERow head = b.numbers(rows[i].name);
-      for (size_t k = i; k < j; ++k) b.add(head, rows[k]);
-      head.kind = ERow::Kind::Text;
-      b.out.push_back(head);
-      Rows part(rows.begin() + long(i), rows.begin() + long(j));
-      perGroup(b, part, byTerritory, [](const Form6Row& r) { return "-" + r.patientTerritory; });
-      i = j;
-    }
-    made.push_back({S("МО, территорий"_cp), b.rows()});
+    made.push_back({S("МО, территорий"_cp), FILLPRN632(run.kind, rows, L, false, true)});
   } else if (breakdown == 2) {
     std::stable_sort(rows.begin(), rows.end(), [](const Form6Row& x, const Form6Row& y) {
       return plat::padr(x.patientTerritory, 30) + upper(x.name) < plat::padr(y.patientTerritory, 30) + upper(y.name);

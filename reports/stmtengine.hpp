@@ -32,10 +32,13 @@ namespace rp {
 
 inline constexpr int kNotGiven = -1;
 
-// The methodology cache of the older years' surcharge: {MO, month, methodology rows}.
+// A methodology list of the older years (see reports/methodology.hpp): row 1 the MO's total, then
+// one row per category; cells [2]..[18].
+using MethodList = std::vector<StatementRow>;
+// The methodology cache of the older years' surcharge: {MO, month, methodology list}.
 struct MethodEntry {
   int mo = 0, month = 0;
-  std::vector<std::vector<double>> rows;
+  MethodList rows;
 };
 using MethodCache = std::vector<MethodEntry>;
 
@@ -166,6 +169,12 @@ struct StatementHooks {
   // After the MOs of a territory of scope 2 (its code and name).
   std::function<void(int code, const std::string& name)> territoryDone;
   std::function<void(const StatementOutput&)> handOver;
+  // The steps of the working years before 2013 in the finishing of a part: the MO's methodology
+  // list (polyclinic, before the totals), the 5 % surcharge step with that list (polyclinic), and
+  // the finishing of identified earlier care when the part's `AIDENT` is not empty (both kinds).
+  std::function<MethodList(EngineRun&)> FMETODIKA;
+  std::function<void(EngineRun&, int part, const MethodList& list)> PMETOD2013;
+  std::function<void(EngineRun&, int part)> PFILLIDENT;
 };
 StatementHooks& statementHooks();
 

@@ -5,6 +5,9 @@
 #include "framework/menu.hpp"
 #include "framework/viewer.hpp"
 #include "framework/window.hpp"
+#include "platform/console/colour.hpp"
+#include "platform/console/console.hpp"
+#include "platform/core/clock.hpp"
 #include "platform/text/literal.hpp"
 #include "startup/globals.hpp"
 
@@ -16,6 +19,10 @@ namespace {
 std::vector<std::string>& offered() {
   static std::vector<std::string> items;
   return items;
+}
+ProgressWindow*& live() {
+  static ProgressWindow* w = nullptr;
+  return w;
 }
 }  // namespace
 
@@ -33,11 +40,29 @@ ProgressWindow::ProgressWindow() {
   r.shadow = true;
   r.mode = 5;
   r.title = std::string("Формирование отчета"_cp);
-  open_ = fw::XPWOPEN(r) >= 0;
+  window_ = fw::XPWOPEN(r);
+  open_ = window_ >= 0;
+  outer_ = live();
+  live() = this;
+  progressTick();
 }
 
 ProgressWindow::~ProgressWindow() {
+  live() = outer_;
   if (open_) fw::XPWCLOSE();
+}
+
+void progressTick() {
+  ProgressWindow* w = live();
+  if (!w || !w->open_ || fw::PWCURWIN() != w->window_) return;
+  plat::con::console().windows().write(1, 7, plat::clock().timeText());
+}
+
+void progressClock() {
+  ProgressWindow* w = live();
+  if (!w || !w->open_ || fw::PWCURWIN() != w->window_) return;
+  auto& win = plat::con::console().windows();
+  win.write(win.cursorRow() + 2, win.cursorCol() + 8, plat::clock().timeText(), plat::con::parseColor("W+/B*"));
 }
 
 const std::vector<std::string>& lastOfferedItems() { return offered(); }

@@ -29,7 +29,8 @@ std::string svodReportFile();
 // The DOS path of table `k` with `ext` (".TXT" or ".ILL").
 std::string svodTableFile(int k, const std::string& ext = ".TXT");
 
-// The window "Формирование отчета" for the time its guard lives.
+// The window "Формирование отчета" for the time its guard lives. The time of day comes from
+// plat::clock(), so that a test sets it.
 class ProgressWindow {
  public:
   ProgressWindow();
@@ -39,7 +40,18 @@ class ProgressWindow {
 
  private:
   bool open_ = false;
+  int window_ = -1;
+  ProgressWindow* outer_ = nullptr;
+  friend void progressTick();
+  friend void progressClock();
 };
+
+// The time of day at row 1, column 7 of the live progress window (the row printers call it after
+// each group); nothing without one.
+void progressTick();
+// The clock shown while a list is sorted: two rows below and eight columns right of the cursor,
+// in "W+/B*"; nothing without a live progress window.
+void progressClock();
 
 // Writes each table to its file, then offers them: one at once in the viewer, several in a
 // menu; `form` is the viewer's print-settings form; `viewTitle` the viewer's title when one table

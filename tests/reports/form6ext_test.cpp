@@ -135,6 +135,22 @@ TEST_F(Form6Ext, PatientsTerritoriesOfOneMo) {
   EXPECT_EQ(totalsOf(tables[0]), "4 33 4 33 71500.00 65000.00 71500.00");
 }
 
+TEST_F(Form6Ext, MoWithItsPatientsTerritoriesUnderIt) {
+  rp::settings() = rp::ReportSettings{};
+  rp::deriveSettings(values());
+  const rp::Form6Run run = rp::form6ExtRows(values());
+  const auto tables = rp::form6ExtTables(run, 1);
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(U(tables[1].item), "Сводный отчет в разрезе МО, территорий"_utf8);
+  // The MO's line is text (left out of the totals), its territories' lines are summed.
+  const std::vector<std::string> want = {"МО ДЕЛЬТА 4 33 4 33 71500.00 65000.00 71500.00"_utf8,
+                                         "-56000000 1 5 1 5 9900.00 9000.00 9900.00",
+                                         "-Дальний район 2 20 2 20 44000.00 40000.00 44000.00"_utf8,
+                                         "-Лесной район 1 8 1 8 17600.00 16000.00 17600.00"_utf8};
+  EXPECT_EQ(rowsOf(tables[1]), want);
+  EXPECT_EQ(totalsOf(tables[1]), "4 33 4 33 71500.00 65000.00 71500.00");
+}
+
 TEST_F(Form6Ext, OtherRegionsLeftOut) {
   rp::settings() = rp::ReportSettings{};
   rp::deriveSettings(values(1));

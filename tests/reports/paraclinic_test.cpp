@@ -154,5 +154,36 @@ TEST_F(Paraclinic, PolyclinicAndHospitalCellsByYear) {
   EXPECT_EQ(find(r[1], "57_2_57"), nullptr);
 }
 
+// A register of earlier years made without the single-channel and fund fields gains them at the
+// start-up's restructure, N 15.2 each, and keeps its rows and their values.
+TEST_F(Paraclinic, RegisterGainsTheFundFieldsAndKeepsItsRows) {
+  year("2011");
+  auto& par = area("PAR");
+  for (const char* f : {"SUM_SNGL", "SUM1_SNGL", "SUMMA_FF", "SUMMA1_FF", "SUMMA_TF", "SUMMA1_TF"}) {
+    const int pos = par.fieldPos(f);
+    ASSERT_GT(pos, 0) << f;
+    EXPECT_EQ(par.field(pos).type, 'N') << f;
+    EXPECT_EQ(par.field(pos).width, 15) << f;
+    EXPECT_EQ(par.field(pos).dec, 2) << f;
+  }
+  std::vector<std::string> purposes;
+  double money = 0;
+  par.setOrder(0);
+  for (par.goTop(); !par.eof(); par.skip()) {
+    purposes.push_back(plat::rtrim(std::string(par.get("PURPOSE").text())));
+    money += par.get("SUM_K").number();
+    EXPECT_EQ(rp::vedNumber(par, rp::VedMeasure::SummaTF, ""), 0);
+    EXPECT_EQ(rp::vedNumber(par, rp::VedMeasure::SumSngl, "1"), 0);
+  }
+  EXPECT_EQ(purposes, (std::vector<std::string>{"18", "20", "19", "17", "7"}));
+  EXPECT_DOUBLE_EQ(money, 50 + 40 + 30 + 100 + 25);
+  par.goTop();
+  ASSERT_TRUE(par.lockRecord());
+  par.put("SUMMA1_FF", plat::Value(12.34));
+  par.flush();
+  par.unlock();
+  EXPECT_DOUBLE_EQ(rp::vedNumber(par, rp::VedMeasure::SummaFF, "1"), 12.34);
+}
+
 }  // namespace
 }  // namespace rptest

@@ -157,12 +157,19 @@ TEST_F(Form4, PercentAndSign) {
       << plat::text::toUtf8(back);
 }
 
-// Kinds whose sections are not laid out say so instead of showing an empty form.
-TEST_F(Form4, KindsNotLaidOutSaySo) {
-  for (int vid : {15, 17, 18}) EXPECT_EQ(run(values(vid)), "") << vid;
-  rp::DialogValues highTech = values(2);
-  highTech.vidstac = 2;
-  EXPECT_EQ(run(highTech), "");
+// The day hospitals of all types and the volume-and-sum forms of outpatient and dental care, as
+// reviewed: the day row of the hospital (2 treated, 10 days, 8800.00), the outpatient rows by
+// purpose (ТЕРАПЕВТ: 5 preventive visits 570.00, 10 visits 1100.00, 4 appeals; ПЕДИАТР 5 550.00)
+// and the dental units (6 visits, 12.50 units, 1300.00).
+TEST_F(Form4, DayHospitalsAndVolumeForms) {
+  struct Case {
+    const char* golden;
+    int vid;
+  } cases[] = {{"form4_dsall.txt", 15}, {"form4_volapp.txt", 17}, {"form4_volstom.txt", 18}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    expectGolden(c.golden, run(values(c.vid)));
+  }
 }
 
 // The hospital: five sub-reports; the 24-hour table, the two empty ones, reanimation and the day
@@ -298,6 +305,74 @@ TEST_F(Form4, DialysisServiceListedTwice) {
   EXPECT_NE(totals.find(" 4 "), std::string::npos) << totals;
   EXPECT_EQ(totals.find("800.00"), std::string::npos) << totals;
   EXPECT_NE(totals.find("400.00"), std::string::npos) << totals;
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+class Form4Variants : public Form4 {};
+
+// The hospital's high-tech subset: h1 becomes a high-tech case; its kind's table groups it under
+// its group row (the numbers added there, the member as text), the footer under it.
+TEST_F(Form4Variants, HighTechHospital) {
+  ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
+  setFields("VED", {{"HMP_ID", plat::Value(12)}, {"BED_CARE", plat::Value(4)}});
+  rp::DialogValues v = values(2);
+  v.vidstac = 2;
+  expectGolden("form4_hmp.txt", run(v));
+  EXPECT_TRUE(rp::form4SubReports().empty());
+}
+
+// The modernisation programme: MES rows of the 24-hour hospital and of reanimation with their
+// federal and territorial parts; outpatient rows by the programme's specialities with the
+// subtotal of the teenagers' dispensarisation shown as text.
+TEST_F(Form4Variants, ModernisationProgramme) {
+  ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
+  setFields("VED", {{"MES_ID", plat::Value(7)}, {"SUMMA_FF", plat::Value(600.0)}, {"SUMMA_TF", plat::Value(400.0)}});
+  ASSERT_TRUE(onVed(14, 2002));
+  setFields("VED", {{"MES_ID", plat::Value(8)}, {"SUMMA_TF", plat::Value(250.0)}});
+  rp::DialogValues v = values(2);
+  v.vidtar = 2;
+  expectGolden("form4_mes.txt", run(v));
+
+  auto& doc = area("DOC");
+  ASSERT_TRUE(doc.append());
+  doc.put("NPP", plat::Value(1401));
+  doc.put("NAME", plat::Value("ПЕДИАТР ПОДРОСТКОВЫЙ"_cp));
+  doc.put("TYPED", plat::Value(1));
+  doc.flush();
+  doc.unlock();
+  ASSERT_TRUE(onVed(1, 1002));
+  setFields("VED", {{"NPPDOCTOR", plat::Value(1401)}, {"SUMMA_FF", plat::Value(50.0)}, {"SUMMA_TF", plat::Value(25.0)}});
+  ASSERT_TRUE(onVed(1, 1001, 3, 101, "Л"_cp));
+  setFields("VED", {{"SUMMA_FF", plat::Value(100.0)}, {"SUMMA_TF", plat::Value(10.0)}});
+  v = values(1);
+  v.vidtar = 2;
+  expectGolden("form4_polpm.txt", run(v));
+}
+
+// Breakdown by settlement: each hospital row is followed by its settlement rows as text, so the
+// totals line still counts the rows once.
+TEST_F(Form4Variants, BreakdownBySettlement) {
+  ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
+  setFields("VED", {{"CODCITY", plat::Value("56401000000")}});
+  ASSERT_TRUE(onVed(5, 2001, 3, 101, "Д"_cp));
+  setFields("VED", {{"CODCITY", plat::Value("56420000000")}});
+  rp::DialogValues v = values(2);
+  v.vidrazr = 2;
+  run(v);
+  ASSERT_EQ(rp::form4SubReports().size(), 5u);
+  const char* golden[] = {"form4_city1.txt", "form4_city5.txt"};
+  for (size_t i : {size_t(0), size_t(4)}) {
+    fw::setBatchMode(true);
+    const std::string file = su::CPATHTMP + "SVOD" + std::to_string(i + 1) + ".TXT";
+    fw::VIEWDOC("t", file, {}, fw::setprnBlock(), 4, rp::form4SubReports()[i]);
+    fw::setBatchMode(false);
+    expectGolden(golden[i == 0 ? 0 : 1], readBytes(tmpFile("SVOD" + std::to_string(i + 1) + ".TXT")));
+  }
 }
 
 }  // namespace
