@@ -35,13 +35,21 @@ class StayChecks : public ::testing::Test {
     t_.open("SPECIAL", {"1130,Хирургия,1,0,,0,0,0,0,К ,0"_utf8, "1140,Терапия,1,0,,0,0,0,0,К ,0"_utf8,
                         "1170,Гинекология,1,0,{PATHOLOGY=1},0,0,0,0,К ,0"_utf8,
                         "1180,Реанимация,1,0,{REANIM=1},0,0,0,0,К ,0"_utf8,
-                        "1190,Сверх программы,1,0,{KPG=0},0,0,0,0,К ,0"_utf8});
+                        "1190,Сверх программы,1,0,{KPG=0},0,0,0,0,К ,0"_utf8,
+                        "1200,Сверх БП вида 3,1,0,{OVER_BASE=3},0,0,0,0,К ,0"_utf8,
+                        "1210,Сверх БП вида 5,1,0,{OVER_BASE=5},0,0,0,0,К ,0"_utf8,
+                        "1220,Терапия дневная,2,0,,0,0,0,0,Д ,0"_utf8});
     t_.open("KSG", {"1,20,411,st20.011,st20.011,Группа,13,0.60,1,1,0,,20220101,"_utf8,
                     "1,10,403,st10.003,st10.003,Группа,13,0.95,1,1,0,,20220101,"_utf8,
                     "1,4,450,st04.050,st04.050,Группа,13,1.80,1,1,0,{REAN2=1},20220101,"_utf8,
                     "1,36,460,st36.025,st36.025,Группа,13,0.30,1,1,0,,20220101,"_utf8,
                     "1,36,470,st36.014,st36.014,Группа,13,0.40,1,1,0,,20220101,"_utf8,
-                    "1,19,490,st19.090,st19.090,Группа,13,2.10,1,1,0,,20220101,"_utf8});
+                    "1,19,490,st19.090,st19.090,Группа,13,2.10,1,1,0,,20220101,"_utf8,
+                    "1,36,471,st36.015,st36.015,Группа,13,0.40,1,1,0,,20220101,"_utf8,
+                    "1,1,5,st01.005,st01.005,Группа,13,0.50,1,1,0,,20220101,"_utf8,
+                    "2,19,495,ds19.063,ds19.063,Группа,13,2.00,1,1,0,,20220101,"_utf8,
+                    "2,20,421,ds20.001,ds20.001,Группа,13,0.95,1,1,0,,20220101,"_utf8,
+                    "2,36,496,ds36.012,ds36.012,Группа,13,0.30,1,1,0,,20220101,"_utf8});
     t_.open("USLUGI");
     t_.open("MKB", {"I10,Гипертония,9,20000101,,,,,,"_utf8, "K35.8,Аппендицит,11,20000101,,,,,,"_utf8});
     t_.open("KOEF");
@@ -57,6 +65,8 @@ class StayChecks : public ::testing::Test {
     std::vector<Fields> beds;
     Want want;
     bool dial = false, voice = false, noDate = false;
+    int stayType = 1;        // 2 a day stay
+    plat::Value dops = {};   // the additional-payment beds the earlier steps registered
   };
 
   // Every record of the stay in file order through the stay step, as the record loop runs it.
@@ -79,16 +89,17 @@ class StayChecks : public ::testing::Test {
     bench_.rcx.NVID = 2;
     bench_.rcx.CYEARMONTH = r.rm;
     bench_.totals = chk::ReceiveTotals{};
+    if (r.dops.isArray()) bench_.totals.ABED_DOP = r.dops;
     Found got;
     for (long n = 1; n <= long(recs.size()); ++n) {
       bench_.goTo(n);
       bench_.rx = chk::RecordContext{};
       if (!r.noDate) bench_.rx.DDATE_END = e.rec.date("DATE_VIPIS");
-      bench_.rx.stayType = 1;
+      bench_.rx.stayType = r.stayType;
       bench_.rx.LDIAL = r.dial;
       if (r.voice) bench_.rx.CPARAM_EX = "{VOICE=1}";
       rc::AERR.clear();
-      e.call("PCHECKSTAC", {1});
+      e.call("PCHECKSTAC", {r.stayType});
       for (const auto& x : rc::AERR) got[n].push_back(std::to_string(x.code) + " " + x.detail);
     }
     return got;
@@ -224,6 +235,93 @@ TEST_F(StayChecks, BedsOfTheStayAgainstThePaymentRules) {
        true,
        true,
        true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Found got = run(r);
+    Found want;
+    for (const auto& [n, v] : r.want)
+      for (const Entry& x : v) want[n].push_back(x.text);
+    EXPECT_EQ(show(got), show(want));
+  }
+}
+
+// The reanimation beds of a stay under the rules of the earlier months: the receive months before
+// 2023, the case months before 2024-05, and 2024-05 to 2024-06; each fault with its clean twin.
+TEST_F(StayChecks, ReanimationBedsUnderTheEarlierRules) {
+  const Fields out = {{"ISHOD", 101}, {"RSLT", 101}};
+  const Fields rean = {{"PLACE", 14}};
+  const Fields i10 = {{"COD_MKB", "I10"}, {"KSG", 411}};
+  const Fields two = {{"PLACE", 14}, {"KSG", 450}};  // a reanimation group for two beds
+  auto b = [](const char* g, plat::Date beg, plat::Date end, Fields more) { return bed(g, beg, end, std::move(more)); };
+  auto three = [&](int y, int m) {
+    return std::vector<Fields>{b("G1", d(y, m, 1), d(y, m, 3), with(i10, rean)),
+                               b("G2", d(y, m, 3), d(y, m, 5), with(with(i10, rean), {{"COD_SPEC", 1140}})),
+                               b("G3", d(y, m, 5), d(y, m, 7), with(with(i10, rean), out))};
+  };
+  // two reanimation beds, then an ordinary bed
+  auto twoAndOne = [&](int y, int m) {
+    return std::vector<Fields>{b("G1", d(y, m, 1), d(y, m, 3), with(i10, rean)),
+                               b("G2", d(y, m, 3), d(y, m, 5), with(with(i10, rean), {{"COD_SPEC", 1140}})),
+                               b("G3", d(y, m, 5), d(y, m, 12), with(i10, out))};
+  };
+  // two reanimation beds only, of one diagnosis, with the groups given
+  auto pair = [&](int y, int m, int second, Fields first = {{"PLACE", 14}, {"KSG", 450}}) {
+    return std::vector<Fields>{
+        b("G1", d(y, m, 1), d(y, m, 3), first),
+        b("G2", d(y, m, 3), d(y, m, 6), with(out, {{"PLACE", 14}, {"KSG", second}, {"COD_SPEC", 1140}}))};
+  };
+  auto otherDiagnoses = [&](int y, int m) {
+    return std::vector<Fields>{b("G1", d(y, m, 1), d(y, m, 3), two),
+                               b("G2", d(y, m, 3), d(y, m, 6), with(with(out, i10), rean))};
+  };
+  // one reanimation bed without parameters beside a bed of another diagnosis, and its twin: a
+  // reanimation group for two beside a bed of its diagnosis
+  auto alone = [&](int y, int m) {
+    return std::vector<Fields>{b("G1", d(y, m, 1), d(y, m, 3), with(i10, rean)),
+                               b("G2", d(y, m, 3), d(y, m, 10), with(out, {{"KSG", 403}}))};
+  };
+  auto aloneClean = [&](int y, int m) {
+    return std::vector<Fields>{b("G1", d(y, m, 1), d(y, m, 3), two),
+                               b("G2", d(y, m, 3), d(y, m, 10), with(out, {{"KSG", 403}}))};
+  };
+  const std::string r3(" (в движении  3 реанимационные койки (исключены койки доп.оплаты))"_cp);
+  const std::string r2(" (в движении  2 реанимационные койки (исключены койки доп.оплаты))"_cp);
+  const std::string r3hi(" (в движении  3 реанимационные койки (исключены койки доп.оплаты и койки по ВМП))"_cp);
+  const std::string old2(" (в движении  2 реанимационные койки)"_cp);
+  const std::vector<Row> rows = {
+      // three reanimation beds only
+      {"three, case month 2024-05", "202405", three(2024, 5), {{1, {"2133" + r3}}, {2, {"2133" + r3}}, {3, {"2133" + r3}}}},
+      {"three, case month 2024-08", "202408", three(2024, 8),
+       {{1, {"2151" + r3hi}}, {2, {"2151" + r3hi}}, {3, {"2151" + r3hi}}}},
+      // two reanimation beds beside an ordinary one
+      {"two and an ordinary bed, 2024-03", "202403", twoAndOne(2024, 3), {{1, {"1948" + r2}}, {2, {"1948" + r2}}}},
+      {"two and an ordinary bed, receive month 2022-12", "202212", twoAndOne(2022, 12),
+       {{1, {"1602" + old2}}, {2, {"1602" + old2}}}},
+      // two reanimation beds only, of different diagnoses
+      {"different diagnoses, 2024-03", "202403", otherDiagnoses(2024, 3), {{1, {"1941 "}}, {2, {"1941 "}}}},
+      {"different diagnoses, 2024-05", "202405", otherDiagnoses(2024, 5), {{1, {"2134 "}}, {2, {"2134 "}}}},
+      {"different diagnoses, 2022-09", "202209", otherDiagnoses(2022, 9), {{1, {"1672 "}}, {2, {"1672 "}}}},
+      {"different diagnoses, 2022-12: only the count of KSG beds matters", "202212", otherDiagnoses(2022, 12), {}},
+      {"one of them high-tech, 2022-12", "202212", pair(2022, 12, 450, {{"PLACE", 14}, {"KSG", 450}, {"HMP_ID", 7}}),
+       {{1, {"1913 "}}, {2, {"1913 "}}}},
+      // two reanimation beds only, of one diagnosis, both groups for two
+      {"both groups for two, 2024-03", "202403", pair(2024, 3, 450), {{1, {"1947 "}}}},
+      {"both groups for two, 2024-05", "202405", pair(2024, 5, 450), {{1, {"2135 "}}}},
+      {"both groups for two, 2022-09", "202209", pair(2022, 9, 450), {{1, {"1605 "}}}},
+      {"both groups for two, 2022-12", "202212", pair(2022, 12, 450), {{1, {"1914 "}}}},
+      {"one group for two, 2024-03", "202403", pair(2024, 3, 411), {}},
+      {"one group for two, 2022-12", "202212", pair(2022, 12, 411), {}},
+      {"neither group for two, 2022-12", "202212", pair(2022, 12, 411, {{"PLACE", 14}, {"KSG", 411}}), {{1, {"1914 "}}}},
+      {"neither group for two, one of antimicrobial therapy, 2022-12", "202212",
+       pair(2022, 12, 470, {{"PLACE", 14}, {"KSG", 411}}),
+       {{2, {"1835 (не найдена койка по осн.заболеванию для койки по АМТ #     2 G2, 1140 Терапия, st36.014, "
+             "03.12.2022-06.12.2022)"_cp}}}},
+      // one reanimation bed in a stay of more beds
+      {"alone, 2024-03", "202403", alone(2024, 3), {{1, {"1949 (Param_Ex(KSG)=<>)", "1950 "}}}},
+      {"alone, receive month 2022-12", "202212", alone(2022, 12), {{1, {"1551 (Param_Ex(KSG)=<>)", "1671 "}}}},
+      {"alone and clean, 2024-03", "202403", aloneClean(2024, 3), {}},
+      {"alone and clean, receive month 2022-12", "202212", aloneClean(2022, 12), {}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
