@@ -354,7 +354,7 @@ void polyclinicFinish(EngineRun& e, int part) {
   // dental deduction on the largest row.
   const bool parFromRegister = su::exceptionValue(kListParFromRegister, A.mo, monthDay).has_value();
   // 2. Before 2013 the MO's methodology list.
-  std::vector<std::vector<double>> methods;
+  MethodList methods;
   if (y < 2013 && hooks.FMETODIKA && ((!e.F && p < "200702") || (A.pass == 1 && p > "200704")))
     methods = hooks.FMETODIKA(e);
   // 3. Totals of the sums to withhold and debts.
@@ -375,7 +375,7 @@ void polyclinicFinish(EngineRun& e, int part) {
   if (y < 2013 && A.pass == 1 && A.volumeMode != 1 && A.attachMode != 4 && ((part == 1 && e.F) || (part == 2 && !e.F)))
     otherFinancing(e, rows, parFromRegister, unident, largest);
   // 6. Before 2013 the 5 % surcharge.
-  if (y < 2013 && hooks.PMETOD2013) hooks.PMETOD2013(e, part, methods, unident);
+  if (y < 2013 && hooks.PMETOD2013) hooks.PMETOD2013(e, part, methods);
   // 7. The total's formulas.
   auto sum = [](const StatementRow& r, int from, int to) {
     double t = 0;

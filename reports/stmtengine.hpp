@@ -154,15 +154,6 @@ struct StatementHooks {
   // `PFILLMASSTAC` hospital general subsets, `PFILLMASALL` the all-kinds rows of kinds 10, 14).
   std::function<void(const StatementRow& from, StatementRow& to, const MapCall&)> PFILLMASPOL,
       PFILLMASSTAC, PFILLMASALL;
-  // The finishing of the older years (filled by the statements of earlier years; while one is
-  // empty, a statement of a working year before 2013 is not built):
-  // the methodology list of the run's MO and month (`FMETODIKA`, caller form 9);
-  std::function<std::vector<std::vector<double>>(EngineRun&)> FMETODIKA;
-  // the 5 % surcharge of a polyclinic part with that list and the 1-based row "-1" (0 none);
-  std::function<void(EngineRun&, int part, const std::vector<std::vector<double>>& list, int unidentified)>
-      PMETOD2013;
-  // the finishing of identified earlier care: `AIDENT` part `part` (1 or 2) of the run's kind.
-  std::function<void(EngineRun&, int part)> PFILLIDENT;
   // The output: the print rows of one MO after its months, and the hand-over of the statement
   // (see reports/svod10.hpp).
   std::function<void(const MoStatement&)> moPrintRows;

@@ -19,7 +19,6 @@ namespace {
 
 using rp::StatementParts;
 using rp::StatementRow;
-using List = std::vector<std::vector<double>>;
 
 class NorthernOlder : public NorthernInstall {
  protected:
@@ -89,28 +88,23 @@ TEST_F(NorthernOlder, OtherFinancingOfTheMonth) {
 
 TEST_F(NorthernOlder, SurchargeAndTheOlderYearsSteps) {
   year("2011");
-  List seen;
-  int unidentified = -1, identCalls = 0;
-  const List list = {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100}};
+  rp::MethodList seen;
+  int identCalls = 0;
+  rp::MethodList list(1, rp::FMASNULL(18));
+  list[0][13] = 100;
   rp::statementHooks().FMETODIKA = [&](rp::EngineRun& e) {
     EXPECT_EQ(e.a.mo, 200);
     return list;
   };
-  rp::statementHooks().PMETOD2013 = [&](rp::EngineRun& e, int part, const List& l, int u) {
+  rp::statementHooks().PMETOD2013 = [&](rp::EngineRun& e, int part, const rp::MethodList& l) {
     seen = l;
-    unidentified = u;
     e.parts[size_t(part - 1)][0][12] = 100;  // the surcharge of the month
   };
   rp::statementHooks().PFILLIDENT = [&](rp::EngineRun&, int) { ++identCalls; };
   const StatementParts r = polyclinic2011();
-  EXPECT_EQ(seen, list);
-  // The surcharge step is told which row of its part is the row "-1".
-  int at = 0;
-  for (const rp::StatementPart& p : r)
-    for (size_t i = 1; i < p.size(); ++i)
-      if (p[i].code == "-1") at = int(i) + 1;
-  ASSERT_GT(at, 1);
-  EXPECT_EQ(unidentified, at);
+  // The surcharge step gets the MO's methodology list.
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_DOUBLE_EQ(seen[0][13], 100);
   // 5 % of [30] in roubles on every row but "-1"; the rest of the month's 100 on the largest row.
   struct Want {
     std::string code;
