@@ -30,6 +30,11 @@ struct PerMoRun {
 // window.
 bool perMoFundHolder(const PerMoRun& run);
 
+// The sub-reports' row order and labels use these argument values: financing 1 insured, 2
+// non-insured, 3 all; source 1 care of the period, 2 earlier care, 3 both; insurers and contracts 1
+// disclosed, 2 not; volumes 0 to 3 (2: all but those outside the plan); paid-by 4 and up add the
+// single-channel sums.
+
 // Polyclinic place `place`: financing (1 insured, 2 non-insured, 3 all), source, insurers and
 // contracts (1 disclosed), volumes, payment (2 pensioners' subsidy), paid-by.
 std::optional<fw::ReportRecord> SVODMONTH(const PerMoRun& run, int place, int financing, int source,
@@ -42,5 +47,31 @@ std::optional<fw::ReportRecord> SVODMONTH(const PerMoRun& run, int place, int fi
 std::optional<fw::ReportRecord> SVODMONTHS(const PerMoRun& run, int place, bool day, int financing, int source,
                                            int insurers, int contracts, int volumes, int outOfTown,
                                            int otherRegions, int paidBy);
+
+// Polyclinic care paid by the modernisation programme (places 1 and 2).
+std::optional<fw::ReportRecord> SVODMDR(const PerMoRun& run, int financing, int source, int insurers, int contracts,
+                                        int volumes, int payment);
+
+// Hospital care paid by the modernisation programme by MES, place group 5 or 4 of purpose "К".
+std::optional<fw::ReportRecord> SVODMDRS(const PerMoRun& run, int place, int financing, int source, int insurers,
+                                         int contracts, int volumes, int outOfTown, int otherRegions, int paidBy);
+
+// The paraclinic sub-report's choices: period (0 the months `nbeg`..`nend`, 1 to 4 a quarter),
+// scope (0 the MO, 1 the MOs under its top territory, 2 all), mode (1 by investigation, 2 by the
+// referring MO too) and level of care (0 all).
+struct ParaclinicArgs {
+  int period = 0;
+  int financing = 3;
+  int insurers = 2;
+  int contracts = 2;
+  int volumes = 2;
+  int mode = 1;
+  int scope = 0;
+  int paidBy = 1;
+  int level = 0;
+  int nbeg = 0, nend = 0;
+};
+// Paraclinic investigations of the purpose `MYPURPOSE` (the current `LPU` row is put back).
+std::optional<fw::ReportRecord> SVODMONTHP(const PerMoRun& run, const ParaclinicArgs& a);
 
 }  // namespace rp

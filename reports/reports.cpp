@@ -4,6 +4,7 @@
 #include "reports/avgcost.hpp"
 #include "reports/dialog.hpp"
 #include "reports/dispatch.hpp"
+#include "reports/permoreport.hpp"
 #include "startup/standins.hpp"
 
 namespace rp {
@@ -12,6 +13,7 @@ void registerReports() {
   registerDriver(1, form1);
   registerDriver(2, form2);
   su::setReportDialog(openReport);
+  su::setPerMoReport(SVODLPU);
 }
 
 }  // namespace rp

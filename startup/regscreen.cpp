@@ -492,9 +492,12 @@ void EDITVED(int key, fw::TableRecord& t) {
       newFirstRow(true);
       return;
     case con::K_F8: {
+      // The report moves the place over the places it reports on; the screen stays on its own.
       db::WorkArea& v = ws().at("VED");
       const auto row = v.position();
+      const int place = MYPLACE;
       SVODLPU();
+      MYPLACE = place;
       seekPlace();
       ws().select("VED");
       v.restore(row);

@@ -1,5 +1,4 @@
-// startup/standins.cpp: the receive and report-dialog hooks with their stand-ins, and the stand-in
-// of the report on one MO.
+// startup/standins.cpp: the receive, report-dialog and per-MO report hooks with their stand-ins.
 #include "startup/standins.hpp"
 
 #include "framework/msgbox.hpp"
@@ -27,6 +26,11 @@ ReportDialogFn& dialogs() {
   return fn;
 }
 
+PerMoReportFn& perMo() {
+  static PerMoReportFn fn;
+  return fn;
+}
+
 }  // namespace
 
 void setLoadData(LoadDataFn fn) { loadData() = std::move(fn); }
@@ -50,6 +54,11 @@ void reportDialog(int n) {
   reportNotAvailable();
 }
 
-void SVODLPU() { reportNotAvailable(); }
+void setPerMoReport(PerMoReportFn fn) { perMo() = std::move(fn); }
+
+void SVODLPU() {
+  if (perMo()) return perMo()();
+  reportNotAvailable();
+}
 
 }  // namespace su

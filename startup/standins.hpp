@@ -6,7 +6,8 @@
 // function (`setLoadData`); until then the stand-in reads and writes nothing, says that the receive
 // is not available and answers false. The report keys go through a hook in the same way: the report
 // layer installs the report dialogs (`setReportDialog`); until then a key shows that the report is
-// not produced in this version.
+// not produced in this version; the report on one MO of the register screens likewise
+// (`setPerMoReport`).
 #pragma once
 
 #include <functional>
@@ -32,7 +33,11 @@ using ReportDialogFn = std::function<void(int mode)>;
 // Installs the report dialogs; an empty function puts the stand-in (the message above) back.
 void setReportDialog(ReportDialogFn fn);
 void reportDialog(int n);
-// The report on the current MO of the register screen (a stand-in: the message above).
+// The report on the current MO of the register screen: the report layer installs it
+// (`setPerMoReport`); until then the message above.
+using PerMoReportFn = std::function<void()>;
+// Installs the report on one MO; an empty function puts the stand-in back.
+void setPerMoReport(PerMoReportFn fn);
 void SVODLPU();
 
 }  // namespace su

@@ -965,7 +965,9 @@ class Writer {
     rec.date("DATE_END", end);
     rec.date("DATE_POST", beg);
     rec.date("DATE_VIPIS", end);
-    rec.date("VISIT_DATE", end);
+    // The visit date belongs to visits and investigations: a hospital bed, an ambulance call and
+    // a day stay at the polyclinic carry none.
+    if ((c_.kind == 'N' || c_.kind == 'C') && s.place != 6) rec.date("VISIT_DATE", end);
     rec.number("PR_NOV", 0);
     rec.number("DELETED", 0);
     // The doctor's personal number: "s" and an insurance number with its check digits.
@@ -1454,10 +1456,12 @@ Result generate(const Options& o) {
           r.number("KZ", gr.kz);
           r.number("KOEF_UP", gr.koefUp);
           if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);
-          r.number("KOEF_U", coefficients.level);
-          r.number("KOEFD", coefficients.diff);
           // The beds of a stay of one speciality make one case: the bed it pays carries the
-          // base rate, the others no tariff.
+          // base rate, the others no tariff. Before April 2024 a bed without a tariff states
+          // the coefficients 1; the level and differentiation coefficients are the paid bed's.
+          const bool plain = size_t(i) != paid && m.year * 100 + m.month < 202404;
+          r.number("KOEF_U", plain ? 1.0 : coefficients.level);
+          r.number("KOEFD", plain ? 1.0 : coefficients.diff);
           if (size_t(i) == paid) w.tariff(r, gr.baseRate);
         } else {
           w.tariff(r, s.tariff);

@@ -107,8 +107,13 @@ class Installation {
   // installation as a child with a HOME of its own; answers the exit status.
   int receive(const std::string& name, const std::string& mode) {
     fsys::create_directories(path("user"));
-    fsys::copy_file(std::string(RVMO_BINARY_DIR) + "/rvmo", home_ / "rvmo",
-                    fsys::copy_options::overwrite_existing);
+    // The program is linked into the installation where the file system allows it: a copy of
+    // the large binary per receive costs more than the receive of a small register.
+    const fsys::path program = std::string(RVMO_BINARY_DIR) + "/rvmo";
+    std::error_code ec;
+    fsys::remove(home_ / "rvmo", ec);
+    fsys::create_hard_link(program, home_ / "rvmo", ec);
+    if (ec) fsys::copy_file(program, home_ / "rvmo", fsys::copy_options::overwrite_existing);
     plat::proc::RunOptions o;
     o.workDir = home_.string();
     return plat::proc::run({"/usr/bin/env", "HOME=" + path("user").string(), "RVMO_HOME=" + home_.string(),

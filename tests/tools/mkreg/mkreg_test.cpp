@@ -906,3 +906,40 @@ TEST(Mkreg, RowsEndingInsideTheMonthAreNotDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo installation gives a clean register of every kind for every month of 2022 to 2024:
+// its tariffs, contracts and groups are dated by year. The hospital beds state their year's
+// model of the groups; a visit or investigation states its visit date (its end), while a
+// hospital bed, an ambulance call and a day stay at the polyclinic leave it empty.
+TEST(Mkreg, EveryMonthOfTheEarlierYearsGivesARegisterOfEveryKind) {
+  ASSERT_TRUE(inst().made());
+  const std::string out = inst().path("months");
+  for (int year = 2022; year <= 2024; ++year)
+    for (int month = 1; month <= 12; ++month)
+      for (const KindCase& k : kKinds) {
+        const int yymm = (year - 2000) * 100 + month;
+        SCOPED_TRACE(std::string(1, k.kind) + std::to_string(yymm));
+        mkreg::Result res;
+        try {
+          res = inst().generate(k.kind, k.mo, yymm, 20, 1, {}, out);
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+          continue;
+        }
+        const auto recs = rows(res.file, true);
+        EXPECT_EQ(recs.size(), 20u);
+        for (const Row& r : recs) {
+          SCOPED_TRACE(num(r, "#RECNO"));
+          if (k.kind == 'S' && num(r, "KSG") != 0) {
+            EXPECT_EQ(num(r, "MODEL_ID"), 10 + (year - 2022));
+          }
+          if (!r.count("VISIT_DATE")) continue;
+          const bool visit = (k.kind == 'N' || k.kind == 'C') && num(r, "PLACE") != 6;
+          EXPECT_EQ(dat(r, "VISIT_DATE"), visit ? dat(r, "DATE_END") : Date());
+        }
+      }
+}
+
+}  // namespace

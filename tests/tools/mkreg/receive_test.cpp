@@ -809,8 +809,8 @@ namespace {
 
 // Clean registers of every kind of care of months since 2022 (the template of each year, the
 // drug modes and visit dates of 2022, the companion and the classifiers of 2025) are received
-// in mode "0" with no step left out. Until every check family is built, the run is skipped,
-// naming what is missing.
+// in mode "0" with every step built: accepted, no error row, and neither the batch log nor the
+// protocol names a check not run.
 TEST(ReceiveMonths, CleanRegistersOfEveryKindAndYearPassWithEveryStepBuilt) {
   struct Case {
     char kind;
@@ -821,34 +821,33 @@ TEST(ReceiveMonths, CleanRegistersOfEveryKindAndYearPassWithEveryStepBuilt) {
     for (const Case c : {Case{'N', 1, yymm}, Case{'C', 1, yymm}, Case{'S', 2, yymm}, Case{'F', 3, yymm}})
       cases.push_back(c);
   cases.push_back({'S', 2, 2503});
-  std::vector<std::string> missing;
+  const std::string notRun = u8(u8"Не выполнены проверки");
   for (const Case& c : cases) {
+    const std::string name = mkreg::fileName(c.kind, c.mo, 2000 + c.yymm / 100, c.yymm % 100);
+    SCOPED_TRACE(name);
     Installation inst{"bar"};
     ASSERT_TRUE(inst.made());
-    const std::string name = mkreg::fileName(c.kind, c.mo, 2000 + c.yymm / 100, c.yymm % 100);
     mkreg::Result gen;
     try {
       gen = inst.generate(c.kind, c.mo, c.yymm, 60, 3);
     } catch (const std::exception& e) {
-      missing.push_back(name + ": " + e.what());
+      ADD_FAILURE() << "the demo installation cannot give the register: " << e.what();
       continue;
     }
     const std::string stem = fsys::path(gen.file).stem().string();
     const int status = inst.receive(stem, "0");
     const std::string log = inst.batchLog();
-    const std::string head = u8(u8"Не выполнены проверки");
-    const size_t at = log.find(head);
-    if (at != std::string::npos) {
-      missing.push_back(name + ": " + log.substr(at, log.find('\n', at) - at));
-      continue;
-    }
-    EXPECT_EQ(status, 0) << name << "\n" << log;
-    EXPECT_NE(log.find(u8(u8"  Файл прошел проверку")), std::string::npos) << name << "\n" << log;
-  }
-  if (!missing.empty()) {
-    std::string why;
-    for (const auto& m : missing) why += m + "\n";
-    GTEST_SKIP() << why;
+    const fsys::path protocolFile = caseless(inst.home() / "REPORT", stem.substr(0, 4) + ".TXT");
+    ASSERT_FALSE(protocolFile.empty());
+    const std::string protocol = plat::text::toUtf8(readAll(protocolFile));
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find(u8(u8"  Файл прошел проверку")), std::string::npos) << log;
+    EXPECT_EQ(log.find(notRun), std::string::npos) << log;
+    EXPECT_EQ(protocol.find(notRun), std::string::npos) << protocol;
+    std::string codes;
+    for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF")))
+      codes += " #" + std::to_string(long(num(r, "N_REC"))) + ":" + std::to_string(int(num(r, "NPP_ERR")));
+    EXPECT_EQ(codes, "");
   }
 }
 
