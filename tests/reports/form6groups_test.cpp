@@ -313,6 +313,34 @@ TEST_F(Form6Groups, ParaclinicByThePatientsTerritories) {
   EXPECT_NE(heading.find("терр.МО, МО (по пациентам выбр.терр.) )"_utf8), std::string::npos) << heading;
 }
 
+// Over all territories (rows per territory): the names say "терр.", the rows are the territories'.
+TEST_F(Form6Groups, ParaclinicOverAllTerritories) {
+  paraclinicOfTheTerritory();
+  onLpu(10);
+  rp::DialogValues v = values(3);
+  v.typ = 1;
+  v.vidfin = 3;
+  const rp::Form6Run run = rows(v, "F12 Enter");
+  ASSERT_TRUE(rp::settings().lter);
+  EXPECT_TRUE(run.territoryRows.empty());
+  const auto tables = rp::form6Tables(run, 3, 1);
+  std::vector<std::string> items;
+  for (const auto& t : tables) items.push_back(U(t.item) + " " + t.fileName);
+  const std::vector<std::string> want = {
+      "Сводный отчет в разрезе территорий SVOD1.TXT"_utf8,
+      "Сводный отчет в разрезе территорий, догов.СМО SVOD3.TXT"_utf8,
+      "Сводный отчет в разрезе СМП SVOD4.TXT"_utf8,
+      "Сводный отчет в разрезе СМП, территорий SVOD5.TXT"_utf8,
+      "Сводный отчет в разрезе территорий пациентов SVOD1.ILL"_utf8,
+      "Сводный отчет в разрезе терр.пациентов, терр.МО SVOD2.ILL"_utf8,
+      "Сводный отчет в разрезе терр.МО, терр.пациентов SVOD3.ILL"_utf8};
+  EXPECT_EQ(items, want);
+  const rp::SvodTable* t = table(tables, "SVOD3.ILL");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(body(*t), (std::vector<std::string>{"ТЕРРИТОРИЯ А|10"_utf8, "- Безадресные|1"_utf8,
+                                                "- Др.регионы|3"_utf8, "-ТЕРРИТОРИЯ А|6"_utf8}));
+}
+
 TEST_F(Form6Groups, ParaclinicOfOneMoHasOnlyThePatientsTerritories) {
   paraclinicOfTheTerritory();
   const rp::Form6Run run = rows(values(3), "F12 Enter F12 Enter");
@@ -360,6 +388,36 @@ TEST_F(Form6Groups, DriverOffersTheTerritoryGroupingLastAndWritesNoTable) {
   EXPECT_EQ(before.size(), after.size());
   EXPECT_EQ(area("PAR").order(), 1);
   EXPECT_EQ(area("VED").order(), 1);
+}
+
+// Care for the territory's patients given only by an MO of another territory: the territory list
+// is the one table, shown in the viewer at once.
+TEST_F(Form6Groups, TerritoryListAloneOpensTheViewerAtOnce) {
+  settlement("56240000000", 10, 10);
+  add("LPU", {{"NPP", plat::Value(20)}, {"NPPPREV", plat::Value(0)}, {"NAME", plat::Value(C("ТЕРРИТОРИЯ Б"_utf8))},
+              {"FOMC", plat::Value(true)}});
+  add("LPU", {{"NPP", plat::Value(201)}, {"NPPPREV", plat::Value(20)}, {"NAME", plat::Value(C("МО ГАММА"_utf8))},
+              {"FOMC", plat::Value(true)}});
+  parRow(201, "56240000", 2);
+  ASSERT_TRUE(onRow("PAR", [](plat::db::WorkArea& a) { return a.get("NPPLPU").number() == 201; }));
+  setFields("PAR", {{"PURPOSE", plat::Value("27")}});
+  onLpu(10);
+  rp::DialogValues v = values(3);
+  v.vidpar = 27;
+  v.vidfin = 3;
+  rp::settings() = rp::ReportSettings{};
+  rp::deriveSettings(v);
+  captured.clear();
+  captureOnF12();
+  keys("F12 Enter F12 Esc");
+  rp::SVOD6(v);
+  ASSERT_EQ(captured.size(), 2u);
+  const std::string viewer = U(captured[1]);
+  EXPECT_NE(viewer.find("Наименование территорий МО, МО"_utf8), std::string::npos) << viewer;
+  EXPECT_NE(viewer.find("-МО ГАММА"_utf8), std::string::npos) << viewer;
+  EXPECT_NE(viewer.find("ТЕРРИТОРИЯ Б"_utf8), std::string::npos) << viewer;
+  EXPECT_EQ(rp::lastOfferedItems().size(), 1u);
+  EXPECT_TRUE(con.scriptEmpty());
 }
 
 TEST_F(Form6Groups, IdentifiedTablesOfOneMoAndOfSeveral) {
