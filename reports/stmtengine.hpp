@@ -135,6 +135,7 @@ struct StatementOutput {
   std::string title;           // the title lines ("|" separated)
   int statementKind = 0, scope = 0, userSubset = 0, paidBy = 1, attachMode = 1;
   int insurer = 0;             // 0 all insurers
+  int selection = 0;           // 0 all MOs, else independent polyclinics
   bool mergeContracts = false, paraclinic = false, surcharge = false;
   std::string cmoFd, cmoIsp;   // the captions of the fund-holder and executor lines
   std::vector<MoStatement> mos;

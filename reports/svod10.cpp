@@ -666,6 +666,7 @@ void SVOD10(const Svod10Args& args) {
   run.out.statementKind = args.kind;
   run.out.scope = args.scope;
   run.out.userSubset = args.userSubset;
+  run.out.selection = args.selection;
   run.out.paidBy = args.paidBy;
   run.out.attachMode = args.attachMode;
   run.out.mergeContracts = args.mergeContracts;

@@ -219,6 +219,7 @@ TEST_F(Form6, NoRowsGiveTheMessageWithTheWrappedTitle) {
   rp::settings() = rp::ReportSettings{};
   captured.clear();
   captureOnF12();
+  rp::offerTables({}, 6);  // what an earlier test offered is not this run's
   keys("Enter Enter F12 Enter");
   rp::MAKEDOC(v);
   ASSERT_EQ(captured.size(), 1u);

@@ -7,6 +7,7 @@
 
 #include "platform/text/strtool.hpp"
 #include "reports/dispatch.hpp"
+#include "reports/stmtoutput.hpp"
 #include "reports/svod10.hpp"
 #include "startup/lpubrowse.hpp"
 #include "tests/reports/fixture.hpp"
@@ -110,6 +111,7 @@ TEST_F(Svod10, AmbulanceOverTwoMonths) {
 }
 
 TEST_F(Svod10, WithoutTheOutputTheStatementIsNotBuilt) {
+  rp::statementHooks().handOver = {};
   browse(2, ambulanceDialog("1", "2") + "Enter F12 Enter Esc");
   ASSERT_GE(captured.size(), 1u);
   EXPECT_TRUE(shown(captured[0], "Отчет в этой версии программы еще не формируется"_cp));
@@ -118,6 +120,22 @@ TEST_F(Svod10, WithoutTheOutputTheStatementIsNotBuilt) {
   EXPECT_EQ(area("PAR").order(), 1);
   if (!haveDbfread()) GTEST_SKIP() << "/usr/bin/python3 has no dbfread";
   EXPECT_EQ(dbfread(hostFile("DAT/REPORT.DBF"), "MODE,VID,BEG,END"), "10 4 1 2\n");
+}
+
+// The statement of one MO ends in the viewer on the report file, which is deleted afterwards.
+TEST_F(Svod10, AmbulanceEndsInTheViewer) {
+  std::string text;
+  rp::statementOutputSeam().beforeCleanUp = [&](const std::vector<std::string>&, const std::vector<fw::ReportRecord>&) {
+    text = readBytes(tmpFile("SVOD.TXT"));
+  };
+  browse(2, ambulanceDialog("1", "2") + "Enter F12 Esc Esc");
+  rp::statementOutputSeam().beforeCleanUp = {};
+  ASSERT_GE(captured.size(), 1u);
+  EXPECT_TRUE(shown(captured[0], "Сводная справка об оплате мед.услуг по скор.помощи"_cp));
+  for (std::string_view want : {"Сводная справка об оплате скорой медицинской помощи"_cp, "312950.00"_cp,
+                                "300000.00"_cp, "-Неидентифицированные "_cp, "Итого по договорам"_cp, "ИТОГО :"_cp})
+    EXPECT_NE(text.find(want), std::string::npos) << plat::text::toUtf8(std::string(want));
+  EXPECT_EQ(readBytes(tmpFile("SVOD.TXT")), "");
 }
 
 TEST_F(Svod10, OneMonthAsksNothing) {

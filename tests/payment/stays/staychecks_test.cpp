@@ -3,6 +3,7 @@
 // immunisation beds, dialysis and voice specialities, each on the record it names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include "checks/harness.hpp"
@@ -46,7 +47,7 @@ class StayChecks : public ::testing::Test {
                     "1,36,470,st36.014,st36.014,Группа,13,0.40,1,1,0,,20220101,"_utf8,
                     "1,19,490,st19.090,st19.090,Группа,13,2.10,1,1,0,,20220101,"_utf8,
                     "1,36,471,st36.015,st36.015,Группа,13,0.40,1,1,0,,20220101,"_utf8,
-                    "1,1,5,st01.005,st01.005,Группа,13,0.50,1,1,0,,20220101,"_utf8,
+                    "1,1,5,st01.005,st01.005,Группа,13,0.50,1,1,0,{REAN2=1},20220101,"_utf8,
                     "2,19,495,ds19.063,ds19.063,Группа,13,2.00,1,1,0,,20220101,"_utf8,
                     "2,20,421,ds20.001,ds20.001,Группа,13,0.95,1,1,0,,20220101,"_utf8,
                     "2,36,496,ds36.012,ds36.012,Группа,13,0.30,1,1,0,,20220101,"_utf8});
@@ -55,7 +56,8 @@ class StayChecks : public ::testing::Test {
     t_.open("KOEF");
     t_.open("EXCLIST");
     t_.open("KSG_BS", {"1,0,25000.00,0,0,20220101,"});
-    t_.open("SIZECMB", {"0,1,0,\"0,101\",0,1,,20220101,"});
+    t_.open("SIZECMB", {"0,1,0,\"0,101\",0,1,,20220101,", "0,2,0,\"0,101\",0,1,,20220101,",
+                        "3,1,0,\"0,101\",0,1,,20220101,", "5,1,0,\"0,101\",0,1,,20220101,"});
     t_.open("SZTAR", {"1,0,0,100,20220101,"});
   }
 
@@ -322,6 +324,148 @@ TEST_F(StayChecks, ReanimationBedsUnderTheEarlierRules) {
       {"alone, receive month 2022-12", "202212", alone(2022, 12), {{1, {"1551 (Param_Ex(KSG)=<>)", "1671 "}}}},
       {"alone and clean, 2024-03", "202403", aloneClean(2024, 3), {}},
       {"alone and clean, receive month 2022-12", "202212", aloneClean(2022, 12), {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Found got = run(r);
+    Found want;
+    for (const auto& [n, v] : r.want)
+      for (const Entry& x : v) want[n].push_back(x.text);
+    EXPECT_EQ(show(got), show(want));
+  }
+}
+
+// High-tech and above-base beds, paid beds of group 5, antimicrobial-therapy, immunisation and
+// additional-payment beds, and day stays; each fault with its clean twin.
+TEST_F(StayChecks, HighTechAboveBaseTherapyImmunisationAndDayBeds) {
+  const Fields out = {{"ISHOD", 101}, {"RSLT", 101}};
+  auto b = [](const char* g, plat::Date beg, plat::Date end, Fields more) { return bed(g, beg, end, std::move(more)); };
+  auto apr = [](int day) { return d(2025, 4, day); };
+  const Fields ht = {{"HMP_ID", 7}};
+  const Fields kind3 = {{"COD_SPEC", 1200}, {"OVER_BASE", 3}, {"KSG", 403}};
+  const Fields kind5 = {{"COD_SPEC", 1210}, {"OVER_BASE", 5}, {"KSG", 403}};
+  const Fields day = {{"PURPOSE", "Д "_cp}, {"USL_OK", 2}, {"COD_SPEC", 1220}};
+  const Fields imm = {{"COD_SPEC", 1170}, {"KSG", 460}, {"COD_MKB", "I10"}, {"COD_MKB1", "Z25.8"}};
+  // an immunisation bed of March 2023 (or December 2022) and the bed after it
+  auto immStay = [&](int y, int m, int beg, int spec) {
+    return std::vector<Fields>{b("G1", d(y, m, 1), d(y, m, 5), imm),
+                               b("G2", d(y, m, beg), d(y, m, 10),
+                                 with(out, {{"COD_SPEC", spec}, {"KSG", 403}, {"COD_MKB", "I10"}}))};
+  };
+  auto immNext = [](const char* spec, int beg, int y, int m) {
+    char dates[40];
+    std::snprintf(dates, sizeof dates, "%02d.%02d.%d-10.%02d.%d", beg, m, y, m, y);
+    return std::string("(следущая койка в движении #     2 G2, "_cp) + spec + ", I10, " + dates + ")";
+  };
+  const std::string gyn("1170 Гинекология"_cp), surg("1130 Хирургия"_cp);
+  // the additional-payment beds of main bed 3: an immunisation bed and an antimicrobial-therapy bed
+  auto dop = [](long recno, int kind, const char* guid, plat::Date beg, plat::Date end, const char* num2) {
+    return Value::array({Value(recno), Value(3L), Value(kind), Value(std::string(guid)), Value(beg), Value(end),
+                         Value(std::string(num2))});
+  };
+  auto dopStay = [&](int amtBeg) {
+    return std::vector<Fields>{b("G1", apr(1), apr(5), imm), b("G2", apr(amtBeg), apr(8), {{"KSG", 470}}),
+                               b("G3", apr(1), apr(20), with(out, {{"KSG", 403}}))};
+  };
+  // two antimicrobial-therapy beds before the bed of the main disease
+  auto amtStay = [&](int y, int m, int firstEnd, int secondKsg) {
+    return std::vector<Fields>{b("G1", d(y, m, 1), d(y, m, firstEnd), {{"KSG", 470}}),
+                               b("G2", d(y, m, 5), d(y, m, 9), {{"KSG", secondKsg}}),
+                               b("G3", d(y, m, 1), d(y, m, 20), with(out, {{"KSG", 403}}))};
+  };
+  const std::vector<Row> rows = {
+      // high-tech care
+      {"a high-tech stay in reanimation, case month 2024-03, result 1", "202403",
+       {b("G1", d(2024, 3, 1), d(2024, 3, 10), {{"PLACE", 14}, {"HMP_ID", 7}, {"ISHOD", 101}, {"RSLT", 1}})},
+       {{1, {"1692 (RSLT= 1)"}}}},
+      {"a high-tech stay in reanimation, case month 2024-03, result 5", "202403",
+       {b("G1", d(2024, 3, 1), d(2024, 3, 10), {{"PLACE", 14}, {"HMP_ID", 7}, {"ISHOD", 101}, {"RSLT", 5}})}, {}},
+      {"two high-tech beds above the base programme", "202405",
+       {b("G1", d(2024, 5, 1), d(2024, 5, 5), with(ht, {{"COD_SPEC", 1200}, {"OVER_BASE", 1}})),
+        b("G2", d(2024, 5, 5), d(2024, 5, 9), with(with(ht, out), {{"COD_SPEC", 1200}, {"OVER_BASE", 1}}))},
+       {{1, {"2137 (кол-во коек, оплачиваемых по ВМП сверх БП ОМС -  2)"_cp}}}},
+      {"a high-tech bed above the base programme and one within it", "202405",
+       {b("G1", d(2024, 5, 1), d(2024, 5, 5), with(ht, {{"COD_SPEC", 1200}, {"OVER_BASE", 1}})),
+        b("G2", d(2024, 5, 5), d(2024, 5, 9), with(ht, out))},
+       {{1, {"2138 (GUID1 записи, оплачиваемой по ВМП в рамках БП ОМС G2, GUID1 записи, оплачиваемой по ВМП "
+             "сверх БП ОМС G1)"_cp}}}},
+      {"two high-tech beds within the base programme", "202405",
+       {b("G1", d(2024, 5, 1), d(2024, 5, 5), ht), b("G2", d(2024, 5, 5), d(2024, 5, 9), with(ht, out))}, {}},
+      // above the base programme, kinds 3 and 5
+      {"two beds of kind 3", "202504", {b("G1", apr(1), apr(5), kind3), b("G2", apr(5), apr(9), with(kind3, out))},
+       {{1, {"1614 (кол-во коек -  2: #     1 G1, #     2 G2)"_cp}}}},
+      {"two beds of kind 5", "202504", {b("G1", apr(1), apr(5), kind5), b("G2", apr(5), apr(9), with(kind5, out))},
+       {{1, {"1047 (кол-во коек -  2: #     1 G1, #     2 G2)"_cp}}}},
+      {"a bed of each kind", "202504",
+       {b("G1", apr(1), apr(5), kind3), b("G2", apr(5), apr(9), kind5),
+        b("G3", apr(9), apr(12), with(out, {{"KSG", 403}}))},
+       {{1, {"1048 (кол-во коек -  2: #     1 G1, #     2 G2)"_cp}}}},
+      {"one bed of kind 3 beside an ordinary bed", "202504",
+       {b("G1", apr(1), apr(5), kind3), b("G2", apr(5), apr(9), with(out, {{"KSG", 403}}))}, {}},
+      // paid beds of group 5
+      // (a reanimation bed is a case of its own, paid as the bed after it; beds of one group
+      // otherwise make one case, paid once)
+      {"two paid beds of group 5", "202504",
+       {b("G1", apr(1), apr(5), {{"KSG", 5}, {"PLACE", 14}, {"COD_SPEC", 1180}}),
+        b("G2", apr(5), apr(9), with(out, {{"KSG", 5}, {"COD_SPEC", 1140}}))},
+       {{1, {"1560 : #     2 G2, Терапия (Cod_Spec=1140)"_cp}}}},
+      {"one paid bed of group 5", "202504",
+       {b("G1", apr(1), apr(5), {{"KSG", 5}}), b("G2", apr(5), apr(9), with(out, {{"KSG", 5}, {"COD_SPEC", 1140}}))},
+       {}},
+      // antimicrobial therapy
+      {"two antimicrobial-therapy beds, receive month 2022-12", "202212", amtStay(2022, 12, 4, 471),
+       {{1, {"1834 : #     2 G2, Хирургия (Cod_Spec=1130)"_cp}}}},
+      // (both within the bed of the main disease: additional-payment beds, no 1836)
+      {"two overlapping antimicrobial-therapy beds of one group", "202504", amtStay(2025, 4, 5, 470),
+       {{1,
+         {"1943 (#     1 G1, st36.014, 01.04.2025-05.04.2025; #     2 G2, st36.014, 05.04.2025-09.04.2025)",
+          "1942 (#     1 G1, st36.014; #     2 G2, st36.014)"}}}},
+      {"two antimicrobial-therapy beds of two groups one after the other", "202504", amtStay(2025, 4, 4, 471), {}},
+      // additional-payment beds of one main bed
+      {.name = "additional beds of two kinds overlapping", .rm = "202504", .beds = dopStay(3),
+       .want = {{3, {"2217 (#     1 G1, st36.025, 01.04.2025-05.04.2025; #     2 G2, st36.014, 03.04.2025-08.04.2025)"}}},
+       .dops = Value::array({dop(1, 1, "G1", apr(1), apr(5), "st36.025"), dop(2, 2, "G2", apr(3), apr(8), "st36.014")})},
+      {.name = "additional beds of two kinds one after the other", .rm = "202504", .beds = dopStay(6), .want = {},
+       .dops = Value::array({dop(1, 1, "G1", apr(1), apr(5), "st36.025"), dop(2, 2, "G2", apr(6), apr(8), "st36.014")})},
+      // immunisation
+      {"two immunisation beds, receive month 2023-03", "202303",
+       {b("G1", d(2023, 3, 1), d(2023, 3, 5), imm), b("G2", d(2023, 3, 6), d(2023, 3, 10), with(imm, out))},
+       {{1, {"1935 : #     2 G2, Гинекология (Cod_Spec=1170)"_cp}}}},
+      {"two immunisation beds, receive month 2022-12", "202212",
+       {b("G1", d(2022, 12, 1), d(2022, 12, 5), imm), b("G2", d(2022, 12, 6), d(2022, 12, 10), with(imm, out))},
+       {{1, {"1828 : #     2 G2, Гинекология (Cod_Spec=1170)"_cp}}}},
+      {.name = "two immunisation beds of a day stay",
+       .rm = "202504",
+       .beds = {b("G1", apr(1), apr(5), with(day, {{"KSG", 496}})),
+                b("G2", apr(6), apr(10), with(with(day, out), {{"KSG", 496}}))},
+       .want = {{1, {"2080 : #     2 G2, Терапия дневная (Cod_Spec=1220)"_cp}}},
+       .stayType = 2},
+      {"an immunisation bed not covered by the next bed, 2023-03", "202303", immStay(2023, 3, 6, 1170),
+       {{1, {"1936 " + immNext(gyn.c_str(), 6, 2023, 3)}}}},
+      {"an immunisation bed covered by a bed of another speciality, 2023-03", "202303", immStay(2023, 3, 1, 1130),
+       {{1, {"1937 " + immNext(surg.c_str(), 1, 2023, 3)}}}},
+      {"an immunisation bed covered by a bed of its speciality, 2023-03", "202303", immStay(2023, 3, 1, 1170), {}},
+      {"an immunisation bed not covered by the next bed, 2022-12", "202212", immStay(2022, 12, 6, 1170),
+       {{1, {"1829 " + immNext(gyn.c_str(), 6, 2022, 12)}}}},
+      {"an immunisation bed covered by a bed of another speciality, 2022-12", "202212", immStay(2022, 12, 1, 1130),
+       {{1, {"1830 " + immNext(surg.c_str(), 1, 2022, 12)}}}},
+      {"an immunisation bed covered by a bed of its speciality, 2022-12", "202212", immStay(2022, 12, 1, 1170), {}},
+      // day stays with high-tech care
+      {.name = "a high-tech day bed in a stay with a group of ds19.063 to ds19.078",
+       .rm = "202504",
+       .beds = {b("G1", apr(1), apr(5), with(day, ht)), b("G2", apr(5), apr(9), with(with(day, out), {{"KSG", 495}}))},
+       .want = {{1, {"2035 (# 2, Guid1=G2, КСГ495(ds19.063))"_cp}}},
+       .stayType = 2},
+      {.name = "a high-tech day bed in a stay with another group",
+       .rm = "202504",
+       .beds = {b("G1", apr(1), apr(5), with(day, ht)), b("G2", apr(5), apr(9), with(with(day, out), {{"KSG", 421}}))},
+       .want = {},
+       .stayType = 2},
+      {.name = "two high-tech day beds",
+       .rm = "202504",
+       .beds = {b("G1", apr(1), apr(5), with(day, ht)), b("G2", apr(5), apr(9), with(with(day, out), ht))},
+       .want = {{1, {"798 (кол-во коек, на которых оказывалась ВМП -  2: #     1 G1, #     2 G2)"_cp}}},
+       .stayType = 2},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -46,6 +46,7 @@ class Form4 : public Form4Install {
     onLpu(101);
     rp::settings().text = fw::ReportRecord{};
     rp::deriveSettings(v);
+    if (identificationYears) rp::settings().lident = true;
     const rp::Form4Args a = rp::form4Args(v);
     if (!answers.empty()) keys(answers);
     fw::setBatchMode(answers.empty());
@@ -70,6 +71,7 @@ class Form4 : public Form4Install {
     }
     EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
   }
+  bool identificationYears = false;  // `LIDENT` on, as in the years of identification
   static std::string joined(const fw::ReportRecord& r) {
     std::string out;
     for (const auto& l : r.lines) out += l + "\n";
@@ -373,6 +375,216 @@ TEST_F(Form4Variants, BreakdownBySettlement) {
     fw::setBatchMode(false);
     expectGolden(golden[i == 0 ? 0 : 1], readBytes(tmpFile("SVOD" + std::to_string(i + 1) + ".TXT")));
   }
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+class Form4More : public Form4 {
+ protected:
+  void addPlace(int place, const char* comment, int funicum, std::initializer_list<std::string_view> purposes) {
+    auto& plac = area("PLAC");
+    ASSERT_TRUE(plac.append());
+    plac.put("PLACE", plat::Value(place));
+    plac.put("COMMENT", plat::Value(plat::text::fromUtf8(comment)));
+    plac.put("FUNICUM", plat::Value(funicum));
+    plac.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
+    plac.flush();
+    plac.unlock();
+    auto& purp = area("PURP");
+    for (std::string_view p : purposes) {
+      ASSERT_TRUE(purp.append());
+      purp.put("PLACE", plat::Value(place));
+      purp.put("PURPOSE", plat::Value(std::string(p)));
+      purp.put("COMMENT", plat::Value(plat::text::fromUtf8(comment)));
+      purp.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
+      purp.flush();
+      purp.unlock();
+    }
+    su::buildPlaceLists(2024);
+  }
+  // A `VED` row of MO 101, March, insurer 57, percent 100, with `cells` over those.
+  void addVed(std::initializer_list<std::pair<const char*, plat::Value>> cells) {
+    auto& ved = area("VED");
+    ASSERT_TRUE(ved.append());
+    const std::pair<const char*, plat::Value> base[] = {
+        {"NPPLPU", plat::Value(101)}, {"MONTH", plat::Value(3)}, {"NPPSMO", plat::Value(57)},
+        {"PR", plat::Value(100)}, {"KVAL", plat::Value("В"_cp)}, {"DATE_TAR", plat::Value(plat::Date::fromYmd(2024, 1, 1))},
+        {"SMOFIN", plat::Value("57_2_57")}, {"SMOFIN1", plat::Value("57_2_57")}};
+    for (const auto& [f, v] : base) ved.put(f, v);
+    for (const auto& [f, v] : cells) ved.put(f, v);
+    ved.flush();
+    ved.unlock();
+  }
+};
+
+// Day hospitals of all types with the polyclinic's day and home hospital: its rows by purpose
+// beside the hospital's day row in one table, and the dialysis service in its own table (once as
+// its row, once as text out of the totals).
+TEST_F(Form4More, DayHospitalsOfAllTypes) {
+  addPlace(6, "Стационар в поликлинике"_utf8, 2, {"Д"_cp, "Н"_cp});
+  auto& doc = area("DOC");
+  ASSERT_TRUE(doc.append());
+  doc.put("NPP", plat::Value(1010));
+  doc.put("NAME", plat::Value("ГЕМОДИАЛИЗ"_cp));
+  doc.put("FUNICUM", plat::Value(2));
+  doc.put("PARAM_EX", plat::Value("{DIAL=1}"));
+  doc.flush();
+  doc.unlock();
+  addVed({{"PLACE", plat::Value(6)}, {"NPPDOCTOR", plat::Value(1001)}, {"PURPOSE", plat::Value("Д"_cp)},
+          {"VISIT", plat::Value(2)}, {"BED_DAY", plat::Value(8)}, {"SUMMA", plat::Value(1600.0)}, {"SUM_K", plat::Value(1760.0)}});
+  addVed({{"PLACE", plat::Value(6)}, {"NPPDOCTOR", plat::Value(1001)}, {"PURPOSE", plat::Value("Н"_cp)},
+          {"VISIT", plat::Value(1)}, {"BED_DAY", plat::Value(5)}, {"SUMMA", plat::Value(500.0)}, {"SUM_K", plat::Value(550.0)}});
+  addVed({{"PLACE", plat::Value(6)}, {"NPPDOCTOR", plat::Value(1010)}, {"PURPOSE", plat::Value("Д"_cp)},
+          {"DETAIL", plat::Value(3)}, {"VISIT", plat::Value(1)}, {"BED_DAY", plat::Value(4)},
+          {"SUMMA", plat::Value(400.0)}, {"SUM_K", plat::Value(400.0)}});
+  const std::string out = run(values(15));
+  expectGolden("form4_dsall6.txt", out);
+  const std::string u = plat::text::toUtf8(out);
+  EXPECT_NE(u.find("|ТЕРАПЕВТ                                          |взр|100|    2|      8|1760.00|    1|      5|550.00|"_utf8),
+            std::string::npos) << u;
+}
+
+// The dispensarisation with the specialists' examinations: the speciality's detail row under the
+// programme's first stage, as text, so the totals stay those of the programme rows.
+TEST_F(Form4More, DispensarisationDetailRows) {
+  // "Нет" to the repeated volumes, "Да" to the examinations, "Нет" to the investigations.
+  const std::string out = run(values(11, 2, 2), "Esc Left Enter Esc");
+  expectGolden("form4_dispspec.txt", out);
+  const std::string u = plat::text::toUtf8(out);
+  const size_t stage = u.find(" - I этап"_utf8), detail = u.find("|  ТЕРАПЕВТ"_utf8);
+  ASSERT_NE(detail, std::string::npos) << u;
+  EXPECT_LT(stage, detail);
+  EXPECT_NE(u.find("ИТОГО :     3 3000.00"_utf8), std::string::npos) << u;
+}
+
+// The volumes of care take a hospital row only when the hospital takes it: a 24-hour row without
+// statistical bed-days leaves "КС" (4: 3 treated at place 5, 1 in reanimation), the reanimation
+// row stays.
+TEST_F(Form4More, VolumesTakeTheHospitalAcceptance) {
+  ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
+  setFields("VED", {{"BED_STAT", plat::Value(0)}});
+  const std::string u = plat::text::toUtf8(run(values(13)));
+  const size_t ks = u.find("|КС                                      |"_utf8);
+  ASSERT_NE(ks, std::string::npos) << u;
+  EXPECT_EQ(u.substr(ks, u.find('\n', ks) - ks).find("       3|"), std::string::npos) << u;
+  EXPECT_NE(u.substr(ks, u.find('\n', ks) - ks).find("       1|"), std::string::npos) << u;
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// Identified earlier care (the years of identification): a March row of care given in February,
+// over February and March. With all financing its own entry and the identified-earlier entry
+// cancel (the doctor's visits and the footer lose it: 3520.00 of March and 3000.00 of February
+// less 1100.00); with the non-insured alone it is only subtracted.
+TEST_F(Form4, IdentifiedEarlierCare) {
+  ASSERT_TRUE(onVed(1, 1001, 3, 101, "Л"_cp));
+  setFields("VED", {{"DATE_LECH", plat::Value(plat::Date::fromYmd(2024, 2, 1))}});
+  identificationYears = true;
+  struct Case {
+    int financing;
+    const char* row;
+    const char* footer;
+  } cases[] = {{3, "|ТЕРАПЕВТ                                |взр|100|    0|  0.00|"_utf8, "Сумма с/инд       -        5420.00"_utf8},
+               {2, "|ТЕРАПЕВТ                                |взр|100|  -10|-1100.00|"_utf8, "Сумма с/инд       -        -550.00"_utf8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.financing);
+    rp::DialogValues v = values(1, 2, 3);
+    v.vidfin = c.financing;
+    const std::string u = plat::text::toUtf8(run(v));
+    EXPECT_NE(u.find(c.row), std::string::npos) << u;
+    EXPECT_NE(u.find(c.footer), std::string::npos) << u;
+  }
+}
+
+}  // namespace
+}  // namespace rptest
+
+#include "platform/core/config.hpp"
+#include "startup/lpubrowse.hpp"
+
+namespace rptest {
+namespace {
+
+class Form4Keys : public Form4Install {
+ protected:
+  void SetUp() override {
+    Form4Install::SetUp();
+    if (HasFatalFailure()) return;
+    lpt = (root / "lpt1.bin").string();
+    plat::config::setValue("printers", "lpt1", "file:" + lpt);
+    area("LPU").setOrder(2);
+    area("LPU").goTop();
+    captured.clear();
+    captureOnF12();
+  }
+  std::string lpt;
+};
+
+// Into the territory's MOs, F9 on МО АЛЬФА: months 3 to 3 and "Создание"; "Нет" to the sums
+// without index and to the resubmitted volumes, "Да" to all insurers; the viewer "Итоги за
+// период" with the polyclinic, F9 prints it to the port mapped to a file; out of the viewer and
+// the browses, no report file left.
+TEST_F(Form4Keys, FromTheMoBrowseToThePrinter) {
+  keys("Enter F9 Down 3 Down 3 PgDn Enter F12 Enter F12 Enter F12 Enter F12 F9 F10 Esc Esc Esc");
+  su::territoryBrowse();
+  ASSERT_EQ(captured.size(), 4u);
+  auto has = [&](size_t i, const char* utf8) { return plat::text::toUtf8(captured[i]).find(utf8) != std::string::npos; };
+  EXPECT_TRUE(has(0, "Показывать суммы без коэффициентов индексации в стационарах всех типов?"_utf8));
+  EXPECT_TRUE(has(1, "Исключить повторно поданные объемы МП,"_utf8));
+  EXPECT_TRUE(has(2, "Посмотрим финансирование ч/з ВСЕ СМО?"_utf8));
+  EXPECT_TRUE(has(3, "Итоги за период"_utf8));
+  EXPECT_TRUE(has(3, "|ТЕРАПЕВТ                                |взр|100|   10|1100.00|"_utf8));
+  EXPECT_TRUE(con.scriptEmpty());
+  const std::string printed = plat::text::toUtf8(readBytes(lpt));
+  for (const char* line : {"МО АЛЬФА(ТЕРРИТОРИЯ А)"_utf8, "П О Л И К Л И Н И К А"_utf8, "Стоматология по УЕТ"_utf8,
+                           "-------------ВСЕГО по поликлинике------------"_utf8})
+    EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+  for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP"))
+    EXPECT_NE(plat::text::upper(e.path().filename().string()).rfind("SVOD", 0), 0u) << e.path();
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// Whole reports grouped by bed profile (1) and by KPG (4): the polyclinic's specialities without a
+// profile as "*ТЕРАПЕВТ(взр)", the hospital's profile "Терапия"; under KPG the 24-hour row of
+// KPG 5 named "5.Акушерство", the day row (a KSG case without a KPG) captioned "0.***".
+TEST_F(Form4, GroupingsByProfileAndKpg) {
+  auto subReport = [this](size_t i) {
+    fw::setBatchMode(true);
+    const std::string file = su::CPATHTMP + "SVOD" + std::to_string(i + 1) + ".TXT";
+    fw::VIEWDOC("t", file, {}, fw::setprnBlock(), 4, rp::form4SubReports().at(i));
+    fw::setBatchMode(false);
+    const std::string bytes = readBytes(tmpFile("SVOD" + std::to_string(i + 1) + ".TXT"));
+    fw::PDELFILEOUT(file);
+    return bytes;
+  };
+  rp::DialogValues v = values(1);
+  v.profil = 1;
+  expectGolden("form4_poly_prof.txt", run(v));
+  v = values(2);
+  v.profil = 1;
+  run(v);
+  expectGolden("form4_hosp_prof.txt", subReport(0));
+  ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
+  setFields("VED", {{"KPG_SLUCH", plat::Value(5)}});
+  v.profil = 4;
+  run(v);
+  const std::string kpg = subReport(0);
+  expectGolden("form4_hosp_kpg.txt", kpg);
+  EXPECT_NE(plat::text::toUtf8(kpg).find("|5.Акушерство"_utf8), std::string::npos) << plat::text::toUtf8(kpg);
+  expectGolden("form4_hosp_kpg5.txt", subReport(4));
 }
 
 }  // namespace
