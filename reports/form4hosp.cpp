@@ -65,8 +65,10 @@ Hosp hospMeasures(const Run& r, const std::string& sx, const rc::VolumeCount& vc
   if (vc.asCase) {
     h.careDays = m("VED", "BED_CARE", sx) * sign;
     if (sx.empty()) {
-      h.careSum = measure("VED", "SUMMA_CARE");
-      h.careIndexed = measure("VED", "SUM_CARE_K");
+      // Care sums carry the row's sign like every other measure: a resubmitted row counted back
+      // takes its care money back too.
+      h.careSum = measure("VED", "SUMMA_CARE") * sign;
+      h.careIndexed = measure("VED", "SUM_CARE_K") * sign;
     }
   }
   const bool aboveBase = vi("OVER_BASE") != 0 && detail != 3;

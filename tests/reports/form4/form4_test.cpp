@@ -589,3 +589,89 @@ TEST_F(Form4, GroupingsByProfileAndKpg) {
 
 }  // namespace
 }  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// The MES tariff option of the modernisation programme: full tariffs keep the MES row with a
+// federal part, territorial ones the row without it; "Нет" to the models merges the models of a
+// MES into one row.
+TEST_F(Form4Variants, MesTariffAndModels) {
+  ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
+  setFields("VED", {{"MES_ID", plat::Value(7)}, {"MODEL_ID", plat::Value(1)}, {"SUMMA_FF", plat::Value(600.0)},
+                    {"SUMMA_TF", plat::Value(400.0)}});
+  ASSERT_TRUE(onVed(14, 2002));
+  setFields("VED", {{"MES_ID", plat::Value(8)}, {"SUMMA_TF", plat::Value(250.0)}});
+  struct Case {
+    int tarmes;
+    bool full, territorial;
+  } cases[] = {{1, true, false}, {2, false, true}, {3, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tarmes);
+    rp::DialogValues v = values(2);
+    v.vidtar = 2;
+    v.tarmes = c.tarmes;
+    const std::string u = plat::text::toUtf8(run(v));
+    EXPECT_EQ(u.find("|600.00|400.00|1000.00|") != std::string::npos, c.full) << u;
+    EXPECT_EQ(u.find("|250.00|250.00|") != std::string::npos, c.territorial) << u;
+  }
+  // Models disclosed (the batch answer) name the row with its model; "Нет" drops it.
+  rp::DialogValues v = values(2);
+  v.vidtar = 2;
+  const std::string disclosed = plat::text::toUtf8(run(v));
+  EXPECT_NE(disclosed.find("| 7 (модель  1)"_utf8), std::string::npos) << disclosed;
+  const std::string merged = plat::text::toUtf8(run(v, "Esc Esc Right Enter"));
+  EXPECT_NE(merged.find("| 7                  |"), std::string::npos) << merged;
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// The oracle of the outpatient volume form: the "Итого" visits, appeals and indexed sum of the
+// totals line are those the register's rows of MO 101 in March at places 1 and 2 add up to.
+TEST_F(Form4, VolumeFormAgreesWithTheRegister) {
+  double visits = 0, appeals = 0, indexed = 0;
+  auto& ved = area("VED");
+  for (ved.goTop(); !ved.eof(); ved.skip()) {
+    const int place = int(ved.get("PLACE").number());
+    if (ved.get("NPPLPU").number() != 101 || ved.get("MONTH").number() != 3 || (place != 1 && place != 2)) continue;
+    if (ved.get("OBR_VIS").number() == 1) {
+      appeals += ved.get("VISIT").number();
+      continue;
+    }
+    visits += ved.get("VISIT").number();
+    indexed += ved.get("SUM_K").number();
+  }
+  const std::string out = run(values(17));
+  auto n = [](double v, int w, int d) { return plat::formatNumber(v, w, d); };
+  const std::string totals = n(visits, 6, 0) + " " + n(appeals, 6, 0) + " " + n(indexed, 7, 2);
+  EXPECT_NE(out.find(totals), std::string::npos) << totals << "\n" << plat::text::toUtf8(out);
+}
+
+}  // namespace
+}  // namespace rptest
+
+namespace rptest {
+namespace {
+
+// A resubmitted 24-hour row counted back (volumes 1, "Да" to the repeated volumes, a later month)
+// subtracts its care days and care sums with the rest of its values.
+TEST_F(Form4, CareSumsCarryTheSign) {
+  ASSERT_TRUE(onVed(5, 2001, 3, 101, "К"_cp));
+  setFields("VED", {{"PR_NOV", plat::Value(2)}, {"OVER_MZ", plat::Value(0)}, {"BED_CARE", plat::Value(2)},
+                    {"SUMMA_CARE", plat::Value(100.0)}, {"SUM_CARE_K", plat::Value(110.0)}});
+  rp::DialogValues v = values(2, 2, 3);
+  v.vidmz = 1;
+  run(v, "Esc Left Enter");
+  ASSERT_EQ(rp::form4SubReports().size(), 5u);
+  const std::string u = plat::text::toUtf8(joined(rp::form4SubReports()[0]));
+  // Care days -2, care indexed sum -110.00 (the care sum column is dropped without both sums), and
+  // "Итого" the indexed sum with the care sum: -99110.00.
+  for (const char* cell : {"   -2", "-110.00", "-99110.00"}) EXPECT_NE(u.find(cell), std::string::npos) << cell << u;
+}
+
+}  // namespace
+}  // namespace rptest
