@@ -161,5 +161,36 @@ TEST_F(NorthernOlder, StatementOfAnOlderYearWithoutItsStepsIsNotBuilt) {
   }
 }
 
+TEST_F(NorthernOlder, IdentifiedEarlierCareOfTheHospital) {
+  year("2011");
+  int identCalls = 0;
+  rp::statementHooks().PFILLIDENT = [&](rp::EngineRun&, int) { ++identCalls; };
+  // February's statement with the care of January identified since (source 3, pass 2).
+  rp::StatementArgs a = statementArgs(rp::kHospital, 400, 2, 0, 2);
+  a.templ = rp::FMASNULL(rp::engineWidth(1, rp::kHospital, 0, 2011));
+  a.identify = true;
+  a.source = 3;
+  a.pass = 2;
+  a.firstMonth = 1;
+  a.lastMonth = 2;
+  StatementParts parts(2), ident(2);
+  rp::FSPRAVKA(parts, a, &ident);
+  const rp::StatementPart* ip = nullptr;
+  for (const rp::StatementPart& p : ident)
+    if (!p.empty()) ip = &p;
+  ASSERT_TRUE(ip);
+  ASSERT_GE(ip->size(), 4u);
+  const StatementRow &total = (*ip)[0], &volume = (*ip)[1], &minus1 = (*ip)[3];
+  EXPECT_EQ(minus1.code, "-1");
+  // Round-the-clock cases by profile in the volume row and the row "-1", the money in its [10];
+  // other round-the-clock care by bed-days in [7] and its money in [12] of the total and the row.
+  const std::map<int, double> wantVolume = {{2, 2}, {7, 3}}, wantTotal = {{12, 9000}, {10, 0}},
+                              wantRow = {{2, 2}, {7, 3}, {10, 30000}, {12, 9000}, {14, 39000}};
+  for (const auto& [k, v] : wantVolume) EXPECT_DOUBLE_EQ(volume[k], v) << "volume [" << k << "]";
+  for (const auto& [k, v] : wantTotal) EXPECT_DOUBLE_EQ(total[k], v) << "total [" << k << "]";
+  for (const auto& [k, v] : wantRow) EXPECT_DOUBLE_EQ(minus1[k], v) << "-1 [" << k << "]";
+  EXPECT_EQ(identCalls, 1);  // the part's identified care is finished once
+}
+
 }  // namespace
 }  // namespace rptest
