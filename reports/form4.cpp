@@ -361,6 +361,7 @@ std::vector<int> groupsOf(int kind) {
 }
 
 void walkRows(Run& r, const MoList& mos) {
+  const f4::WalkAreas areas;
   const ReportSettings& s = settings();
   db::WorkArea& ved = area("VED");
   db::WorkArea& par = area("PAR");

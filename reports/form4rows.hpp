@@ -54,6 +54,14 @@ struct Run {
 std::string twin(const std::string& base, const std::string& suffix);
 // A measure of the current row of `alias` read by name with the suffix (0 when the table lacks it).
 double m(const char* alias, const std::string& base, const std::string& suffix);
+// While alive, `m`, `vi` and `vtext` read `VED` and `DOC` through the areas open when it was made
+// (a walk over the registers opens or closes no area).
+struct WalkAreas {
+  WalkAreas();
+  ~WalkAreas();
+  WalkAreas(const WalkAreas&) = delete;
+  WalkAreas& operator=(const WalkAreas&) = delete;
+};
 // A whole field of the current `VED` row (no suffix).
 int vi(const char* field);
 std::string vtext(const char* alias, const char* field);

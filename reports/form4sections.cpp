@@ -44,16 +44,40 @@ std::string twin(const std::string& base, const std::string& suffix) {
   return it != named.end() ? it->second : base + suffix;
 }
 
+namespace {
+// The register and speciality areas of the walk in hand (found by alias once per walk, not once
+// per field read); null outside a walk.
+db::WorkArea* boundVed = nullptr;
+db::WorkArea* boundDoc = nullptr;
+db::WorkArea* areaOf(const char* alias) {
+  if (boundVed && alias[0] == 'V' && std::string_view(alias) == "VED") return boundVed;
+  if (boundDoc && alias[0] == 'D' && std::string_view(alias) == "DOC") return boundDoc;
+  return su::workspace().find(alias);
+}
+double fieldNumber(db::WorkArea* a, std::string_view field) {
+  if (!a || a->eof()) return 0;
+  const int pos = a->fieldPos(field);
+  return pos == 0 ? 0.0 : a->get(pos).number();
+}
+}  // namespace
+
+WalkAreas::WalkAreas() {
+  boundVed = su::workspace().find("VED");
+  boundDoc = su::workspace().find("DOC");
+}
+WalkAreas::~WalkAreas() { boundVed = boundDoc = nullptr; }
+
 double m(const char* alias, const std::string& base, const std::string& suffix) {
-  return measure(alias, twin(base, suffix));
+  return fieldNumber(areaOf(alias), twin(base, suffix));
 }
 
-int vi(const char* field) { return int(measure("VED", field)); }
+int vi(const char* field) { return int(fieldNumber(areaOf("VED"), field)); }
 
 std::string vtext(const char* alias, const char* field) {
-  db::WorkArea* a = su::workspace().find(alias);
-  if (!a || a->eof() || a->fieldPos(field) == 0) return {};
-  return a->get(field).text();
+  db::WorkArea* a = areaOf(alias);
+  if (!a || a->eof()) return {};
+  const int pos = a->fieldPos(field);
+  return pos == 0 ? std::string() : a->get(pos).text();
 }
 
 bool docHas(std::string_view token) { return vtext("DOC", "PARAM_EX").find(token) != std::string::npos; }

@@ -553,12 +553,16 @@ MoList statementMos(int scope, std::string& territory) {
       db::PositionGuard keep(lpu);
       lpu.setOrder(2);
       const std::string key = str(parent, 4);
-      std::vector<int> codes;
+      std::vector<uint32_t> recs;
       for (bool ok = lpu.seekKey(key); ok && !lpu.eof(); lpu.skip()) {
         if (lpu.currentKey(2).compare(0, key.size(), key) != 0) break;
-        if (!lpu.deleted()) codes.push_back(int(fld(lpu, "NPP")));
+        if (!lpu.deleted()) recs.push_back(uint32_t(lpu.recNo()));
       }
-      for (int c : codes) GODOWN3(str(c, 4), list);
+      // The walk starts from the district's own record.
+      for (uint32_t rec : recs) {
+        lpu.goTo(rec);
+        GODOWN3(str(fld(lpu, "NPP"), 4), list);
+      }
     } else {
       browseLevel(1, [&] { GODOWN3(str(fld(lpu, "NPP"), 4), list); });
     }

@@ -320,11 +320,12 @@ fw::ReportRecord merged(const std::vector<fw::ReportRecord>& parts, int emptyLin
   return all;
 }
 
-// Writes `lines`, each padded to `width`, over the text from its line `at` on, taking the place of
-// `over` lines.
+// Writes `lines`, each padded to `width`, at the head of the text in the place of its first `over`
+// lines.
 void putHeader(fw::ReportRecord& text, const std::vector<std::string>& lines, int width, size_t over) {
   std::vector<std::string> head;
-  for (const std::string& l : lines) head.push_back(plat::padr(l, size_t(std::max(0, width))));
+  // A line wider than the text keeps all of it.
+  for (const std::string& l : lines) head.push_back(plat::padr(l, std::max(l.size(), size_t(std::max(0, width)))));
   over = std::min(over, text.lines.size());
   text.lines.erase(text.lines.begin(), text.lines.begin() + long(over));
   text.lines.insert(text.lines.begin(), head.begin(), head.end());

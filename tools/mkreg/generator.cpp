@@ -1225,8 +1225,10 @@ Result generate(const Options& o) {
   auto checkupCase = [&](const Person& x, bool withTest) {
     const Plan::CheckUp& c = *plan.checkup;
     const std::string prev = std::string("П"_cp);
+    // The blood test is done before the concluding examination, which closes the case: the
+    // receive takes a check-up's last component as its concluding visit.
     const Date examDay = w.day(2);
-    const Date testDay = w.day(1, examDay.day());
+    const Date testDay = w.day(1, examDay.day() - 1);
     const Date first = withTest ? testDay : examDay;
     const std::string gFinal = hex32(rng);
     const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);

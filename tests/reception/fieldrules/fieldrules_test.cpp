@@ -832,3 +832,42 @@ TEST(FieldRules, TheFinalExaminationsAgeCheckHasItsArgumentsAndConditions) {
                entries, "", "", {}});
   }
 }
+
+// The case dates of a hospital dialysis service against the bed it was given on, found by the
+// bed look-up itself (the service's GUID3 is the bed's GUID1), not a stand-in.
+TEST(FieldRules, DialysisServiceDatesAgainstTheBedItsLinkNames) {
+  const Date d2 = Date::fromYmd(2025, 3, 2), d3 = Date::fromYmd(2025, 3, 3), d5 = Date::fromYmd(2025, 3, 5),
+             d10 = Date::fromYmd(2025, 3, 10);
+  auto service = [](const char* guid3, Date beg, Date end) {
+    return FieldValues{{"USL_OK", 1},   {"PLACE", 5},      {"PURPOSE", cp("К "_cp)}, {"DETAIL", 3},
+                       {"GUID1", "S1"}, {"GUID3", guid3}, {"DATE_BEG", beg},          {"DATE_END", end}};
+  };
+  const std::vector<FieldValues> bed = {{{"USL_OK", 1},
+                                         {"PLACE", 5},
+                                         {"PURPOSE", cp("К "_cp)},
+                                         {"GUID1", "B1"},
+                                         {"COD_SPEC", 100},
+                                         {"DATE_BEG", d3},
+                                         {"DATE_END", d10}}};
+  struct Row {
+    const char* name;
+    FieldValues record;
+    std::vector<rc::ErrEntry> entries;
+  };
+  const std::vector<Row> rows = {
+      {"a service from the day before its bed began", service("B1", d2, d5),
+       {{835, cp("(дата нач.леч. на койке, на которой проводился диализ, 03.03.2025)"_cp)}}},
+      {"a service within its bed", service("B1", d3, d5), {}},
+      {"a service linked to no bed of the file", service("B9", d2, d5), {}},
+  };
+  CheckBench b(structure());
+  referenceTables(b);
+  for (const Row& r : rows)
+    b.runCase({r.name, rcv("202503", 2), r.record, bed, ctx("202503"),
+               [&b](chk::CheckEnv& e) {
+                 b.indexWorkCopy();
+                 b.goTo(1);
+                 rules({"RULE_CASE_DATES"})(e);
+               },
+               r.entries, "", "", {}});
+}

@@ -12,6 +12,7 @@
 #include "reports/permoreport.hpp"
 #include "reports/values.hpp"
 #include "startup/regscreen.hpp"
+#include "startup/registers.hpp"
 #include "platform/core/config.hpp"
 #include "startup/globals.hpp"
 #include "platform/dbf/table.hpp"
@@ -399,6 +400,85 @@ TEST_F(PerMoReport, F8OfTheRegisterScreenThroughTheViewer) {
   EXPECT_TRUE(con.scriptEmpty());
   for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP"))
     EXPECT_NE(plat::text::upper(e.path().filename().string()).rfind("SVOD", 0), 0u) << e.path();
+}
+
+// The pensioners' subsidy: only insured rows flagged "P", the text under its own three lines.
+TEST_F(PerMoReport, PensionersText) {
+  ASSERT_TRUE(onVed(1, 1001, 3, 101, "Л"_cp));
+  setFields("VED", {{"PENS", plat::Value("P")}});
+  auto v = values();
+  v.payment = 2;
+  const auto o = build(101, 1, 3, v);
+  ASSERT_TRUE(o.text) << plat::text::toUtf8(o.message);
+  const std::string t = utf8(*o.text);
+  const auto l = lines(t);
+  ASSERT_GE(l.size(), 5u);
+  EXPECT_EQ(l[0], "Отчет по МО : МО АЛЬФА"_utf8);
+  EXPECT_EQ(l[1], "Период времени: Март 2024 г."_utf8);
+  EXPECT_EQ(l[2], "(по пол-ке по застрах.нераб.пенсионерам, фин-ние ч/з Гранит-Полис)"_utf8);
+  EXPECT_EQ(l[3], "");
+  EXPECT_EQ(l[4], "Поликлиника"_utf8);
+  EXPECT_NE(t.find("|ТЕРАПЕВТ                 |взр|100|   10|1100.00|"_utf8), std::string::npos) << t;
+  EXPECT_EQ(t.find("ПЕДИАТР"_utf8), std::string::npos);  // uninsured
+  EXPECT_EQ(t.find("На дому"_utf8), std::string::npos);  // no flagged row there
+  // Without flagged rows of the MO: the message of the subsidy.
+  const auto none = build(102, 1, 3, v);
+  EXPECT_EQ(plat::text::toUtf8(none.message),
+            "Сообщение|Нет данных за Март 2024г.| по МО: МО БЕТА|"
+            "(по пол-ке по застрах.нераб.пенсионерам, фин-ние ч/з Гранит-Полис)"_utf8);
+}
+
+// Insurers disclosed through the dialog: the menu of places, an item's text in the viewer, and no
+// report file left afterwards.
+TEST_F(PerMoReport, MenuThroughTheDialog) {
+  rp::savePerMoValues(values(1), 2024);
+  onLpu(101);
+  su::MYPLACE = 1;
+  su::NSETMONTH = 3;
+  std::vector<std::string> screens;
+  con.keyboard().setHotKey(plat::con::K_F11, [&](int) { screens.push_back(screen()); });
+  keys("PgDn Enter F11 Down Enter F11 Esc Esc");
+  rp::SVODLPU();
+  ASSERT_EQ(screens.size(), 2u);
+  for (std::string_view item : {"Поликлиника"_cp, "На дому"_cp, "Стоматология"_cp})
+    EXPECT_TRUE(sutest::contains(screens[0], item)) << plat::text::toUtf8(std::string(item));
+  EXPECT_TRUE(sutest::contains(screens[1], "(по пол-ке, всех, в разрезе СМП)"_cp)) << plat::text::toUtf8(screens[1]);
+  EXPECT_TRUE(sutest::contains(screens[1], "На дому"_cp));
+  EXPECT_TRUE(con.scriptEmpty());
+  for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP"))
+    EXPECT_NE(plat::text::upper(e.path().filename().string()).rfind("SVOD", 0), 0u) << e.path();
+}
+
+// Out-of-town on the hospital: the dialog offers the two fields; the report reads the out-of-town
+// register under `VED` and puts the year register back afterwards.
+TEST_F(PerMoReport, OutOfTownReportPutsTheYearRegisterBack) {
+  // The out-of-town register of the year: a copy of the year register.
+  for (const auto& e : fsys::directory_iterator(at("DAT"))) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("ved2024", 0) == 0) fsys::copy_file(e.path(), at("DAT/ext2024" + n.substr(7)));
+  }
+  std::vector<std::string> opened;
+  su::setRegisterOpenHook([&](std::string_view alias) { opened.emplace_back(alias); });
+  su::LEXTMAIN = true;
+  auto v = values();
+  v.outOfTown = 1;
+  rp::savePerMoValues(v, 2024);
+  onLpu(101);
+  su::MYPLACE = 5;
+  su::NSETMONTH = 3;
+  std::vector<std::string> screens;
+  con.keyboard().setHotKey(plat::con::K_F11, [&](int) { screens.push_back(screen()); });
+  keys("F11 PgDn Enter F11 Esc");
+  rp::SVODLPU();
+  su::LEXTMAIN = false;
+  su::setRegisterOpenHook({});
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_TRUE(sutest::contains(screens[0], "Иногородние"_cp));
+  EXPECT_TRUE(sutest::contains(screens[0], "Др.рег.,безадр."_cp));
+  EXPECT_TRUE(sutest::contains(screens[1], "Отчет по МО(иногородние) : МО АЛЬФА"_cp)) << plat::text::toUtf8(screens[1]);
+  EXPECT_EQ(opened, (std::vector<std::string>{"VED", "VED"}));
+  EXPECT_TRUE(con.scriptEmpty());
+  EXPECT_EQ(rp::loadPerMoValues(2024).outOfTown, 1);
 }
 }  // namespace
 }  // namespace rptest

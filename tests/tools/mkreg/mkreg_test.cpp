@@ -675,7 +675,8 @@ namespace {
 // The check-ups of a polyclinic register: a final record of the check-up's speciality at its
 // tariff, the concluding examination and the investigation linked to it by GUID2; they share the
 // case history and the admission and discharge dates; the final record runs from the first
-// component's day to the examination's, with the examination's doctor and worker block.
+// component's day to the examination's, with the examination's doctor and worker block; the
+// investigation is done before the concluding examination.
 TEST(Mkreg, CheckUpCasesHoldTheirExaminationsAndTheFinalRecordsDates) {
   ASSERT_TRUE(inst().made());
   const auto special = inst().rowsOf("DAT", "SPECIAL");
@@ -718,6 +719,11 @@ TEST(Mkreg, CheckUpCasesHoldTheirExaminationsAndTheFinalRecordsDates) {
     EXPECT_EQ(txt(*f, "IDDOCT"), txt(*exam, "IDDOCT"));
     EXPECT_EQ(txt(*f, "MR_USL_N"), txt(*exam, "MR_USL_N"));
     EXPECT_FALSE(txt(*f, "MR_USL_N").empty());
+    // the concluding examination is the case's last component: the investigation comes before it
+    for (const Row* c : parts[g])
+      if (c != exam) {
+        EXPECT_LT(dat(*c, "DATE_END"), dat(*exam, "DATE_END"));
+      }
   }
 }
 

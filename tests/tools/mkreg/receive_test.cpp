@@ -498,6 +498,60 @@ TEST_F(Receive, ACleanPolyclinicFileIsAcceptedWithTheOraclesSums) {
   EXPECT_GT(checkups, 0);
 }
 
+// A clean polyclinic file's shares reach the year register: per place, insurer and speciality,
+// SUMV2 sums what the visits of each appeal take of its final record's tariff (shared in whole
+// kopecks, the kopecks left over one each to the first visits in file order) and, for each
+// check-up, what its concluding examination takes: the whole case tariff, raised by 5 % when a
+// component fell on a weekend.
+TEST_F(Receive, TheSharesOfAppealsAndCheckUpsReachTheYearRegister) {
+  ASSERT_TRUE(inst.made());
+  auto gen = deliver('N', 1, 300, 21, {});
+  ASSERT_EQ(rvmo("N0012504"), 0) << batchLog() << codesOf(mek());
+  const std::vector<Row> all = rows(gen.file);
+  const std::set<int> finals = checkupFinals();
+  // the concluding examination of the check-ups: the type-2 examination row of DETAIL 1
+  std::set<int> concluding;
+  for (const Row& d : inst.rowsOf("DAT", "DISPSPC"))
+    if (int(num(d, "TYP")) == 2 && int(num(d, "DETAIL")) == 1) concluding.insert(int(num(d, "SPECIAL_ID")));
+  ASSERT_FALSE(concluding.empty());
+  using Key3 = std::tuple<int, int, int>;  // place, insurer, speciality
+  auto keyOf = [](const Row& r) {
+    return Key3{int(num(r, "PLACE")), std::stoi(txt(r, "COD_SMO")), int(num(r, "COD_SPEC"))};
+  };
+  std::map<Key3, long long> want;
+  std::map<std::string, const Row*> appealFinal;
+  std::map<std::string, std::vector<const Row*>> appealVisits;  // in file order
+  long shared = 0, examined = 0;
+  for (const Row& r : all) {
+    const std::string g2 = txt(r, "GUID2");
+    if (int(num(r, "OBR_VIS")) == 1) appealFinal[g2] = &r;
+    if (int(num(r, "OBR_VIS")) == 2) appealVisits[g2].push_back(&r);
+  }
+  for (const auto& [g2, visits] : appealVisits) {
+    ASSERT_TRUE(appealFinal.count(g2)) << g2;
+    const long long total = kop(num(*appealFinal[g2], "TARIF"));
+    if (total == 0) continue;  // a patient attached to the MO: the appeal is paid per head
+    const long long n = static_cast<long long>(visits.size()), each = total / n, left = total % n;
+    for (long long i = 0; i < n; ++i) want[keyOf(*visits[size_t(i)])] += each + (i < left ? 1 : 0);
+    ++shared;
+  }
+  for (const Row& fin : all) {
+    if (!finals.count(int(num(fin, "COD_SPEC")))) continue;
+    for (const Row& r : all)
+      if (txt(r, "GUID2") == txt(fin, "GUID1") && concluding.count(int(num(r, "COD_SPEC")))) {
+        want[keyOf(r)] += kop(checkupTariff(all, fin));
+        ++examined;
+      }
+  }
+  EXPECT_GT(shared, 0);
+  EXPECT_GT(examined, 0);
+  std::map<Key3, long long> got;
+  for (const Row& r : inst.rowsOf("DAT", "VED2025"))
+    if (int(num(r, "NPPLPU")) == 1 && int(num(r, "MONTH")) == 4 && kop(num(r, "SUMV2")) != 0)
+      got[{int(num(r, "PLACE")), int(num(r, "NPPSMO")), int(num(r, "NPPDOCTOR"))}] += kop(num(r, "SUMV2"));
+  EXPECT_EQ(got, want);
+}
+
 // Check-ups without their blood test and a person's second check-up are refused: the error table
 // holds exactly the manifest's records and codes, with the flags of the case pass (2) and the
 // duplicate pass (3), and each list heads its findings once.

@@ -1,0 +1,151 @@
+// tests/reports/bench_legacy.cpp: the statements of earlier years on a year register of 2011 of
+// 1,000,000 generated rows: the form-9 statement (polyclinic, every territory, twelve months) beside
+// one walk of the register on its order 3 reading the fields the engine reads (the counter "walks",
+// goal: within 3), and the dental statement of every territory (reported).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "framework/desktop.hpp"
+#include "framework/msgbox.hpp"
+#include "framework/state.hpp"
+#include "framework/viewer.hpp"
+#include "framework/window.hpp"
+#include "platform/db/workarea.hpp"
+#include "platform/dbf/header.hpp"
+#include "platform/dbf/table.hpp"
+#include "reports/dental.hpp"
+#include "reports/dispatch.hpp"
+#include "reports/form9.hpp"
+#include "startup/dictionary.hpp"
+#include "startup/globals.hpp"
+#include "startup/install.hpp"
+#include "startup/mainproc.hpp"
+#include "startup/registers.hpp"
+#include "startup/settings.hpp"
+#include "startup/workyear.hpp"
+#include "tests/reports/benchinstall.hpp"
+#include "tests/support/vedgen.hpp"
+
+namespace {
+
+namespace fsys = std::filesystem;
+
+// The report fixture's installation (its own 2025 register kept small) with a generated register
+// of 2011 as the working year's.
+rptest::BenchInstall& install() {
+  static rptest::BenchInstall i("bench_legacy", [] {
+    testsupport::VedGenSpec s;
+    s.rows = 1000;
+    return s;
+  });
+  static const bool made = [] {
+    const fsys::path dat = i.home / "DAT";
+    plat::dbf::Structure fields;
+    {
+      plat::dbf::Table t;
+      t.openOrThrow((dat / "ved2025.dbf").string(), plat::dbf::OpenMode::ReadOnly);
+      fields = t.fields();
+    }
+    for (auto& f : fields) f.offset = 0;
+    su::workspace().close("VED");
+    su::workspace().close("PAR");
+    for (const auto& e : fsys::directory_iterator(dat)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind("ved2011", 0) == 0 || n.rfind("VED2011", 0) == 0) fsys::remove(e.path());
+    }
+    const std::string ved = (dat / "ved2011.dbf").string();
+    plat::dbf::create(ved, fields, "ved2011");
+    testsupport::VedGenSpec s;
+    s.year = 2011;
+    testsupport::generateVed(ved, s);
+    su::CFILEYEAR = su::CSETYEAR = "2011";
+    su::buildPlaceLists(2011);
+    su::openYearRegisters();
+    su::CBEGATTACH = "200912";
+    su::CENDATTACH = "201012";
+    return true;
+  }();
+  (void)made;
+  return i;
+}
+
+// One walk of the register on order 3 (MO, month, place, purpose) reading the engine's fields.
+double walkOrder3() {
+  auto& ved = su::workspace().at("VED");
+  ved.setOrder(3);
+  double sum = 0;
+  for (ved.goTop(); !ved.eof(); ved.skip()) {
+    if (!ved.get("DATE_LECH").empty()) continue;
+    if (!rp::LFIN(3, ved.get("SMOFIN").text())) continue;
+    sum += ved.get("VISIT").number() + ved.get("SUM_K").number() + ved.get("SUMMA").number() +
+           ved.get("VISIT1").number() + ved.get("SUM1_K").number() + ved.get("NPPDOCTOR").number();
+  }
+  return sum;
+}
+
+double walkSeconds() {
+  static const double s = rptest::secondsOf(walkOrder3);
+  return s;
+}
+
+void periodOfTheYear(int mode) {
+  rp::DialogValues v = rp::defaultValues(mode, 2011);
+  v.kvart = 0;
+  v.nbeg = 1;
+  v.nend = 12;
+  rp::deriveSettings(v);
+}
+
+void BM_WalkOrder3(benchmark::State& st) {
+  install();
+  for (auto _ : st) benchmark::DoNotOptimize(walkOrder3());
+}
+BENCHMARK(BM_WalkOrder3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Form9(benchmark::State& st) {
+  install();
+  const double walk = walkSeconds();
+  rptest::standOnTerritory(10);
+  periodOfTheYear(9);
+  rp::Form9Args a;
+  a.scope = 2;
+  a.kind = rp::kPolyclinic;
+  size_t tables = 0;
+  double total = 0;
+  for (auto _ : st) {
+    rptest::standOnTerritory(10);
+    install().con.feedScript("Enter");  // all insurers
+    const auto t0 = std::chrono::steady_clock::now();
+    const rp::Form9Result r = rp::form9Statement(a);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    tables = r.tables.size();
+  }
+  st.counters["walks"] = total / double(st.iterations()) / walk;
+  st.counters["tables"] = double(tables);
+}
+BENCHMARK(BM_Form9)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Dental(benchmark::State& st) {
+  install();
+  const double walk = walkSeconds();
+  periodOfTheYear(11);
+  double total = 0;
+  size_t rows = 0;
+  for (auto _ : st) {
+    rptest::standOnTerritory(10);
+    const auto t0 = std::chrono::steady_clock::now();
+    const rp::DentalStatement s = rp::dentalStatement(0, 2, 1);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    rows = s.rows.size();
+  }
+  st.counters["walks"] = total / double(st.iterations()) / walk;
+  st.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_Dental)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
