@@ -11,9 +11,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -629,10 +631,13 @@ TEST_F(Batch, TwoRunsAtOnceRunOneAfterTheOther) {
   ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
   struct stat st {};
   ASSERT_EQ(::fstat(fd, &st), 0);
-  // the processes blocked on the lock file: /proc/locks lists each waiter with "->"
+  // the processes blocked on the lock file: /proc/locks lists each waiter with "->", naming the
+  // file by device and inode ("08:01:1234"), so a file of the same inode number elsewhere is not it
   auto waiters = [&] {
     std::ifstream in("/proc/locks");
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    char dev[32];
+    std::snprintf(dev, sizeof dev, " %02x:%02x:", major(st.st_dev), minor(st.st_dev));
+    const std::string inode = dev + std::to_string(st.st_ino) + " ";
     int n = 0;
     for (std::string line; std::getline(in, line);)
       if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) ++n;
@@ -643,10 +648,11 @@ TEST_F(Batch, TwoRunsAtOnceRunOneAfterTheOther) {
   run({bin, "A", "N0012501", "1", "1"}, false, &a);
   run({bin, "A", "N0012501", "1", "2"}, false, &b);
   // A waiter may leave the queue for a moment (a signal interrupts its wait, which it then takes
-  // up again), so the count seen once at 2 is what shows that both runs wait.
+  // up again), and the kernel may list a re-queued waiter twice for a moment, so a count seen once
+  // at 2 or more is what shows that both runs wait; the log's order below shows they ran in turn.
   int seen = 0;
   for (int i = 0; i < 1200 && (seen = waiters()) < 2; ++i) usleep(50 * 1000);
-  EXPECT_EQ(seen, 2);
+  EXPECT_GE(seen, 2);
   fl.l_type = F_UNLCK;
   ::fcntl(fd, F_OFD_SETLK, &fl);
   ::close(fd);

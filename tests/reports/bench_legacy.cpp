@@ -1,11 +1,13 @@
 // tests/reports/bench_legacy.cpp: the statements of earlier years on a year register of 2011 of
 // 1,000,000 generated rows: the form-9 statement (polyclinic, every territory, twelve months) beside
 // one walk of the register on its order 3 reading the fields the engine reads (the counter "walks",
-// goal: within 3), and the dental statement of every territory (reported).
+// goal: within 3), and the dental statement of every territory (reported); then the consolidated
+// statement of kind 3 (paraclinic) over a generated paraclinic register of 2025 (reported).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "framework/desktop.hpp"
@@ -19,6 +21,7 @@
 #include "reports/dental.hpp"
 #include "reports/dispatch.hpp"
 #include "reports/form9.hpp"
+#include "reports/stmtengine.hpp"
 #include "startup/dictionary.hpp"
 #include "startup/globals.hpp"
 #include "startup/install.hpp"
@@ -145,6 +148,87 @@ void BM_Dental(benchmark::State& st) {
   st.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_Dental)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A paraclinic register of 2025 of `rows` generated rows in place of the installation's: the
+// purposes of the 2021 tables, outpatient and in-patient, some above the base programme.
+void generatePar2025(uint64_t rows) {
+  const fsys::path dat = install().home / "DAT";
+  plat::dbf::Structure fields;
+  {
+    plat::dbf::Table t;
+    t.openOrThrow((dat / "par2025.dbf").string(), plat::dbf::OpenMode::ReadOnly);
+    fields = t.fields();
+  }
+  for (auto& f : fields) f.offset = 0;
+  su::workspace().close("VED");
+  su::workspace().close("PAR");
+  for (const auto& e : fsys::directory_iterator(dat)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("par2025", 0) == 0 || n.rfind("PAR2025", 0) == 0) fsys::remove(e.path());
+  }
+  const std::string par = (dat / "par2025.dbf").string();
+  plat::dbf::create(par, fields, "par2025");
+  plat::dbf::Table t;
+  t.openOrThrow(par, plat::dbf::OpenMode::Exclusive);
+  std::mt19937 rng(7);
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  static const char* const purposes[] = {"22", "23", "24", "25", "26", "27", "30"};
+  static const char* const codes[] = {"57_2_57", " 3_2_ 3", "-1"};
+  static const int mos[] = {1, 2, 3, 11, 101};
+  auto put = [&](std::string& rec, const char* name, const plat::Value& v) {
+    const int f = t.fieldIndex(name);
+    if (f >= 0) plat::dbf::putValue(t.field(f), rec, v);
+  };
+  for (uint64_t i = 0; i < rows; ++i) {
+    std::string rec = t.blankRecord();
+    const int fin = int(pick(3));
+    const double sum = double(pick(500000)) / 100.0;
+    put(rec, "NPPLPU", plat::Value(mos[pick(5)]));
+    put(rec, "MONTH", plat::Value(int(pick(12)) + 1));
+    put(rec, "NPPSMO", plat::Value(fin == 0 ? 57 : fin == 1 ? 3 : 0));
+    put(rec, "PURPOSE", plat::Value(std::string(purposes[pick(7)])));
+    put(rec, "NPPDOCTOR", plat::Value(1801));
+    put(rec, "DATE_TAR", plat::Value(plat::Date::fromYmd(2025, 1, 1)));
+    put(rec, "STACIONAR", plat::Value(int(pick(4) == 0)));
+    if (pick(10) == 0) put(rec, "OVER_BASE", plat::Value(7));
+    put(rec, "SMOFIN", plat::Value(std::string(codes[fin])));
+    put(rec, "SMOFIN1", plat::Value(std::string(codes[fin])));
+    put(rec, "VISIT", plat::Value(int(pick(5)) + 1));
+    put(rec, "SUMMA", plat::Value(sum));
+    put(rec, "SUM_K", plat::Value(sum));
+    t.append(rec);
+  }
+  t.close();
+  su::CFILEYEAR = su::CSETYEAR = "2025";
+  su::buildPlaceLists(2025);
+  su::openYearRegisters();
+}
+
+// The consolidated statement of kind 3, every territory, twelve months, to the MOs' period parts.
+void BM_Kind3(benchmark::State& st) {
+  install();
+  static const bool made = (generatePar2025(200000), true);
+  (void)made;
+  rp::StatementHooks& h = rp::statementHooks();
+  const rp::StatementHooks saved = h;
+  size_t mos = 0;
+  h.moPrintRows = [&mos](const rp::MoStatement&) { ++mos; };
+  h.handOver = [](const rp::StatementOutput&) {};
+  rp::DialogValues v = rp::defaultValues(10, 2025);
+  v.typ = 2;
+  v.nbeg = 1;
+  v.nend = 12;
+  v.vid = 3;
+  v.vidoth = 1;
+  v.vidrazr = 0;
+  for (auto _ : st) {
+    rptest::standOnTerritory(10);
+    rp::MAKEDOC(v);
+  }
+  st.counters["mos"] = double(mos) / double(st.iterations());
+  h = saved;
+}
+BENCHMARK(BM_Kind3)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -480,5 +480,38 @@ TEST_F(PerMoReport, OutOfTownReportPutsTheYearRegisterBack) {
   EXPECT_TRUE(con.scriptEmpty());
   EXPECT_EQ(rp::loadPerMoValues(2024).outOfTown, 1);
 }
+
+// The dialog's fields by kind, working year and month.
+TEST_F(PerMoReport, DialogFieldsByKindAndYear) {
+  struct Case {
+    const char* year;
+    int place, month;
+    std::vector<std::string_view> shown, hidden;
+  } cases[] = {
+      {"2024", 1, 3, {"Вид отчета"_cp, "Объемы мед.услуг"_cp, "Финансирование"_cp, "Договора по фин."_cp},
+       {"МП оплачена по"_cp, "За период"_cp, "Выборка"_cp, "Иногородние"_cp}},
+      {"2024", 10, 3, {"За период"_cp, "Выборка"_cp, "Уровень оказ.МП"_cp, "МО АЛЬФА"_cp}, {"Иногородние"_cp}},
+      {"2012", 1, 3, {"МП оплачена по"_cp, "Тер.программе"_cp}, {"Объемы мед.услуг"_cp, "За период"_cp}},
+      {"2012", 1, 5, {"МП оплачена по"_cp, "Объемы мед.услуг"_cp}, {"За период"_cp}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.year) + " " + std::to_string(c.place) + " " + std::to_string(c.month));
+    year(c.year);
+    onLpu(101);
+    su::MYPLACE = c.place;
+    su::NSETMONTH = c.month;
+    captured.clear();
+    captureOnF12();
+    keys("F12 Esc");
+    rp::SVODLPU();
+    ASSERT_EQ(captured.size(), 1u);
+    for (std::string_view t : c.shown)
+      EXPECT_TRUE(sutest::contains(captured[0], t)) << plat::text::toUtf8(std::string(t)) << "\n"
+                                                    << plat::text::toUtf8(captured[0]);
+    for (std::string_view t : c.hidden)
+      EXPECT_FALSE(sutest::contains(captured[0], t)) << plat::text::toUtf8(std::string(t));
+    EXPECT_EQ(rp::loadPerMoValues(int(plat::parseNumber(c.year))).vidoth, std::string(c.year) == "2024" ? 3 : 1);
+  }
+}
 }  // namespace
 }  // namespace rptest

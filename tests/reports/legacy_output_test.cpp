@@ -1,0 +1,159 @@
+// tests/reports/legacy_output_test.cpp: the statements of earlier years as the operator gets them:
+// each through the dispatcher into its viewer (title on the screen, work tables gone afterwards),
+// each written as the viewer writes it (batch: no printer codes) and compared with a golden file
+// whose numbers are the hand-worked ones of the other legacy tests, and the dental body work table
+// read back by an independent DBF reader.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "framework/viewer.hpp"
+#include "platform/fs/dospath.hpp"
+#include "platform/text/strtool.hpp"
+#include "reports/dental.hpp"
+#include "reports/dispatch.hpp"
+#include "reports/form9.hpp"
+#include "reports/methodology.hpp"
+#include "startup/globals.hpp"
+#include "tests/reports/fixture.hpp"
+
+namespace rptest {
+namespace {
+
+namespace fsys = std::filesystem;
+
+std::string dbfread(const std::string& path, const std::string& fields) {
+  const std::string cmd = "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1],encoding='cp866'):\n"
+                          " print('|'.join(str(r[f]).strip() for f in sys.argv[2].split(',')))\" '" +
+                          path + "' " + fields + " 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+bool haveDbfread() { return std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0; }
+
+class LegacyOutput : public ReportInstall {
+ protected:
+  LegacyOutput() { fixtureDir = "legacy"; }
+  void SetUp() override {
+    ReportInstall::SetUp();
+    su::CBEGATTACH = "200912";
+    su::CENDATTACH = "201012";
+    su::CNOVOROGD = "2101";
+  }
+  rp::DialogValues values(int mode, int y, int kvart, int nbeg, int nend) {
+    year(std::to_string(y));
+    rp::DialogValues v = rp::defaultValues(mode, y);
+    v.mode = mode;
+    v.kvart = kvart;
+    v.nbeg = nbeg;
+    v.nend = nend;
+    v.typ = 0;
+    v.vid = 1;
+    v.vidoth = 1;
+    v.vidatt = 1;
+    rp::deriveSettings(v);
+    return v;
+  }
+  // The file the viewer writes for the report (batch mode: no printer codes).
+  std::string written(int form, const fw::ReportRecord& report) {
+    fw::setBatchMode(true);
+    const std::string file = su::CPATHTMP + "SVOD.TXT";
+    fw::VIEWDOC("t", file, {}, fw::setprnBlock(), form, report);
+    fw::setBatchMode(false);
+    const std::string bytes = readBytes(tmpFile("SVOD.TXT"));
+    fw::PDELFILEOUT(file);
+    return bytes;
+  }
+  void expectGolden(const std::string& name, const std::string& actual) {
+    const std::string path = std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + name;
+    const std::string expected = readBytes(path);
+    if (expected != actual && std::getenv("RVMO_WRITE_GOLDEN")) {
+      std::ofstream(path, std::ios::binary) << actual;
+      return;
+    }
+    EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
+  }
+  bool tabl3Empty() const { return fsys::is_empty(root / "drive_c" / "TMP" / "TABL3"); }
+  // The dispatcher on the current `LPU` row; the viewer's screen is captured, then left.
+  std::string viewed(const rp::DialogValues& v) {
+    captured.clear();
+    captureOnF12();
+    keys("F12 Esc");
+    rp::MAKEDOC(v);
+    return captured.empty() ? std::string() : plat::text::toUtf8(captured[0]);
+  }
+};
+
+TEST_F(LegacyOutput, EachStatementEndsInItsViewer) {
+  struct Case {
+    int mode, year, kvart, month, lpu;
+    std::string_view title;
+  } cases[] = {
+      {8, 2007, 0, 3, 200, "Расчет суммы финансирования по методике"_utf8},
+      {9, 2011, 0, 1, 200, "Справка об оплате мед.услуг общ."_utf8},
+      {11, 2011, 1, 0, 210, "Справка об оплате стоматологии"_utf8},
+  };
+  for (const Case& c : cases) {
+    const rp::DialogValues v = values(c.mode, c.year, c.kvart, c.month, c.month);
+    onLpu(c.lpu);
+    const std::string screen = viewed(v);
+    EXPECT_NE(screen.find(c.title), std::string::npos) << c.mode << "\n" << screen;
+    EXPECT_TRUE(tabl3Empty()) << c.mode;
+    EXPECT_FALSE(fsys::exists(tmpFile("SVOD.TXT"))) << c.mode;
+  }
+}
+
+TEST_F(LegacyOutput, PrintedStatementsEqualTheirGoldenFiles) {
+  // Form 8, March 2007: MO 200 (polyclinic) and MO 400 (hospital).
+  values(8, 2007, 0, 3, 3);
+  for (auto [lpu, kind, name] : {std::tuple{200, 1, "form8_poly.txt"}, std::tuple{400, 2, "form8_hosp.txt"}}) {
+    onLpu(lpu);
+    rp::MethodStatement s = rp::methodStatement(0, 0, kind);
+    const fw::ReportRecord r = fw::MYGENER1(s.heading, s.groups, {}, s.columns, s.rows, "");
+    expectGolden(name, written(s.reportId, r));
+    fw::PDELTABL3();
+  }
+  // Form 9, January 2011, MO 200.
+  values(9, 2011, 0, 1, 1);
+  onLpu(200);
+  rp::Form9Result f = rp::form9Statement(rp::Form9Args{});
+  ASSERT_EQ(f.tables.size(), 1u);
+  const fw::ReportRecord r9 = fw::MYGENER1(f.tables[0].heading, f.layout.groups, {}, f.layout.columns, f.tables[0].rows, "");
+  expectGolden("form9_poly.txt", written(f.reportId, r9));
+  fw::PDELTABL3();
+  // Dental, first quarter 2011, MO 210; its body table read by another DBF reader.
+  values(11, 2011, 1, 0, 0);
+  onLpu(210);
+  const rp::DentalStatement d = rp::dentalStatement(1, 0, 1);
+  const fw::ReportRecord rd = rp::dentalReport(d);
+  const std::vector<std::string> body = fw::reportBodyLines(rd, "|");
+  ASSERT_EQ(body.size(), 1u);
+  if (haveDbfread()) {
+    const auto host = plat::fs::hostPath(rd.body.table);
+    ASSERT_TRUE(host.has_value()) << rd.body.table;
+    std::string cells;
+    std::vector<std::string> parts{""};
+    for (char ch : body[0]) {
+      if (ch == '|') parts.emplace_back();
+      else parts.back() += ch;
+    }
+    for (const std::string& c : parts) {
+      const std::string t = plat::alltrim(c);
+      if (!cells.empty() || !t.empty()) cells += (cells.empty() ? "" : "|") + t;
+    }
+    while (!cells.empty() && cells.back() == '|') cells.pop_back();
+    EXPECT_EQ(dbfread(*host, "COL1,COL2,COL3,COL4,COL5,COL6,COL7"), plat::text::toUtf8(cells) + "\n");
+  }
+  expectGolden("dental_q1.txt", written(1301, rd));
+  fw::PDELTABL3();
+}
+
+}  // namespace
+}  // namespace rptest
