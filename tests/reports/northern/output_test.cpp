@@ -6,6 +6,7 @@
 // printed bytes and the body work table as python3-dbfread reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,16 +85,61 @@ class StatementTablesOnFile : public NorthernInstall {
 #define NEEDS_MAPS() \
   if (!mapsIn()) GTEST_SKIP() << "the consolidated maps are not registered"
 
+// The cells of the first body line of a report file whose name cell begins with `name` (UTF-8),
+// trimmed, empty cells left out.
+std::string withoutCr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+std::vector<std::string> cellsOf(const std::string& file, const std::string& name) {
+  const std::string text = withoutCr(U(file));
+  const size_t at = text.find("\n|" + name);
+  if (at == std::string::npos) return {};
+  const std::string line = text.substr(at + 2, text.find('\n', at + 2) - at - 2);
+  std::vector<std::string> out;
+  for (const std::string& c : plat::tokens(line, "|")) {
+    const std::string t = plat::alltrim(c);
+    if (!t.empty()) out.push_back(t);
+  }
+  return out;
+}
+using Cells = std::vector<std::string>;
+
+// One MO's statements of the polyclinic (columns 4, 5, 7, 10, 15-18, 23, 28, 38), of all care
+// (2, 3, 14, 20, 24, 25, 30) and of the hospital (5, 7, 9, 10, 13, 14, 17, 28).
 TEST_F(StatementTablesOnFile, OneMoOfEachKind) {
   NEEDS_MAPS();
+  const std::string subtotal = "Итого по договорам"_utf8;
   const struct {
     int kind, mo;
     const char* golden;
-  } cases[] = {{1, 200, "svod10_k1_mo200.txt"}, {14, 200, "svod10_k14_mo200.txt"}, {2, 400, "svod10_k2_mo400.txt"}};
+    std::vector<std::pair<std::string, Cells>> lines;
+  } cases[] = {
+      {1, 200, "svod10_k1_mo200.txt",
+       {{"Поликлиника №1"_utf8,
+         {"Поликлиника №1"_utf8, "16", "2", "12.50", "3", "1350.00", "1350.00", "6000.00", "500.00", "2400.00",
+          "10250.00", "10250.00"}},
+        {"-ЯСЕНЬ-МЕД"_utf8, {"-ЯСЕНЬ-МЕД"_utf8, "5", "250.00", "250.00", "250.00", "250.00"}},
+        {"-БЕТА"_utf8,
+         {"-БЕТА"_utf8, "10", "2", "12.50", "3", "1000.00", "1000.00", "6000.00", "500.00", "2400.00", "9900.00",
+          "9900.00"}},
+        {"       " + subtotal,
+         {subtotal, "15", "2", "12.50", "3", "1250.00", "1250.00", "6000.00", "500.00", "2400.00", "10150.00",
+          "10150.00"}},
+        {"-Неидентифицированные"_utf8, {"-Неидентифицированные"_utf8, "1", "100.00", "100.00", "100.00", "100.00"}}}},
+      {14, 200, "svod10_k14_mo200.txt",
+       {{"Поликлиника №1"_utf8,
+         {"Поликлиника №1"_utf8, "1350.00", "500.00", "6000.00", "2400.00", "10250.00", "150.00", "10100.00"}},
+        {"-БЕТА"_utf8, {"-БЕТА"_utf8, "1000.00", "500.00", "6000.00", "2400.00", "9900.00", "150.00", "9750.00"}}}},
+      {2, 400, "svod10_k2_mo400.txt",
+       {{"Больница №2"_utf8,
+         {"Больница №2"_utf8, "3", "3", "8", "50000.00", "9000.00", "12000.00", "71000.00", "71000.00"}},
+        {"-БЕТА"_utf8, {"-БЕТА"_utf8, "3", "3", "8", "50000.00", "9000.00", "12000.00", "71000.00", "71000.00"}}}}};
   for (const auto& c : cases) {
     kept.clear();
     run(c.kind, 0, c.mo);
     ASSERT_EQ(kept.size(), 1u) << c.golden;
+    for (const auto& [name, want] : c.lines) EXPECT_EQ(cellsOf(kept[0], name), want) << c.golden << " " << name;
     expectGolden(c.golden, kept[0]);
     EXPECT_EQ(rp::statementOutputSeam().titles.size(), 1u);
   }
@@ -109,6 +155,24 @@ TEST_F(StatementTablesOnFile, TerritoryAndAllTerritoriesGiveFourTables) {
     ASSERT_EQ(kept.size(), 4u) << scope;
     for (size_t k = 0; k < 4; ++k)
       expectGolden("svod10_k1_scope" + std::to_string(scope) + "_" + std::to_string(k + 1) + ".txt", kept[k]);
+    const Cells total{"ИТОГО :"_utf8, "22", "2", "12.50", "3", "2050.00", "2050.00", "6000.00", "500.00", "2400.00",
+                      "10950.00", "10950.00"};
+    for (size_t k = 0; k < 4; ++k) {
+      const std::string text = withoutCr(U(kept[k]));
+      const size_t at = text.find("ИТОГО :"_utf8);
+      ASSERT_NE(at, std::string::npos) << k;
+      EXPECT_EQ(plat::tokens(text.substr(at, text.find('\n', at) - at), " "),
+                (Cells{"ИТОГО"_utf8, ":", "22", "2", "12.50", "3", "2050.00", "2050.00", "6000.00", "500.00", "2400.00",
+                       "10950.00", "10950.00"}))
+          << scope << " " << k;
+    }
+    EXPECT_EQ(U(kept[3]).find("Больница"_utf8), std::string::npos);
+    EXPECT_EQ(U(kept[0]).find(" МО-Фондодержатель"_utf8), std::string::npos);
+    if (scope == 2) {
+      const Cells region = cellsOf(kept[3], "Зарецинская область"_utf8);
+      ASSERT_FALSE(region.empty());
+      EXPECT_EQ(Cells(region.begin() + 1, region.end()), Cells(total.begin() + 1, total.end()));
+    }
     const std::vector<std::string>& items = rp::statementOutputSeam().items;
     ASSERT_EQ(items.size(), 4u);
     const char* tails1[] = {"(МО/догов.СМО)"_utf8, "(догов.СМО/МО)"_utf8, "(догов.СМО)    "_utf8, "(МО)          "_utf8};
