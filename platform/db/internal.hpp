@@ -2,6 +2,7 @@
 // helper, the record view that evaluates keys on a record buffer, and an area's inner state.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,10 +61,55 @@ struct Order {
   std::unique_ptr<ntx::Cursor> cursor;
 };
 
-// Hash of a field name that takes a string_view as well as a string (heterogeneous look-up).
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+// Upper-case field name -> 1-based position, the look-up a check makes for nearly every field it
+// reads: an open-addressed table of a power-of-two number of slots, at most a quarter full, hashed
+// with FNV-1a (names are a few bytes), so a look-up is one short hash, a probe or two and a compare.
+// Of equal names the first added is kept, as the first field of that name is the one found.
+class FieldNames {
+ public:
+  void clear() {
+    names_.clear();
+    pos_.clear();
+    slots_.clear();
+    mask_ = 0;
+  }
+  void add(std::string name, int pos) {
+    if (find(name) != 0) return;
+    names_.push_back(std::move(name));
+    pos_.push_back(pos);
+    if (names_.size() * 4 > slots_.size()) rehash(slots_.empty() ? 32 : slots_.size() * 2);
+    else place(names_.size() - 1);
+  }
+  // 0 when no field has that name.
+  int find(std::string_view name) const {
+    if (slots_.empty()) return 0;
+    for (size_t h = hash(name) & mask_;; h = (h + 1) & mask_) {
+      const int s = slots_[h];
+      if (s == 0) return 0;
+      if (names_[size_t(s - 1)] == name) return pos_[size_t(s - 1)];
+    }
+  }
+
+ private:
+  static size_t hash(std::string_view s) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+  }
+  void place(size_t i) {
+    size_t h = hash(names_[i]) & mask_;
+    while (slots_[h] != 0) h = (h + 1) & mask_;
+    slots_[h] = int(i + 1);
+  }
+  void rehash(size_t n) {
+    slots_.assign(n, 0);
+    mask_ = n - 1;
+    for (size_t i = 0; i < names_.size(); ++i) place(i);
+  }
+  std::vector<std::string> names_;
+  std::vector<int> pos_;
+  std::vector<int> slots_;  // 0 empty, else 1 + the index into names_ and pos_
+  size_t mask_ = 0;
 };
 
 struct WorkArea::Impl {
@@ -80,7 +126,7 @@ struct WorkArea::Impl {
   WorkArea* parent = nullptr;
   expr::CompiledPtr parentKey;
   // upper-case name -> 1-based position; looked up by a string_view without a copy
-  std::unordered_map<std::string, int, NameHash, std::equal_to<>> fieldMap;
+  FieldNames fieldMap;
 };
 
 }  // namespace plat::db

@@ -75,7 +75,7 @@ WorkArea::~WorkArea() = default;
 void WorkArea::init() {
   p_->fieldMap.clear();
   for (int i = 0; i < table_.fieldCount(); ++i)
-    p_->fieldMap.emplace(text::upper(table_.field(i).name), i + 1);
+    p_->fieldMap.add(text::upper(table_.field(i).name), i + 1);
   p_->rec = table_.blankRecord();
   p_->orig = p_->rec;
   p_->recno = table_.lastRec() + 1;
@@ -116,17 +116,13 @@ int WorkArea::fieldPos(std::string_view name) const {
     const auto c = static_cast<unsigned char>(name[i]);
     canonical = c < 0x80 ? !(c >= 'a' && c <= 'z') : !text::isLower(c);
   }
-  if (canonical) {
-    auto it = p_->fieldMap.find(name);
-    return it == p_->fieldMap.end() ? 0 : it->second;
-  }
+  if (canonical) return p_->fieldMap.find(name);
   std::string key = text::upper(name);
   while (!key.empty() && key.back() == ' ') key.pop_back();
   size_t i = 0;
   while (i < key.size() && key[i] == ' ') ++i;
   if (i) key.erase(0, i);
-  auto it = p_->fieldMap.find(key);
-  return it == p_->fieldMap.end() ? 0 : it->second;
+  return p_->fieldMap.find(key);
 }
 
 const dbf::Field& WorkArea::field(int pos) const {

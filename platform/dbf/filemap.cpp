@@ -104,9 +104,13 @@ bool FileMap::remap(int fd, uint64_t need) {
   return true;
 }
 
-bool FileMap::read(int fd, char* dst, size_t n, uint64_t at) {
+bool FileMap::readRaw(int fd, char* dst, size_t n, uint64_t at) {
   if (at + n > len_ && !remap(fd, at + n)) return false;
-  if (!guardedCopy(dst, base_ + at, n)) return false;
+  return guardedCopy(dst, base_ + at, n);
+}
+
+bool FileMap::read(int fd, char* dst, size_t n, uint64_t at) {
+  if (!readRaw(fd, dst, n, at)) return false;
   // Bytes past the end of a file cut inside a page read as zeros: such a copy is not trusted.
   return std::memchr(dst, 0, n) == nullptr;
 }

@@ -31,6 +31,10 @@ class FileMap {
   // Copies the n bytes of file `fd` at offset `at` into dst (see above); false when the caller
   // must read them itself. `fd` must be the descriptor the map was made from since the last reset.
   bool read(int fd, char* dst, size_t n, uint64_t at);
+  // As read, but bytes of the last page past a cut end come back as the zeros they read as: for a
+  // caller whose bytes may well be zero (an index's change counter; a cut index is then found by
+  // the reads of its pages, which are preads).
+  bool readRaw(int fd, char* dst, size_t n, uint64_t at);
   // Drops the map (before the descriptor is closed); the next read maps afresh.
   void reset();
   // Puts the SIGBUS handler back on top when other code replaced it since (called at each open).

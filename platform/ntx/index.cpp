@@ -99,6 +99,7 @@ int setLockTimeoutMs(int ms) {
 // ---- Impl: errors --------------------------------------------------------------------------------
 
 Index::Impl::~Impl() {
+  counterMap.reset();
   if (fd >= 0) ::close(fd);
 }
 
@@ -188,6 +189,10 @@ void Index::Impl::refresh() {
     return;
   }
   uint8_t b[8];
+  if (counterMap.readRaw(fd, reinterpret_cast<char*>(b), 8, detail::kCounterOffset)) {
+    if (rd64(b) != counter) readHeader();
+    return;
+  }
   ssize_t n;
   do n = pread(fd, b, 8, detail::kCounterOffset);
   while (n < 0 && errno == EINTR);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/error.hpp"
+#include "platform/dbf/filemap.hpp"
 #include "platform/ntx/ntx.hpp"
 
 namespace plat::ntx::detail {
@@ -105,6 +106,9 @@ struct Index::Impl {
   uint32_t root = 0;
   uint32_t freeHead = 0;
   uint64_t counter = 0;
+  // Shared map of the file through which a shared open reads the change counter under its index
+  // lock without a system call (the same page cache pages a pread would read).
+  dbf::detail::FileMap counterMap;
   uint64_t fileSize = 0;  // bytes, whole pages only
   int leafDepth = -1;     // levels from the root to the leaves, -1 when not yet seen
   uint64_t epoch = 1;     // bumped whenever page contents may have changed

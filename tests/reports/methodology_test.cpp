@@ -349,5 +349,16 @@ TEST_F(Methodology, IdentifiedEarlierCareFinishing) {
   EXPECT_DOUBLE_EQ(HT[10] + HT[11] + HT[12] + HT[13], 152);
 }
 
+// From 2011-02 the indices no longer raise the invoice: the fact and the shares are still worked out.
+TEST_F(Methodology, NoIncreaseFromFebruary2011) {
+  month(2011, 2);
+  const MethodList l = rp::FMETODIKA({}, 1, 210, std::string("Поликлиника №2"_cp), 8, 2);
+  ASSERT_EQ(l.size(), 2u);
+  const double want[] = {4, 5, 10, 1, 5, 100.00, 10, 100.0, 0, 0, 0, 0, 1000, 1000, 0, 0};
+  for (int k = 2; k <= 17; ++k) EXPECT_NEAR(l[1][k], want[k - 2], 1e-6) << "[" << k << "]";
+  // The MO's dental rows (place 7) are no category of the methodology.
+  EXPECT_EQ(l[1][18], 1);
+}
+
 }  // namespace
 }  // namespace rptest

@@ -3,6 +3,7 @@
 // refused writes, relations, index creation errors.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 #include "fixture.hpp"
@@ -282,6 +283,29 @@ TEST_F(AreaTest, FieldsByRunTimeName) {
   EXPECT_EQ(a().get(2).text(), std::string("Ёж"_cp) + "      ");
   EXPECT_THROW(a().put("NOPE", Value(1)), plat::Error);
   EXPECT_THROW(a().get(5), plat::Error);
+}
+
+// A wide table, as the registers are: every field is found by its name in any spelling, and names
+// that only resemble one (a prefix, one letter more or changed) find nothing.
+TEST(FieldNames, EveryFieldOfAWideTableByNameAndNoOther) {
+  dbtest::TempDir dir;
+  const std::string path = dir.path("WIDE.DBF");
+  plat::dbf::Structure fields;
+  for (int i = 1; i <= 150; ++i) fields.push_back({(i % 2 ? "F" : "SUM") + std::to_string(i), 'C', 2, 0});
+  dbtest::makeTable(path, fields, {});
+  plat::db::Workspace ws;
+  ASSERT_TRUE(ws.use("W", path, plat::db::OpenMode::Shared));
+  plat::db::WorkArea& w = ws.cur();
+  for (int i = 1; i <= 150; ++i) {
+    const std::string name = fields[size_t(i - 1)].name;
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(w.fieldPos(name), i) << name;
+    EXPECT_EQ(w.fieldPos(" " + lower + " "), i) << name;
+  }
+  for (const char* none : {"", "F", "SUM", "F0", "F2", "SUM1", "F1510", "SUM150X", "F151", "SUM152", "G1", "F 1"})
+    EXPECT_EQ(w.fieldPos(none), 0) << none;
+  ws.closeAll();
 }
 
 TEST_F(AreaTest, NumericOverflowNamesTableAndFieldAndKeepsTheValue) {

@@ -2,6 +2,8 @@
 // checker report), never a crash or a hang.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -229,4 +231,26 @@ TEST(NtxDamage, RandomPageBytes) {
     exercise(f, &errors);
   }
   EXPECT_GT(errors, 0u);
+}
+
+// A shared open whose file is cut short under it (another program's doing): the next seek reads
+// the header afresh and reports the damage, never a crash or a seek in pages that are gone.
+TEST(NtxDamage, FileCutUnderASharedOpen) {
+  for (off_t cut : {off_t(0), off_t(512), off_t(1000)}) {
+    TempDir tmp;
+    const std::string file = tmp.path("cut.ntx");
+    { Index::create(file, {"K", 4, 0, KeyType::Numeric}); }
+    Index a = Index::open(file, OpenMode::Shared);
+    for (uint32_t r = 1; r <= 300; ++r) a.insert(encodeNumber(r, 3, 0), r);
+    Index b = Index::open(file, OpenMode::Shared);
+    Cursor c(b);
+    ASSERT_TRUE(c.seek(encodeNumber(50, 3, 0))) << cut;
+    ASSERT_EQ(truncate(file.c_str(), cut), 0);
+    try {
+      c.seek(encodeNumber(60, 3, 0));
+      ADD_FAILURE() << "seek in a file cut to " << cut << " bytes";
+    } catch (const plat::Error& e) {
+      EXPECT_EQ(e.info().genCode, plat::EG_CORRUPTION) << cut;
+    }
+  }
 }
