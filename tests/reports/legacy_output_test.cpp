@@ -166,10 +166,11 @@ TEST_F(LegacyOutput, StatementsFromTheBrowseKeys) {
     int year, downs;
     std::string dialog, print;
     std::string_view title, printed;
+    std::string golden;  // the printed bytes hold the golden file's between the printer codes
   } cases[] = {
-      {2007, 1, "Enter PgDn Enter", "F9 F12 F10 F12", "Расчет суммы финансирования по методике"_utf8, "111375"},
-      {2011, 1, "Down Enter Space PgDn Enter", "F9 F12", "Справка об оплате мед.услуг общ."_utf8, "Итого по договорам"_utf8},
-      {2011, 2, "Down Down Down Enter Space PgDn Enter", "F9 F12", "Справка об оплате стоматологии"_utf8, "2951"},
+      {2007, 1, "Enter PgDn Enter", "F9 F12 F10 F12", "Расчет суммы финансирования по методике"_utf8, "111375", "form8_poly.txt"},
+      {2011, 1, "Down Enter Space PgDn Enter", "F9 F12", "Справка об оплате мед.услуг общ."_utf8, "Итого по договорам"_utf8, ""},
+      {2011, 2, "Down Down Down Enter Space PgDn Enter", "F9 F12", "Справка об оплате стоматологии"_utf8, "2951", "dental_q1.txt"},
   };
   for (const Case& c : cases) {
     year(std::to_string(c.year));
@@ -189,6 +190,11 @@ TEST_F(LegacyOutput, StatementsFromTheBrowseKeys) {
     EXPECT_TRUE(con.scriptEmpty()) << c.dialog;
     EXPECT_NE(plat::text::toUtf8(readBytes(lpt)).find(c.printed), std::string::npos) << c.dialog;
     EXPECT_TRUE(tabl3Empty()) << c.dialog;
+    if (!c.golden.empty()) {
+      const std::string golden = readBytes(std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + c.golden);
+      ASSERT_FALSE(golden.empty()) << c.golden;
+      EXPECT_NE(readBytes(lpt).find(golden), std::string::npos) << c.golden;
+    }
   }
 }
 
