@@ -4,8 +4,8 @@
 #include "checks/harness.hpp"
 
 #include <algorithm>
-#include <map>
 #include <set>
+#include <unordered_map>
 
 #include "checks/order.hpp"
 #include "platform/db/lookup.hpp"
@@ -24,8 +24,13 @@ namespace tx = plat;
 
 namespace {
 
-std::map<std::string, CheckFn, std::less<>>& registry() {
-  static std::map<std::string, CheckFn, std::less<>> r;
+// By name, hashed: a record step calls the checks it runs by name, hundreds of calls a record.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, CheckFn, NameHash, std::equal_to<>>& registry() {
+  static std::unordered_map<std::string, CheckFn, NameHash, std::equal_to<>> r;
   return r;
 }
 std::vector<std::string>& skipped() {
@@ -93,8 +98,9 @@ void CheckEnv::skipNotBuilt(std::string_view name) {
 // ---- the current record -------------------------------------------------------------------------
 
 Value Record::get(std::string_view field) const {
-  if (src_->fieldPos(field) <= 0) return Value();
-  return src_->get(field);
+  const int pos = src_->fieldPos(field);
+  if (pos <= 0) return Value();
+  return src_->get(pos);
 }
 std::string Record::text(std::string_view field) const { return get(field).text(); }
 std::string Record::trim(std::string_view field) const { return tx::rtrim(text(field)); }

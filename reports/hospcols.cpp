@@ -168,6 +168,10 @@ void hospitalRow(EngineRun& e) {
         const int cell = inList(su::CNOVOROGD, doc) ? 3 : inList(su::CONKOLOG, doc) ? 4 : 2;
         volume(cell, v);
         if (cell == 2 && e.p >= "200706" && e.year <= 2009) row[15] += a;
+        // Newborn and oncology cases go to the total's [10] at once, ordinary ones through the
+        // part's ordinary-care sum (rounded against it before 2010 and 2012).
+        if (cell == 2) e.ordinaryCare[e.part - 1] += a;
+        else T[10] += a;
         row[10] += a;
         volume(6, c);
         additional();
@@ -285,6 +289,40 @@ void hospitalRow(EngineRun& e) {
       row[e.p >= "200706" && e.year < 2018 ? 14 : 17] += a + q + t1 + t2;
       if (A.paidBy == 7) row[48] += vedNumber(w, VedMeasure::SumB, x);
     }
+    // 6. Identified earlier care: rows 1, 2 and 4 (the row "-1") of `AIDENT` and its sub-row.
+    if (general && e.identified && e.ident) {
+      FADDIDENT(kHospital, *e.ident, e.part, -1, e.templ, A.moName);
+      StatementPart& ip = (*e.ident)[size_t(e.part - 1)];
+      StatementRow* is = nullptr;
+      if (e.executor != -1) {
+        const int n = FADDIDENT(kHospital, *e.ident, e.part, e.executor, e.templ, A.moName);
+        is = &ip[3].subRows[size_t(n - 1)];
+      }
+      StatementRow &I1 = ip[0], &I2 = ip[1], &I4 = ip[3];
+      if (mainK) {
+        const int cell = inList(su::CNOVOROGD, doc) ? 3 : inList(su::CONKOLOG, doc) ? 4 : 2;
+        I2[cell] += v, I4[cell] += v;
+        if (cell != 2) I1[10] += a;
+        else if (e.year < 2010) I1[15] += a, I4[15] += a;
+        I2[6] += c, I1[11] += q;
+        I4[10] += a, I4[6] += c, I4[11] += q;
+        if (is) {
+          (*is)[cell] += v;
+          if (cell == 2 && e.p >= "200706" && e.year <= 2009) (*is)[15] += a;
+          (*is)[10] += a, (*is)[6] += c, (*is)[11] += q;
+        }
+      } else if (purposeK) {
+        I2[7] += h, I4[7] += h, I1[12] += a, I4[12] += a;
+        if (is) (*is)[7] += h, (*is)[12] += a;
+      } else {
+        const bool early = e.p < "201107";
+        I2[early ? 8 : 9] += early ? v : d;
+        I4[early ? 8 : 9] += early ? v : d;
+        I1[13] += a, I4[13] += a;
+        if (is) (*is)[8] += v, (*is)[13] += a;
+      }
+      I4[14] += a + q;
+    }
   }
   // The over-task reference.
   if (e.R) {
@@ -311,6 +349,33 @@ void hospitalRow(EngineRun& e) {
 }
 
 // ---- finishing --------------------------------------------------------------------------------------------
+
+// Finishing step 6: with `KOEFF` of the MO and month marking a lowering coefficient and more
+// cases than planned (row 2 over row 3), the total's [22] is the plan's share, [23] the lowered
+// part of [15], and every insurer row's [23] likewise, the rounding difference on the row "-1" or
+// the largest row.
+void lowering(EngineRun& e, StatementPart& rows, int unident, int largest) {
+  db::WorkArea* k = su::workspace().find("KOEFF");
+  if (!k || k->orderCount() < 1) return;
+  db::PositionGuard keep(*k);
+  k->setOrder(1);
+  if (!k->seekKey(plat::formatNumber(e.a.mo, 4, 0) + plat::formatNumber(e.year, 4, 0) +
+                  plat::formatNumber(e.a.month, 2, 0)))
+    return;
+  const int pos = k->fieldPos("KOEFLOWS");
+  if (pos <= 0 || !k->get(pos).logical()) return;
+  const double cases = rows[1][2], planned = rows[2][2];
+  if (cases == 0 || cases <= planned) return;
+  StatementRow& total = rows[0];
+  total[22] = FROUND_(planned / cases, 3);
+  total[23] = FROUND_(total[15] - total[15] * total[22], 0);
+  double sum = 0;
+  for (size_t i = 3; i < rows.size(); ++i) {
+    StatementRow& r = rows[i];
+    sum += r[23] = FROUND_(r[15] - r[15] * total[22], 0);
+  }
+  if (const int to = unident ? unident : largest; to && total[23] != sum) rows[size_t(to - 1)][23] += total[23] - sum;
+}
 
 void hospitalFinish(EngineRun& e, int partNo) {
   const StatementArgs& A = e.a;
@@ -363,9 +428,26 @@ void hospitalFinish(EngineRun& e, int partNo) {
       for (int k = 16; k <= 20; ++k) PROUNDCOL(rows, 4, k, unident, largest, e.decimals);
     if (y >= 2015)
       for (int k : {46, 47, 48}) PROUNDCOL(rows, 4, k, unident, largest, 2);
-    // 5. Volumes of the total from row 2.
+    // 4. Before 2010 the total's [15] is the ordinary-care sum in roubles; the rows' [15] follow.
+    const double ordinary = e.ordinaryCare[partNo - 1];
+    if (y < 2010) {
+      total[15] = FROUND_(ordinary, 0);
+      double sum = 0;
+      for (size_t i = 3; i < rows.size(); ++i) sum += rows[i][15] = FROUND_(rows[i][15], 0);
+      if (const int to = unident ? unident : largest; to && total[15] != sum) rows[size_t(to - 1)][15] += total[15] - sum;
+    }
+    // 5. Volumes of the total from row 2, its ordinary care; before 2012 its money in roubles
+    // adding up to [14].
     for (int k : {2, 3, 4, 8, 9, 6, 7}) total[k] = rows[1][k];
+    total[10] += ordinary;
     for (size_t i = 0; i < 3; ++i) rows[i][5] = rows[i][2] + rows[i][3] + rows[i][4];
+    if (y < 2012) {
+      for (int k = 10; k <= 13; ++k) total[k] = FROUND_(total[k], 0);
+      const double diff = total[14] - (total[10] + total[11] + total[12] + total[13]);
+      if (diff != 0) total[total[13] >= diff ? 13 : total[11] >= diff ? 11 : 10] += diff;
+    }
+    // 6. Before 2009 the lowering coefficient of a month whose cases exceed the plan.
+    if (y < 2009 && A.pass == 1) lowering(e, rows, unident, largest);
     // 7. Formulas.
     auto formulas = [&](StatementRow& r) {
       r[21] = y < 2018 ? r[14] + r[16] + r[17] + r[18] + r[19] + r[20] : r[17];
@@ -406,6 +488,10 @@ void hospitalFinish(EngineRun& e, int partNo) {
       for (size_t i = 0; i < rows.size(); ++i)
         if (i != 1 && i != 2) rows[i][45] = rows[i][43] - rows[i][44];
     }
+    // 11. Identified earlier care of the part.
+    const StatementHooks& hooks = statementHooks();
+    if (hooks.PFILLIDENT && e.ident && e.ident->size() >= size_t(partNo) && !(*e.ident)[size_t(partNo - 1)].empty())
+      hooks.PFILLIDENT(e, partNo);
   } else if (highTech(A.subset)) {
     for (size_t i = 3; i < rows.size(); ++i) total[7] += rows[i][7];
     for (size_t i = 0; i < rows.size(); ++i)

@@ -19,6 +19,14 @@
 RVMO_REPORT_UNIT(polycols)
 
 namespace rp {
+namespace {
+// `EXCLIST` lists of the polyclinic finishing (CODE the MO, DATE_BEG/DATE_END the months).
+constexpr std::string_view kListParFromRegister = "PARFROMREG", kListParOnLargest = "PARLARGEST",
+                           kListDentalOnLargest = "DENTLARGST";
+}  // namespace
+}  // namespace rp
+
+namespace rp {
 
 namespace db = plat::db;
 using namespace plat::text::literals;
@@ -279,6 +287,49 @@ void polyclinicRow(EngineRun& e) {
 
 // ---- finishing ----------------------------------------------------------------------------------------
 
+// Finishing step 5: the total row's [3], [4] and [5] from `OTHER` (municipal budget, health
+// budget, paraclinic; in roubles before 2012). An MO of the list "PARFROMREG" totals its own
+// register rows' [5] instead of taking the paraclinic sum.
+void otherFinancing(EngineRun& e, StatementPart& rows, bool parFromRegister, int unident, int largest) {
+  StatementRow& total = rows[0];
+  const int d = e.year < 2012 ? 0 : 2;
+  if (db::WorkArea* o = su::workspace().find("OTHER"); o && o->orderCount() >= 1) {
+    db::PositionGuard keep(*o);
+    o->setOrder(1);
+    if (o->seekKey(plat::formatNumber(e.year, 4, 0) + plat::formatNumber(e.a.mo, 4, 0) +
+                   plat::formatNumber(e.a.month, 2, 0))) {
+      total[3] = FROUND_(o->get("SUM_MUN").number(), d);
+      total[4] = FROUND_(o->get("SUM_ZDRAV").number(), d);
+      if (!parFromRegister) total[5] = FROUND_(o->get("SUM_PAR").number(), d);
+    }
+  }
+  if (parFromRegister) PROUNDCOL(rows, 2, 5, unident, largest, e.decimals);
+}
+
+// Finishing step 9: [12] of the insurer rows is 5 % of their [30] in roubles; the rounding
+// difference to the total's [12] goes to the row "-1" or the largest row (before 2009-04), or to
+// the largest row, the row "-1" taking no surcharge (from 2009-04, not in part 2 of attach modes
+// 2 and 4).
+void surcharge(EngineRun& e, StatementPart& rows, int part, int unident, int largest) {
+  StatementRow& total = rows[0];
+  const int mode = e.a.attachMode;
+  if (e.p < "200904") {
+    double sum = 0;
+    for (size_t i = 1; i < rows.size(); ++i) sum += rows[i][12] = FROUND_(rows[i][30] * 0.05, 0);
+    if (const int to = unident ? unident : largest; to) rows[size_t(to - 1)][12] += total[12] - sum;
+    if (!e.a.surcharge && unident) {
+      rows[size_t(unident - 1)][12] = 0;
+      total[12] = 0;
+      for (size_t i = 1; i < rows.size(); ++i) total[12] += rows[i][12];
+    }
+  } else if (!(part == 2 && (mode == 2 || mode == 4))) {
+    double sum = 0;
+    for (size_t i = 1; i < rows.size(); ++i)
+      if (rows[i].code != "-1") sum += rows[i][12] = FROUND_(rows[i][30] * 0.05, 0);
+    if (largest) rows[size_t(largest - 1)][12] += total[12] - sum;
+  }
+}
+
 void polyclinicFinish(EngineRun& e, int part) {
   if (e.a.channel != kMainChannel) return;
   StatementPart& rows = e.parts[size_t(part - 1)];
@@ -295,6 +346,17 @@ void polyclinicFinish(EngineRun& e, int part) {
     if (ins53 == 0 && p >= "201012" && c.compare(0, 2, "53") == 0) ins53 = int(i) + 1;
   }
   const int largest = largestRow(rows, 2, 2);
+  const StatementArgs& A = e.a;
+  const StatementHooks& hooks = statementHooks();
+  const plat::Date monthDay = plat::Date::fromYmd(y, A.month, 1);
+  // The MOs whose other financing and dental deduction are shared out otherwise (lists of
+  // `EXCLIST`): paraclinic money from the register rows, paraclinic money on the largest row, the
+  // dental deduction on the largest row.
+  const bool parFromRegister = su::exceptionValue(kListParFromRegister, A.mo, monthDay).has_value();
+  // 2. Before 2013 the MO's methodology list.
+  MethodList methods;
+  if (y < 2013 && hooks.FMETODIKA && ((!e.F && p < "200702") || (A.pass == 1 && p > "200704")))
+    methods = hooks.FMETODIKA(e);
   // 3. Totals of the sums to withhold and debts.
   std::vector<int> sums{16 - s, 18, 20, 22, 59};
   if (p >= "200706") sums.insert(sums.end(), {13, 16, 17});
@@ -309,6 +371,11 @@ void polyclinicFinish(EngineRun& e, int part) {
   if (y >= 2013) cols.push_back(5);
   for (int k : {6, 7, 8, 9, 10, 41, 42, 43}) cols.push_back(k);
   for (int k : cols) PROUNDCOL(rows, 2, k, unident, largest, e.decimals);
+  // 5. Before 2013 the other financing of the MO and month.
+  if (y < 2013 && A.pass == 1 && A.volumeMode != 1 && A.attachMode != 4 && ((part == 1 && e.F) || (part == 2 && !e.F)))
+    otherFinancing(e, rows, parFromRegister, unident, largest);
+  // 6. Before 2013 the 5 % surcharge.
+  if (y < 2013 && hooks.PMETOD2013) hooks.PMETOD2013(e, part, methods);
   // 7. The total's formulas.
   auto sum = [](const StatementRow& r, int from, int to) {
     double t = 0;
@@ -325,7 +392,14 @@ void polyclinicFinish(EngineRun& e, int part) {
       rows[size_t(r - 1)][3] = total[3];
       rows[size_t(r - 1)][4] = total[4];
     }
+    if (su::exceptionValue(kListParOnLargest, A.mo, monthDay)) {
+      if (largest) rows[size_t(largest - 1)][5] = total[5];
+    } else if (r && !parFromRegister) {
+      rows[size_t(r - 1)][5] = total[5];
+    }
   }
+  // 9. Before 2013 the 5 % surcharge of the insurer rows.
+  if (y < 2013 && A.pass == 1 && total[13 - s] > 0) surcharge(e, rows, part, unident, largest);
   // 10. The insurer rows' formulas and the executors' sub-rows.
   for (size_t i = 1; i < rows.size(); ++i) {
     StatementRow& r = rows[i];
@@ -344,7 +418,7 @@ void polyclinicFinish(EngineRun& e, int part) {
   if (total[14] > 0) {
     int r = largest;
     if (p >= "201101" && ins53) r = ins53;
-    else if (p >= "200712" && ins3) r = ins3;
+    else if (p >= "200712" && ins3 && !su::exceptionValue(kListDentalOnLargest, A.mo, monthDay)) r = ins3;
     if (r) {
       StatementRow& x = rows[size_t(r - 1)];
       x[14] = total[14];
@@ -388,6 +462,9 @@ void polyclinicFinish(EngineRun& e, int part) {
     if (y >= 2025 && e.a.userSubset == 3)
       for (int k = 78; k <= 81; ++k) total[k] += r[k];
   }
+  // 14. Identified earlier care of the part.
+  if (hooks.PFILLIDENT && e.ident && e.ident->size() >= size_t(part) && !(*e.ident)[size_t(part - 1)].empty())
+    hooks.PFILLIDENT(e, part);
 }
 
 struct Registrar {

@@ -101,6 +101,9 @@ struct EngineRun {
   int executor = -1;           // executor MO code or -1
   int sign = 1;                // -1: a resubmitted volume taken back
   bool payment = true, care = false;  // the two volume flags
+  // Hospital: the money of the ordinary round-the-clock cases of each part (1, 2), which the
+  // finishing of the years before 2010 and 2012 rounds against.
+  double ordinaryCare[2] = {0, 0};
   std::string suffix;          // "1" or ""
   std::string NSMOFIN;         // the row's FinancingCode of the population
   bool identified = false;     // the row is identified earlier care (goes into `AIDENT` too)
@@ -114,6 +117,7 @@ struct MapCall {
   int statementKind = 0, engineKind = 0, subset = 0, userSubset = 0, part = 1, attachMode = 1;
   int year = 0, month = 0;
   bool paraclinic = false, additional = false;
+  int channel = kMainChannel, paidBy = 1;
 };
 
 // The period result of one MO of the consolidated statement, after its months: the three

@@ -256,8 +256,12 @@ struct Run {
 db::WorkArea& area(const char* alias) { return su::workspace().at(alias); }
 
 // The hooks that the column rules of the kind need.
-bool kindAvailable(const Svod10Args& a) {
+bool kindAvailable(const Svod10Args& a, int year) {
   const StatementHooks& h = statementHooks();
+  // The older years' finishing of polyclinic and hospital parts.
+  if (year < 2013 && a.kind != kParaclinic && a.kind != kAmbulance &&
+      !(h.FMETODIKA && h.PMETOD2013 && h.PFILLIDENT))
+    return false;
   switch (a.kind) {
     case kAmbulance: return true;
     case kPolyclinic: return h.polyclinicRow && h.PFILLMASPOL;
@@ -289,8 +293,9 @@ StatementRow& rowOf(StatementPart& part, const StatementRow& engine, int n, int 
 }
 
 // Step 6: the engine's month result into the month parts of the consolidated layout.
-void mapMonth(const Run& run, int ek, int subset, const StatementParts& result, StatementParts& month,
-              int n, int ext, const std::string& mo, const std::string& territory, int monthNo) {
+void mapMonth(const Run& run, int ek, int subset, int channel, const StatementParts& result,
+              StatementParts& month, int n, int ext, const std::string& mo, const std::string& territory,
+              int monthNo) {
   const StatementHooks& h = statementHooks();
   const bool general = ek == kPolyclinic || (ek == kHospital && generalSubset(subset));
   for (size_t p = 0; p < 2 && p < result.size(); ++p) {
@@ -309,7 +314,7 @@ void mapMonth(const Run& run, int ek, int subset, const StatementParts& result, 
     const auto& map = ek == kPolyclinic ? h.PFILLMASPOL : h.PFILLMASSTAC;
     if (!map) continue;
     MapCall call{run.a.kind, ek, subset, run.a.userSubset, int(p) + 1, run.a.attachMode, run.year, monthNo,
-                 run.paraclinic, run.additional};
+                 run.paraclinic, run.additional, channel, run.a.paidBy};
     if (dst.empty()) {
       StatementRow total = layoutRow(n, ext);
       total.name = mo;
@@ -349,7 +354,7 @@ void mapAllKinds(const Run& run, int ek, int subset, const StatementParts& month
     if (src.empty()) continue;
     StatementPart& dst = all[size_t(p - 1)];
     MapCall call{run.a.kind, ek, subset, run.a.userSubset, p, run.a.attachMode, run.year, monthNo,
-                 run.paraclinic, run.additional};
+                 run.paraclinic, run.additional, kMainChannel, run.a.paidBy};
     if (dst.empty()) {
       StatementRow total = layoutRow(n, ext);
       total.name = mo;
@@ -433,7 +438,7 @@ StatementParts engineKindMonth(Run& run, int ek, int subset, int mo, const std::
     }
     if (result.size() < 2) result.resize(2);
     if (run.insurer != 0) keepInsurer(result, run.insurer, ek);
-    mapMonth(run, ek, subset, result, parts, n, ext, name, territory, month);
+    mapMonth(run, ek, subset, channel, result, parts, n, ext, name, territory, month);
   }
   parts[2] = unionPart(parts, name, territory);
   if (run.year >= 2013 && ek == kPolyclinic && run.a.attachMode == 2 && run.a.source != 2 && subset == 0 &&
@@ -631,7 +636,7 @@ void SVOD10(const Svod10Args& args) {
   const ReportSettings& st = settings();
   run.first = std::max(1, st.nbeg);
   run.last = std::min(12, std::max(run.first, st.nend));
-  if (!kindAvailable(args)) {
+  if (!kindAvailable(args, run.year)) {
     su::reportNotAvailable();
     return;
   }

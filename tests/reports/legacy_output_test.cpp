@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "framework/viewer.hpp"
+#include "platform/core/config.hpp"
 #include "platform/fs/dospath.hpp"
 #include "platform/text/strtool.hpp"
 #include "reports/dental.hpp"
@@ -16,6 +17,7 @@
 #include "reports/form9.hpp"
 #include "reports/methodology.hpp"
 #include "startup/globals.hpp"
+#include "startup/lpubrowse.hpp"
 #include "tests/reports/fixture.hpp"
 
 namespace rptest {
@@ -153,6 +155,47 @@ TEST_F(LegacyOutput, PrintedStatementsEqualTheirGoldenFiles) {
   }
   expectGolden("dental_q1.txt", written(1301, rd));
   fw::PDELTABL3();
+}
+
+// From the MO browse: F6, the item of the statement, "~Создание" (the first quarter where the
+// dialog offers quarters), the viewer, F9 printing to lpt1 mapped to a file, out again.
+TEST_F(LegacyOutput, StatementsFromTheBrowseKeys) {
+  const std::string lpt = (root / "lpt1.bin").string();
+  plat::config::setValue("printers", "lpt1", "file:" + lpt);
+  struct Case {
+    int year, downs;
+    std::string dialog, print;
+    std::string_view title, printed;
+    std::string golden;  // the printed bytes hold the golden file's between the printer codes
+  } cases[] = {
+      {2007, 1, "Enter PgDn Enter", "F9 F12 F10 F12", "Расчет суммы финансирования по методике"_utf8, "111375", "form8_poly.txt"},
+      {2011, 1, "Down Enter Space PgDn Enter", "F9 F12", "Справка об оплате мед.услуг общ."_utf8, "Итого по договорам"_utf8, ""},
+      {2011, 2, "Down Down Down Enter Space PgDn Enter", "F9 F12", "Справка об оплате стоматологии"_utf8, "2951", "dental_q1.txt"},
+  };
+  for (const Case& c : cases) {
+    year(std::to_string(c.year));
+    con.clock().set(plat::Date::fromYmd(c.year, 4, 15), 10 * 3600);
+    std::filesystem::remove(lpt);
+    captured.clear();
+    captureOnF12();
+    std::string k;
+    for (int i = 0; i < c.downs; ++i) k += "Down ";
+    // F12 in the viewer; F9 prints (the first print of the session asks first, F10 answers); out of
+    // the viewer and the browse.
+    keys(k + "F6 " + c.dialog + " F12 " + c.print + " Esc Esc");
+    su::moBrowse(10, std::string("г. Северогорск"_cp));
+    ASSERT_GE(captured.size(), 1u) << c.year << " " << c.dialog;
+    EXPECT_NE(plat::text::toUtf8(captured[0]).find(c.title), std::string::npos) << plat::text::toUtf8(captured[0]);
+    if (getenv("DUMP")) for (const auto& sc : captured) std::fprintf(stderr, "SCREEN\n%s\n", plat::text::toUtf8(sc).c_str());
+    EXPECT_TRUE(con.scriptEmpty()) << c.dialog;
+    EXPECT_NE(plat::text::toUtf8(readBytes(lpt)).find(c.printed), std::string::npos) << c.dialog;
+    EXPECT_TRUE(tabl3Empty()) << c.dialog;
+    if (!c.golden.empty()) {
+      const std::string golden = readBytes(std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + c.golden);
+      ASSERT_FALSE(golden.empty()) << c.golden;
+      EXPECT_NE(readBytes(lpt).find(golden), std::string::npos) << c.golden;
+    }
+  }
 }
 
 }  // namespace

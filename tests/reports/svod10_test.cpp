@@ -190,7 +190,8 @@ TEST_F(Svod10, OneInsurerOrNone) {
   mos.clear();
   out.clear();
   captured.clear();
-  browse(2, ambulanceDialog("1", "1", 1) + "Right Enter Esc Home Esc Esc");
+  // The dialog keeps the scope and kind of the run before: the months and the button alone.
+  browse(2, "F6 Enter Down 1 Enter 1 Enter PgDn Enter Right Enter Esc Home Esc");
   EXPECT_TRUE(mos.empty());
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(captured.empty());
