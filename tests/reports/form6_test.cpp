@@ -79,25 +79,7 @@ std::map<int, double> polyclinicOracle(int mo, int month) {
 
 class Form6 : public Form4Install {
  protected:
-  rp::DialogValues values(int kind, int from = 3, int to = 3) {
-    rp::DialogValues v = rp::defaultValues(6, 2024);
-    v.kvart = 0;
-    v.nbeg = from;
-    v.nend = to;
-    v.typ = 0;
-    v.vid = kind;
-    v.vidoth = 3;
-    v.vidpop = 3;
-    v.vidmz = 2;
-    v.vidstac = 0;
-    v.vidtar = 1;
-    v.vidfin = 1;
-    v.vidpf = 0;
-    v.vidmo = 0;
-    v.vidatt = 1;
-    v.vidkoef = 0;
-    return v;
-  }
+  rp::DialogValues values(int kind, int from = 3, int to = 3) { return form6Values(kind, from, to); }
   // The rows of the engine, with "Нет" to the resubmission question and "Да" to the insurer
   // question; each question's screen is captured.
   rp::Form6Run rows(const rp::DialogValues& v) {

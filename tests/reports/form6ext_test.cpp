@@ -11,7 +11,7 @@
 #include "startup/globals.hpp"
 #include "startup/lookups.hpp"
 #include "startup/registers.hpp"
-#include "tests/reports/fixture.hpp"
+#include "tests/reports/form4/fixture.hpp"
 
 namespace rptest {
 namespace {
@@ -32,8 +32,8 @@ class Form6Ext : public ReportInstall {
                 {"FOMC", plat::Value(true)}});
     add("LPU", {{"NPP", plat::Value(2711)}, {"NPPPREV", plat::Value(2701)}, {"NAME", plat::Value(C("МО ДЕЛЬТА"_utf8))},
                 {"FOMC", plat::Value(true)}});
-    settlement("56240000000", 2701);
-    settlement("56250000000", 2702);
+    settlement("56240000000", 2701, 2701);
+    settlement("56250000000", 2702, 2702);
     su::POPENEXT();
     struct Case {
       const char* city;
@@ -48,28 +48,6 @@ class Form6Ext : public ReportInstall {
                   {"SUMMA", plat::Value(r.sum)}, {"SUM_K", plat::Value(r.sumK)}});
     su::POPENVED();
     onLpu(2711);
-  }
-  // The settlement's row of `SPIMNS` (the demo's, or a new one) belongs to territory `lpu`.
-  void settlement(const std::string& code, int lpu) {
-    auto& a = area("SPIMNS");
-    a.setOrder(0);
-    for (a.goTop(); !a.eof(); a.skip())
-      if (plat::rtrim(a.get("KOD_KL").text()) == code) {
-        ASSERT_TRUE(a.lockRecord());
-        a.put("NPPLPU", plat::Value(lpu));
-        a.put("GRP_ID", plat::Value(lpu));
-        a.flush();
-        a.unlock();
-        return;
-      }
-    add("SPIMNS", {{"KOD_KL", plat::Value(code)}, {"NPPLPU", plat::Value(lpu)}, {"GRP_ID", plat::Value(lpu)}});
-  }
-  void add(const char* alias, std::initializer_list<std::pair<const char*, plat::Value>> fields) {
-    auto& a = area(alias);
-    ASSERT_TRUE(a.append());
-    for (const auto& [f, v] : fields) a.put(f, v);
-    a.flush();
-    a.unlock();
   }
   rp::DialogValues values(int region = 0, int financing = 3) {
     rp::DialogValues v = rp::defaultValues(6, 2019);

@@ -174,22 +174,7 @@ TEST(Form6Measures, IdentifiedCellsByKindAndPlace) {
 class Form6Groups : public Form4Install {
  protected:
   rp::DialogValues values(int kind, int from = 3, int to = 3) {
-    rp::DialogValues v = rp::defaultValues(6, 2024);
-    v.kvart = 0;
-    v.nbeg = from;
-    v.nend = to;
-    v.typ = 0;
-    v.vid = kind;
-    v.vidoth = 3;
-    v.vidpop = 3;
-    v.vidmz = 2;
-    v.vidstac = 0;
-    v.vidtar = 1;
-    v.vidfin = 1;
-    v.vidpf = 0;
-    v.vidmo = 0;
-    v.vidatt = 1;
-    v.vidkoef = 0;
+    rp::DialogValues v = form6Values(kind, from, to);
     v.vidpar = 26;
     v.vidlpu = 2;
     return v;
@@ -202,28 +187,6 @@ class Form6Groups : public Form4Install {
     captureOnF12();
     keys(answers);
     return rp::form6Rows(v);
-  }
-  void add(const char* alias, std::initializer_list<std::pair<const char*, plat::Value>> fields) {
-    auto& a = area(alias);
-    ASSERT_TRUE(a.append());
-    for (const auto& [f, val] : fields) a.put(f, val);
-    a.flush();
-    a.unlock();
-  }
-  // The settlement's row of `SPIMNS` (the demo's, or a new one) belongs to territory `lpu`.
-  void settlement(const std::string& code, int lpu, int group) {
-    auto& a = area("SPIMNS");
-    a.setOrder(0);
-    for (a.goTop(); !a.eof(); a.skip())
-      if (plat::rtrim(a.get("KOD_KL").text()) == code) {
-        ASSERT_TRUE(a.lockRecord());
-        a.put("NPPLPU", plat::Value(lpu));
-        a.put("GRP_ID", plat::Value(group));
-        a.flush();
-        a.unlock();
-        return;
-      }
-    add("SPIMNS", {{"KOD_KL", plat::Value(code)}, {"NPPLPU", plat::Value(lpu)}, {"GRP_ID", plat::Value(group)}});
   }
   void parRow(int mo, const char* city, double visit) {
     add("PAR", {{"NPPLPU", plat::Value(mo)}, {"MONTH", plat::Value(3)}, {"NPPSMO", plat::Value(57)},

@@ -117,6 +117,12 @@ std::vector<std::string> entries() {
   for (const auto& x : rc::AERR) out.push_back(std::to_string(x.code) + " " + x.detail);
   return out;
 }
+// The texts of expected entries.
+std::vector<std::string> texts(const std::vector<Entry>& want) {
+  std::vector<std::string> out;
+  for (const Entry& w : want) out.push_back(w.text);
+  return out;
+}
 
 TEST_F(KsgStatement, StatedGroupAgainstTheTableAndTheGrouper) {
   const Fields appendectomy = {{"MEDUS_ID", "A16.18.009"}, {"KSG", 404}, {"KZ", 1.1}};
@@ -153,9 +159,7 @@ TEST_F(KsgStatement, StatedGroupAgainstTheTableAndTheGrouper) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     chk::CheckEnv& e = run(r);
-    std::vector<std::string> want;
-    for (const Entry& w : r.want) want.push_back(w.text);
-    EXPECT_EQ(entries(), want);
+    EXPECT_EQ(entries(), texts(r.want));
     if (r.name == "another managerial coefficient received in April 2025" ||
         r.name == "another managerial coefficient of a case of April 2025") {
       EXPECT_DOUBLE_EQ(e.rec.num("KOEF_UP"), 1.0);
@@ -218,9 +222,7 @@ TEST_F(KsgStatement, SpecialityGroupsDialysisServicesAndRecordsWithoutAGroup) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     chk::CheckEnv& e = run(r);
-    std::vector<std::string> want;
-    for (const Entry& w : r.want) want.push_back(w.text);
-    EXPECT_EQ(entries(), want);
+    EXPECT_EQ(entries(), texts(r.want));
     // the clean dialysis service takes its stated group as the fund's
     if (r.name == "a dialysis service whose group is the speciality's service") {
       EXPECT_EQ(e.rec.inum("MYKSG"), 901);

@@ -4,8 +4,9 @@
 // 1, 2, 5, 7, 10, 14 and 20 with their purposes, one KSG group and the registers of 2024), working
 // year 2024, `LPU` on MO 101 (order 2), operator 1, the report layer registered.
 //
-// Helpers put `VED` or `PAR` on a row of the fixture and change its fields for a case, and compare a
-// written text with its golden file.
+// Helpers put `VED` or `PAR` on a row of the fixture and change its fields for a case, append rows
+// and settlements, give the form-6 dialog values of these runs and compare a written text with its
+// golden file.
 #pragma once
 
 #include <cstdlib>
@@ -19,11 +20,37 @@
 #include "platform/core/value.hpp"
 #include "platform/text/cp866.hpp"
 #include "platform/text/strtool.hpp"
+#include "reports/values.hpp"
 #include "startup/globals.hpp"
 #include "startup/lookups.hpp"
 #include "tests/reports/fixture.hpp"
 
 namespace rptest {
+
+// Appends a row of `fields` to `alias`.
+inline void add(const char* alias, std::initializer_list<std::pair<const char*, plat::Value>> fields) {
+  auto& a = su::workspace().at(alias);
+  ASSERT_TRUE(a.append());
+  for (const auto& [f, v] : fields) a.put(f, v);
+  a.flush();
+  a.unlock();
+}
+// The settlement's row of `SPIMNS` (the demo's, or a new one) belongs to territory `lpu` and group
+// `group`.
+inline void settlement(const std::string& code, int lpu, int group) {
+  auto& a = su::workspace().at("SPIMNS");
+  a.setOrder(0);
+  for (a.goTop(); !a.eof(); a.skip())
+    if (plat::rtrim(a.get("KOD_KL").text()) == code) {
+      ASSERT_TRUE(a.lockRecord());
+      a.put("NPPLPU", plat::Value(lpu));
+      a.put("GRP_ID", plat::Value(group));
+      a.flush();
+      a.unlock();
+      return;
+    }
+  add("SPIMNS", {{"KOD_KL", plat::Value(code)}, {"NPPLPU", plat::Value(lpu)}, {"GRP_ID", plat::Value(group)}});
+}
 
 class Form4Install : public ReportInstall {
  protected:
@@ -66,6 +93,28 @@ class Form4Install : public ReportInstall {
     a.flush();
     a.unlock();
     a.goTo(rec);
+  }
+
+  // The form-6 dialog values of the runs on this fixture: months `from`..`to` of 2024, care kind
+  // `kind`, source, financing 1, population all, volumes 2, tariffs 1, no coefficients.
+  static rp::DialogValues form6Values(int kind, int from = 3, int to = 3) {
+    rp::DialogValues v = rp::defaultValues(6, 2024);
+    v.kvart = 0;
+    v.nbeg = from;
+    v.nend = to;
+    v.typ = 0;
+    v.vid = kind;
+    v.vidoth = 3;
+    v.vidpop = 3;
+    v.vidmz = 2;
+    v.vidstac = 0;
+    v.vidtar = 1;
+    v.vidfin = 1;
+    v.vidpf = 0;
+    v.vidmo = 0;
+    v.vidatt = 1;
+    v.vidkoef = 0;
+    return v;
   }
 
   // `actual` equals the golden file `name` of tests/reports/golden/ (with RVMO_WRITE_GOLDEN set, a
