@@ -194,14 +194,16 @@ TEST_F(LegacyOutput, StatementsFromTheBrowseKeys) {
     EXPECT_TRUE(con.scriptEmpty()) << c.dialog;
     EXPECT_NE(plat::text::toUtf8(readBytes(lpt)).find(c.printed), std::string::npos) << c.dialog;
     EXPECT_TRUE(tabl3Empty()) << c.dialog;
-    const std::string copy = readBytes(saved->string());
+    const std::string copy = readBytes(*saved);
     EXPECT_NE(plat::text::toUtf8(copy).find(c.printed), std::string::npos) << c.dialog;
     EXPECT_TRUE(copy == readBytes(lpt)) << c.dialog;
     if (!c.golden.empty()) {
       const std::string golden = readBytes(std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + c.golden);
       ASSERT_FALSE(golden.empty()) << c.golden;
       EXPECT_NE(readBytes(lpt).find(golden), std::string::npos) << c.golden;
-      EXPECT_NE(copy.find(golden), std::string::npos) << c.golden;
+      auto& o = area("OPR");
+      const std::string on = plat::rtrim(o.get("FILE_ON").text()), off = plat::rtrim(o.get("FILE_OFF").text());
+      EXPECT_TRUE(copy == on + golden + off) << c.golden << "\n" << plat::text::toUtf8(copy);
     }
   }
 }

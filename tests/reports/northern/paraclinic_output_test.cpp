@@ -122,17 +122,29 @@ TEST_F(ParaclinicOnFile, ParaclinicStatementOfTheMo) {
 }
 
 // Kind 14 with "Да" to the paraclinic question: БЕТА's line gains the base paraclinic money 500.00
-// in column 18 and its totals grow by it; the "25" row stays out (no additional financing).
+// in column 18 and its totals grow by it; the "25" row stays out (no additional financing). With
+// "Нет" the line is that of the register rows alone.
 TEST_F(ParaclinicOnFile, AllCareTakesTheParaclinicInOnYes) {
   if (!rp::statementHooks().PFILLMASALL) GTEST_SKIP() << "the consolidated maps are not registered";
-  run(14, "Left Enter Enter Enter Enter");
-  ASSERT_EQ(kept.size(), 1u);
-  const std::string text = U(kept[0]);
-  EXPECT_NE(text.find("(включены данные по параклиническим услугам)"_utf8), std::string::npos) << text;
-  const Cells beta = cellsOf(lineOf(kept[0], "-БЕТА"_utf8));
-  EXPECT_EQ(beta, (Cells{"-БЕТА"_utf8, "1000.00", "500.00", "6000.00", "500.00", "2400.00", "10400.00", "150.00",
-                         "10250.00"}))
-      << text;
+  const struct {
+    const char* answers;
+    bool noted;
+    Cells beta;
+  } cases[] = {
+      {"Left Enter Enter Enter Enter", true,
+       {"-БЕТА"_utf8, "1000.00", "500.00", "6000.00", "500.00", "2400.00", "10400.00", "150.00", "10250.00"}},
+      {"Enter Enter Enter Enter", false,
+       {"-БЕТА"_utf8, "1000.00", "500.00", "6000.00", "2400.00", "9900.00", "150.00", "9750.00"}},
+  };
+  for (const auto& c : cases) {
+    kept.clear();
+    run(14, c.answers);
+    ASSERT_EQ(kept.size(), 1u) << c.answers;
+    const std::string text = U(kept[0]);
+    EXPECT_EQ(text.find("(включены данные по параклиническим услугам)"_utf8) != std::string::npos, c.noted)
+        << c.answers << "\n" << text;
+    EXPECT_EQ(cellsOf(lineOf(kept[0], "-БЕТА"_utf8)), c.beta) << c.answers << "\n" << text;
+  }
 }
 
 }  // namespace
