@@ -103,14 +103,7 @@ fw::ReportColumn nameCol(const std::string& word) {
   return c;
 }
 fw::ReportColumn numCol(const std::string& heading, int width, int dec, bool drop = false) {
-  fw::ReportColumn c;
-  c.heading = heading;
-  c.width = width;
-  c.decimals = dec;
-  c.showZeros = true;
-  c.total = true;
-  c.dropWhenEmpty = drop;
-  return c;
+  return numberColumn(heading, width, dec, drop);
 }
 fw::ReportColumn ratioCol(const std::string& heading, int width, int numerator, int denominator) {
   fw::ReportColumn c;

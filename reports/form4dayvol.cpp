@@ -108,21 +108,7 @@ void DS_ALL(Run& r, const std::string& caption) {
   for (fw::ReportRow& w : rows) {
     if (!bs)
       for (int c : {6, 10, 14, 18}) w[size_t(c - 1)] = Value(0.0);
-    if (at(w, 16) != 0) {
-      w[22] = Value(ratio(at(w, 18), at(w, 16)));
-      w[23] = Value(ratio(at(w, 19), at(w, 16)));
-    }
-    if (at(w, 17) != 0) {
-      w[24] = Value(ratio(at(w, 18), at(w, 17)));
-      w[25] = Value(ratio(at(w, 19), at(w, 17)));
-    }
-    if (at(w, 21) != 0) {
-      w[26] = Value(ratio(at(w, 22), at(w, 21)));
-      if (at(w, 16) == 0) {
-        w[24] = Value(ratio(at(w, 18), at(w, 21)));
-        w[25] = Value(ratio(at(w, 19), at(w, 21)));
-      }
-    }
+    averages(w, 16, 21);
     t16 += at(w, 16);
     t21 += at(w, 21);
   }

@@ -676,21 +676,7 @@ void STACDS(Run& r, fw::ReportRecord& text, const std::string& caption) {
   for (fw::ReportRow& w : rows) t4 += at(w, 4), t8 += at(w, 8);
   withDetails(rows, 18, [&](fw::ReportRow& w) {
     if (!bs) w[5] = Value(0.0);
-    if (at(w, 4) != 0) {
-      w[9] = Value(ratio(at(w, 6), at(w, 4)));
-      w[10] = Value(ratio(at(w, 7), at(w, 4)));
-    }
-    if (at(w, 5) != 0) {
-      w[11] = Value(ratio(at(w, 6), at(w, 5)));
-      w[12] = Value(ratio(at(w, 7), at(w, 5)));
-    }
-    if (at(w, 8) != 0) {
-      w[13] = Value(ratio(at(w, 9), at(w, 8)));
-      if (at(w, 4) == 0) {
-        w[11] = Value(ratio(at(w, 6), at(w, 8)));
-        w[12] = Value(ratio(at(w, 7), at(w, 8)));
-      }
-    }
+    averages(w, 4, 8);
   });
   sortRows(rows, r.a.profil == 2);
   const int g = r.a.profil;

@@ -76,6 +76,11 @@ void add(fw::ReportRow& r, int cell, double v);
 double at(const fw::ReportRow& r, int cell);
 // The quotient to 2 decimals, 0 for a zero denominator.
 double ratio(double a, double b);
+// The averages of a row whose count stands in cell `count`, its days in the next cell and two sums
+// in the two after, with a second count in cell `second` and its sum next: both sums per count and
+// per day, then the second sum per second count, into the five cells after that sum; a row without
+// a count takes its per-day averages over the second count. Cells with a zero divisor are kept.
+void averages(fw::ReportRow& w, int count, int second);
 
 // Column makers: N(w,d) numeric shown, totalled, dropped when empty; R(w: a/b) ratio; C(w) plain.
 fw::ReportColumn N(const std::string& h, int w, int d);

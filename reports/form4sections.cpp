@@ -112,16 +112,27 @@ double at(const fw::ReportRow& r, int cell) { return r[size_t(cell - 1)].number(
 
 double ratio(double a, double b) { return b == 0 ? 0.0 : plat::text::FROUND_(a / b, 2); }
 
-fw::ReportColumn N(const std::string& h, int w, int d) {
-  fw::ReportColumn c;
-  c.heading = h;
-  c.width = w;
-  c.decimals = d;
-  c.showZeros = true;
-  c.total = true;
-  c.dropWhenEmpty = true;
-  return c;
+void averages(fw::ReportRow& w, int count, int second) {
+  const int days = count + 1, sum = count + 2, sum2 = count + 3;
+  auto put = [&](int cell, double v) { w[size_t(cell - 1)] = Value(v); };
+  if (at(w, count) != 0) {
+    put(second + 2, ratio(at(w, sum), at(w, count)));
+    put(second + 3, ratio(at(w, sum2), at(w, count)));
+  }
+  if (at(w, days) != 0) {
+    put(second + 4, ratio(at(w, sum), at(w, days)));
+    put(second + 5, ratio(at(w, sum2), at(w, days)));
+  }
+  if (at(w, second) != 0) {
+    put(second + 6, ratio(at(w, second + 1), at(w, second)));
+    if (at(w, count) == 0) {
+      put(second + 4, ratio(at(w, sum), at(w, second)));
+      put(second + 5, ratio(at(w, sum2), at(w, second)));
+    }
+  }
 }
+
+fw::ReportColumn N(const std::string& h, int w, int d) { return numberColumn(h, w, d); }
 
 fw::ReportColumn R(const std::string& h, int w, int a, int b) {
   fw::ReportColumn c;
@@ -132,12 +143,7 @@ fw::ReportColumn R(const std::string& h, int w, int a, int b) {
   return c;
 }
 
-fw::ReportColumn C(const std::string& h, int w) {
-  fw::ReportColumn c;
-  c.heading = h;
-  c.width = w;
-  return c;
-}
+fw::ReportColumn C(const std::string& h, int w) { return textColumn(h, w); }
 
 void table(Run& r, const std::string& title, std::vector<fw::HeadingGroup> upper,
            std::vector<fw::HeadingGroup> lower, std::vector<fw::ReportColumn> cols, Rows& rows,
@@ -524,21 +530,7 @@ void POLSTAC(Run& r, const std::string& groupingCaption) {
   for (fw::ReportRow& w : rows) {
     if (!r.bothSums)
       for (int c : {6, 12, 18}) w[size_t(c - 1)] = Value(0.0);
-    if (at(w, 16) != 0) {
-      w[21] = Value(ratio(at(w, 18), at(w, 16)));
-      w[22] = Value(ratio(at(w, 19), at(w, 16)));
-    }
-    if (at(w, 17) != 0) {
-      w[23] = Value(ratio(at(w, 18), at(w, 17)));
-      w[24] = Value(ratio(at(w, 19), at(w, 17)));
-    }
-    if (at(w, 20) != 0) {
-      w[25] = Value(ratio(at(w, 21), at(w, 20)));
-      if (at(w, 16) == 0) {
-        w[23] = Value(ratio(at(w, 18), at(w, 20)));
-        w[24] = Value(ratio(at(w, 19), at(w, 20)));
-      }
-    }
+    averages(w, 16, 20);
     t16 += at(w, 16);
     t20 += at(w, 20);
   }

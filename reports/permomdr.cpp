@@ -13,6 +13,7 @@
 #include "reports/form4names.hpp"
 #include "reports/permoparts.hpp"
 #include "reports/permorows.hpp"
+#include "reports/shared.hpp"
 #include "startup/globals.hpp"
 #include "startup/insurers.hpp"
 #include "startup/lookups.hpp"
@@ -34,22 +35,6 @@ double mv(const char* plain, const char* twin, int population) {
   return measure("VED", population == 1 ? twin : plain);
 }
 
-fw::ReportColumn num(const std::string& h, int w, int d) {
-  fw::ReportColumn c;
-  c.heading = h;
-  c.width = w;
-  c.decimals = d;
-  c.showZeros = true;
-  c.total = true;
-  c.dropWhenEmpty = true;
-  return c;
-}
-fw::ReportColumn plain(const std::string& h, int w) {
-  fw::ReportColumn c;
-  c.heading = h;
-  c.width = w;
-  return c;
-}
 
 const std::string_view kFin[] = {"застрахованных"_cp, "незастрахованных"_cp, "всех"_cp};
 const std::string_view kVol[] = {"в рамках МЗ"_cp, "сверх МЗ"_cp, "все(кроме дог.ГПХ)"_cp, "по дог.ГПХ"_cp};
@@ -161,11 +146,11 @@ std::optional<fw::ReportRecord> SVODMDR(const PerMoRun& run, int financing, int 
   }
   if (rows.empty()) return std::nullopt;
 
-  std::vector<fw::ReportColumn> cols = {plain(firstHeading(S("Наименование тарифа"_cp), financing, insurers), 25)};
+  std::vector<fw::ReportColumn> cols = {textColumn(firstHeading(S("Наименование тарифа"_cp), financing, insurers), 25)};
   const std::string pops[] = {S("Всего"_cp), S("Работ"_cp), S("Нераб"_cp)};
-  for (const std::string& h : pops) cols.push_back(num(h, 5, 0));
+  for (const std::string& h : pops) cols.push_back(numberColumn(h, 5, 0));
   for (int g = 0; g < 3; ++g)
-    for (const std::string& h : pops) cols.push_back(num(h, 5, 2));
+    for (const std::string& h : pops) cols.push_back(numberColumn(h, 5, 2));
   const std::vector<fw::HeadingGroup> upper = {{S("Кол-во посещений"_cp), {2, 3, 4}},
                                                {S("Сумма по доп.тарифу РЕГФОН"_cp), {5, 6, 7}},
                                                {S("Сумма по доп.тарифу ФФОМС"_cp), {8, 9, 10}},
@@ -296,12 +281,12 @@ std::optional<fw::ReportRecord> SVODMDRS(const PerMoRun& run, int place, int fin
   }
   if (rows.empty()) return std::nullopt;
 
-  std::vector<fw::ReportColumn> cols = {plain(firstHeading(S("Профиль коек"_cp), financing, insurers), 25),
-                                        plain(S("Тип"_cp), 3), plain(S("Наименование МЭС"_cp), 25)};
+  std::vector<fw::ReportColumn> cols = {textColumn(firstHeading(S("Профиль коек"_cp), financing, insurers), 25),
+                                        textColumn(S("Тип"_cp), 3), textColumn(S("Наименование МЭС"_cp), 25)};
   auto triple = [&](int w, int d) {
-    cols.push_back(num(S("Всего"_cp), w, d));
-    cols.push_back(num(S("Работ"_cp), 5, d));
-    cols.push_back(num(S("Нераб"_cp), 5, d));
+    cols.push_back(numberColumn(S("Всего"_cp), w, d));
+    cols.push_back(numberColumn(S("Работ"_cp), 5, d));
+    cols.push_back(numberColumn(S("Нераб"_cp), 5, d));
   };
   triple(6, 0);
   triple(6, 0);

@@ -43,16 +43,6 @@ double pm(const std::string& base, bool working) {
   return measure("PAR", base + "1");
 }
 
-fw::ReportColumn num(const std::string& h, int w, int d) {
-  fw::ReportColumn c;
-  c.heading = h;
-  c.width = w;
-  c.decimals = d;
-  c.showZeros = true;
-  c.total = true;
-  c.dropWhenEmpty = true;
-  return c;
-}
 
 std::string upperName(const Value& v) {
   return plat::padr(plat::text::upper(v.isText() ? v.text() : std::string()), 60);
@@ -202,11 +192,11 @@ std::optional<fw::ReportRecord> SVODMONTHP(const PerMoRun& run, const Paraclinic
   const int widths[][2] = {{6, 0}, {7, 2}, {6, 0}, {10, 2}};
   for (int s = 0; s < sections; ++s)
     for (const auto& w : widths)
-      for (const std::string& h : pops) cols.push_back(num(h, w[0], w[1]));
+      for (const std::string& h : pops) cols.push_back(numberColumn(h, w[0], w[1]));
   std::vector<fw::HeadingGroup> upper, lower;
   if (dialysis) {
-    cols.push_back(num(S("Кол-во|сеансов|(обм.)"_cp), 7, 0));
-    cols.push_back(num(S("Сумма|с/инд"_cp), 9, 2));
+    cols.push_back(numberColumn(S("Кол-во|сеансов|(обм.)"_cp), 7, 0));
+    cols.push_back(numberColumn(S("Сумма|с/инд"_cp), 9, 2));
     const std::string_view names[] = {"Круглосуточный стационар"_cp, "Дневной стационар при КС"_cp,
                                       "Стационар при поликлинике"_cp};
     for (int s = 0; s < 3; ++s) {

@@ -17,6 +17,7 @@
 #include "reports/emptyrows.hpp"
 #include "reports/form4names.hpp"
 #include "reports/permorows.hpp"
+#include "reports/shared.hpp"
 #include "startup/globals.hpp"
 #include "startup/insurers.hpp"
 #include "startup/yearutil.hpp"
@@ -62,22 +63,6 @@ std::vector<Purpose> purposesOf(int place) {
   return out;
 }
 
-fw::ReportColumn num(const std::string& h, int w, int d) {
-  fw::ReportColumn c;
-  c.heading = h;
-  c.width = w;
-  c.decimals = d;
-  c.showZeros = true;
-  c.total = true;
-  c.dropWhenEmpty = true;
-  return c;
-}
-fw::ReportColumn plain(const std::string& h, int w) {
-  fw::ReportColumn c;
-  c.heading = h;
-  c.width = w;
-  return c;
-}
 
 }  // namespace
 
@@ -170,17 +155,17 @@ std::optional<fw::ReportRecord> SVODMONTH(const PerMoRun& run, int place, int fi
   std::string first = S("Специальность врача"_cp);
   if (financing == 1) first = S("Догов.СМО/|"_cp) + first;
   else if (insurers == 1) first = S("Наименование СМП/|"_cp) + first;
-  std::vector<fw::ReportColumn> cols = {plain(first, 25), plain(S("Тип"_cp), 3), plain("%", 3)};
+  std::vector<fw::ReportColumn> cols = {textColumn(first, 25), textColumn(S("Тип"_cp), 3), textColumn("%", 3)};
   std::vector<fw::HeadingGroup> upper, lower;
   const std::string pops[] = {S("Всего"_cp), S("Работ"_cp), S("Нераб"_cp)};
   for (size_t j = 0; j < purposes.size(); ++j) {
     const int base = int(4 + block * j);
     std::vector<int> span;
     for (int c = 0; c < int(block); ++c) span.push_back(base + c);
-    for (const std::string& h : pops) cols.push_back(num(h, 5, 0));
+    for (const std::string& h : pops) cols.push_back(numberColumn(h, 5, 0));
     if (block == 9)
-      for (const std::string& h : pops) cols.push_back(num(h, 5, place == 7 ? 2 : 0));
-    for (const std::string& h : pops) cols.push_back(num(h, 5, 2));
+      for (const std::string& h : pops) cols.push_back(numberColumn(h, 5, place == 7 ? 2 : 0));
+    for (const std::string& h : pops) cols.push_back(numberColumn(h, 5, 2));
     if (place == 7) continue;
     upper.push_back({purposes[j].comment, span});
     if (place == 6) {
@@ -195,7 +180,7 @@ std::optional<fw::ReportRecord> SVODMONTH(const PerMoRun& run, int place, int fi
   if (place == 7) {
     upper = {{S("Посещ"_cp), {4, 5, 6}}, {S("УЕТ"_cp), {7, 8, 9}}, {S("Сумма с/инд"_cp), {10, 11, 12}}};
   }
-  for (const std::string& h : pops) cols.push_back(num(h, 5, 2));
+  for (const std::string& h : pops) cols.push_back(numberColumn(h, 5, 2));
   upper.push_back({S("Итого|сумма с/инд"_cp), {int(totals), int(totals + 1), int(totals + 2)}});
 
   // The rows by role, grouped by label when contracts or insurers are disclosed.
@@ -406,17 +391,17 @@ std::optional<fw::ReportRecord> SVODMONTHS(const PerMoRun& run, int place, bool 
   std::string first = S("Профиль коек"_cp);
   if (financing == 1) first = S("Догов.СМО/|"_cp) + first;
   else if (insurers == 1) first = S("Наименование СМП/|"_cp) + first;
-  std::vector<fw::ReportColumn> cols = {plain(first, 25), plain(S("Тип"_cp), 3), plain("%", 3)};
+  std::vector<fw::ReportColumn> cols = {textColumn(first, 25), textColumn(S("Тип"_cp), 3), textColumn("%", 3)};
   auto triple = [&](int w, int d) {
-    cols.push_back(num(S("Всего"_cp), w, d));
-    cols.push_back(num(S("Работ"_cp), 5, d));
-    cols.push_back(num(S("Нераб"_cp), 5, d));
+    cols.push_back(numberColumn(S("Всего"_cp), w, d));
+    cols.push_back(numberColumn(S("Работ"_cp), 5, d));
+    cols.push_back(numberColumn(S("Нераб"_cp), 5, d));
   };
   triple(6, 0);
   triple(6, 0);
   triple(5, 2);
-  cols.push_back(num(S("Койко-|дни"_cp), 6, 0));
-  cols.push_back(num(S("Сумма с/инд"_cp), 5, 2));
+  cols.push_back(numberColumn(S("Койко-|дни"_cp), 6, 0));
+  cols.push_back(numberColumn(S("Сумма с/инд"_cp), 5, 2));
   triple(5, 2);
   triple(6, 0);
   triple(6, 0);

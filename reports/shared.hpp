@@ -1,6 +1,7 @@
 // reports/shared.hpp: services every report form shares: walks of the tree of territories and
 // MOs, the test for additionally financed care, the insurer picker, the title lines, the numbers
-// of a row as text cells, and the speciality browse of the average-cost form 2.
+// of a row as text cells, the column makers of the sub-reports and the speciality browse of the
+// average-cost form 2.
 //
 // The tree is `LPU`: `NPP` code, `NPPPREV` parent (0 a top territory). The walks need `LPU` on
 // order 2 (parent code in 4, then the upper-cased name), so seeking a code as text finds its first
@@ -25,6 +26,26 @@
 #include "framework/report.hpp"
 
 namespace rp {
+
+// A numeric column: zeros shown, totalled, left out when no row fills it (unless not `dropWhenEmpty`).
+inline fw::ReportColumn numberColumn(const std::string& heading, int width, int decimals,
+                                     bool dropWhenEmpty = true) {
+  fw::ReportColumn c;
+  c.heading = heading;
+  c.width = width;
+  c.decimals = decimals;
+  c.showZeros = true;
+  c.total = true;
+  c.dropWhenEmpty = dropWhenEmpty;
+  return c;
+}
+// A plain column of the heading and width.
+inline fw::ReportColumn textColumn(const std::string& heading, int width) {
+  fw::ReportColumn c;
+  c.heading = heading;
+  c.width = width;
+  return c;
+}
 
 // A list of MOs {code, name} in the order of the walk.
 using MoList = std::vector<std::pair<int, std::string>>;

@@ -95,12 +95,7 @@ double plainWalk(const char* alias) {
 
 rp::PerMoRun runOn(int mo, int month) {
   rptest::standOnTerritory(10);
-  auto& lpu = su::workspace().at("LPU");
-  lpu.setOrder(1);
-  lpu.seekKey(plat::formatNumber(mo, 4, 0));
-  const auto rec = lpu.recNo();
-  lpu.setOrder(2);
-  lpu.goTo(uint32_t(rec));
+  rptest::standOnTerritory(mo);
   rp::PerMoRun r;
   r.mo = mo;
   r.month = month;

@@ -106,6 +106,8 @@ class StayChecks : public ::testing::Test {
     }
     return got;
   }
+  // Each row run through the stay step against what its records must get.
+  void expectRows(const std::vector<Row>& rows);
 
   paytest::PayTables t_;
   testsupport::CheckBench bench_{staytest::fields()};
@@ -119,6 +121,17 @@ std::string show(const Found& f) {
 }
 
 Fields with(Fields f, const Fields& more) { return paytest::with(std::move(f), more); }
+
+void StayChecks::expectRows(const std::vector<Row>& rows) {
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Found got = run(r);
+    Found want;
+    for (const auto& [n, v] : r.want)
+      for (const Entry& x : v) want[n].push_back(x.text);
+    EXPECT_EQ(show(got), show(want));
+  }
+}
 
 TEST_F(StayChecks, BedsOfTheStayAgainstThePaymentRules) {
   const Fields out = {{"ISHOD", 101}, {"RSLT", 101}};
@@ -238,14 +251,7 @@ TEST_F(StayChecks, BedsOfTheStayAgainstThePaymentRules) {
        true,
        true},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    const Found got = run(r);
-    Found want;
-    for (const auto& [n, v] : r.want)
-      for (const Entry& x : v) want[n].push_back(x.text);
-    EXPECT_EQ(show(got), show(want));
-  }
+  expectRows(rows);
 }
 
 // The reanimation beds of a stay under the rules of the earlier months: the receive months before
@@ -325,14 +331,7 @@ TEST_F(StayChecks, ReanimationBedsUnderTheEarlierRules) {
       {"alone and clean, 2024-03", "202403", aloneClean(2024, 3), {}},
       {"alone and clean, receive month 2022-12", "202212", aloneClean(2022, 12), {}},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    const Found got = run(r);
-    Found want;
-    for (const auto& [n, v] : r.want)
-      for (const Entry& x : v) want[n].push_back(x.text);
-    EXPECT_EQ(show(got), show(want));
-  }
+  expectRows(rows);
 }
 
 // High-tech and above-base beds, paid beds of group 5, antimicrobial-therapy, immunisation and
@@ -467,14 +466,7 @@ TEST_F(StayChecks, HighTechAboveBaseTherapyImmunisationAndDayBeds) {
        .want = {{1, {"798 (кол-во коек, на которых оказывалась ВМП -  2: #     1 G1, #     2 G2)"_cp}}},
        .stayType = 2},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    const Found got = run(r);
-    Found want;
-    for (const auto& [n, v] : r.want)
-      for (const Entry& x : v) want[n].push_back(x.text);
-    EXPECT_EQ(show(got), show(want));
-  }
+  expectRows(rows);
 }
 
 // The stay step is built: it no longer notes itself as not built.

@@ -4,9 +4,12 @@
 // 1, 2, 5, 7, 10, 14 and 20 with their purposes, one KSG group and the registers of 2024), working
 // year 2024, `LPU` on MO 101 (order 2), operator 1, the report layer registered.
 //
-// Helpers put `VED` or `PAR` on a row of the fixture and change its fields for a case.
+// Helpers put `VED` or `PAR` on a row of the fixture and change its fields for a case, and compare a
+// written text with its golden file.
 #pragma once
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -14,6 +17,7 @@
 #include <utility>
 
 #include "platform/core/value.hpp"
+#include "platform/text/cp866.hpp"
 #include "platform/text/strtool.hpp"
 #include "startup/globals.hpp"
 #include "startup/lookups.hpp"
@@ -62,6 +66,18 @@ class Form4Install : public ReportInstall {
     a.flush();
     a.unlock();
     a.goTo(rec);
+  }
+
+  // `actual` equals the golden file `name` of tests/reports/golden/ (with RVMO_WRITE_GOLDEN set, a
+  // differing file is written anew).
+  void expectGolden(const std::string& name, const std::string& actual) {
+    const std::string path = std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + name;
+    const std::string expected = readBytes(path);
+    if (expected != actual && std::getenv("RVMO_WRITE_GOLDEN")) {
+      std::ofstream(path, std::ios::binary) << actual;
+      return;
+    }
+    EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
   }
 };
 

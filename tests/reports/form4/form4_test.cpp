@@ -62,15 +62,6 @@ class Form4 : public Form4Install {
     fw::setBatchMode(false);
     return bytes;
   }
-  void expectGolden(const std::string& name, const std::string& actual) {
-    const std::string path = std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + name;
-    const std::string expected = readBytes(path);
-    if (expected != actual && std::getenv("RVMO_WRITE_GOLDEN")) {
-      std::ofstream(path, std::ios::binary) << actual;
-      return;
-    }
-    EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
-  }
   bool identificationYears = false;  // `LIDENT` on, as in the years of identification
   static std::string joined(const fw::ReportRecord& r) {
     std::string out;

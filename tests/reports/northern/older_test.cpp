@@ -192,5 +192,32 @@ TEST_F(NorthernOlder, IdentifiedEarlierCareOfTheHospital) {
   EXPECT_EQ(identCalls, 1);  // the part's identified care is finished once
 }
 
+TEST_F(NorthernOlder, IdentifiedEarlierCareOfThePolyclinic) {
+  year("2011");
+  int identCalls = 0;
+  rp::statementHooks().PFILLIDENT = [&](rp::EngineRun&, int) { ++identCalls; };
+  rp::StatementArgs a = statementArgs(rp::kPolyclinic, 200, 1, 0, 2);
+  a.templ = rp::FMASNULL(rp::engineWidth(1, rp::kPolyclinic, 0, 2011));
+  a.identify = true;
+  a.source = 3;
+  a.pass = 2;
+  a.firstMonth = 1;
+  a.lastMonth = 2;
+  StatementParts parts(2), ident(2);
+  rp::FSPRAVKA(parts, a, &ident);
+  const rp::StatementPart* ip = nullptr;
+  for (const rp::StatementPart& p : ident)
+    if (!p.empty()) ip = &p;
+  ASSERT_TRUE(ip);
+  ASSERT_GE(ip->size(), 2u);
+  const StatementRow& minus1 = (*ip)[1];
+  EXPECT_EQ(minus1.code, "-1");
+  // The January visits identified since: money and visits of the row "-1".
+  EXPECT_DOUBLE_EQ(minus1[2], 300);
+  EXPECT_DOUBLE_EQ(minus1[30], 300);
+  EXPECT_DOUBLE_EQ(minus1[33], 3);
+  EXPECT_EQ(identCalls, 1);
+}
+
 }  // namespace
 }  // namespace rptest

@@ -298,6 +298,7 @@ TEST_F(StatementTablesOnFile, TerritoryThroughTheBrowseOffersFourTables) {
               std::string::npos)
         << tail << "\n" << U(captured.back());
   noReportFiles();
+  for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP" / "TABL3")) ADD_FAILURE() << e.path();
 }
 
 // The body work table of the MO's polyclinic statement, read by python3-dbfread before the

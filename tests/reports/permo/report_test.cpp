@@ -66,15 +66,6 @@ class PerMoReport : public Form4Install {
     std::remove(tmpFile("SVOD.TXT").c_str());
     return bytes;
   }
-  void expectGolden(const std::string& name, const std::string& actual) {
-    const std::string path = std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + name;
-    const std::string expected = readBytes(path);
-    if (expected != actual && std::getenv("RVMO_WRITE_GOLDEN")) {
-      std::ofstream(path, std::ios::binary) << actual;
-      return;
-    }
-    EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
-  }
   // The lines of `text` that hold each of `wanted` come in that order.
   static void expectInOrder(const std::string& text, std::initializer_list<const char*> wanted) {
     size_t at = 0;
