@@ -158,7 +158,8 @@ TEST_F(LegacyOutput, PrintedStatementsEqualTheirGoldenFiles) {
 }
 
 // From the MO browse: F6, the item of the statement, "~Создание" (the first quarter where the
-// dialog offers quarters), the viewer, F9 printing to lpt1 mapped to a file, out again.
+// dialog offers quarters), the viewer, F5 saving it into the documents, F9 printing to lpt1 mapped
+// to a file, out again: the saved copy and the printed bytes are the same.
 TEST_F(LegacyOutput, StatementsFromTheBrowseKeys) {
   const std::string lpt = (root / "lpt1.bin").string();
   plat::config::setValue("printers", "lpt1", "file:" + lpt);
@@ -176,13 +177,16 @@ TEST_F(LegacyOutput, StatementsFromTheBrowseKeys) {
     year(std::to_string(c.year));
     con.clock().set(plat::Date::fromYmd(c.year, 4, 15), 10 * 3600);
     std::filesystem::remove(lpt);
+    const auto saved = plat::fs::hostPath(fw::reportContext().docDir + "report.lex");
+    ASSERT_TRUE(saved.has_value());
+    std::filesystem::remove(*saved);
     captured.clear();
     captureOnF12();
     std::string k;
     for (int i = 0; i < c.downs; ++i) k += "Down ";
-    // F12 in the viewer; F9 prints (the first print of the session asks first, F10 answers); out of
-    // the viewer and the browse.
-    keys(k + "F6 " + c.dialog + " F12 " + c.print + " Esc Esc");
+    // F12 in the viewer; F5 saves as "report" (Enter accepts the name, Enter closes the note); F9
+    // prints (the first print of the session asks first, F10 answers); out of the viewer and the browse.
+    keys(k + "F6 " + c.dialog + " F12 F5 Enter Enter " + c.print + " Esc Esc");
     su::moBrowse(10, std::string("г. Северогорск"_cp));
     ASSERT_GE(captured.size(), 1u) << c.year << " " << c.dialog;
     EXPECT_NE(plat::text::toUtf8(captured[0]).find(c.title), std::string::npos) << plat::text::toUtf8(captured[0]);
@@ -190,10 +194,16 @@ TEST_F(LegacyOutput, StatementsFromTheBrowseKeys) {
     EXPECT_TRUE(con.scriptEmpty()) << c.dialog;
     EXPECT_NE(plat::text::toUtf8(readBytes(lpt)).find(c.printed), std::string::npos) << c.dialog;
     EXPECT_TRUE(tabl3Empty()) << c.dialog;
+    const std::string copy = readBytes(*saved);
+    EXPECT_NE(plat::text::toUtf8(copy).find(c.printed), std::string::npos) << c.dialog;
+    EXPECT_TRUE(copy == readBytes(lpt)) << c.dialog;
     if (!c.golden.empty()) {
       const std::string golden = readBytes(std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + c.golden);
       ASSERT_FALSE(golden.empty()) << c.golden;
       EXPECT_NE(readBytes(lpt).find(golden), std::string::npos) << c.golden;
+      auto& o = area("OPR");
+      const std::string on = plat::rtrim(o.get("FILE_ON").text()), off = plat::rtrim(o.get("FILE_OFF").text());
+      EXPECT_TRUE(copy == on + golden + off) << c.golden << "\n" << plat::text::toUtf8(copy);
     }
   }
 }
