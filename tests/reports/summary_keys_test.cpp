@@ -15,18 +15,8 @@ namespace {
 
 std::string U(std::string_view cp) { return plat::text::toUtf8(cp); }
 
-class SummaryKeys : public Form4Install {
+class SummaryKeys : public BrowseKeysInstall {
  protected:
-  void SetUp() override {
-    Form4Install::SetUp();
-    if (HasFatalFailure()) return;
-    lpt = (root / "lpt1.bin").string();
-    plat::config::setValue("printers", "lpt1", "file:" + lpt);
-    area("LPU").setOrder(2);
-    area("LPU").goTop();
-    captured.clear();
-    captureOnF12();
-  }
   bool has(size_t screen, const char* utf8) const {
     return screen < captured.size() && U(captured[screen]).find(utf8) != std::string::npos;
   }
@@ -34,7 +24,6 @@ class SummaryKeys : public Form4Install {
     for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP"))
       EXPECT_NE(plat::text::upper(e.path().filename().string()).rfind("SVOD", 0), 0u) << e.path();
   }
-  std::string lpt;
 };
 
 // Into the territory's MOs, F8 on МО АЛЬФА; a quarter and "Создание"; "Нет" to the resubmitted

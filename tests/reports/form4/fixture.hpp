@@ -6,7 +6,7 @@
 //
 // Helpers put `VED` or `PAR` on a row of the fixture and change its fields for a case, append rows
 // and settlements, give the form-6 dialog values of these runs and compare a written text with its
-// golden file.
+// golden file; the fixture of runs from the browse keys.
 #pragma once
 
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/core/config.hpp"
 #include "platform/core/value.hpp"
 #include "platform/text/cp866.hpp"
 #include "platform/text/strtool.hpp"
@@ -128,6 +129,23 @@ class Form4Install : public ReportInstall {
     }
     EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
   }
+};
+
+// Runs from the browse keys: `LPU` on its first row in the browse order, the screens captured on
+// F12 and the port LPT1 printing to the file `lpt`.
+class BrowseKeysInstall : public Form4Install {
+ protected:
+  void SetUp() override {
+    Form4Install::SetUp();
+    if (HasFatalFailure()) return;
+    lpt = (root / "lpt1.bin").string();
+    plat::config::setValue("printers", "lpt1", "file:" + lpt);
+    area("LPU").setOrder(2);
+    area("LPU").goTop();
+    captured.clear();
+    captureOnF12();
+  }
+  std::string lpt;
 };
 
 }  // namespace rptest

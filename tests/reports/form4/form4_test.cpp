@@ -504,20 +504,7 @@ TEST_F(Form4, IdentifiedEarlierCare) {
 namespace rptest {
 namespace {
 
-class Form4Keys : public Form4Install {
- protected:
-  void SetUp() override {
-    Form4Install::SetUp();
-    if (HasFatalFailure()) return;
-    lpt = (root / "lpt1.bin").string();
-    plat::config::setValue("printers", "lpt1", "file:" + lpt);
-    area("LPU").setOrder(2);
-    area("LPU").goTop();
-    captured.clear();
-    captureOnF12();
-  }
-  std::string lpt;
-};
+class Form4Keys : public BrowseKeysInstall {};
 
 // Into the territory's MOs, F9 on МО АЛЬФА: months 3 to 3 and "Создание"; "Нет" to the sums
 // without index and to the resubmitted volumes, "Да" to all insurers; the viewer "Итоги за
