@@ -15,6 +15,7 @@
 #include "platform/text/round.hpp"
 #include "platform/text/strtool.hpp"
 #include "reports/dispatch.hpp"
+#include "reports/legacycommon.hpp"
 #include "reports/shared.hpp"
 #include "reports/stmtengine.hpp"
 #include "reports/svodout.hpp"
@@ -33,15 +34,7 @@ using plat::text::FROUND_;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-std::string str(double v, int width) { return plat::formatNumber(v, width, 0); }
-double fld(const db::WorkArea& a, std::string_view f) {
-  const int pos = a.fieldPos(f);
-  return pos > 0 ? a.get(pos).number() : 0.0;
-}
-db::WorkArea* areaOf(const char* alias) { return su::workspace().find(alias); }
-int workingYear() { return int(plat::parseNumber(su::CFILEYEAR)); }
-std::string monthKey(int month) { return str(workingYear(), 4) + (month < 10 ? "0" : "") + std::to_string(month); }
+using namespace legacy;
 
 struct Col {
   std::string heading;

@@ -18,6 +18,7 @@
 #include "recvcore/moattr.hpp"
 #include "reports/dental.hpp"
 #include "reports/dispatch.hpp"
+#include "reports/legacycommon.hpp"
 #include "reports/shared.hpp"
 #include "reports/summary.hpp"
 #include "startup/globals.hpp"
@@ -35,15 +36,7 @@ using plat::text::FROUND_;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
-std::string str(double v, int width) { return plat::formatNumber(v, width, 0); }
-double fld(const db::WorkArea& a, std::string_view f) {
-  const int pos = a.fieldPos(f);
-  return pos > 0 ? a.get(pos).number() : 0.0;
-}
-db::WorkArea* areaOf(const char* alias) { return su::workspace().find(alias); }
-int workingYear() { return int(plat::parseNumber(su::CFILEYEAR)); }
-std::string monthKey(int month) { return str(workingYear(), 4) + (month < 10 ? "0" : "") + std::to_string(month); }
+using namespace legacy;
 double round0(double v) { return FROUND_(v, 0); }
 
 template <class Fn>
