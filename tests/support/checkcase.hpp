@@ -110,6 +110,29 @@ inline plat::dbf::Structure workCopyStructure() {
   return s;
 }
 
+// The work copy's structure with the fields of `extra` it lacks (a family's computed fields).
+inline plat::dbf::Structure workCopyStructureWith(const plat::dbf::Structure& extra) {
+  plat::dbf::Structure s = workCopyStructure();
+  for (const auto& f : extra) {
+    bool have = false;
+    for (const auto& g : s) have = have || g.name == f.name;
+    if (!have) s.push_back(f);
+  }
+  return s;
+}
+
+// The record's fields with `more` put over them: a field already there takes the new value, the
+// others are appended.
+inline FieldValues with(FieldValues f, const FieldValues& more) {
+  for (const auto& [k, v] : more) {
+    bool replaced = false;
+    for (auto& [k2, v2] : f)
+      if (k2 == k) v2 = v, replaced = true;
+    if (!replaced) f.emplace_back(k, v);
+  }
+  return f;
+}
+
 // One row of a family's case table.
 struct CheckCase {
   std::string name;

@@ -13,6 +13,7 @@ using plat::Value;
 using testsupport::CheckBench;
 using testsupport::CheckCase;
 using testsupport::FieldValues;
+using testsupport::with;
 
 namespace {
 
@@ -57,16 +58,6 @@ std::function<void(chk::RecordContext&)> dialCtx(const std::string& caseMonth,
 }
 
 void check(chk::CheckEnv& e) { pay::PCHBED_DAY(e); }
-
-FieldValues with(FieldValues f, const FieldValues& more) {
-  for (const auto& [k, v] : more) {
-    bool replaced = false;
-    for (auto& [k2, v2] : f)
-      if (k2 == k) v2 = v, replaced = true;
-    if (!replaced) f.emplace_back(k, v);
-  }
-  return f;
-}
 
 class BedDays : public ::testing::Test {
  protected:

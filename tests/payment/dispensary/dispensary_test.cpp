@@ -7,6 +7,7 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
 #include "startup/globals.hpp"
+#include "tests/payment/passbench.hpp"
 #include "tests/support/checkcase.hpp"
 
 using namespace plat::text::literals;
@@ -15,6 +16,7 @@ using plat::Value;
 using testsupport::CheckBench;
 using testsupport::CheckCase;
 using testsupport::FieldValues;
+using testsupport::with;
 
 namespace {
 
@@ -22,41 +24,11 @@ std::string S(std::string_view t) { return std::string(t); }
 Date d(int y, int m, int day) { return Date::fromYmd(y, m, day); }
 
 plat::dbf::Structure dispFields() {
-  plat::dbf::Structure s = testsupport::workCopyStructure();
-  const plat::dbf::Structure extra = {
+  return testsupport::workCopyStructureWith({
       {"DISP_SPEC", 'N', 4, 0}, {"DISP_LEVEL", 'N', 1, 0}, {"AGE_DISP", 'N', 5, 2},
       {"DISP_OPLAT", 'N', 1, 0}, {"KOEFF", 'N', 6, 3},    {"SUMZAK", 'N', 10, 2},
       {"SUMV2", 'N', 10, 2},    {"SUMP2", 'N', 10, 2},    {"DATE_TAR", 'D', 8, 0},
-      {"PR", 'N', 3, 0},        {"SUMMA", 'N', 11, 2}};
-  for (const auto& f : extra) {
-    bool have = false;
-    for (const auto& g : s) have = have || g.name == f.name;
-    if (!have) s.push_back(f);
-  }
-  return s;
-}
-
-// The memory writer, with each MEK row on the record the pass stands on.
-class PassWriter : public testsupport::MemoryErrorWriter {
- public:
-  plat::db::WorkArea* src = nullptr;
-  std::vector<int> flags;
-  using testsupport::MemoryErrorWriter::mek;
-  std::string mek(const std::vector<rc::ErrEntry>& entries, int flag) override {
-    recno = src ? src->recNo() : 0;
-    for (size_t i = 0; i < entries.size(); ++i) flags.push_back(flag);
-    return testsupport::MemoryErrorWriter::mek(entries, flag);
-  }
-};
-
-FieldValues with(FieldValues f, const FieldValues& more) {
-  for (const auto& [k, v] : more) {
-    bool replaced = false;
-    for (auto& [k2, v2] : f)
-      if (k2 == k) v2 = v, replaced = true;
-    if (!replaced) f.emplace_back(k, v);
-  }
-  return f;
+      {"PR", 'N', 3, 0},        {"SUMMA", 'N', 11, 2}});
 }
 
 // DISPSPC rows: type, speciality, detail, must, terap, volume.
@@ -74,12 +46,11 @@ FieldValues tar(int spec, double tarif) {
           {"TARIF", tarif},   {"DATE_TAR", d(2025, 1, 1)}};
 }
 
-class Dispensary : public ::testing::Test {
+class Dispensary : public paytest::PassFixture {
  protected:
-  Dispensary() : bench_(dispFields()) {}
+  Dispensary() : PassFixture(dispFields()) {}
   void SetUp() override {
-    saveTmp_ = su::CPATHTMP;
-    su::CPATHTMP = bench_.dir().path("");
+    PassFixture::SetUp();
     bench_.table("DOC", testsupport::dictionaryFields("8"),
                  {doc(1030, S("Профилактический медицинский осмотр"_cp), "{DISP_TYP=2}{AGE=18-99}"),
                   doc(1031, S("Осмотр врача-терапевта"_cp), "{DISP_TYP=2}{DETAIL=1}"),
@@ -103,20 +74,11 @@ class Dispensary : public ::testing::Test {
                   "STR(COD_SPEC,4)+STR(MUT_FD,1)+STR(LONG_R,1)+STR(TYPE_R,1)+STR(CATEGORY,1)+"
                   "STR(PLACE,2)+PURPOSE+STR(OBR_VIS,1)+STR(CNT_VIS,2)+DTOS(DATE_TAR)"});
   }
-  void TearDown() override { su::CPATHTMP = saveTmp_; }
 
   chk::CheckEnv& load(const std::vector<FieldValues>& recs, const char* month = "202504") {
     bench_.rcx = chk::ReceiveContext{};
     bench_.rcx.CYEARMONTH = month;
-    bench_.load(recs);
-    bench_.indexWorkCopy();
-    src_ = &bench_.ws().at("SRC");
-    writer_ = PassWriter{};
-    writer_.src = src_;
-    rec_ = std::make_unique<chk::Record>(*src_);
-    env_ = std::make_unique<chk::CheckEnv>(chk::CheckEnv{bench_.rcx, bench_.totals, bench_.rx,
-                                                         *rec_, bench_.ws(), writer_});
-    return *env_;
+    return PassFixture::load(recs);
   }
   // "recno:code|detail|field" of every MEK row, in order
   std::vector<std::string> rows() const {
@@ -126,17 +88,7 @@ class Dispensary : public ::testing::Test {
                     r.field);
     return out;
   }
-  double num(long recno, const char* field) {
-    src_->goTo(uint32_t(recno));
-    return src_->get(field).number();
-  }
 
-  CheckBench bench_;
-  plat::db::WorkArea* src_ = nullptr;
-  PassWriter writer_;
-  std::unique_ptr<chk::Record> rec_;
-  std::unique_ptr<chk::CheckEnv> env_;
-  std::string saveTmp_;
 };
 
 // A record of the case "F1" of the person: the final record of `spec` or a component.

@@ -9,6 +9,7 @@
 #include "platform/text/literal.hpp"
 #include "platform/text/strtool.hpp"
 #include "startup/globals.hpp"
+#include "tests/payment/passbench.hpp"
 #include "tests/support/checkcase.hpp"
 
 using namespace plat::text::literals;
@@ -16,6 +17,7 @@ using plat::Date;
 using plat::Value;
 using testsupport::CheckBench;
 using testsupport::FieldValues;
+using testsupport::with;
 
 namespace {
 
@@ -24,62 +26,19 @@ std::string S(std::string_view t) { return std::string(t); }
 Date d(int y, int m, int day) { return Date::fromYmd(y, m, day); }
 
 plat::dbf::Structure passFields() {
-  plat::dbf::Structure s = testsupport::workCopyStructure();
-  const plat::dbf::Structure extra = {
+  return testsupport::workCopyStructureWith({
       {"ID_GOSPIT", 'N', 6, 0}, {"ID_SLUCH", 'N', 2, 0},  {"SUMZAK", 'N', 10, 2},
       {"SUMGOSP", 'N', 11, 2},  {"SUMV2", 'N', 10, 2},    {"SUMP2", 'N', 10, 2},
-      {"LVL", 'C', 3, 0},       {"DISP_OPLAT", 'N', 1, 0}, {"KOEFF", 'N', 6, 3}};
-  for (const auto& f : extra) {
-    bool have = false;
-    for (const auto& g : s) have = have || g.name == f.name;
-    if (!have) s.push_back(f);
-  }
-  return s;
+      {"LVL", 'C', 3, 0},       {"DISP_OPLAT", 'N', 1, 0}, {"KOEFF", 'N', 6, 3}});
 }
 
-// The memory writer, with each MEK row on the record the pass stands on.
-class PassWriter : public testsupport::MemoryErrorWriter {
- public:
-  plat::db::WorkArea* src = nullptr;
-  using testsupport::MemoryErrorWriter::mek;
-  std::string mek(const std::vector<rc::ErrEntry>& entries, int flag) override {
-    recno = src ? src->recNo() : 0;
-    return testsupport::MemoryErrorWriter::mek(entries, flag);
-  }
-};
-
-FieldValues with(FieldValues f, const FieldValues& more) {
-  for (const auto& [k, v] : more) {
-    bool replaced = false;
-    for (auto& [k2, v2] : f)
-      if (k2 == k) v2 = v, replaced = true;
-    if (!replaced) f.emplace_back(k, v);
-  }
-  return f;
-}
-
-class Passes : public ::testing::Test {
+class Passes : public paytest::PassFixture {
  protected:
-  Passes() : bench_(passFields()) {}
+  Passes() : PassFixture(passFields()) {}
   void SetUp() override {
-    saveTmp_ = su::CPATHTMP;
-    su::CPATHTMP = bench_.dir().path("");
+    PassFixture::SetUp();
     bench_.rcx = chk::ReceiveContext{};
     bench_.rcx.CYEARMONTH = "202503";
-  }
-  void TearDown() override { su::CPATHTMP = saveTmp_; }
-
-  // Loads the records as the work copy with its four orders and an environment over it.
-  chk::CheckEnv& load(const std::vector<FieldValues>& recs) {
-    bench_.load(recs);
-    bench_.indexWorkCopy();
-    src_ = &bench_.ws().at("SRC");
-    writer_ = PassWriter{};
-    writer_.src = src_;
-    rec_ = std::make_unique<chk::Record>(*src_);
-    env_ = std::make_unique<chk::CheckEnv>(chk::CheckEnv{bench_.rcx, bench_.totals, bench_.rx,
-                                                         *rec_, bench_.ws(), writer_});
-    return *env_;
   }
   std::vector<std::string> mek() const {
     std::vector<std::string> out;
@@ -88,21 +47,11 @@ class Passes : public ::testing::Test {
                     std::to_string(r.flag));
     return out;
   }
-  double num(long recno, const char* field) {
-    src_->goTo(uint32_t(recno));
-    return src_->get(field).number();
-  }
   std::string text(long recno, const char* field) {
     src_->goTo(uint32_t(recno));
     return plat::rtrim(src_->get(field).text());
   }
 
-  CheckBench bench_;
-  plat::db::WorkArea* src_ = nullptr;
-  PassWriter writer_;
-  std::unique_ptr<chk::Record> rec_;
-  std::unique_ptr<chk::CheckEnv> env_;
-  std::string saveTmp_;
 };
 
 // A bed of the person with policy 1234567890123456 (kind 1).
