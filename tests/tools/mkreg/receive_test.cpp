@@ -337,10 +337,8 @@ TEST_F(Receive, MalignantVisitsWithoutTheirCaseBlockAndCrimeFlagsAreRefused) {
   const std::string list1 = report("n0011.txt");
   for (const auto& l : lines) {
     SCOPED_TRACE(l.recNo);
-    const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
-    ASSERT_NE(at, std::string::npos) << list1;
-    const size_t next = list1.find("\n#", at);
-    const std::string block = list1.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    const std::string block = blockOf(list1, l);
+    ASSERT_FALSE(block.empty()) << list1;
     const int code = std::stoi(l.expect);
     ASSERT_FALSE(errorText[code].empty()) << code;
     EXPECT_NE(block.find(errorText[code]), std::string::npos) << block;
@@ -739,10 +737,8 @@ TEST_F(Receive, UnknownDiagnosesAndSectionCodesRefuseTheFileWithExactlyThoseReco
     const std::string list1 = report(std::string(f.name).substr(0, 4) + "1.txt");
     for (const auto& l : lines) {
       SCOPED_TRACE(l.recNo);
-      const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
-      ASSERT_NE(at, std::string::npos) << list1;
-      const size_t next = list1.find("\n#", at);
-      const std::string block = list1.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      const std::string block = blockOf(list1, l);
+      ASSERT_FALSE(block.empty()) << list1;
       const int code = std::stoi(l.expect);
       ASSERT_FALSE(errorText[code].empty()) << code;
       EXPECT_NE(block.find(errorText[code]), std::string::npos) << block;
@@ -839,10 +835,8 @@ TEST_F(Receive, VisitPurposesAndAppointmentsOutsideAnExaminationAreRefused) {
   const std::string list1 = report("N0011.txt");
   for (const auto& l : lines) {
     SCOPED_TRACE(l.recNo);
-    const size_t at = list1.find("#" + plat::padl(std::to_string(l.recNo), 6) + " " + l.guid1);
-    ASSERT_NE(at, std::string::npos) << list1;
-    const size_t next = list1.find("\n#", at);
-    const std::string block = list1.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    const std::string block = blockOf(list1, l);
+    ASSERT_FALSE(block.empty()) << list1;
     const int code = std::stoi(l.expect);
     ASSERT_FALSE(errorText[code].empty()) << code;
     EXPECT_NE(block.find(errorText[code]), std::string::npos) << block;
