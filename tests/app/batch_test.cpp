@@ -318,8 +318,9 @@ TEST_F(Batch, AFileWithABadInsurerCodeFailsTheChecks) {
   std::string log = batchLog();
   EXPECT_TRUE(has(log, u8(u8"  Файл не прошел проверку"))) << log;
   // the line of the steps not run, while some are not built, stands before the verdict
-  if (has(log, u8(u8"  Не выполнены проверки: ")))
+  if (has(log, u8(u8"  Не выполнены проверки: "))) {
     EXPECT_LT(log.find(u8(u8"  Не выполнены проверки: ")), log.find(u8(u8"  Файл не прошел проверку")));
+  }
   std::string list1 = report("n0011.txt");
   EXPECT_TRUE(has(list1, "#     3 " + testsupport::sampleGuid(3))) << list1;
   EXPECT_TRUE(has(list1, "(Cod_Smo='07')")) << list1;
