@@ -10,7 +10,8 @@
 // cache held to a few hundred pages (RVMO_NTX_CACHE_PAGES), which measures the peak apart from the
 // page caches.
 //
-// Targets: the 100,000-record receive under 60 s on one core; without the page caches the peak at
+// Targets: the 100,000-record receive under 60 s on one core, and with every check family built
+// 100,000 N records under 30 s and 20,000 S records under 20 s; without the page caches the peak at
 // 100,000 within 10 % of that at 10,000; mkreg 100,000 records under 5 s. The summary after the
 // runs says whether each was met.
 #include <benchmark/benchmark.h>
@@ -174,10 +175,14 @@ BENCHMARK(BM_ReceiveHospital)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(
 void summary() {
   auto has = [](const char* k) { return gOutcomes.count(k) > 0; };
   std::printf("\nTargets (reported, not gating):\n");
+  auto receiveTarget = [](const Outcome& o, const char* what, double limit) {
+    std::printf("  receive of %s under %.0f s: %.1f s wall, %.1f s CPU (exit %d): %s\n", what, limit, o.wall,
+                o.cpu, o.status, o.wall < limit ? "met" : "NOT met");
+  };
   if (has("receive N 100000")) {
     const Outcome& big = gOutcomes["receive N 100000"];
-    std::printf("  receive of 100,000 records under 60 s: %.1f s wall, %.1f s CPU (exit %d): %s\n", big.wall,
-                big.cpu, big.status, big.wall < 60 ? "met" : "NOT met");
+    receiveTarget(big, "100,000 records", 60);
+    receiveTarget(big, "100,000 N records (appeals, check-ups, day stays) with every check", 30);
     if (has("receive N 10000")) {
       const Outcome& small = gOutcomes["receive N 10000"];
       std::printf("  peak at 100,000: %.1f MB (index files %.1f MB); at 10,000: %.1f MB (index files %.1f MB)\n",
@@ -192,6 +197,7 @@ void summary() {
     std::printf("  peak without page caches (%d pages an index, the tables' mapped pages apart) at 100,000 (%.1f MB) within 10 %% of 10,000 (%.1f MB): %s\n",
                 kFewCachePages, a, b, a <= b * 1.10 ? "met" : "NOT met");
   }
+  if (has("receive S 20000")) receiveTarget(gOutcomes["receive S 20000"], "20,000 S records with the stay and group checks", 20);
   if (has("mkreg N 100000")) {
     const Outcome& g = gOutcomes["mkreg N 100000"];
     std::printf("  mkreg 100,000 records under 5 s: %.2f s: %s\n", g.wall, g.wall < 5 ? "met" : "NOT met");
