@@ -87,202 +87,307 @@ Measures measures(const EngineRun& e, const db::WorkArea& w) {
   return m;
 }
 
-void polyclinicRow(EngineRun& e) {
-  const StatementArgs& A = e.a;
-  const db::WorkArea& w = *e.ved;
-  Measures m = measures(e, w);
-  const std::string param = rc::FSEEKDOC(num(w, "NPPDOCTOR"));
-  const bool dial = has(param, "DIAL"), ivf = has(param, "{EKO=1}");
-  const int place = e.place, detail = num(w, "DETAIL"), disp = num(w, "DISP_TYP"), obr = num(w, "OBR_VIS"),
-            ob = num(w, "OVER_BASE"), attach = num(w, "ATTACH"), npp = num(w, "NPPLPU");
-  const bool letterD = !e.purpose.empty() && e.purpose.compare(0, 1, "Д"_cp) == 0;
+// The shared locals of one polyclinic row: its measures, fields and kind, the rows it adds to
+// (from admission on) and the main channel's columns and signed amounts.
+struct PolyclinicCase {
+  explicit PolyclinicCase(EngineRun& run);
+  EngineRun& e;
+  const StatementArgs& A;
+  const db::WorkArea& w;
+  Measures m;
+  std::string param;
+  bool dial = false, ivf = false;
+  int place = 0, detail = 0, disp = 0, obr = 0, ob = 0, attach = 0, npp = 0;
+  bool letterD = false;
+  // The row and the executor sub-row.
+  StatementRow* row = nullptr;
+  StatementRow* sub = nullptr;
+  bool oneTwo = false;
+  // The main channel: the visit columns of the part, the sign and the signed amounts.
+  int c1 = 0, c2 = 0;
+  double g = 0, uPlain = 0, dop = 0;
+  bool tarD = false;
+  int us = 0;
+};
+
+// Reads the row's measures, the doctor's parameters and the row's fields.
+PolyclinicCase::PolyclinicCase(EngineRun& run) : e(run), A(run.a), w(*run.ved), m(measures(run, *run.ved)) {
+  param = rc::FSEEKDOC(num(w, "NPPDOCTOR"));
+  dial = has(param, "DIAL"), ivf = has(param, "{EKO=1}");
+  place = e.place, detail = num(w, "DETAIL"), disp = num(w, "DISP_TYP"), obr = num(w, "OBR_VIS"),
+  ob = num(w, "OVER_BASE"), attach = num(w, "ATTACH"), npp = num(w, "NPPLPU");
+  letterD = !e.purpose.empty() && e.purpose.compare(0, 1, "Д"_cp) == 0;
+}
+
+// Admission: money, or visits of a kind counted without it; then the rows the row adds to.
+bool polyclinicAdmitted(PolyclinicCase& s) {
+  EngineRun& e = s.e;
+  const db::WorkArea& w = s.w;
+  const Measures& m = s.m;
+  const int place = s.place, disp = s.disp, obr = s.obr, attach = s.attach, npp = s.npp;
+  const bool dial = s.dial;
   const bool admit =
       m.a != 0 ||
       (m.v != 0 && ((e.year >= 2015 && disp != 0 && attach != npp) ||
                     (e.year < 2015 && (disp == 1 || disp == 2 || disp >= 7)) || (place == 1 && dial) ||
-                    (letterD && dial && num(w, "KSG_SLUCH") == 0 && num(w, "HMP_ID") == 0) ||
+                    (s.letterD && dial && num(w, "KSG_SLUCH") == 0 && num(w, "HMP_ID") == 0) ||
                     ((place == 1 || place == 2) && obr == 2 && attach != npp)));
-  if (!admit) return;
-  StatementRow& row = engineRow(e);
-  StatementRow* sub = engineSubRow(e);
-  const bool oneTwo = place == 1 || place == 2;
-  if (A.channel == kProgrammeChannel) {
-    const int doc = num(w, "NPPDOCTOR");
-    if (e.payment) {
-      if (doc >= 1400 && doc <= 1403) row[2] += m.v, row[5] += m.f;
-      else if (doc == 1414 || doc == 1415) row[3] += m.v, row[6] += m.f;
-      else row[4] += m.v, row[7] += m.f, row[8] += m.r;
-    } else if (e.R) {
-      row[21] += m.f;
-      row[22] += m.r;
-      if (m.f != 0 && m.r != 0) row[23] += m.f + m.r;
-    }
-    return;
+  if (!admit) return false;
+  s.row = &engineRow(e);
+  s.sub = engineSubRow(e);
+  s.oneTwo = place == 1 || place == 2;
+  return true;
+}
+
+// The programme channel: visits and the two funds' money by the doctor's profile.
+void polyclinicProgramme(PolyclinicCase& s) {
+  const EngineRun& e = s.e;
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  const int doc = num(s.w, "NPPDOCTOR");
+  if (e.payment) {
+    if (doc >= 1400 && doc <= 1403) row[2] += m.v, row[5] += m.f;
+    else if (doc == 1414 || doc == 1415) row[3] += m.v, row[6] += m.f;
+    else row[4] += m.v, row[7] += m.f, row[8] += m.r;
+  } else if (e.R) {
+    row[21] += m.f;
+    row[22] += m.r;
+    if (m.f != 0 && m.r != 0) row[23] += m.f + m.r;
   }
-  if (A.channel == kSingleChannel) {
-    if (e.payment) {
-      if (oneTwo) row[2] += m.a;
-      else if (place == 6) row[4] += m.a;
-      else if (place == 7) row[5] += m.a;
-      row[6] += m.a;
-    } else if (e.R) {
-      row[7] += m.a;
-    }
-    return;
+}
+
+// The single channel: the money by place and of the over-task reference.
+void polyclinicSingle(PolyclinicCase& s) {
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  const int place = s.place;
+  if (s.e.payment) {
+    if (s.oneTwo) row[2] += m.a;
+    else if (place == 6) row[4] += m.a;
+    else if (place == 7) row[5] += m.a;
+    row[6] += m.a;
+  } else if (s.e.R) {
+    row[7] += m.a;
   }
-  const int c1 = e.year >= 2013 && A.attachMode == 2 && e.part == 2 ? 46 : 30;
-  const int c2 = e.year >= 2013 && A.attachMode == 2 && e.part == 2 ? 45 : 33;
-  if (!e.payment) {
-    if (e.R) {
-      row[39] += m.a;
-      if (sub) (*sub)[39] += m.a;
-    }
-    return;
-  }
-  const double g = e.sign;
-  const double uPlain = m.u;
+}
+
+// The signed measures of a paid row, with its day-tariff surcharge.
+void signedMeasures(PolyclinicCase& s) {
+  Measures& m = s.m;
+  const double g = s.g = s.e.sign;
+  s.uPlain = m.u;
   m.a *= g, m.y *= g, m.v *= g, m.b *= g, m.t *= g;
-  const double dop = g * m.dop;
-  const bool tarD = filled(w, "DATE_TAR_D");
-  const int us = A.userSubset;
-  // 1. The money.
+  s.dop = g * m.dop;
+  s.tarD = filled(s.w, "DATE_TAR_D");
+  s.us = s.A.userSubset;
+}
+
+// 1. The money.
+void moneyCells(PolyclinicCase& s) {
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
   row[2] += m.a;
-  if (A.paidBy == 7) row[58] += m.sumB;
-  else if (A.additional) row[e.year < 2024 ? 58 : 71] += m.t;
-  // Dialysis of places 1-2 and 6: out of [2] into its own cells.
-  auto dialysis = [&](int money, int extra, int visits) {
-    if (detail == 3) row[money] += m.y;
-    else row[visits] += m.v;
-    if ((us == 0 || us == 3) && tarD) row[money] += dop;
-    if (us == 0 && tarD) {
-      row[extra] += dop;
-      row[2] -= dop;
-      row[63] += m.b;
-      row[55] += dop;
+  if (s.A.paidBy == 7) row[58] += m.sumB;
+  else if (s.A.additional) row[s.e.year < 2024 ? 58 : 71] += m.t;
+}
+
+// Dialysis of places 1-2 and 6: out of [2] into its own cells.
+void dialysis(PolyclinicCase& s, int money, int extra, int visits) {
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  const double dop = s.dop;
+  const int us = s.us;
+  const bool tarD = s.tarD;
+  if (s.detail == 3) row[money] += m.y;
+  else row[visits] += m.v;
+  if ((us == 0 || us == 3) && tarD) row[money] += dop;
+  if (us == 0 && tarD) {
+    row[extra] += dop;
+    row[2] -= dop;
+    row[63] += m.b;
+    row[55] += dop;
+  }
+  row[2] -= m.a;
+}
+
+// 2. Visits (places 1 and 2).
+void visitCells(PolyclinicCase& s) {
+  const EngineRun& e = s.e;
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  const int detail = s.detail, disp = s.disp, obr = s.obr, ob = s.ob, us = s.us;
+  if (detail == 3 || s.dial) {
+    dialysis(s, 7, 8, 38);
+  } else {
+    if (disp == 9) {
+      if (detail == 0) row[64] += m.v;
+      row[65] += m.a;
     }
-    row[2] -= m.a;
-  };
-  if (oneTwo) {
-    // 2. Visits.
-    if (detail == 3 || dial) {
-      dialysis(7, 8, 38);
-    } else {
-      if (disp == 9) {
-        if (detail == 0) row[64] += m.v;
-        row[65] += m.a;
-      }
-      if (disp == 10) {
-        if (detail == 0) row[74] += m.v;
-        row[75] += m.a;
-      }
-      if (has(param, "DS1_ITOG=U07")) {
-        if (obr == 1) row[66] += m.v;
-        row[67] += m.a;
-      }
-      if (ob == 11) {
-        if (obr == 1) row[76] += m.v;
-        row[77] += m.a;
-        if (us == 0) row[55] += m.a;
-      }
-      const double v = (disp != 0 && detail != 1) || obr == 1 ? 0.0 : m.v;
-      row[c1] += m.a;
-      row[c2] += v;
-      if (e.year >= 2013) row[44] += m.a;
+    if (disp == 10) {
+      if (detail == 0) row[74] += m.v;
+      row[75] += m.a;
     }
-  } else if (place == 6) {
-    // 3. Day care.
-    if (num(w, "KSG_SLUCH") == 0 && (detail == 3 || dial)) {
-      dialysis(9, 10, 37);
-    } else {
-      if (ivf) {
-        if (e.year < 2015) {
-          row[47] += m.a;
-          row[e.year == 2014 ? 50 : 34] += m.v;
-        } else {
-          row[31] += m.a;
-          row[34] += m.v;
-          if (ob == 9) {
-            row[68] += m.v;
-            row[69] += m.a;
-            if (e.year >= 2025 && us == 3) {
-              if (has(param, "{IVF=1}")) row[78] += m.a;
-              else if (has(param, "{IVF=7}")) row[81] += m.a;
-              else if (has(param, "{IVF=5}") || has(param, "{IVF=6}")) row[80] += m.a;
-              else row[79] += m.a;
-            }
-          }
-        }
+    if (has(s.param, "DS1_ITOG=U07")) {
+      if (obr == 1) row[66] += m.v;
+      row[67] += m.a;
+    }
+    if (ob == 11) {
+      if (obr == 1) row[76] += m.v;
+      row[77] += m.a;
+      if (us == 0) row[55] += m.a;
+    }
+    const double v = (disp != 0 && detail != 1) || obr == 1 ? 0.0 : m.v;
+    row[s.c1] += m.a;
+    row[s.c2] += v;
+    if (e.year >= 2013) row[44] += m.a;
+  }
+}
+
+// 3. Day care (place 6): dialysis, in vitro fertilisation, the other cases.
+void dayCareCells(PolyclinicCase& s) {
+  const StatementArgs& A = s.A;
+  const EngineRun& e = s.e;
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  const std::string& param = s.param;
+  const int ob = s.ob, us = s.us;
+  if (num(s.w, "KSG_SLUCH") == 0 && (s.detail == 3 || s.dial)) {
+    dialysis(s, 9, 10, 37);
+  } else {
+    if (s.ivf) {
+      if (e.year < 2015) {
+        row[47] += m.a;
+        row[e.year == 2014 ? 50 : 34] += m.v;
       } else {
         row[31] += m.a;
         row[34] += m.v;
-        row[62] += m.y;
-        if (ob == 10 || ob == 12) {
-          row[72] += m.v;
-          row[73] += m.a;
+        if (ob == 9) {
+          row[68] += m.v;
+          row[69] += m.a;
+          if (e.year >= 2025 && us == 3) {
+            if (has(param, "{IVF=1}")) row[78] += m.a;
+            else if (has(param, "{IVF=7}")) row[81] += m.a;
+            else if (has(param, "{IVF=5}") || has(param, "{IVF=6}")) row[80] += m.a;
+            else row[79] += m.a;
+          }
         }
       }
-      if (us == 0 && tarD && A.paidBy != 8) {
-        row[54] += m.v;
-        row[63] += m.b;
-        row[55] += dop;
+    } else {
+      row[31] += m.a;
+      row[34] += m.v;
+      row[62] += m.y;
+      if (ob == 10 || ob == 12) {
+        row[72] += m.v;
+        row[73] += m.a;
       }
-      if (us == 0 && (ob == 9 || ob == 10 || ob == 12)) row[55] += m.a;
+    }
+    if (us == 0 && s.tarD && A.paidBy != 8) {
+      row[54] += m.v;
+      row[63] += m.b;
+      row[55] += s.dop;
+    }
+    if (us == 0 && (ob == 9 || ob == 10 || ob == 12)) row[55] += m.a;
+  }
+}
+
+// 4. Dental care (place 7).
+void dentalCells(PolyclinicCase& s) {
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  row[32] += m.a;
+  row[35] += s.g * s.uPlain;
+  if (s.us == 0 && s.ob == 8) {
+    row[3] += m.a;
+    row[2] -= m.a;
+    row[54] += m.v;
+    row[55] += m.a;
+  }
+}
+
+// 5. The executor's sub-row.
+void executorCells(PolyclinicCase& s) {
+  if (!s.sub) return;
+  const EngineRun& e = s.e;
+  const Measures& m = s.m;
+  const int place = s.place;
+  StatementRow& r = *s.sub;
+  r[2] += m.a;
+  if (s.oneTwo) {
+    r[s.c1] += m.a;
+    r[s.c2] += m.v;
+    if (e.year >= 2013) r[44] += m.a;
+  } else if (place == 6) {
+    if (s.ivf) {
+      r[47] += m.a;
+      if (e.year >= 2014) r[50] += m.v;
+    } else {
+      r[31] += m.a;
+      r[34] += m.v;
+      r[62] += m.y;
     }
   } else if (place == 7) {
-    // 4. Dental care.
-    row[32] += m.a;
-    row[35] += g * uPlain;
-    if (us == 0 && ob == 8) {
-      row[3] += m.a;
-      row[2] -= m.a;
-      row[54] += m.v;
-      row[55] += m.a;
-    }
+    r[32] += m.a;
+    r[35] += s.uPlain;
   }
-  // 5. The executor's sub-row.
-  if (sub) {
-    StatementRow& s = *sub;
-    s[2] += m.a;
-    if (oneTwo) {
-      s[c1] += m.a;
-      s[c2] += m.v;
-      if (e.year >= 2013) s[44] += m.a;
-    } else if (place == 6) {
-      if (ivf) {
-        s[47] += m.a;
-        if (e.year >= 2014) s[50] += m.v;
-      } else {
-        s[31] += m.a;
-        s[34] += m.v;
-        s[62] += m.y;
-      }
-    } else if (place == 7) {
-      s[32] += m.a;
-      s[35] += uPlain;
-    }
+}
+
+// 6. Identified earlier care.
+void identifiedCells(PolyclinicCase& s) {
+  EngineRun& e = s.e;
+  if (!(e.identified && e.ident)) return;
+  const StatementArgs& A = s.A;
+  const Measures& m = s.m;
+  const int place = s.place;
+  const int i = FADDIDENT(kPolyclinic, *e.ident, e.part, -1, e.templ, A.moName);
+  (void)i;
+  StatementPart& ip = (*e.ident)[size_t(e.part - 1)];
+  std::vector<StatementRow*> targets{&ip[1]};
+  if (e.executor != -1) {
+    const int k = FADDIDENT(kPolyclinic, *e.ident, e.part, e.executor, e.templ, A.moName);
+    targets.push_back(&ip[1].subRows[size_t(k - 1)]);
   }
-  // 6. Identified earlier care.
-  if (e.identified && e.ident) {
-    const int i = FADDIDENT(kPolyclinic, *e.ident, e.part, -1, e.templ, A.moName);
-    (void)i;
-    StatementPart& ip = (*e.ident)[size_t(e.part - 1)];
-    std::vector<StatementRow*> targets{&ip[1]};
-    if (e.executor != -1) {
-      const int k = FADDIDENT(kPolyclinic, *e.ident, e.part, e.executor, e.templ, A.moName);
-      targets.push_back(&ip[1].subRows[size_t(k - 1)]);
-    }
-    for (StatementRow* t : targets) {
-      (*t)[2] += m.a;
-      if (oneTwo) (*t)[30] += m.a, (*t)[33] += m.v;
-      else if (place == 6) (*t)[31] += m.a, (*t)[34] += m.v;
-      else if (place == 7) (*t)[32] += m.a, (*t)[35] += uPlain;
-    }
+  for (StatementRow* t : targets) {
+    (*t)[2] += m.a;
+    if (s.oneTwo) (*t)[30] += m.a, (*t)[33] += m.v;
+    else if (place == 6) (*t)[31] += m.a, (*t)[34] += m.v;
+    else if (place == 7) (*t)[32] += m.a, (*t)[35] += s.uPlain;
   }
-  // 7. A resubmission taken back from the over-task reference.
-  if (e.R && num(w, "PR_NOV") == 2 && A.month != e.firstMonth()) {
-    row[39] -= m.a;
-    if (sub) (*sub)[39] -= m.a;
+}
+
+// 7. A resubmission taken back from the over-task reference.
+void takenBack(PolyclinicCase& s) {
+  const EngineRun& e = s.e;
+  if (e.R && num(s.w, "PR_NOV") == 2 && s.A.month != e.firstMonth()) {
+    (*s.row)[39] -= s.m.a;
+    if (s.sub) (*s.sub)[39] -= s.m.a;
   }
+}
+
+// One admitted register row of a polyclinic part: its measures, then the cells of its channel.
+void polyclinicRow(EngineRun& e) {
+  PolyclinicCase s(e);
+  if (!polyclinicAdmitted(s)) return;
+  const StatementArgs& A = e.a;
+  if (A.channel == kProgrammeChannel) return polyclinicProgramme(s);
+  if (A.channel == kSingleChannel) return polyclinicSingle(s);
+  s.c1 = e.year >= 2013 && A.attachMode == 2 && e.part == 2 ? 46 : 30;
+  s.c2 = e.year >= 2013 && A.attachMode == 2 && e.part == 2 ? 45 : 33;
+  if (!e.payment) {
+    // Unpaid: the over-task reference only.
+    if (e.R) {
+      (*s.row)[39] += s.m.a;
+      if (s.sub) (*s.sub)[39] += s.m.a;
+    }
+    return;
+  }
+  signedMeasures(s);
+  moneyCells(s);
+  if (s.oneTwo) visitCells(s);
+  else if (s.place == 6) dayCareCells(s);
+  else if (s.place == 7) dentalCells(s);
+  executorCells(s);
+  identifiedCells(s);
+  takenBack(s);
 }
 
 // ---- finishing ----------------------------------------------------------------------------------------
