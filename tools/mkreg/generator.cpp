@@ -493,8 +493,38 @@ size_t paidBedOf(const std::vector<Group>& beds, const BedCoefficients& c, const
 
 std::string smoCode(int n) { return plat::padr(std::to_string(n), 2); }
 
-Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
+// The shared state of a plan being made: the tables, the register's kind, MO and month, the plan
+// so far, and the MO's licences once they are read.
+struct PlanRun {
+  const Tables& t;
+  char kind;
+  int mo;
+  const Month& m;
   Plan p;
+  // Specialities and forms of care the MO is licensed for through the month (every one when it
+  // has no licence rows), and those with a licence row that does not hold through it.
+  std::map<int, std::set<std::string>> licensed;
+  std::set<int> lapsed;
+  bool hasLicence = false;
+
+  // The form of care a licence must hold for: the purpose on beds and at the places of kind 2,
+  // any doctor's care ("  " or "Ф ") at kind 1, else "  ".
+  bool licenceHolds(int spec, int fun, const std::string& purpose) const {
+    if (!hasLicence) return true;
+    auto it = licensed.find(spec);
+    if (it == licensed.end()) return false;
+    if (kind == 'S' || (kind == 'N' && fun == 2)) return it->second.count(plat::padr(purpose, 2)) > 0;
+    if (kind == 'N' && fun == 1) return it->second.count("  ") || it->second.count(std::string("Ф "_cp));
+    return it->second.count("  ") > 0;
+  }
+};
+
+// Finds the MO's row, checks that it is financed through the month, and notes a fund-holder.
+void findMo(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const int mo = run.mo;
+  const Month& m = run.m;
   for (const Row& r : t.lpu)
     if (int(num(r, "NPP")) == mo && int(num(r, "NPPPREV")) != 0) p.mo = &r;
   if (!p.mo) fail("MO " + std::to_string(mo) + " is not in LPU");
@@ -512,6 +542,15 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
       fail("MO " + std::to_string(mo) + " is not financed through the month");
   }
   p.fundHolder = int(num(*p.mo, "NOR_PAY")) == 2;
+}
+
+// Chooses the other MO of the foreign records and the MO of the patients attached elsewhere.
+void findOtherMos(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const char kind = run.kind;
+  const int mo = run.mo;
+  const Month& m = run.m;
   auto flag = [](const Row& r, const char* f) {
     auto it = r.find(f);
     return it != r.end() && it->second.isLogical() && it->second.logical();
@@ -529,6 +568,14 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     if (fits && (!p.attachMo || p.attachMo == mo || (n < p.attachMo && n != mo))) p.attachMo = n;
   }
   if (!p.attachMo) p.attachMo = p.otherMo;
+}
+
+// Lists the insurers whose records a contract of the month pays.
+void findInsurers(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const int mo = run.mo;
+  const Month& m = run.m;
   // Insurers with a contract covering the month, known to SMO and not closed, whose records a
   // contract pays: the receive asks for the contract of the record's population (COD_SMO other
   // than "1 ": the non-working one), which is a contract of the insurer itself for all the
@@ -564,38 +611,41 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         p.insurers.push_back({smoCode(code), txt(s, "NAME")});
   }
   if (p.insurers.empty()) fail("no insurer has a contract for MO " + std::to_string(mo) + " in the month");
-  // Specialities and forms of care the MO is licensed for through the month (every one when it
-  // has no licence rows), and those with a licence row that does not hold through it.
-  std::map<int, std::set<std::string>> licensed;
-  std::set<int> lapsed;
-  bool hasLicence = false;
-  for (const Row& l : t.licenz)
-    if (int(num(l, "NPPLPU")) == mo) {
-      hasLicence = true;
-      if (validOn(l, "DTBEGIN", "DTEND", m.first) && validOn(l, "DTBEGIN", "DTEND", m.last))
-        licensed[int(num(l, "NPPDOCTOR"))].insert(plat::padr(txt(l, "PURPOSE"), 2));
+}
+
+// Reads the MO's licence rows: what holds through the month and what lapsed.
+void readLicences(PlanRun& run) {
+  for (const Row& l : run.t.licenz)
+    if (int(num(l, "NPPLPU")) == run.mo) {
+      run.hasLicence = true;
+      if (validOn(l, "DTBEGIN", "DTEND", run.m.first) && validOn(l, "DTBEGIN", "DTEND", run.m.last))
+        run.licensed[int(num(l, "NPPDOCTOR"))].insert(plat::padr(txt(l, "PURPOSE"), 2));
       else
-        lapsed.insert(int(num(l, "NPPDOCTOR")));
+        run.lapsed.insert(int(num(l, "NPPDOCTOR")));
     }
-  // The form of care a licence must hold for: the purpose on beds and at the places of kind 2,
-  // any doctor's care ("  " or "Ф ") at kind 1, else "  ".
-  auto licenceHolds = [&](int spec, int fun, const std::string& purpose) {
-    if (!hasLicence) return true;
-    auto it = licensed.find(spec);
-    if (it == licensed.end()) return false;
-    if (kind == 'S' || (kind == 'N' && fun == 2)) return it->second.count(plat::padr(purpose, 2)) > 0;
-    if (kind == 'N' && fun == 1) return it->second.count("  ") || it->second.count(std::string("Ф "_cp));
-    return it->second.count("  ") > 0;
-  };
-  for (const Row& u : t.uslugi) {
+}
+
+// Lists the dental services with their units of work valid through the month.
+void findDental(PlanRun& run) {
+  for (const Row& u : run.t.uslugi) {
     const std::string par = txt(u, "PARAM_EX");
     const size_t at = par.find("{UET=");
-    if (at == std::string::npos || !validOn(u, "DATE_BEG", "DATE_END", m.first) ||
-        !validOn(u, "DATE_BEG", "DATE_END", m.last))
+    if (at == std::string::npos || !validOn(u, "DATE_BEG", "DATE_END", run.m.first) ||
+        !validOn(u, "DATE_BEG", "DATE_END", run.m.last))
       continue;
     const double units = std::atof(par.c_str() + at + 5);
-    if (units > 0) p.dental.push_back({txt(u, "MEDUS_ID"), units});
+    if (units > 0) run.p.dental.push_back({txt(u, "MEDUS_ID"), units});
   }
+}
+
+// Lists the clean care of the kind with its reference tariffs, and notes the care of a lapsed
+// licence and the care without a tariff row the families use.
+void findServices(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const char kind = run.kind;
+  const int mo = run.mo;
+  const Month& m = run.m;
   const std::set<int> funicums = kindPlaces(kind);
   for (const Row& pl : t.place) {
     int place = int(num(pl, "PLACE")), fun = int(num(pl, "FUNICUM"));
@@ -626,9 +676,9 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         // Adults of either sex: SEX 2 is a speciality of any sex (0 women, 1 men only).
         if (int(num(sp, "TYPED")) != 0 || int(num(sp, "SEX")) != 2) continue;
         if (!txt(sp, "PURPOSE").empty() && txt(sp, "PURPOSE") != purpose) continue;
-        if (!licenceHolds(spec, fun, purpose)) {
-          if (kind == 'N' && place == 1 && drawn && lapsed.count(spec) && !p.unlicensed &&
-              !licensed.count(spec))
+        if (!run.licenceHolds(spec, fun, purpose)) {
+          if (kind == 'N' && place == 1 && drawn && run.lapsed.count(spec) && !p.unlicensed &&
+              !run.licensed.count(spec))
             if (auto tar = referenceTariff(t, *p.mo, m, spec, place, purpose, 0))
               p.unlicensed = Service{place, purpose, spec, 0, *tar, std::nullopt};
           continue;
@@ -651,37 +701,49 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
   }
   if (p.services.empty())
     fail(std::string("MO ") + std::to_string(mo) + " has no care of kind " + kind + " with a tariff in the month");
+}
+
+// Finds the check-up of a polyclinic month.
+void findCheckup(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const Month& m = run.m;
   // The check-up of the month: a licensed place-1 speciality of type 2 with its tariff, and the
   // type's concluding examination and required investigation valid through the month.
-  if (kind == 'N') {
-    const std::string prev = std::string("П"_cp);
-    for (const Row& sp : t.special) {
-      const std::string par = txt(sp, "PARAM_EX");
-      const int spec = int(num(sp, "NPP"));
-      if (par.find("{DISP_TYP=2}") == std::string::npos || par.find("{DETAIL=") != std::string::npos ||
-          int(num(sp, "FUNICUM")) != 1 || !licenceHolds(spec, 1, prev))
+  const std::string prev = std::string("П"_cp);
+  for (const Row& sp : t.special) {
+    const std::string par = txt(sp, "PARAM_EX");
+    const int spec = int(num(sp, "NPP"));
+    if (par.find("{DISP_TYP=2}") == std::string::npos || par.find("{DETAIL=") != std::string::npos ||
+        int(num(sp, "FUNICUM")) != 1 || !run.licenceHolds(spec, 1, prev))
+      continue;
+    auto tar = referenceTariff(t, *p.mo, m, spec, 1, prev, 0);
+    if (!tar) continue;
+    Plan::CheckUp c;
+    c.final = spec;
+    c.tariff = *tar;
+    for (const Row& r : t.dispspc) {
+      if (int(num(r, "TYP")) != 2 || int(num(r, "PERIOD")) != 0 ||
+          !validOn(r, "DATE_BEG", "DATE_END", m.first) || !validOn(r, "DATE_BEG", "DATE_END", m.last))
         continue;
-      auto tar = referenceTariff(t, *p.mo, m, spec, 1, prev, 0);
-      if (!tar) continue;
-      Plan::CheckUp c;
-      c.final = spec;
-      c.tariff = *tar;
-      for (const Row& r : t.dispspc) {
-        if (int(num(r, "TYP")) != 2 || int(num(r, "PERIOD")) != 0 ||
-            !validOn(r, "DATE_BEG", "DATE_END", m.first) || !validOn(r, "DATE_BEG", "DATE_END", m.last))
-          continue;
-        const int sid = int(num(r, "SPECIAL_ID"));
-        if (!licenceHolds(sid, 1, prev)) continue;
-        if (int(num(r, "DETAIL")) == 1 && int(num(r, "TERAP")) == 1 && !c.exam) c.exam = sid;
-        else if (int(num(r, "DETAIL")) == 2 && int(num(r, "MUST")) == 1 && !c.test) c.test = sid;
-      }
-      if (c.exam && c.test) {
-        p.checkup = c;
-        break;
-      }
+      const int sid = int(num(r, "SPECIAL_ID"));
+      if (!run.licenceHolds(sid, 1, prev)) continue;
+      if (int(num(r, "DETAIL")) == 1 && int(num(r, "TERAP")) == 1 && !c.exam) c.exam = sid;
+      else if (int(num(r, "DETAIL")) == 2 && int(num(r, "MUST")) == 1 && !c.test) c.test = sid;
+    }
+    if (c.exam && c.test) {
+      p.checkup = c;
+      break;
     }
   }
-  for (const Row& r : t.mkb) {
+}
+
+// Lists the diagnoses valid through the month: the ordinary ones, the malignant ones of C50 and
+// the examination.
+void findDiagnoses(PlanRun& run) {
+  Plan& p = run.p;
+  const Month& m = run.m;
+  for (const Row& r : run.t.mkb) {
     if (!validOn(r, "DB", "DE", m.first) || !validOn(r, "DB", "DE", m.last)) continue;
     std::string c = txt(r, "KMKB");
     if (!c.empty() && c[0] == 'Z' && p.examination.empty()) p.examination = c;
@@ -694,85 +756,112 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     }
   }
   if (p.diagnoses.empty()) p.diagnoses = p.malignant;
-  if (kind == 'N') {
-    // The day hospital at the polyclinic: place 6 with its purpose "Д" valid through the month,
-    // its specialities of either sex licensed for "Д" whose profile has a day-stay group. The
-    // stays are drawn at the diagnoses the map groups alone for day stays.
-    const std::string day(std::string_view("Д"_cp));
-    bool placeHolds = false, purposeHolds = false;
-    for (const Row& pl : t.place)
-      placeHolds |= int(num(pl, "PLACE")) == 6 && int(num(pl, "FUNICUM")) == 2 &&
-                    validOn(pl, "DATEBEG", "DATEEND", m.first) && validOn(pl, "DATEBEG", "DATEEND", m.last);
-    for (const Row& pu : t.purp)
-      purposeHolds |= int(num(pu, "PLACE")) == 6 && txt(pu, "PURPOSE") == day &&
-                      validOn(pu, "DATEBEG", "DATEEND", m.first) && validOn(pu, "DATEBEG", "DATEEND", m.last);
-    for (const Row& sp : t.special) {
-      const int spec = int(num(sp, "NPP"));
-      if (!placeHolds || !purposeHolds || int(num(sp, "FUNICUM")) != 2 || !txt(sp, "PARAM_EX").empty() ||
-          int(num(sp, "TYPED")) != 0 || int(num(sp, "SEX")) != 2 ||
-          (!txt(sp, "PURPOSE").empty() && txt(sp, "PURPOSE") != day) || !licenceHolds(spec, 2, day))
-        continue;
-      if (auto g = dayStayGroupOf(t, spec, m)) p.dayStays.push_back({6, day, spec, 0, g->baseRate, g});
-    }
-    std::set<std::string> mapped;
-    for (const Row& r : t.ksgMap)
-      if (int(num(r, "USL_OK")) == 2 && txt(r, "MEDUS_ID").empty() && txt(r, "CRIT_EX").empty() &&
-          txt(r, "COD_MKB1").empty() && txt(r, "COD_MKB2").empty() && txt(r, "AGE").empty() &&
-          txt(r, "SEX").empty() && txt(r, "LOS").empty() && txt(r, "FRAC_CODE").empty() &&
-          validOn(r, "DATE_BEG", "DATE_END", m.first) && validOn(r, "DATE_BEG", "DATE_END", m.last))
-        mapped.insert(txt(r, "COD_MKB"));
-    for (const std::string& c : p.diagnoses)
-      if (mapped.count(c)) p.dayDiagnoses.push_back(c);
-    if (p.dayDiagnoses.empty()) p.dayStays.clear();
+}
+
+// The diagnoses the grouper's map groups alone for the stay type `uslOk` (1 round the clock, 2
+// a day stay): rows with no service, criterion or other condition, valid through the month.
+std::set<std::string> groupedAlone(const Tables& t, int uslOk, const Month& m) {
+  std::set<std::string> mapped;
+  for (const Row& r : t.ksgMap)
+    if (int(num(r, "USL_OK")) == uslOk && txt(r, "MEDUS_ID").empty() && txt(r, "CRIT_EX").empty() &&
+        txt(r, "COD_MKB1").empty() && txt(r, "COD_MKB2").empty() && txt(r, "AGE").empty() &&
+        txt(r, "SEX").empty() && txt(r, "LOS").empty() && txt(r, "FRAC_CODE").empty() &&
+        validOn(r, "DATE_BEG", "DATE_END", m.first) && validOn(r, "DATE_BEG", "DATE_END", m.last))
+      mapped.insert(txt(r, "COD_MKB"));
+  return mapped;
+}
+
+// Lists the day stays at the polyclinic's day hospital and the diagnoses they are drawn at.
+void findDayStays(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const Month& m = run.m;
+  // The day hospital at the polyclinic: place 6 with its purpose "Д" valid through the month,
+  // its specialities of either sex licensed for "Д" whose profile has a day-stay group. The
+  // stays are drawn at the diagnoses the map groups alone for day stays.
+  const std::string day(std::string_view("Д"_cp));
+  bool placeHolds = false, purposeHolds = false;
+  for (const Row& pl : t.place)
+    placeHolds |= int(num(pl, "PLACE")) == 6 && int(num(pl, "FUNICUM")) == 2 &&
+                  validOn(pl, "DATEBEG", "DATEEND", m.first) && validOn(pl, "DATEBEG", "DATEEND", m.last);
+  for (const Row& pu : t.purp)
+    purposeHolds |= int(num(pu, "PLACE")) == 6 && txt(pu, "PURPOSE") == day &&
+                    validOn(pu, "DATEBEG", "DATEEND", m.first) && validOn(pu, "DATEBEG", "DATEEND", m.last);
+  for (const Row& sp : t.special) {
+    const int spec = int(num(sp, "NPP"));
+    if (!placeHolds || !purposeHolds || int(num(sp, "FUNICUM")) != 2 || !txt(sp, "PARAM_EX").empty() ||
+        int(num(sp, "TYPED")) != 0 || int(num(sp, "SEX")) != 2 ||
+        (!txt(sp, "PURPOSE").empty() && txt(sp, "PURPOSE") != day) || !run.licenceHolds(spec, 2, day))
+      continue;
+    if (auto g = dayStayGroupOf(t, spec, m)) p.dayStays.push_back({6, day, spec, 0, g->baseRate, g});
   }
-  if (kind == 'S' && !t.ksgMap.empty()) {
-    // The grouper finds a round-the-clock bed's group by its diagnosis alone only where the
-    // installation's map holds the diagnosis with no service, criterion or other condition: the
-    // stays are drawn at those diagnoses.
-    std::set<std::string> mapped;
-    for (const Row& r : t.ksgMap)
-      if (int(num(r, "USL_OK")) == 1 && txt(r, "MEDUS_ID").empty() && txt(r, "CRIT_EX").empty() &&
-          txt(r, "COD_MKB1").empty() && txt(r, "COD_MKB2").empty() && txt(r, "AGE").empty() &&
-          txt(r, "SEX").empty() && txt(r, "LOS").empty() && txt(r, "FRAC_CODE").empty() &&
-          validOn(r, "DATE_BEG", "DATE_END", m.first) && validOn(r, "DATE_BEG", "DATE_END", m.last))
-        mapped.insert(txt(r, "COD_MKB"));
-    std::vector<std::string> drawn;
-    for (const std::string& c : p.diagnoses)
-      if (mapped.count(c)) drawn.push_back(c);
-    p.diagnoses = drawn;
-    p.malignant.clear();
-  }
-  if (p.diagnoses.empty()) fail("MKB holds no diagnosis valid in the month");
-  for (const Row& r : t.v027)
+  const std::set<std::string> mapped = groupedAlone(t, 2, m);
+  for (const std::string& c : p.diagnoses)
+    if (mapped.count(c)) p.dayDiagnoses.push_back(c);
+  if (p.dayDiagnoses.empty()) p.dayStays.clear();
+}
+
+// Keeps the diagnoses of a hospital register that the grouper groups alone.
+void keepGroupedDiagnoses(PlanRun& run) {
+  Plan& p = run.p;
+  // The grouper finds a round-the-clock bed's group by its diagnosis alone only where the
+  // installation's map holds the diagnosis with no service, criterion or other condition: the
+  // stays are drawn at those diagnoses.
+  const std::set<std::string> mapped = groupedAlone(run.t, 1, run.m);
+  std::vector<std::string> drawn;
+  for (const std::string& c : p.diagnoses)
+    if (mapped.count(c)) drawn.push_back(c);
+  p.diagnoses = drawn;
+  p.malignant.clear();
+}
+
+// Lists the disease characters valid through the month and the federal service codes.
+void findCareCodes(PlanRun& run) {
+  const Month& m = run.m;
+  for (const Row& r : run.t.v027)
     if (validOn(r, "DATEBEG", "DATEEND", m.first) && validOn(r, "DATEBEG", "DATEEND", m.last))
-      p.characters.push_back(int(num(r, "IDCZ")));
-  for (const Row& r : t.v001)
-    if (int(num(r, "TYP")) == 1 && !txt(r, "IDRB").empty()) p.federal.push_back(txt(r, "IDRB"));
-  if (kind == 'F') {
-    for (const Row& b : t.brigades)
-      if (validOn(b, "DATE_BEG", "DATE_END", m.first) && validOn(b, "DATE_BEG", "DATE_END", m.last) &&
-          txt(b, "PARAM_EX").find("{EVAC=1}") == std::string::npos)
-      {
-        p.brigades.push_back(int(num(b, "ID")));
-        p.brigadeParams[int(num(b, "ID"))] = txt(b, "PARAM_EX");
-        if (!p.feldsher && txt(b, "PARAM_EX").find("{KVAL=Ф}"_cp) != std::string::npos)
-          p.feldsher = int(num(b, "ID"));
-      }
-    if (p.brigades.empty()) fail("SP_SPEC holds no ambulance brigade profile valid in the month");
-    auto ids = [](const std::vector<Row>& rows) {
-      std::vector<int> v;
-      for (const Row& r : rows) v.push_back(int(num(r, "ID")));
-      return v;
-    };
-    p.reasons = ids(t.reasons);
-    p.callKinds = ids(t.callKinds);
-    p.callFrom = ids(t.callFrom);
-    p.accidents = ids(t.accidents);
-    // an accident (reason 1) is drawn only where its kind can be
-    if (p.accidents.empty()) std::erase(p.reasons, 1);
-    if (p.reasons.empty() || p.callKinds.empty() || p.callFrom.empty())
-      fail("the installation has no codes of an ambulance call (SP_REAS, SP_VID, SP_FROM)");
-  }
+      run.p.characters.push_back(int(num(r, "IDCZ")));
+  for (const Row& r : run.t.v001)
+    if (int(num(r, "TYP")) == 1 && !txt(r, "IDRB").empty()) run.p.federal.push_back(txt(r, "IDRB"));
+}
+
+// Lists the codes of an ambulance call: brigade profiles with their parameters, reasons, kinds,
+// places called from and accident kinds.
+void findAmbulanceCodes(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const Month& m = run.m;
+  for (const Row& b : t.brigades)
+    if (validOn(b, "DATE_BEG", "DATE_END", m.first) && validOn(b, "DATE_BEG", "DATE_END", m.last) &&
+        txt(b, "PARAM_EX").find("{EVAC=1}") == std::string::npos)
+    {
+      p.brigades.push_back(int(num(b, "ID")));
+      p.brigadeParams[int(num(b, "ID"))] = txt(b, "PARAM_EX");
+      if (!p.feldsher && txt(b, "PARAM_EX").find("{KVAL=Ф}"_cp) != std::string::npos)
+        p.feldsher = int(num(b, "ID"));
+    }
+  if (p.brigades.empty()) fail("SP_SPEC holds no ambulance brigade profile valid in the month");
+  auto ids = [](const std::vector<Row>& rows) {
+    std::vector<int> v;
+    for (const Row& r : rows) v.push_back(int(num(r, "ID")));
+    return v;
+  };
+  p.reasons = ids(t.reasons);
+  p.callKinds = ids(t.callKinds);
+  p.callFrom = ids(t.callFrom);
+  p.accidents = ids(t.accidents);
+  // an accident (reason 1) is drawn only where its kind can be
+  if (p.accidents.empty()) std::erase(p.reasons, 1);
+  if (p.reasons.empty() || p.callKinds.empty() || p.callFrom.empty())
+    fail("the installation has no codes of an ambulance call (SP_REAS, SP_VID, SP_FROM)");
+}
+
+// Finds the referring MO, the MO's departments by bed profile and its structural unit.
+void findMoLinks(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const int mo = run.mo;
+  const Month& m = run.m;
   // Referred care names the first MO of the federal register valid through the month.
   for (const Row& f : t.f032)
     if (validOn(f, "D_BEGIN", "D_END", m.first) && validOn(f, "D_BEGIN", "D_END", m.last) &&
@@ -804,15 +893,41 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         p.unit = txt(u, "UIDSPMO");
     }
   }
+}
+
+// Chooses the document type of the persons with its series and number templates.
+void findDocType(PlanRun& run) {
+  Plan& p = run.p;
+  const Month& m = run.m;
   // The passport when its type holds through the month, else the first type that does.
-  for (const Row& d : t.doctype)
+  for (const Row& d : run.t.doctype)
     if (validOn(d, "DATE_BEG", "DATE_END", m.first) && validOn(d, "DATE_BEG", "DATE_END", m.last) &&
         (int(num(d, "CODE")) == 14 || p.docType.empty())) {
       p.docType = plat::padr(std::to_string(int(num(d, "CODE"))), 2);
       p.docSeries = txt(d, "SDOCTMPL");
       p.docNumber = txt(d, "NDOCTMPL");
     }
-  return p;
+}
+
+// What the installation allows the MO's register of the kind in the month, step by step.
+Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
+  PlanRun run{t, kind, mo, m, {}, {}, {}, false};
+  findMo(run);
+  findOtherMos(run);
+  findInsurers(run);
+  readLicences(run);
+  findDental(run);
+  findServices(run);
+  if (kind == 'N') findCheckup(run);
+  findDiagnoses(run);
+  if (kind == 'N') findDayStays(run);
+  if (kind == 'S' && !t.ksgMap.empty()) keepGroupedDiagnoses(run);
+  if (run.p.diagnoses.empty()) fail("MKB holds no diagnosis valid in the month");
+  findCareCodes(run);
+  if (kind == 'F') findAmbulanceCodes(run);
+  findMoLinks(run);
+  findDocType(run);
+  return run.p;
 }
 
 // ---- records -----------------------------------------------------------------------------------
