@@ -230,16 +230,53 @@ void signedAmounts(HospitalCase& s) {
   s.v *= g, s.d *= g, s.h *= g, s.c *= g, s.ee *= g;
 }
 
+// High-tech subsets (2, 7, 8) of a volume (cases or bed days): volume and money, and but for
+// subset 8 the additional tariff, the over-base and the federal money.
+void highTechCells(HospitalCase& s, double volume) {
+  const StatementArgs& A = s.A;
+  const double &a = s.a, &t1 = s.t1;
+  const int ob = s.ob, fin = s.fin, detail = s.detail;
+  auto both = [&s](int cell, double amount) { s.both(cell, amount); };
+  both(2, volume), both(3, a), both(6, a);
+  if (A.subset != 8) {
+    if (A.additional) {
+      both(5, t1), both(6, t1);
+      if ((ob == 4 && detail != 3) || fin == 3) both(12, volume), both(13, a);
+    }
+    if (fin == 2) both(10, volume), both(11, a);
+  }
+}
+
+// Subset 3 from over-base kind 3 on: a volume (cases or bed days) and money by the kind, with
+// the high-tech kinds of the 2025 split.
+void overBaseCells(HospitalCase& s, double volume) {
+  const double& a = s.a;
+  const int ob = s.ob, fin = s.fin, detail = s.detail;
+  auto both = [&s](int cell, double amount) { s.both(cell, amount); };
+  if (ob == 3) both(6, volume), both(7, a);
+  else if (ob == 5 || ob == 6) both(8, volume), both(9, a);
+  else if ((ob == 4 && detail != 3) || fin == 3) {
+    both(10, volume), both(11, a);
+    if (s.e.year >= 2025 && s.us == 3)
+      if (const int hc = hmpCell(num(s.w, "HMP_ID"))) both(hc, a);
+  }
+}
+
+// Subset 9: a volume (cases or bed days) and money, ordinary or high-tech.
+void subset9Cells(HospitalCase& s, double volume) {
+  const int j = num(s.w, "HMP_ID") == 0 ? 2 : 3;
+  s.both(j, volume), s.both(j + 3, s.a), s.both(8, s.a);
+}
+
 // Cases of purpose "К" at places 5, 15 and 9: cases by profile (newborn, oncology, ordinary).
 void mainCaseCells(HospitalCase& s) {
   const StatementArgs& A = s.A;
   EngineRun& e = s.e;
-  const db::WorkArea& w = s.w;
   StatementRow& row = *s.row;
   StatementRow* sub = s.sub;
   StatementRow& T = *s.T;
-  const double &v = s.v, &c = s.c, &a = s.a, &k = s.k, &q = s.q, &t1 = s.t1;
-  const int ob = s.ob, fin = s.fin, detail = s.detail, doc = s.doc, us = s.us;
+  const double &v = s.v, &c = s.c, &a = s.a, &k = s.k, &q = s.q;
+  const int ob = s.ob, fin = s.fin, doc = s.doc, us = s.us;
   auto both = [&s](int cell, double amount) { s.both(cell, amount); };
   auto volume = [&s](int cell, double amount) { s.volume(cell, amount); };
   if (s.general) {
@@ -270,27 +307,13 @@ void mainCaseCells(HospitalCase& s) {
       (*sub)[11] += q;
     }
   } else if (highTech(A.subset)) {
-    both(2, v), both(3, a), both(6, a);
-    if (A.subset != 8) {
-      if (A.additional) {
-        both(5, t1), both(6, t1);
-        if ((ob == 4 && detail != 3) || fin == 3) both(12, v), both(13, a);
-      }
-      if (fin == 2) both(10, v), both(11, a);
-    }
+    highTechCells(s, v);
   } else if (A.subset == 3) {
     if (ob == 1 && fin == 0) both(2, v), both(3, a);
     else if (ob == 2) both(4, v), both(5, a);
-    else if (ob == 3) both(6, v), both(7, a);
-    else if (ob == 5 || ob == 6) both(8, v), both(9, a);
-    else if ((ob == 4 && detail != 3) || fin == 3) {
-      both(10, v), both(11, a);
-      if (e.year >= 2025 && us == 3)
-        if (const int hc = hmpCell(num(w, "HMP_ID"))) both(hc, a);
-    }
+    else overBaseCells(s, v);
   } else if (A.subset == 9) {
-    const int j = num(w, "HMP_ID") == 0 ? 2 : 3;
-    both(j, v), both(j + 3, a), both(8, a);
+    subset9Cells(s, v);
   }
 }
 
@@ -298,10 +321,9 @@ void mainCaseCells(HospitalCase& s) {
 void otherCaseCells(HospitalCase& s) {
   const StatementArgs& A = s.A;
   const EngineRun& e = s.e;
-  const db::WorkArea& w = s.w;
   StatementRow* sub = s.sub;
-  const double &d = s.d, &h = s.h, &a = s.a, &k = s.k, &t1 = s.t1;
-  const int ob = s.ob, fin = s.fin, detail = s.detail, us = s.us;
+  const double &d = s.d, &h = s.h, &a = s.a, &k = s.k;
+  const int ob = s.ob, us = s.us;
   const bool general = s.general;
   auto both = [&s](int cell, double amount) { s.both(cell, amount); };
   if (general) {
@@ -316,25 +338,11 @@ void otherCaseCells(HospitalCase& s) {
     }
     both(49, k);
   } else if (highTech(A.subset)) {
-    both(2, d), both(3, a), both(6, a);
-    if (A.subset != 8) {
-      if (A.additional) {
-        both(5, t1), both(6, t1);
-        if ((ob == 4 && detail != 3) || fin == 3) both(12, d), both(13, a);
-      }
-      if (fin == 2) both(10, d), both(11, a);
-    }
+    highTechCells(s, d);
   } else if (A.subset == 3) {
-    if (ob == 3) both(6, d), both(7, a);
-    else if (ob == 5 || ob == 6) both(8, d), both(9, a);
-    else if ((ob == 4 && detail != 3) || fin == 3) {
-      both(10, d), both(11, a);
-      if (e.year >= 2025 && us == 3)
-        if (const int hc = hmpCell(num(w, "HMP_ID"))) both(hc, a);
-    }
+    overBaseCells(s, d);
   } else if (A.subset == 9) {
-    const int j = num(w, "HMP_ID") == 0 ? 2 : 3;
-    both(j, d), both(j + 3, a), both(8, a);
+    subset9Cells(s, d);
   }
   if (sub && general) {
     (*sub)[7] += e.p < "201201" ? h : d;
