@@ -522,121 +522,190 @@ void lowering(EngineRun& e, StatementPart& rows, int unident, int largest) {
   if (const int to = unident ? unident : largest; to && total[23] != sum) rows[size_t(to - 1)][23] += total[23] - sum;
 }
 
+// The shared locals of the finishing of a hospital part: its rows and total, the year, the row
+// "-1", the largest row and the money column they are found by.
+struct HospitalPart {
+  HospitalPart(EngineRun& run, StatementPart& r, int no)
+      : e(run), A(run.a), rows(r), total(r[0]), partNo(no), y(run.year) {}
+  EngineRun& e;
+  const StatementArgs& A;
+  StatementPart& rows;
+  StatementRow& total;
+  const int partNo, y;
+  int unident = 0, ref = 0, largest = 0;
+};
+
+// 1. Planned volumes of the MO's role part.
+void plannedVolumes(HospitalPart& f) {
+  const StatementArgs& A = f.A;
+  const EngineRun& e = f.e;
+  const int partNo = f.partNo, y = f.y;
+  if (A.volumeMode != 1 && A.volumeMode != 3 && A.pass == 1 && ((partNo == 1 && e.F) || (partNo == 2 && !e.F))) {
+    if (db::WorkArea* plan = su::workspace().find("PLANM"); plan && plan->orderCount() >= 1) {
+      db::PositionGuard keep(*plan);
+      plan->setOrder(1);
+      if (plan->seekKey(plat::formatNumber(y, 4, 0) + plat::formatNumber(e.code, 4, 0) + plat::formatNumber(A.month, 2, 0))) {
+        StatementRow& r3 = f.rows[2];
+        r3[2] = fld(*plan, "VISSTACK") - fld(*plan, "VISNOVORK") - fld(*plan, "VISONKOLK");
+        r3[3] = fld(*plan, "VISNOVORK");
+        r3[4] = fld(*plan, "VISONKOLK");
+        r3[6] = fld(*plan, "BED_CARE");
+        r3[7] = fld(*plan, "BED_REAN");
+        r3[8] = fld(*plan, "BED_DNSTAC");
+      }
+    }
+  }
+}
+
+// 2. Totals of the deductions; the executors' sub-rows.
+void deductionTotals(HospitalPart& f) {
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  for (size_t i = 3; i < rows.size(); ++i) {
+    for (int k = 24; k <= 28; ++k) total[k] += rows[i][k];
+    for (int k = 30; k <= 32; ++k) total[k] += rows[i][k];
+    if (f.partNo == 2) {
+      for (StatementRow& s : rows[i].subRows) {
+        s[5] = s[2] + s[3] + s[4];
+        if (f.y < 2018) {
+          s[14] = s[10] + s[11] + s[12] + s[13];
+          s[21] = s[14] + s[16] + s[17] + s[18] + s[19] + s[20];
+        } else {
+          s[17] = s[10] + s[11] + s[12] + s[13] + s[14] + s[15];
+          s[21] = s[17];
+        }
+        s[29] = s[21] - s[26];
+      }
+    }
+  }
+}
+
+// 3. Totals of the money columns.
+void moneyTotals(HospitalPart& f) {
+  StatementPart& rows = f.rows;
+  const int y = f.y, unident = f.unident, largest = f.largest;
+  PROUNDCOL(rows, 4, f.ref, unident, largest, f.e.decimals);
+  if (y < 2016)
+    for (int k = 16; k <= 20; ++k) PROUNDCOL(rows, 4, k, unident, largest, f.e.decimals);
+  if (y >= 2015)
+    for (int k : {46, 47, 48}) PROUNDCOL(rows, 4, k, unident, largest, 2);
+}
+
+// 4. Before 2010 the total's [15] is the ordinary-care sum in roubles; the rows' [15] follow.
+void ordinaryCareRoubles(HospitalPart& f, double ordinary) {
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  total[15] = FROUND_(ordinary, 0);
+  double sum = 0;
+  for (size_t i = 3; i < rows.size(); ++i) sum += rows[i][15] = FROUND_(rows[i][15], 0);
+  if (const int to = f.unident ? f.unident : f.largest; to && total[15] != sum) rows[size_t(to - 1)][15] += total[15] - sum;
+}
+
+// 5. Volumes of the total from row 2, its ordinary care; before 2012 its money in roubles
+// adding up to [14].
+void totalVolumes(HospitalPart& f, double ordinary) {
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  for (int k : {2, 3, 4, 8, 9, 6, 7}) total[k] = rows[1][k];
+  total[10] += ordinary;
+  for (size_t i = 0; i < 3; ++i) rows[i][5] = rows[i][2] + rows[i][3] + rows[i][4];
+  if (f.y < 2012) {
+    for (int k = 10; k <= 13; ++k) total[k] = FROUND_(total[k], 0);
+    const double diff = total[14] - (total[10] + total[11] + total[12] + total[13]);
+    if (diff != 0) total[total[13] >= diff ? 13 : total[11] >= diff ? 11 : 10] += diff;
+  }
+}
+
+// 7. Formulas.
+void hospitalFormulas(HospitalPart& f) {
+  StatementPart& rows = f.rows;
+  const int y = f.y;
+  auto formulas = [&](StatementRow& r) {
+    r[21] = y < 2018 ? r[14] + r[16] + r[17] + r[18] + r[19] + r[20] : r[17];
+    r[29] = r[21] - (r[23] + r[24] + r[25] + r[26] + r[27]) + r[28];
+    r[40] = r[29] - r[30] - r[31];
+  };
+  formulas(f.total);
+  for (size_t i = 3; i < rows.size(); ++i) formulas(rows[i]);
+}
+
+// 8. Before 2010 the final amount and the debt carried.
+void hospitalFinalAmounts(HospitalPart& f) {
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  for (size_t i = 3; i < rows.size(); ++i) {
+    StatementRow& r = rows[i];
+    if (r[40] > 0 && r[40] >= r[32]) r[33] = r[40] - r[32];
+    else if (r[40] > 0) r[34] += r[32] - r[40];
+    else r[34] += -r[40] + r[32];
+    total[33] += r[33];
+    total[34] += r[34];
+  }
+}
+
+// 9. The total's money columns from the rows; the rows' case counts.
+void totalMoney(HospitalPart& f) {
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  const int y = f.y;
+  for (int k = 2; k <= 9; ++k) total[k] = rows[1][k];
+  const int last = y < 2018 ? 13 : 16;
+  for (int k = 10; k <= last; ++k) total[k] = 0;
+  for (size_t i = 3; i < rows.size(); ++i) {
+    StatementRow& r = rows[i];
+    r[5] += r[2] + r[3] + r[4];
+    if (y < 2012) {
+      for (int k = 10; k <= 13; ++k) r[k] = FROUND_(r[k], 0);
+      const double diff = r[14] - (r[10] + r[11] + r[12] + r[13]);
+      if (diff != 0) r[r[10] != 0 ? 10 : 13] += diff;
+    }
+    for (int k = 10; k <= last; ++k) total[k] += r[k];
+  }
+  total[5] = total[2] + total[3] + total[4];
+}
+
+// The general subsets: planned volumes, deductions, money, the years' roundings and formulas.
+void generalFinish(HospitalPart& f) {
+  EngineRun& e = f.e;
+  const StatementArgs& A = f.A;
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  const int partNo = f.partNo, y = f.y;
+  f.ref = y < 2018 ? 14 : 17;
+  f.largest = largestRow(rows, 4, f.ref);
+  plannedVolumes(f);
+  deductionTotals(f);
+  moneyTotals(f);
+  const double ordinary = e.ordinaryCare[partNo - 1];
+  if (y < 2010) ordinaryCareRoubles(f, ordinary);
+  totalVolumes(f, ordinary);
+  // 6. Before 2009 the lowering coefficient of a month whose cases exceed the plan.
+  if (y < 2009 && A.pass == 1) lowering(e, rows, f.unident, f.largest);
+  hospitalFormulas(f);
+  if (y < 2010) hospitalFinalAmounts(f);
+  totalMoney(f);
+  // 10. Subset 0 before 2020.
+  if (A.subset == 0 && y < 2020) {
+    for (size_t i = 3; i < rows.size(); ++i) total[44] += rows[i][44];
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (i != 1 && i != 2) rows[i][45] = rows[i][43] - rows[i][44];
+  }
+  // 11. Identified earlier care of the part.
+  const StatementHooks& hooks = statementHooks();
+  if (hooks.PFILLIDENT && e.ident && e.ident->size() >= size_t(partNo) && !(*e.ident)[size_t(partNo - 1)].empty())
+    hooks.PFILLIDENT(e, partNo);
+}
+
 void hospitalFinish(EngineRun& e, int partNo) {
   const StatementArgs& A = e.a;
   if (A.channel != kMainChannel) return;
   StatementPart& rows = e.parts[size_t(partNo - 1)];
   if (rows.size() < 3) return;
-  StatementRow& total = rows[0];
-  const int y = e.year;
-  const int unident = unidentifiedRow(rows, 4);
+  HospitalPart f(e, rows, partNo);
+  StatementRow& total = f.total;
+  f.unident = unidentifiedRow(rows, 4);
   if (generalSubset(A.subset)) {
-    const int ref = y < 2018 ? 14 : 17;
-    const int largest = largestRow(rows, 4, ref);
-    // 1. Planned volumes of the MO's role part.
-    if (A.volumeMode != 1 && A.volumeMode != 3 && A.pass == 1 && ((partNo == 1 && e.F) || (partNo == 2 && !e.F))) {
-      if (db::WorkArea* plan = su::workspace().find("PLANM"); plan && plan->orderCount() >= 1) {
-        db::PositionGuard keep(*plan);
-        plan->setOrder(1);
-        if (plan->seekKey(plat::formatNumber(y, 4, 0) + plat::formatNumber(e.code, 4, 0) + plat::formatNumber(A.month, 2, 0))) {
-          StatementRow& r3 = rows[2];
-          r3[2] = fld(*plan, "VISSTACK") - fld(*plan, "VISNOVORK") - fld(*plan, "VISONKOLK");
-          r3[3] = fld(*plan, "VISNOVORK");
-          r3[4] = fld(*plan, "VISONKOLK");
-          r3[6] = fld(*plan, "BED_CARE");
-          r3[7] = fld(*plan, "BED_REAN");
-          r3[8] = fld(*plan, "BED_DNSTAC");
-        }
-      }
-    }
-    // 2. Totals of the deductions; the executors' sub-rows.
-    for (size_t i = 3; i < rows.size(); ++i) {
-      for (int k = 24; k <= 28; ++k) total[k] += rows[i][k];
-      for (int k = 30; k <= 32; ++k) total[k] += rows[i][k];
-      if (partNo == 2) {
-        for (StatementRow& s : rows[i].subRows) {
-          s[5] = s[2] + s[3] + s[4];
-          if (y < 2018) {
-            s[14] = s[10] + s[11] + s[12] + s[13];
-            s[21] = s[14] + s[16] + s[17] + s[18] + s[19] + s[20];
-          } else {
-            s[17] = s[10] + s[11] + s[12] + s[13] + s[14] + s[15];
-            s[21] = s[17];
-          }
-          s[29] = s[21] - s[26];
-        }
-      }
-    }
-    // 3. Totals of the money columns.
-    PROUNDCOL(rows, 4, ref, unident, largest, e.decimals);
-    if (y < 2016)
-      for (int k = 16; k <= 20; ++k) PROUNDCOL(rows, 4, k, unident, largest, e.decimals);
-    if (y >= 2015)
-      for (int k : {46, 47, 48}) PROUNDCOL(rows, 4, k, unident, largest, 2);
-    // 4. Before 2010 the total's [15] is the ordinary-care sum in roubles; the rows' [15] follow.
-    const double ordinary = e.ordinaryCare[partNo - 1];
-    if (y < 2010) {
-      total[15] = FROUND_(ordinary, 0);
-      double sum = 0;
-      for (size_t i = 3; i < rows.size(); ++i) sum += rows[i][15] = FROUND_(rows[i][15], 0);
-      if (const int to = unident ? unident : largest; to && total[15] != sum) rows[size_t(to - 1)][15] += total[15] - sum;
-    }
-    // 5. Volumes of the total from row 2, its ordinary care; before 2012 its money in roubles
-    // adding up to [14].
-    for (int k : {2, 3, 4, 8, 9, 6, 7}) total[k] = rows[1][k];
-    total[10] += ordinary;
-    for (size_t i = 0; i < 3; ++i) rows[i][5] = rows[i][2] + rows[i][3] + rows[i][4];
-    if (y < 2012) {
-      for (int k = 10; k <= 13; ++k) total[k] = FROUND_(total[k], 0);
-      const double diff = total[14] - (total[10] + total[11] + total[12] + total[13]);
-      if (diff != 0) total[total[13] >= diff ? 13 : total[11] >= diff ? 11 : 10] += diff;
-    }
-    // 6. Before 2009 the lowering coefficient of a month whose cases exceed the plan.
-    if (y < 2009 && A.pass == 1) lowering(e, rows, unident, largest);
-    // 7. Formulas.
-    auto formulas = [&](StatementRow& r) {
-      r[21] = y < 2018 ? r[14] + r[16] + r[17] + r[18] + r[19] + r[20] : r[17];
-      r[29] = r[21] - (r[23] + r[24] + r[25] + r[26] + r[27]) + r[28];
-      r[40] = r[29] - r[30] - r[31];
-    };
-    formulas(total);
-    for (size_t i = 3; i < rows.size(); ++i) formulas(rows[i]);
-    // 8. Before 2010 the final amount and the debt carried.
-    if (y < 2010) {
-      for (size_t i = 3; i < rows.size(); ++i) {
-        StatementRow& r = rows[i];
-        if (r[40] > 0 && r[40] >= r[32]) r[33] = r[40] - r[32];
-        else if (r[40] > 0) r[34] += r[32] - r[40];
-        else r[34] += -r[40] + r[32];
-        total[33] += r[33];
-        total[34] += r[34];
-      }
-    }
-    // 9. The total's money columns from the rows; the rows' case counts.
-    for (int k = 2; k <= 9; ++k) total[k] = rows[1][k];
-    const int last = y < 2018 ? 13 : 16;
-    for (int k = 10; k <= last; ++k) total[k] = 0;
-    for (size_t i = 3; i < rows.size(); ++i) {
-      StatementRow& r = rows[i];
-      r[5] += r[2] + r[3] + r[4];
-      if (y < 2012) {
-        for (int k = 10; k <= 13; ++k) r[k] = FROUND_(r[k], 0);
-        const double diff = r[14] - (r[10] + r[11] + r[12] + r[13]);
-        if (diff != 0) r[r[10] != 0 ? 10 : 13] += diff;
-      }
-      for (int k = 10; k <= last; ++k) total[k] += r[k];
-    }
-    total[5] = total[2] + total[3] + total[4];
-    // 10. Subset 0 before 2020.
-    if (A.subset == 0 && y < 2020) {
-      for (size_t i = 3; i < rows.size(); ++i) total[44] += rows[i][44];
-      for (size_t i = 0; i < rows.size(); ++i)
-        if (i != 1 && i != 2) rows[i][45] = rows[i][43] - rows[i][44];
-    }
-    // 11. Identified earlier care of the part.
-    const StatementHooks& hooks = statementHooks();
-    if (hooks.PFILLIDENT && e.ident && e.ident->size() >= size_t(partNo) && !(*e.ident)[size_t(partNo - 1)].empty())
-      hooks.PFILLIDENT(e, partNo);
+    generalFinish(f);
   } else if (highTech(A.subset)) {
     for (size_t i = 3; i < rows.size(); ++i) total[7] += rows[i][7];
     for (size_t i = 0; i < rows.size(); ++i)

@@ -435,83 +435,103 @@ void surcharge(EngineRun& e, StatementPart& rows, int part, int unident, int lar
   }
 }
 
-void polyclinicFinish(EngineRun& e, int part) {
-  if (e.a.channel != kMainChannel) return;
-  StatementPart& rows = e.parts[size_t(part - 1)];
-  if (rows.empty()) return;
-  const int y = e.year, s = e.shift;
-  const std::string& p = e.p;
-  StatementRow& total = rows[0];
-  // 1. Reference rows.
-  const int unident = unidentifiedRow(rows, 2);
-  int ins3 = 0, ins53 = 0;
+// The shared locals of the finishing of a polyclinic part: its rows and total, the year and
+// month, the reference rows (unidentified, insurers " 3" and "53", the largest), the exception
+// lists' day and the MO's methodology list.
+struct PolyclinicPart {
+  PolyclinicPart(EngineRun& run, StatementPart& r, int partNo)
+      : e(run), A(run.a), rows(r), total(r[0]), part(partNo), y(run.year), s(run.shift), p(run.p) {}
+  EngineRun& e;
+  const StatementArgs& A;
+  StatementPart& rows;
+  StatementRow& total;
+  const int part, y, s;
+  const std::string& p;
+  int unident = 0, ins3 = 0, ins53 = 0, largest = 0;
+  plat::Date monthDay;
+  bool parFromRegister = false;
+  MethodList methods;
+};
+
+// The sum of cells from..to of a row.
+double cellSum(const StatementRow& r, int from, int to) {
+  double t = 0;
+  for (int k = from; k <= to; ++k) t += r[k];
+  return t;
+}
+
+// 1. Reference rows.
+void referenceRows(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
+  const int y = f.y;
+  const std::string& p = f.p;
+  f.unident = unidentifiedRow(rows, 2);
+  int &ins3 = f.ins3, &ins53 = f.ins53;
   for (size_t i = 1; i < rows.size(); ++i) {
     const std::string& c = rows[i].code;
     if (ins3 == 0 && c.compare(0, 2, " 3") == 0 && (y >= 2010 || (c.size() > 3 && c[3] == '1'))) ins3 = int(i) + 1;
     if (ins53 == 0 && p >= "201012" && c.compare(0, 2, "53") == 0) ins53 = int(i) + 1;
   }
-  const int largest = largestRow(rows, 2, 2);
-  const StatementArgs& A = e.a;
-  const StatementHooks& hooks = statementHooks();
-  const plat::Date monthDay = plat::Date::fromYmd(y, A.month, 1);
-  // The MOs whose other financing and dental deduction are shared out otherwise (lists of
-  // `EXCLIST`): paraclinic money from the register rows, paraclinic money on the largest row, the
-  // dental deduction on the largest row.
-  const bool parFromRegister = su::exceptionValue(kListParFromRegister, A.mo, monthDay).has_value();
-  // 2. Before 2013 the MO's methodology list.
-  MethodList methods;
-  if (y < 2013 && hooks.FMETODIKA && ((!e.F && p < "200702") || (A.pass == 1 && p > "200704")))
-    methods = hooks.FMETODIKA(e);
-  // 3. Totals of the sums to withhold and debts.
-  std::vector<int> sums{16 - s, 18, 20, 22, 59};
+  f.largest = largestRow(rows, 2, 2);
+}
+
+// 3. Totals of the sums to withhold and debts.
+void withheldTotals(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
+  const std::string& p = f.p;
+  std::vector<int> sums{16 - f.s, 18, 20, 22, 59};
   if (p >= "200706") sums.insert(sums.end(), {13, 16, 17});
-  if (y < 2012) sums.push_back(21);
+  if (f.y < 2012) sums.push_back(21);
   std::sort(sums.begin(), sums.end());
   sums.erase(std::unique(sums.begin(), sums.end()), sums.end());
   for (size_t i = 1; i < rows.size(); ++i)
-    for (int k : sums) total[k] += rows[i][k];
-  // 4. Rounding (from 2012 only the totals).
+    for (int k : sums) f.total[k] += rows[i][k];
+}
+
+// 4. Rounding (from 2012 only the totals).
+void roundColumns(PolyclinicPart& f) {
+  const int y = f.y;
   std::vector<int> cols{2};
   if (y >= 2020) cols.push_back(3);
   if (y >= 2013) cols.push_back(5);
   for (int k : {6, 7, 8, 9, 10, 41, 42, 43}) cols.push_back(k);
-  for (int k : cols) PROUNDCOL(rows, 2, k, unident, largest, e.decimals);
-  // 5. Before 2013 the other financing of the MO and month.
-  if (y < 2013 && A.pass == 1 && A.volumeMode != 1 && A.attachMode != 4 && ((part == 1 && e.F) || (part == 2 && !e.F)))
-    otherFinancing(e, rows, parFromRegister, unident, largest);
-  // 6. Before 2013 the 5 % surcharge.
-  if (y < 2013 && hooks.PMETOD2013) hooks.PMETOD2013(e, part, methods);
-  // 7. The total's formulas.
-  auto sum = [](const StatementRow& r, int from, int to) {
-    double t = 0;
-    for (int k = from; k <= to; ++k) t += r[k];
-    return t;
-  };
-  total[11] = sum(total, 2, 10) + total[43];
-  total[19] = total[11] + total[12] + total[13] - sum(total, 14, 18);
-  if (p >= "201201") total[21] = total[19] - total[20];
-  // 8. Before 2013 the other financing goes to its row.
-  if (y < 2013) {
-    const int r = ins53 ? ins53 : ins3;
-    if (r) {
-      rows[size_t(r - 1)][3] = total[3];
-      rows[size_t(r - 1)][4] = total[4];
-    }
-    if (su::exceptionValue(kListParOnLargest, A.mo, monthDay)) {
-      if (largest) rows[size_t(largest - 1)][5] = total[5];
-    } else if (r && !parFromRegister) {
-      rows[size_t(r - 1)][5] = total[5];
-    }
+  for (int k : cols) PROUNDCOL(f.rows, 2, k, f.unident, f.largest, f.e.decimals);
+}
+
+// 7. The total's formulas.
+void totalFormulas(PolyclinicPart& f) {
+  StatementRow& total = f.total;
+  total[11] = cellSum(total, 2, 10) + total[43];
+  total[19] = total[11] + total[12] + total[13] - cellSum(total, 14, 18);
+  if (f.p >= "201201") total[21] = total[19] - total[20];
+}
+
+// 8. Before 2013 the other financing goes to its row.
+void otherFinancingRow(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  const int largest = f.largest;
+  const int r = f.ins53 ? f.ins53 : f.ins3;
+  if (r) {
+    rows[size_t(r - 1)][3] = total[3];
+    rows[size_t(r - 1)][4] = total[4];
   }
-  // 9. Before 2013 the 5 % surcharge of the insurer rows.
-  if (y < 2013 && A.pass == 1 && total[13 - s] > 0) surcharge(e, rows, part, unident, largest);
-  // 10. The insurer rows' formulas and the executors' sub-rows.
+  if (su::exceptionValue(kListParOnLargest, f.A.mo, f.monthDay)) {
+    if (largest) rows[size_t(largest - 1)][5] = total[5];
+  } else if (r && !f.parFromRegister) {
+    rows[size_t(r - 1)][5] = total[5];
+  }
+}
+
+// 10. The insurer rows' formulas and the executors' sub-rows.
+void insurerFormulas(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
   for (size_t i = 1; i < rows.size(); ++i) {
     StatementRow& r = rows[i];
-    r[11] = sum(r, 2, 10) + r[43];
-    r[19] = r[11] + r[12] + r[13] - sum(r, 15, 18);
-    if (p >= "201201") r[21] = r[19] - r[20];
-    if (part == 2) {
+    r[11] = cellSum(r, 2, 10) + r[43];
+    r[19] = r[11] + r[12] + r[13] - cellSum(r, 15, 18);
+    if (f.p >= "201201") r[21] = r[19] - r[20];
+    if (f.part == 2) {
       for (StatementRow& x : r.subRows) {
         x[11] = x[2] + x[6] + x[7] + x[8] + x[9] + x[10];
         x[19] = x[11] + x[12] - x[18];
@@ -519,31 +539,45 @@ void polyclinicFinish(EngineRun& e, int part) {
       }
     }
   }
-  // 11. The dental deduction over the plan goes to one insurer row.
+}
+
+// 11. The dental deduction over the plan goes to one insurer row.
+void dentalDeduction(PolyclinicPart& f) {
+  StatementRow& total = f.total;
+  const std::string& p = f.p;
   if (total[14] > 0) {
-    int r = largest;
-    if (p >= "201101" && ins53) r = ins53;
-    else if (p >= "200712" && ins3 && !su::exceptionValue(kListDentalOnLargest, A.mo, monthDay)) r = ins3;
+    int r = f.largest;
+    if (p >= "201101" && f.ins53) r = f.ins53;
+    else if (p >= "200712" && f.ins3 && !su::exceptionValue(kListDentalOnLargest, f.A.mo, f.monthDay)) r = f.ins3;
     if (r) {
-      StatementRow& x = rows[size_t(r - 1)];
+      StatementRow& x = f.rows[size_t(r - 1)];
       x[14] = total[14];
       x[19] -= total[14];
       if (p >= "201201") x[21] = x[19] - x[20];
     }
   }
-  // 12. Before 2010 the final amount and the debt carried.
-  if (y < 2010) {
-    total[23] = total[24] = 0;
-    for (size_t i = 1; i < rows.size(); ++i) {
-      StatementRow& r = rows[i];
-      const double x = r[19] - r[20] - r[21];
-      if (x >= r[22]) r[23] = x - r[22];
-      else r[24] = r[22] >= 0 ? r[22] - x : x - r[22];
-      total[23] += r[23];
-      total[24] += r[24];
-    }
+}
+
+// 12. Before 2010 the final amount and the debt carried.
+void finalAmounts(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  total[23] = total[24] = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    StatementRow& r = rows[i];
+    const double x = r[19] - r[20] - r[21];
+    if (x >= r[22]) r[23] = x - r[22];
+    else r[24] = r[22] >= 0 ? r[22] - x : x - r[22];
+    total[23] += r[23];
+    total[24] += r[24];
   }
-  // 13. Totals of the visit and reference cells.
+}
+
+// 13. Totals of the visit and reference cells.
+void visitTotals(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  const int y = f.y;
   for (size_t i = 1; i < rows.size(); ++i) {
     StatementRow& r = rows[i];
     for (int k = 33; k <= 38; ++k) total[k] += r[k];
@@ -564,9 +598,44 @@ void polyclinicFinish(EngineRun& e, int part) {
       total[58] += r[58];
       for (int k = 62; k <= 77; ++k) total[k] += r[k];
     }
-    if (y >= 2025 && e.a.userSubset == 3)
+    if (y >= 2025 && f.e.a.userSubset == 3)
       for (int k = 78; k <= 81; ++k) total[k] += r[k];
   }
+}
+
+void polyclinicFinish(EngineRun& e, int part) {
+  if (e.a.channel != kMainChannel) return;
+  StatementPart& rows = e.parts[size_t(part - 1)];
+  if (rows.empty()) return;
+  PolyclinicPart f(e, rows, part);
+  const int y = f.y;
+  const std::string& p = f.p;
+  referenceRows(f);
+  const StatementArgs& A = e.a;
+  const StatementHooks& hooks = statementHooks();
+  f.monthDay = plat::Date::fromYmd(y, A.month, 1);
+  // The MOs whose other financing and dental deduction are shared out otherwise (lists of
+  // `EXCLIST`): paraclinic money from the register rows, paraclinic money on the largest row, the
+  // dental deduction on the largest row.
+  f.parFromRegister = su::exceptionValue(kListParFromRegister, A.mo, f.monthDay).has_value();
+  // 2. Before 2013 the MO's methodology list.
+  if (y < 2013 && hooks.FMETODIKA && ((!e.F && p < "200702") || (A.pass == 1 && p > "200704")))
+    f.methods = hooks.FMETODIKA(e);
+  withheldTotals(f);
+  roundColumns(f);
+  // 5. Before 2013 the other financing of the MO and month.
+  if (y < 2013 && A.pass == 1 && A.volumeMode != 1 && A.attachMode != 4 && ((part == 1 && e.F) || (part == 2 && !e.F)))
+    otherFinancing(e, rows, f.parFromRegister, f.unident, f.largest);
+  // 6. Before 2013 the 5 % surcharge.
+  if (y < 2013 && hooks.PMETOD2013) hooks.PMETOD2013(e, part, f.methods);
+  totalFormulas(f);
+  if (y < 2013) otherFinancingRow(f);
+  // 9. Before 2013 the 5 % surcharge of the insurer rows.
+  if (y < 2013 && A.pass == 1 && f.total[13 - f.s] > 0) surcharge(e, rows, part, f.unident, f.largest);
+  insurerFormulas(f);
+  dentalDeduction(f);
+  if (y < 2010) finalAmounts(f);
+  visitTotals(f);
   // 14. Identified earlier care of the part.
   if (hooks.PFILLIDENT && e.ident && e.ident->size() >= size_t(part) && !(*e.ident)[size_t(part - 1)].empty())
     hooks.PFILLIDENT(e, part);
