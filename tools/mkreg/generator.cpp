@@ -1459,6 +1459,17 @@ long checkupCase(GenerateRun& run, const Person& x, bool withTest) {
   return finalNo;
 }
 
+// The group a bed or a day stay states: its profile group and group, the model of the stay's
+// end date, the group's weight and coefficient, and the wage-share flag from model 12.
+void putGroup(Rec& r, const Group& gr, Date end) {
+  r.number("KPG", gr.kpg);
+  r.number("KSG", gr.ksg);
+  r.number("MODEL_ID", ksgModelOf(end));
+  r.number("KZ", gr.kz);
+  r.number("KOEF_UP", gr.koefUp);
+  if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);
+}
+
 // The family staydup: a one-bed stay written twice under two case histories.
 void stayDupCase(GenerateRun& run, const std::string& fname) {
   const Plan& plan = run.plan;
@@ -1480,12 +1491,7 @@ void stayDupCase(GenerateRun& run, const std::string& fname) {
     if (s.group) {
       // stated as the stays of the main loop state their beds
       const Group gr = groupForDiagnosis(run.t, mkb, m, *s.group);
-      r.number("KPG", gr.kpg);
-      r.number("KSG", gr.ksg);
-      r.number("MODEL_ID", ksgModelOf(end));
-      r.number("KZ", gr.kz);
-      r.number("KOEF_UP", gr.koefUp);
-      if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);
+      putGroup(r, gr, end);
       r.number("KOEF_U", run.coefficients.level);
       r.number("KOEFD", run.coefficients.diff);
       w.tariff(r, gr.baseRate);
@@ -1627,12 +1633,7 @@ void drawStay(GenerateRun& run, long left) {
       // date, the group's weight and coefficients (the wage-share flag from model 12) and
       // the MO's level and differentiation coefficients.
       const Group& gr = groups[size_t(i)];
-      r.number("KPG", gr.kpg);
-      r.number("KSG", gr.ksg);
-      r.number("MODEL_ID", ksgModelOf(end));
-      r.number("KZ", gr.kz);
-      r.number("KOEF_UP", gr.koefUp);
-      if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);
+      putGroup(r, gr, end);
       // The beds of a stay of one speciality make one case: the bed it pays carries the
       // base rate, the others no tariff. Before April 2024 a bed without a tariff states
       // the coefficients 1; the level and differentiation coefficients are the paid bed's.
@@ -1668,12 +1669,7 @@ void drawDayStay(GenerateRun& run) {
   r.number("ISHOD", 1);
   r.text("COD_MKB", rng.pick(plan.dayDiagnoses));
   r.number("P_PER", 1);
-  r.number("KPG", s.group->kpg);
-  r.number("KSG", s.group->ksg);
-  r.number("MODEL_ID", ksgModelOf(end));
-  r.number("KZ", s.group->kz);
-  r.number("KOEF_UP", s.group->koefUp);
-  if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);  // the wage-share flag from model 12
+  putGroup(r, *s.group, end);
   // no level or differentiation coefficient applies to the generated stays: both are 1
   r.number("KOEFD", 1);
   r.number("KOEF_U", 1);
