@@ -167,6 +167,7 @@ std::string join(const std::vector<std::string>& v, const char* sep) {
   return s;
 }
 
+// The shared locals of one run of PCHVID_VME over a record's field.
 struct Run {
   CheckEnv& e;
   int kind;
@@ -174,6 +175,17 @@ struct Run {
   std::string V;
   SpecialityList sl;
   bool psychOld = false;
+  std::vector<Item> items{};
+  Date at{}, beg{}, end{};
+  std::string services{};
+  int spec = 0;
+  bool listFailed = false;
+  std::vector<bool> present{};
+  std::map<int, Days> reab{};         // kind 6: group → days
+  Days school{};                      // kind 8
+  std::map<std::string, Days> other{};  // kind 10: code → days
+  DnGroups dn{};
+  long b04 = 0, otherCodes = 0;
 
   void emptyField() {
     auto& x = e.rx;
@@ -198,60 +210,41 @@ struct Run {
       return;
     }
   }
-};
 
-}  // namespace
-
-void PCHVID_VME(CheckEnv& e, int kind, const std::string& month) {
-  (void)month;  // the federal codes carry no validity dates
-  auto& r = e.rec;
-  auto& x = e.rx;
-  Run run{e, kind, r.trim("VID_VME"), {}, specialityList(x.CPARAM_EX, {1, 2, 3}), false};
-  run.psychOld = has(x.CPARAM_EX, "{PSYCHOLOG=1}") && x.CYM2 < "202405";
-  SpecialityList& sl = run.sl;
-  if (run.value.empty()) return run.emptyField();
-  // 1
-  if (kind == 5) {
+  // 1: the field is filled where it must stay empty.
+  void filledWhereEmpty() {
     std::string t;
-    if (r.inum("DISP_TYP") > 0) t = S("в случаях диспансеризации/ мед.осмотров поле не заполняется"_cp);
-    else if (x.LHMP) t = S("при оказании ВМП поле не заполняется"_cp);
+    if (e.rec.inum("DISP_TYP") > 0) t = S("в случаях диспансеризации/ мед.осмотров поле не заполняется"_cp);
+    else if (e.rx.LHMP) t = S("при оказании ВМП поле не заполняется"_cp);
     else t = S("на итоговых записях по случаю проведения диализа поле не заполняется"_cp);
-    e.add(1398, t + " (Vid_Vme=" + run.value + ")");
-    return;
+    e.add(1398, t + " (Vid_Vme=" + value + ")");
   }
-  // 2: normalised items
-  std::vector<Item> items;
-  if (kind <= 5) {
-    for (const auto& c : rc::FSTR2MAS3(run.value, -1, 2)) {
-      Item it;
-      it.code = c.code;
-      it.count = c.count;
-      it.text = c.code + (c.count != "1" ? "~" + c.count : "");
-      items.push_back(it);
+
+  // 2: normalised items; false (with the row) when the field holds none.
+  bool normalisedItems() {
+    auto& r = e.rec;
+    if (kind <= 5) {
+      for (const auto& c : rc::FSTR2MAS3(value, -1, 2)) {
+        Item it;
+        it.code = c.code;
+        it.count = c.count;
+        it.text = c.code + (c.count != "1" ? "~" + c.count : "");
+        items.push_back(it);
+      }
+    } else {
+      for (const auto& t : rc::FSTR2MAS("VID_VME")) items.push_back(parse(t));
     }
-  } else {
-    for (const auto& t : rc::FSTR2MAS("VID_VME")) items.push_back(parse(t));
+    value = r.trim("VID_VME");
+    V = "(Vid_Vme='" + value + "')";
+    if (items.empty()) {
+      e.add(1398, V);
+      return false;
+    }
+    return true;
   }
-  run.value = r.trim("VID_VME");
-  run.V = "(Vid_Vme='" + run.value + "')";
-  const std::string& V = run.V;
-  if (items.empty()) {
-    e.add(1398, V);
-    return;
-  }
-  const Date& at = x.DDATE_END;
-  const std::string services = UNMEDUS_ID(e);
-  const Date beg = r.date("DATE_BEG"), end = r.date("DATE_END");
-  const int spec = r.inum("COD_SPEC");
-  bool listFailed = false;
-  std::vector<bool> present(sl.codes.size(), false);
-  std::map<int, Days> reab;           // kind 6: group → days
-  Days school;                        // kind 8
-  std::map<std::string, Days> other;  // kind 10: code → days
-  DnGroups dn;
-  if (kind == 9) dn = dnGroups(spec, r.trim("COD_MKB"), r.inum("SEX"), at);
-  long b04 = 0, otherCodes = 0;
-  for (const Item& it : items) {
+
+  // 3 to 5: one item: its code, count, place in the speciality's list, date and programme days.
+  void item(const Item& it) {
     const std::string I = items.size() == 1 ? " " + V : " '" + it.text + "', " + V;
     // 3
     std::string fault;
@@ -273,7 +266,7 @@ void PCHVID_VME(CheckEnv& e, int kind, const std::string& month) {
     }
     if (!fault.empty()) {
       e.add(1398, fault + I);
-      continue;
+      return;
     }
     const bool countOk = FCHCNT_USL(e, it.count, "", I, 1398);
     // 4
@@ -286,23 +279,23 @@ void PCHVID_VME(CheckEnv& e, int kind, const std::string& month) {
         listFailed = true;
       }
     }
-    if (kind < 6) continue;
+    if (kind < 6) return;
     // 5
     if (!it.hasDate || it.date.empty()) {
       e.add(1398, S("не указана дата оказания услуги"_cp) + I);
-      continue;
+      return;
     }
     const Date d = Date::stod(it.date);
     if (it.date.size() != 8 || !rc::DIGNAME(it.date) || d.empty() || d.dtos() != it.date) {
       e.add(1398, S("некорректно указана дата оказания услуги (дата "_cp) + it.date +
                       S(", услуга"_cp) + I + ")");
-      continue;
+      return;
     }
     if ((!beg.empty() && d < beg) || (!end.empty() && d > end))
       e.add(1398, S("дата оказания услуги д.б. не больше даты окончания комплексного посещения и "
                     "не меньше даты начала комплексного посещения (дата "_cp) +
                       it.date + S(", услуга"_cp) + I + ")");
-    if (!countOk) continue;
+    if (!countOk) return;
     const long n = std::atol(it.count.c_str());
     if (kind == 6) {
       const int g = reabGroupOf(spec, it.code, at);
@@ -325,8 +318,10 @@ void PCHVID_VME(CheckEnv& e, int kind, const std::string& month) {
       other[it.code][it.date] += n;
     }
   }
-  // 6
-  if (kind == 6) {
+
+  // 6, kind 6: the rehabilitation groups' days and services, the in-person visit before the
+  // remote ones.
+  void rehabilitation() {
     const auto groups = reabGroups(spec, at);
     for (const auto& g : groups) {
       const std::string head = "(" + num(g.npp) + ". \"" + g.nameSpec + ", " + g.nameUsl + "\"";
@@ -349,7 +344,7 @@ void PCHVID_VME(CheckEnv& e, int kind, const std::string& month) {
                           S(", факт. оказано:"_cp) + join(shown, "; ") + ")" + V);
       }
     }
-    if (has(x.CPARAM_EX, "{TELE=1}") && !groups.empty()) {
+    if (has(e.rx.CPARAM_EX, "{TELE=1}") && !groups.empty()) {
       const int teleGroup = groups.back().npp;
       auto a = reab.find(1), t = reab.find(teleGroup);
       if (teleGroup != 1 && a != reab.end() && t != reab.end() && !a->second.empty() &&
@@ -358,20 +353,26 @@ void PCHVID_VME(CheckEnv& e, int kind, const std::string& month) {
                         S(", даты приема с примен.ТМТ "_cp) + ddmmyyyy(t->second.begin()->first) +
                         " )" + V);
     }
-  } else if (kind == 8) {
+  }
+
+  // 6, kind 8: the diabetes school's days of classes, one service a day.
+  void diabetesSchool() {
     int typed = 0;
     withRow(e, "DOC", str(spec, 4), [&](WorkArea& t) { typed = int(t.get("TYPED").number()); });
     const long days = long(school.size());
     if (days < (typed == 1 ? 10 : 5)) {
       e.add(1962, "({MEDUS3=" + sl.text + S("}, проведено "_cp) + str(days, 2) +
-                      S(" дней занятий, VID_VME="_cp) + run.value + ")");
+                      S(" дней занятий, VID_VME="_cp) + value + ")");
     } else {
       for (const auto& [day, n] : school)
         if (n > 1)
           e.add(1963, "(" + ddmmyyyy(day) + S(" выполнено "_cp) + str(n, 2) +
-                          S(" услуги B04.012.001, VID_VME="_cp) + run.value + ")");
+                          S(" услуги B04.012.001, VID_VME="_cp) + value + ")");
     }
-  } else if (kind == 9) {
+  }
+
+  // 6, kind 9: the dispensary-observation groups, mandatory and optional.
+  void observationGroups() {
     if (dn.any) {
       std::vector<std::string> withServices, optional;
       long used = 0;
@@ -382,7 +383,7 @@ void PCHVID_VME(CheckEnv& e, int kind, const std::string& month) {
             e.add(2276, "(NPP_LIST=" + num(g.npp) + " " + g.name + " ({" + g.codesText + "})" +
                             S(", выполнено "_cp) + num(g.given) + " ({" + join(g.givenCodes, ",") +
                             "})" + S(", предусмотрено "_cp) + num(g.must) + ", VID_VME=" +
-                            run.value + ")");
+                            value + ")");
         } else {
           optional.push_back(shown);
           if (g.given > 0) {
@@ -394,47 +395,88 @@ void PCHVID_VME(CheckEnv& e, int kind, const std::string& month) {
       if (used < dn.minKol)
         e.add(2275, S("(выполнено "_cp) + num(used) + " (" + join(withServices, ";") + ")" +
                         S(", предусмотрено "_cp) + num(dn.minKol) + S(" (из "_cp) +
-                        join(optional, ";") + ")" + ", VID_VME=" + run.value + ")");
+                        join(optional, ";") + ")" + ", VID_VME=" + value + ")");
     } else if (b04 == 0) {
-      e.add(2277, "(VID_VME=" + run.value + ")");
+      e.add(2277, "(VID_VME=" + value + ")");
     }
     (void)otherCodes;
-  } else if (kind == 10) {
+  }
+
+  // 6, kind 10: the other schools: one service, its days of classes, one service a day.
+  void otherSchool() {
     if (other.size() > 1) {
       e.add(2266, S("(в рамках случая (SL) в поле USL/VID_VME указаны разные значения"_cp) +
-                      ", VID_VME=" + run.value + ")");
+                      ", VID_VME=" + value + ")");
     } else if (!other.empty()) {
       const auto& [code, days] = *other.begin();
       if (days.size() < 2) {
         e.add(2266, S("(проведено "_cp) + str(long(days.size()), 2) +
-                        S(" дней занятий услуги "_cp) + code + ", VID_VME=" + run.value + ")");
+                        S(" дней занятий услуги "_cp) + code + ", VID_VME=" + value + ")");
       } else {
         for (const auto& [day, n] : days)
           if (n > 1)
             e.add(2267, "(" + ddmmyyyy(day) + S(" выполнено "_cp) + str(n, 2) +
-                            S(" услуги "_cp) + code + ", VID_VME=" + run.value + ")");
+                            S(" услуги "_cp) + code + ", VID_VME=" + value + ")");
       }
     }
   }
-  if ((kind <= 5 || kind == 7) && sl.mode != 0) {
-    const bool missing = std::find(present.begin(), present.end(), false) != present.end();
-    if (sl.mode == 3 && missing)
-      e.add(1944, "({MEDUS3=" + sl.text + "}, VID_VME=" + run.value + ")");
-    if (sl.mode == 2 && missing) listFailed = true;
-    if (sl.mode == 1 && items.size() > 1) listFailed = true;
+
+  // 6: the speciality's list against the items stated.
+  void specialityListComplete() {
+    if ((kind <= 5 || kind == 7) && sl.mode != 0) {
+      const bool missing = std::find(present.begin(), present.end(), false) != present.end();
+      if (sl.mode == 3 && missing)
+        e.add(1944, "({MEDUS3=" + sl.text + "}, VID_VME=" + value + ")");
+      if (sl.mode == 2 && missing) listFailed = true;
+      if (sl.mode == 1 && items.size() > 1) listFailed = true;
+    }
   }
-  // 7
-  if (listFailed && (sl.mode == 1 || sl.mode == 2) && !run.psychOld)
-    e.add(sl.mode == 1 ? 2063 : 2126, S(sl.mode == 1 ? "({, MEDUS=" : "({, MEDUS2=") + sl.text +
-                                          "}, VID_VME=" + run.value + ")");
-  // 8
-  if (spec == 3169 && from(x.CYM2, "202505")) {
-    bool any = false;
-    for (const auto& it : items)
-      any = any || it.code == "A03.26.019" || it.code == "A04.26.002" ||
-            it.code == "A05.26.001" || it.code == "A22.26.004";
-    if (!any) e.add(2273, "(VID_VME=" + run.value + ")");
+
+  // 7: the speciality's list was not kept.
+  void listFault() {
+    if (listFailed && (sl.mode == 1 || sl.mode == 2) && !psychOld)
+      e.add(sl.mode == 1 ? 2063 : 2126, S(sl.mode == 1 ? "({, MEDUS=" : "({, MEDUS2=") + sl.text +
+                                            "}, VID_VME=" + value + ")");
   }
+
+  // 8: speciality 3169 from 202505 states one of its examinations.
+  void speciality3169() {
+    if (spec == 3169 && from(e.rx.CYM2, "202505")) {
+      bool any = false;
+      for (const auto& it : items)
+        any = any || it.code == "A03.26.019" || it.code == "A04.26.002" ||
+              it.code == "A05.26.001" || it.code == "A22.26.004";
+      if (!any) e.add(2273, "(VID_VME=" + value + ")");
+    }
+  }
+};
+
+}  // namespace
+
+void PCHVID_VME(CheckEnv& e, int kind, const std::string& month) {
+  (void)month;  // the federal codes carry no validity dates
+  auto& r = e.rec;
+  auto& x = e.rx;
+  Run run{e, kind, r.trim("VID_VME"), {}, specialityList(x.CPARAM_EX, {1, 2, 3}), false};
+  run.psychOld = has(x.CPARAM_EX, "{PSYCHOLOG=1}") && x.CYM2 < "202405";
+  if (run.value.empty()) return run.emptyField();
+  if (kind == 5) return run.filledWhereEmpty();
+  if (!run.normalisedItems()) return;
+  run.at = x.DDATE_END;
+  run.services = UNMEDUS_ID(e);
+  run.beg = r.date("DATE_BEG");
+  run.end = r.date("DATE_END");
+  run.spec = r.inum("COD_SPEC");
+  run.present.assign(run.sl.codes.size(), false);
+  if (kind == 9) run.dn = dnGroups(run.spec, r.trim("COD_MKB"), r.inum("SEX"), run.at);
+  for (const Item& it : run.items) run.item(it);
+  if (kind == 6) run.rehabilitation();
+  else if (kind == 8) run.diabetesSchool();
+  else if (kind == 9) run.observationGroups();
+  else if (kind == 10) run.otherSchool();
+  run.specialityListComplete();
+  run.listFault();
+  run.speciality3169();
 }
 
 RVMO_CHECK_FAMILY(fedcodes)

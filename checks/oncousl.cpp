@@ -406,26 +406,26 @@ void PCHINJ(CheckEnv& e, std::string_view drug, std::string_view scheme) {
 
 // ---- the drugs of a services block ----------------------------------------------------------------
 
-void PCHLEK_PR(CheckEnv& e, std::string_view block, std::string_view kindView, std::string_view month) {
-  const std::string U(block), kind(kindView);
-  const std::string VU = "Onk_Usl=" + quoted(U);
-  const TagBlocks drugs = readBlocks(U, "LEK_PR");
-  if (!drugs.wellFormed()) {
-    e.add(1322, "(" + VU + ")");
-    return;
-  }
-  const std::string& cym2 = e.rx.CYM2;
-  const std::string& rm = e.rcx.CYEARMONTH;
-  const Date date = e.rx.DDATE_END;
-  const int uslOk = e.rec.inum("USL_OK");
-  const bool hmp = e.rec.num("HMP_ID") != 0;
-  const bool overBase12 = e.rcx.NVID <= 2 && e.rec.inum("OVER_BASE") == 12;
-  std::vector<std::string> valid;
-  SchemePairs pairs;
-  for (const std::string& D : drugs.values) {
+namespace {
+
+// The shared locals of the drug checks of one services block.
+struct Drugs {
+  CheckEnv& e;
+  std::string U, kind, VU;
+  std::string_view month;
+  const std::string& cym2;
+  const std::string& rm;
+  Date date;
+  int uslOk = 0;
+  bool hmp = false, overBase12 = false;
+  std::vector<std::string> valid{};
+  SchemePairs pairs{};
+
+  // One drug block: its registration number, its scheme, its injections.
+  void drug(const std::string& D) {
     if (D.empty()) {
       e.add(1322, "(" + VU + ")");
-      continue;
+      return;
     }
     const std::string L = "(Lek_Pr=" + quoted(D) + ")";
     std::string r = tagValue(D, "REGNUM");
@@ -449,18 +449,7 @@ void PCHLEK_PR(CheckEnv& e, std::string_view block, std::string_view kindView, s
           e.add(1391, message + "(CODE_SH=" + c + ") " + L);
         } else {
           if (isNo(c) && !x.empty()) e.add(2205, L);
-          if (!r.empty() && schemeDrugTable(e, c, r, x, L)) {
-            if (cym2 >= "202503") {
-              if (!pairs.holds(c, r)) pairs.pairs.emplace_back(c, r);
-            } else if (cym2 < "202502") {
-              auto it = std::find_if(pairs.schemes.begin(), pairs.schemes.end(),
-                                     [&](const auto& s) { return s.first == c; });
-              if (it == pairs.schemes.end())
-                pairs.schemes.emplace_back(c, std::vector<std::string>{r});
-              else
-                it->second.push_back(r);
-            }
-          }
+          if (!r.empty() && schemeDrugTable(e, c, r, x, L)) schemeDrug(c, r);
         }
       }
     }
@@ -477,65 +466,117 @@ void PCHLEK_PR(CheckEnv& e, std::string_view block, std::string_view kindView, s
       e.add(2189, L);
     }
   }
-  // After the drug blocks.
-  if (cym2 < "202502") {
-    for (const auto& [c, list] : pairs.schemes) {
-      if (c.size() > 10 || !n021Valid(e, 1, sch(c), date)) continue;
-      bool any = false;
-      for (const std::string& r : list)
-        if (n021Valid(e, 4, sch(c) + drg(r), date)) any = true;
-      if (!any) {
-        std::string joined;
-        for (const std::string& r : list) joined += (joined.empty() ? "" : ", ") + r;
-        e.add(1704, "(Code_Sh=" + c + ", RegNum={" + joined + "}, " + VU + ")");
+
+  // A drug of its scheme kept: as a pair from 202503, in its scheme's list before 202502.
+  void schemeDrug(const std::string& c, const std::string& r) {
+    if (cym2 >= "202503") {
+      if (!pairs.holds(c, r)) pairs.pairs.emplace_back(c, r);
+    } else if (cym2 < "202502") {
+      auto it = std::find_if(pairs.schemes.begin(), pairs.schemes.end(),
+                             [&](const auto& s) { return s.first == c; });
+      if (it == pairs.schemes.end())
+        pairs.schemes.emplace_back(c, std::vector<std::string>{r});
+      else
+        it->second.push_back(r);
+    }
+  }
+
+  // Before 202502: a valid scheme with none of its drugs given.
+  void schemesWithoutDrugs() {
+    if (cym2 < "202502") {
+      for (const auto& [c, list] : pairs.schemes) {
+        if (c.size() > 10 || !n021Valid(e, 1, sch(c), date)) continue;
+        bool any = false;
+        for (const std::string& r : list)
+          if (n021Valid(e, 4, sch(c) + drg(r), date)) any = true;
+        if (!any) {
+          std::string joined;
+          for (const std::string& r : list) joined += (joined.empty() ? "" : ", ") + r;
+          e.add(1704, "(Code_Sh=" + c + ", RegNum={" + joined + "}, " + VU + ")");
+        }
       }
     }
   }
-  for (size_t i = 0; i < valid.size(); ++i)
-    if (std::find(valid.begin() + long(i) + 1, valid.end(), valid[i]) != valid.end()) {
-      e.add(1322, S("- дубль рег.номеров лекарственных препаратов ("_cp) + VU + ")");
-      break;
+
+  // A registration number given twice.
+  void duplicateNumbers() {
+    for (size_t i = 0; i < valid.size(); ++i)
+      if (std::find(valid.begin() + long(i) + 1, valid.end(), valid[i]) != valid.end()) {
+        e.add(1322, S("- дубль рег.номеров лекарственных препаратов ("_cp) + VU + ")");
+        break;
+      }
+  }
+
+  // The test rules of the drugs given: the test done and its result.
+  void testRules() {
+    auto given = [this](const std::string& r) {
+      return std::find(valid.begin(), valid.end(), r) != valid.end();
+    };
+    const plat::Array& tests = e.rx.AB_DIAG.items();
+    const std::string mkb = e.rec.text("COD_MKB");
+    if (cym2 >= "202406") {
+      for (Value& row : e.rx.ATESTREGNUM.items()) {
+        TestRule rule = ruleOf(row);
+        if (rule.testFlag || !ruleMatches(rule, mkb)) continue;
+        if (std::none_of(rule.drugs.begin(), rule.drugs.end(), given)) continue;
+        for (const Value& t : tests) {
+          const plat::Array& a = t.items();
+          if (a[0].text() != rule.testCode || a[1].text() != rule.testType) continue;
+          rule.testFlag = true;
+          if (a[2].text() == rule.result) rule.drugFlag = true;
+        }
+        row = toValue(rule);
+      }
+    } else if (cym2 >= "202402") {
+      for (Value& row : e.rx.ATESTREGNUM.items()) {
+        TestRule rule = ruleOf(row);
+        if (!rule.testFlag || rule.drugFlag) continue;
+        if (std::none_of(rule.drugs.begin(), rule.drugs.end(), given)) continue;
+        rule.drugFlag = true;
+        row = toValue(rule);
+        break;
+      }
     }
-  if (valid.empty()) return;
-  auto given = [&valid](const std::string& r) {
-    return std::find(valid.begin(), valid.end(), r) != valid.end();
-  };
-  const plat::Array& tests = e.rx.AB_DIAG.items();
-  const std::string mkb = e.rec.text("COD_MKB");
-  if (cym2 >= "202406") {
-    for (Value& row : e.rx.ATESTREGNUM.items()) {
-      TestRule rule = ruleOf(row);
-      if (rule.testFlag || !ruleMatches(rule, mkb)) continue;
-      if (std::none_of(rule.drugs.begin(), rule.drugs.end(), given)) continue;
+  }
+
+  // The scheme and drug pairs with a molecular test: reached, and the test's result found.
+  void molecularTests() {
+    const plat::Array& tests = e.rx.AB_DIAG.items();
+    for (Value& row : e.rx.AMGI.items()) {
+      plat::Array& a = row.items();
+      if (a[5].logical() || !pairs.holds(a[0].text(), a[1].text())) continue;
+      a[5] = Value(true);
       for (const Value& t : tests) {
-        const plat::Array& a = t.items();
-        if (a[0].text() != rule.testCode || a[1].text() != rule.testType) continue;
-        rule.testFlag = true;
-        if (a[2].text() == rule.result) rule.drugFlag = true;
+        const plat::Array& b = t.items();
+        if (b[1].text() == "2" && plat::parseNumber(b[0].text()) == a[3].number() &&
+            plat::parseNumber(b[2].text()) == a[4].number())
+          a[6] = Value(true);
       }
-      row = toValue(rule);
-    }
-  } else if (cym2 >= "202402") {
-    for (Value& row : e.rx.ATESTREGNUM.items()) {
-      TestRule rule = ruleOf(row);
-      if (!rule.testFlag || rule.drugFlag) continue;
-      if (std::none_of(rule.drugs.begin(), rule.drugs.end(), given)) continue;
-      rule.drugFlag = true;
-      row = toValue(rule);
-      break;
     }
   }
-  for (Value& row : e.rx.AMGI.items()) {
-    plat::Array& a = row.items();
-    if (a[5].logical() || !pairs.holds(a[0].text(), a[1].text())) continue;
-    a[5] = Value(true);
-    for (const Value& t : tests) {
-      const plat::Array& b = t.items();
-      if (b[1].text() == "2" && plat::parseNumber(b[0].text()) == a[3].number() &&
-          plat::parseNumber(b[2].text()) == a[4].number())
-        a[6] = Value(true);
-    }
+};
+
+}  // namespace
+
+void PCHLEK_PR(CheckEnv& e, std::string_view block, std::string_view kindView, std::string_view month) {
+  const std::string U(block), kind(kindView);
+  const std::string VU = "Onk_Usl=" + quoted(U);
+  const TagBlocks drugs = readBlocks(U, "LEK_PR");
+  if (!drugs.wellFormed()) {
+    e.add(1322, "(" + VU + ")");
+    return;
   }
+  Drugs d{e, U, kind, VU, month, e.rx.CYM2, e.rcx.CYEARMONTH, e.rx.DDATE_END};
+  d.uslOk = e.rec.inum("USL_OK");
+  d.hmp = e.rec.num("HMP_ID") != 0;
+  d.overBase12 = e.rcx.NVID <= 2 && e.rec.inum("OVER_BASE") == 12;
+  for (const std::string& D : drugs.values) d.drug(D);
+  // After the drug blocks.
+  d.schemesWithoutDrugs();
+  d.duplicateNumbers();
+  if (d.valid.empty()) return;
+  d.testRules();
+  d.molecularTests();
 }
 
 // ---- the services blocks ----------------------------------------------------------------------------

@@ -220,96 +220,139 @@ std::string dayDiagnoses(const std::vector<Visit>& visits, bool firstDay, const 
 
 }  // namespace
 
-void PDEFVISOBR(CheckEnv& e) {
-  auto& r = e.rec;
-  const auto& x = e.rx;
-  const std::string& rm = e.rcx.CYEARMONTH;
-  const std::string label = dateLabel(rm);
-  const std::string guid1 = r.text("GUID1");
-  const int place = r.inum("PLACE"), spec = r.inum("COD_SPEC");
-  const std::string purpose = plat::padr(r.text("PURPOSE"), 2), iddoct = r.trim("IDDOCT");
-  const std::string mkb = r.trim("COD_MKB");
-  const int ds1pr = r.inum("DS1_PR"), prdn = r.inum("PR_D_N"), czab = r.inum("C_ZAB");
-  const Date post = r.date("DATE_POST"), vipis = r.date("DATE_VIPIS");
-  // 1: the service fields of the appeal's records
-  const bool early = rm < "202211";
-  if (early) {
-    if (r.has("SPEC1_T")) r.put("SPEC1_T", Value(2));
-    if (r.has("SPEC1_V")) r.put("SPEC1_V", Value(spec));
-  }
-  // 2: the visits, each compared with the final record's patient and case fields
-  const Compared cmp = comparedFields(e, {"SG"});
-  const bool lmaster = e.rcx.LMASTER;
+namespace {
+
+// The shared locals of one appeal's check: the final record's fields and its visits.
+struct Appeal {
+  CheckEnv& e;
+  const std::string& rm;
+  std::string label, guid1;
+  int place = 0, spec = 0;
+  std::string purpose, iddoct, mkb;
+  int ds1pr = 0, prdn = 0, czab = 0;
+  Date post, vipis;
+  bool early = false;
   std::vector<Visit> visits;
   double uetSum = 0;
   bool lastFlag = false, diagFlag = false;
   std::vector<Visit> firstDay, lastDay;  // COVID-19 appeals: the visits of the first and last day
-  eachLinked(e, guid1, [&](WorkArea& a) {
-    if ((fint(a, "PLACE") == 7) != (place == 7)) return;
-    fput(a, "SPEC1_T", Value(early ? 2 : 0));
-    fput(a, "SPEC1_V", Value(early ? spec : 0));
-    Visit v;
-    v.recno = long(a.recNo());
-    v.date = visitDate(a, rm);
-    v.next = fdate(a, "VISIT_NXT");
-    v.spec = fint(a, "COD_SPEC");
-    const Speciality s = speciality(e, v.spec);
-    v.param = s.param;
-    v.specName = s.found ? s.name : std::to_string(v.spec);
-    v.mkb = plat::rtrim(ftext(a, "COD_MKB"));
-    v.finFlag = lmaster && !has(s.param, "{KDC=1}") && !(rm >= "202202" && has(s.param, "{DS1_ITOG=U07"))
-                    ? 1
-                    : 0;
-    v.place = fint(a, "PLACE");
-    v.purpose = plat::padr(ftext(a, "PURPOSE"), 2);
-    v.iddoct = plat::rtrim(ftext(a, "IDDOCT"));
-    v.guid1 = plat::rtrim(ftext(a, "GUID1"));
-    v.overBase = v.place == 7 || v.place == 1 ? plat::numAt("{OVER_BASE", s.param) : 0;
-    v.tele = has(s.param, "{TELE=1}");
-    uetSum += fnum(a, "UET");
-    COMPAREFLD(e, cmp.fields, cmp.values, 920,
-               S("на записи посещения #"_cp) + std::to_string(v.recno) + " " + v.guid1,
-               S("на итоговой записи по обращению"_cp));
-    if (v.date == vipis && v.place == place && v.purpose == purpose && v.spec == spec &&
-        v.iddoct == iddoct)
-      lastFlag = true;
-    if (v.mkb == mkb && fint(a, "DS1_PR") == ds1pr && fint(a, "PR_D_N") == prdn &&
-        fint(a, "C_ZAB") == czab && (!x.LCOVID19 || v.date == vipis))
-      diagFlag = true;
-    if (x.LCOVID19 && v.date == post) firstDay.push_back(v);
-    if (x.LCOVID19 && v.date == vipis) lastDay.push_back(v);
-    visits.push_back(v);
-  });
-  // 3
-  const size_t n = visits.size();
-  if (n == 0) {
-    e.add(907);
-    return;
+
+  explicit Appeal(CheckEnv& env) : e(env), rm(env.rcx.CYEARMONTH) {
+    auto& r = e.rec;
+    label = dateLabel(rm);
+    guid1 = r.text("GUID1");
+    place = r.inum("PLACE");
+    spec = r.inum("COD_SPEC");
+    purpose = plat::padr(r.text("PURPOSE"), 2);
+    iddoct = r.trim("IDDOCT");
+    mkb = r.trim("COD_MKB");
+    ds1pr = r.inum("DS1_PR");
+    prdn = r.inum("PR_D_N");
+    czab = r.inum("C_ZAB");
+    post = r.date("DATE_POST");
+    vipis = r.date("DATE_VIPIS");
   }
-  if (!lastFlag) e.add(1525);
-  if (!diagFlag) e.add(x.LCOVID19 ? 1854 : 1530);
-  if (place == 7 && plat::roundHalfAway(r.num("UET"), 2) != plat::roundHalfAway(uetSum, 2))
-    e.add(906, "(UET=" + plat::alltrim(fs(e, "UET")) + S(", сумма УЕТ по записям посещений - "_cp) +
-                   plat::alltrim(str(uetSum, 10, 2)) + ")");
+
+  // 1: the service fields of the appeal's records
+  void serviceFields() {
+    auto& r = e.rec;
+    early = rm < "202211";
+    if (early) {
+      if (r.has("SPEC1_T")) r.put("SPEC1_T", Value(2));
+      if (r.has("SPEC1_V")) r.put("SPEC1_V", Value(spec));
+    }
+  }
+
+  // 2: the visits, each compared with the final record's patient and case fields
+  void collectVisits() {
+    const auto& x = e.rx;
+    const Compared cmp = comparedFields(e, {"SG"});
+    const bool lmaster = e.rcx.LMASTER;
+    eachLinked(e, guid1, [&](WorkArea& a) {
+      if ((fint(a, "PLACE") == 7) != (place == 7)) return;
+      fput(a, "SPEC1_T", Value(early ? 2 : 0));
+      fput(a, "SPEC1_V", Value(early ? spec : 0));
+      Visit v;
+      v.recno = long(a.recNo());
+      v.date = visitDate(a, rm);
+      v.next = fdate(a, "VISIT_NXT");
+      v.spec = fint(a, "COD_SPEC");
+      const Speciality s = speciality(e, v.spec);
+      v.param = s.param;
+      v.specName = s.found ? s.name : std::to_string(v.spec);
+      v.mkb = plat::rtrim(ftext(a, "COD_MKB"));
+      v.finFlag = lmaster && !has(s.param, "{KDC=1}") && !(rm >= "202202" && has(s.param, "{DS1_ITOG=U07"))
+                      ? 1
+                      : 0;
+      v.place = fint(a, "PLACE");
+      v.purpose = plat::padr(ftext(a, "PURPOSE"), 2);
+      v.iddoct = plat::rtrim(ftext(a, "IDDOCT"));
+      v.guid1 = plat::rtrim(ftext(a, "GUID1"));
+      v.overBase = v.place == 7 || v.place == 1 ? plat::numAt("{OVER_BASE", s.param) : 0;
+      v.tele = has(s.param, "{TELE=1}");
+      uetSum += fnum(a, "UET");
+      COMPAREFLD(e, cmp.fields, cmp.values, 920,
+                 S("на записи посещения #"_cp) + std::to_string(v.recno) + " " + v.guid1,
+                 S("на итоговой записи по обращению"_cp));
+      if (v.date == vipis && v.place == place && v.purpose == purpose && v.spec == spec &&
+          v.iddoct == iddoct)
+        lastFlag = true;
+      if (v.mkb == mkb && fint(a, "DS1_PR") == ds1pr && fint(a, "PR_D_N") == prdn &&
+          fint(a, "C_ZAB") == czab && (!x.LCOVID19 || v.date == vipis))
+        diagFlag = true;
+      if (x.LCOVID19 && v.date == post) firstDay.push_back(v);
+      if (x.LCOVID19 && v.date == vipis) lastDay.push_back(v);
+      visits.push_back(v);
+    });
+  }
+
+  // 3: the appeal has visits, the last one and the diagnosis among them, the UET summed; false
+  // when it has none
+  bool visitTotals() {
+    auto& r = e.rec;
+    if (visits.empty()) {
+      e.add(907);
+      return false;
+    }
+    if (!lastFlag) e.add(1525);
+    if (!diagFlag) e.add(e.rx.LCOVID19 ? 1854 : 1530);
+    if (place == 7 && plat::roundHalfAway(r.num("UET"), 2) != plat::roundHalfAway(uetSum, 2))
+      e.add(906, "(UET=" + plat::alltrim(fs(e, "UET")) + S(", сумма УЕТ по записям посещений - "_cp) +
+                     plat::alltrim(str(uetSum, 10, 2)) + ")");
+    return true;
+  }
+
   // 4: the visit count
-  if (n <= 99) {
-    if (r.has("CNT_VISIT")) r.put("CNT_VISIT", Value(long(n)));
-    if (n < 2) e.add(1701, S("(кол-во посещений "_cp) + fs(e, "CNT_VISIT") + ")");
-  } else {
-    e.add(1701, S("и не более 99 (кол-во посещений "_cp) + std::to_string(n) + ")");
+  void visitCount() {
+    auto& r = e.rec;
+    const size_t n = visits.size();
+    if (n <= 99) {
+      if (r.has("CNT_VISIT")) r.put("CNT_VISIT", Value(long(n)));
+      if (n < 2) e.add(1701, S("(кол-во посещений "_cp) + fs(e, "CNT_VISIT") + ")");
+    } else {
+      e.add(1701, S("и не более 99 (кол-во посещений "_cp) + std::to_string(n) + ")");
+    }
   }
+
   // 5: the visits in order: planned next visit first, by that date, by the visit date, face to
   // face before telemedicine
-  std::stable_sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) {
-    auto key = [](const Visit& v) {
-      return std::string(v.next.empty() ? "2" : "1") + v.next.dtos() + v.date.dtos() +
-             (v.tele ? "1" : "0");
-    };
-    return key(a) < key(b);
-  });
-  const Visit& first = visits.front();
-  const Visit& last = visits.back();
-  if (n > 1) {
+  void sortVisits() {
+    std::stable_sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) {
+      auto key = [](const Visit& v) {
+        return std::string(v.next.empty() ? "2" : "1") + v.next.dtos() + v.date.dtos() +
+               (v.tele ? "1" : "0");
+      };
+      return key(a) < key(b);
+    });
+  }
+
+  // 5: an appeal of several visits: its first and last visit, its first and last day's
+  // diagnoses, then each visit against the next
+  void visitSpan() {
+    const size_t n = visits.size();
+    if (n <= 1) return;
+    const Visit& first = visits.front();
+    const Visit& last = visits.back();
     if (first.tele)
       e.add(1652, S("(на записи первого посещения "_cp) + at(first) + " " + label + dd(first.date) +
                       ", COD_SPEC='" + str(first.spec, 4) + "' " + first.specName + ")");
@@ -319,7 +362,7 @@ void PDEFVISOBR(CheckEnv& e) {
     if (last.next.empty() && last.date > first.date.addMonths(12)) e.add(914, ends + ")");
     if (!last.next.empty() && last.next > first.date.addMonths(12))
       e.add(926, ends + " VISIT_NXT=" + dd(last.next) + ")");
-    if (x.LCOVID19 && !firstDay.empty() && !lastDay.empty()) {
+    if (e.rx.LCOVID19 && !firstDay.empty() && !lastDay.empty()) {
       std::vector<std::string> a, b;
       for (const Visit& v : firstDay) a.push_back(v.mkb);
       for (const Visit& v : lastDay) b.push_back(v.mkb);
@@ -327,63 +370,97 @@ void PDEFVISOBR(CheckEnv& e) {
         e.add(1855, "(" + dayDiagnoses(firstDay, true, label, post) + ";" +
                         dayDiagnoses(lastDay, false, label, vipis) + ")");
     }
-    for (size_t i = 0; i + 1 < n; ++i) {
-      const Visit& a = visits[i];
-      const Visit& b = visits[i + 1];
-      auto pair = [&](const std::string& va, const std::string& vb) {
-        return "(" + nth(a, i + 1) + " " + va + ", " + nth(b, i + 2) + " " + vb + ")";
-      };
-      if (b.date > a.date.addMonths(3)) e.add(917, pair(label + dd(a.date), label + dd(b.date)));
-      if (b.date != a.next)
-        e.add(rm >= "202308" ? 1988 : 918,
-              pair("VISIT_NXT=" + dd(a.next), label + dd(b.date)));
-      if (!x.LCOVID19 && plat::left(a.mkb, 3) != plat::left(b.mkb, 3))
-        e.add(1520, pair("DS1=" + a.mkb, "DS1=" + b.mkb));
-      if (a.finFlag != b.finFlag)
-        e.add(1522, pair("FIN=" + std::to_string(a.finFlag), "FIN=" + std::to_string(b.finFlag)));
-      if (a.overBase != b.overBase)
-        e.add(1639, pair("OVER_BASE=" + std::to_string(a.overBase),
-                         "OVER_BASE=" + std::to_string(b.overBase)));
-      if (has(b.param, "{DS1_ITOG=U07") && !has(a.param, "{DS1_ITOG=U07"))
-        e.add(1857, pair("COD_SPEC=" + str(a.spec, 4), "COD_SPEC=" + str(b.spec, 4)));
-    }
+    for (size_t i = 0; i + 1 < n; ++i) visitPair(i);
   }
+
+  // 5: the i-th visit against the next one
+  void visitPair(size_t i) {
+    const Visit& a = visits[i];
+    const Visit& b = visits[i + 1];
+    auto pair = [&](const std::string& va, const std::string& vb) {
+      return "(" + nth(a, i + 1) + " " + va + ", " + nth(b, i + 2) + " " + vb + ")";
+    };
+    if (b.date > a.date.addMonths(3)) e.add(917, pair(label + dd(a.date), label + dd(b.date)));
+    if (b.date != a.next)
+      e.add(rm >= "202308" ? 1988 : 918,
+            pair("VISIT_NXT=" + dd(a.next), label + dd(b.date)));
+    if (!e.rx.LCOVID19 && plat::left(a.mkb, 3) != plat::left(b.mkb, 3))
+      e.add(1520, pair("DS1=" + a.mkb, "DS1=" + b.mkb));
+    if (a.finFlag != b.finFlag)
+      e.add(1522, pair("FIN=" + std::to_string(a.finFlag), "FIN=" + std::to_string(b.finFlag)));
+    if (a.overBase != b.overBase)
+      e.add(1639, pair("OVER_BASE=" + std::to_string(a.overBase),
+                       "OVER_BASE=" + std::to_string(b.overBase)));
+    if (has(b.param, "{DS1_ITOG=U07") && !has(a.param, "{DS1_ITOG=U07"))
+      e.add(1857, pair("COD_SPEC=" + str(a.spec, 4), "COD_SPEC=" + str(b.spec, 4)));
+  }
+
+  std::string firstAt() const {
+    const Visit& first = visits.front();
+    return S(", на записи первого посещения "_cp) + at(first) + " " + label + dd(first.date) + ")";
+  }
+  std::string lastAt() const {
+    const Visit& last = visits.back();
+    return S(", на записи последнего посещения "_cp) + at(last) + " " + label + dd(last.date) + ")";
+  }
+
   // 6: the final record's dates against its first and last visit
-  const std::string firstAt = S(", на записи первого посещения "_cp) + at(first) + " " + label +
-                              dd(first.date) + ")";
-  const std::string lastAt = S(", на записи последнего посещения "_cp) + at(last) + " " + label +
-                             dd(last.date) + ")";
-  const bool late = rm >= "202308";
-  if (!last.next.empty() && last.next > last.date.addMonths(3))
-    e.add(925, S("(на записи последнего посещения "_cp) + at(last) + " " + label + dd(last.date) +
-                   " VISIT_NXT=" + dd(last.next) + ")");
-  if (r.date("DATE_BEG") != first.date)
-    e.add(late ? 1989 : 909, "(DATE_BEG=" + dd(r.date("DATE_BEG")) + firstAt);
-  else if (post != first.date)
-    e.add(late ? 1990 : 1170, "(DATE_POST=" + dd(post) + firstAt);
-  if (!late && r.date("VISIT_DATE") != last.date)
-    e.add(912, "(VISIT_DATE=" + dd(r.date("VISIT_DATE")) + lastAt);
-  else if (vipis != last.date)
-    e.add(late ? 1992 : 1172, "(DATE_VIPIS=" + dd(vipis) + lastAt);
-  if (r.date("VISIT_NXT") != last.next)
-    e.add(913, "(VISIT_NXT=" + dd(r.date("VISIT_NXT")) + S(", на записи последнего посещения "_cp) +
-                   at(last) + " VISIT_NXT=" + dd(last.next) + ")");
-  // 7: the end of the appeal
-  const Date end = r.date("DATE_END");
-  const bool interrupted = r.inum("RSLT") == 2;
-  if (interrupted) {
-    if (rm < "202205" && end != last.next)
-      e.add(911, "(DATE_END=" + dd(end) + S(", на записи последнего посещения "_cp) + at(last) +
+  void finalDates() {
+    auto& r = e.rec;
+    const Visit& first = visits.front();
+    const Visit& last = visits.back();
+    const bool late = rm >= "202308";
+    if (!last.next.empty() && last.next > last.date.addMonths(3))
+      e.add(925, S("(на записи последнего посещения "_cp) + at(last) + " " + label + dd(last.date) +
                      " VISIT_NXT=" + dd(last.next) + ")");
-    if (last.next.empty()) e.add(915, S("(на записи последнего посещения "_cp) + at(last) + ")");
-  } else {
-    if (rm < "202205" && end != last.date) e.add(910, "(DATE_END=" + dd(end) + lastAt);
-    if (!last.next.empty())
-      e.add(916, S("(на записи последнего посещения "_cp) + at(last) + " VISIT_NXT=" +
-                     dd(last.next) + ")");
+    if (r.date("DATE_BEG") != first.date)
+      e.add(late ? 1989 : 909, "(DATE_BEG=" + dd(r.date("DATE_BEG")) + firstAt());
+    else if (post != first.date)
+      e.add(late ? 1990 : 1170, "(DATE_POST=" + dd(post) + firstAt());
+    if (!late && r.date("VISIT_DATE") != last.date)
+      e.add(912, "(VISIT_DATE=" + dd(r.date("VISIT_DATE")) + lastAt());
+    else if (vipis != last.date)
+      e.add(late ? 1992 : 1172, "(DATE_VIPIS=" + dd(vipis) + lastAt());
+    if (r.date("VISIT_NXT") != last.next)
+      e.add(913, "(VISIT_NXT=" + dd(r.date("VISIT_NXT")) + S(", на записи последнего посещения "_cp) +
+                     at(last) + " VISIT_NXT=" + dd(last.next) + ")");
   }
-  if (rm >= "202205" && end != last.date)
-    e.add(late ? 1991 : 1879, "(DATE_END=" + dd(end) + lastAt);
+
+  // 7: the end of the appeal
+  void appealEnd() {
+    auto& r = e.rec;
+    const Visit& last = visits.back();
+    const bool late = rm >= "202308";
+    const Date end = r.date("DATE_END");
+    const bool interrupted = r.inum("RSLT") == 2;
+    if (interrupted) {
+      if (rm < "202205" && end != last.next)
+        e.add(911, "(DATE_END=" + dd(end) + S(", на записи последнего посещения "_cp) + at(last) +
+                       " VISIT_NXT=" + dd(last.next) + ")");
+      if (last.next.empty()) e.add(915, S("(на записи последнего посещения "_cp) + at(last) + ")");
+    } else {
+      if (rm < "202205" && end != last.date) e.add(910, "(DATE_END=" + dd(end) + lastAt());
+      if (!last.next.empty())
+        e.add(916, S("(на записи последнего посещения "_cp) + at(last) + " VISIT_NXT=" +
+                       dd(last.next) + ")");
+    }
+    if (rm >= "202205" && end != last.date)
+      e.add(late ? 1991 : 1879, "(DATE_END=" + dd(end) + lastAt());
+  }
+};
+
+}  // namespace
+
+void PDEFVISOBR(CheckEnv& e) {
+  Appeal ap(e);
+  ap.serviceFields();
+  ap.collectVisits();
+  if (!ap.visitTotals()) return;
+  ap.visitCount();
+  ap.sortVisits();
+  ap.visitSpan();
+  ap.finalDates();
+  ap.appealEnd();
 }
 
 // ---- the dialysis case ----------------------------------------------------------------------------

@@ -207,228 +207,268 @@ bool FKSLP25(const std::vector<std::string>& criteria, const plat::Date& date, i
 
 // ---- FCALKOEF ------------------------------------------------------------------------------------
 
-KoefResult FCALKOEF(const KoefArgs& a) {
-  KoefResult r;
-  const std::string m = chk::yearMonth(a.date);
-  r.kslpTotal = m >= "202201" ? 0 : 1;
-  std::vector<rc::KoeffSet>& sets = a.sets ? *a.sets : rc::AKOEFF;
-  rc::KoeffSet* set = nullptr;
-  for (rc::KoeffSet& s : sets)
-    if (s.month == m) set = &s;
-  if (!set) return r;
-  std::vector<rc::KoeffEntry>& entries = set->entries;
-  std::vector<std::string> ids;
+namespace {
+
+// The shared locals of one coefficient calculation.
+struct Koef {
+  const KoefArgs& a;
+  KoefResult r{};
+  std::string m{};  // YYYYMM of the date
+  std::vector<rc::KoeffEntry>* entries = nullptr;
+  std::vector<std::string> ids{};
+  KsgGroup g{};
+  double groupDzp = 0;
+  std::vector<Stated> stated{};
+  int age = 0;
+
+  bool isStated(int id) const { return statedCount(stated, id) > 0; }
+
+  void add(rc::KoeffEntry& e, int times, bool accomp) {
+    for (int i = 0; i < times; ++i) {
+      r.rows.push_back({std::to_string(e.id), e.value, false, accomp});
+      ids.push_back(std::to_string(e.id));
+    }
+    if (a.mode == 1 && times > 0) e.used = true;
+  }
 
   // 1. Level coefficient.
-  const KsgGroup g = seekKsgGroup(a.purpose, a.ksg, a.date);
-  const double groupDzp = m >= "202101" ? g.dzp : 0;
-  const std::string level = plat::padr(a.level, 3);
-  rc::KoeffEntry* levelRow = nullptr;
-  for (int pass = 0; pass < 2 && !levelRow; ++pass) {
-    const int dept = pass == 0 ? a.dept : 0;
-    if (pass == 1 && a.dept == 0) break;
-    for (rc::KoeffEntry& e : entries) {
-      if (e.typ == 1 && e.uslOk == a.careType && plat::padr(e.lvl, 3) == level && e.hmp == a.hmp &&
-          e.podr == dept) {
-        levelRow = &e;
-        break;
+  void levelCoefficient() {
+    g = seekKsgGroup(a.purpose, a.ksg, a.date);
+    groupDzp = m >= "202101" ? g.dzp : 0;
+    const std::string level = plat::padr(a.level, 3);
+    rc::KoeffEntry* levelRow = nullptr;
+    for (int pass = 0; pass < 2 && !levelRow; ++pass) {
+      const int dept = pass == 0 ? a.dept : 0;
+      if (pass == 1 && a.dept == 0) break;
+      for (rc::KoeffEntry& e : *entries) {
+        if (e.typ == 1 && e.uslOk == a.careType && plat::padr(e.lvl, 3) == level && e.hmp == a.hmp &&
+            e.podr == dept) {
+          levelRow = &e;
+          break;
+        }
       }
     }
-  }
-  if (levelRow) {
-    bool skip = g.param.find("{SKIP_KLVL=1}") != std::string::npos;
-    if (!skip && g.param.find("{SKIP_KLVL=2}") != std::string::npos) {
-      skip = !closedTown(a.lpu) && !rc::inExceptionList("SKIPKLVL", a.lpu, a.date.bom());
-    }
-    if (!skip) {
-      r.level = levelRow->value;
-      ids.push_back(std::to_string(levelRow->id));
-      if (a.mode == 1) levelRow->used = true;
+    if (levelRow) {
+      bool skip = g.param.find("{SKIP_KLVL=1}") != std::string::npos;
+      if (!skip && g.param.find("{SKIP_KLVL=2}") != std::string::npos) {
+        skip = !closedTown(a.lpu) && !rc::inExceptionList("SKIPKLVL", a.lpu, a.date.bom());
+      }
+      if (!skip) {
+        r.level = levelRow->value;
+        ids.push_back(std::to_string(levelRow->id));
+        if (a.mode == 1) levelRow->used = true;
+      }
     }
   }
 
   // 2. KSLP.
-  const std::vector<Stated> stated = statedItems(a.slKoef);
-  auto isStated = [&](int id) { return statedCount(stated, id) > 0; };
-  if (a.ksgBed) {
-    const int age = rc::FCALAGE(a.birth, a.admission);
-    auto add = [&](rc::KoeffEntry& e, int times, bool accomp) {
-      for (int i = 0; i < times; ++i) {
-        r.rows.push_back({std::to_string(e.id), e.value, false, accomp});
-        ids.push_back(std::to_string(e.id));
-      }
-      if (a.mode == 1 && times > 0) e.used = true;
-    };
-    for (rc::KoeffEntry& e : entries) {
+  void kslp() {
+    stated = statedItems(a.slKoef);
+    if (!a.ksgBed) return;
+    age = rc::FCALAGE(a.birth, a.admission);
+    for (rc::KoeffEntry& e : *entries) {
       if (e.typ != 2 || e.uslOk != a.careType || e.typ2 == 9) continue;
       if (e.dateBeg > a.date || (!e.dateEnd.empty() && e.dateEnd < a.date)) continue;
-      const std::string& p = e.param;
-      const bool stt = isStated(e.id);
-      switch (e.typ2) {
-        case 1:
-          if (m < "202312" && itemRanges(p, "{AGE", age, false) &&
-              !itemRanges(p, "{-KPG", a.kpg, false) && !itemRanges(p, "{-KSG", a.ksg, false) &&
-              !itemRanges(p, "{-COD_SPEC", a.spec, false) && itemRanges(p, "{COD_SPEC", a.spec, true))
-            add(e, 1, false);
-          break;
-        case 2:
-          if ((m < "202312" || stt) && itemRanges(p, "{AGE", age, false) && a.bedCare != 0 &&
-              !itemRanges(p, "{-KPG", a.kpg, false) && itemRanges(p, "{KPG", a.kpg, true))
-            add(e, 1, false);
-          break;
-        case 3:
-        case 24:
-          if (e.codLpu == a.lpu &&
-              (e.typ2 == 3 || (stt && a.inputs.reanDays > 0 &&
-                               (m < "202303" || a.inputs.reanBedDays >= 5))))
-            add(e, 1, false);
-          break;
-        case 4:
-        case 5:
-          if (itemRanges(p, "{KSG", a.ksg, false)) add(e, 1, false);
-          break;
-        case 6:
-          if ((m < "202312" || stt) && FKSLP6(a.inputs.diagnoses, a.date, age)) add(e, 1, false);
-          break;
-        case 7:
-          add(e, FKSLP7(a.inputs.serviceLists, a.date), false);
-          break;
-        case 8:
-          add(e, FKSLP8(a.inputs.serviceLists, a.date), false);
-          break;
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-          if (((e.typ2 == 13) == (m >= "201901")) && itemRanges(p, "{COD_SPEC", a.spec, false))
-            add(e, 1, false);
-          break;
-        case 14:
-          if (a.secondary.find("R54") != std::string::npos &&
-              itemRanges(p, "{COD_SPEC", a.spec, false))
-            add(e, 1, false);
-          break;
-        case 15:
-          if (a.inputs.bedDays > 70 && !itemRanges(p, "{-KSG", a.ksg, false)) add(e, 1, false);
-          break;
-        case 16:
-        case 17:
-          if (stt) add(e, 1, false);
-          break;
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-        case 22: {
-          if (m >= "202403" && !stt) break;
-          int n = FKSLP18(e.typ2, a.inputs.serviceLists, a.date);
-          // The cap of the stated list is how often the id was stated.
-          if (m >= "202403") n = std::min(n, statedCount(stated, e.id));
-          add(e, n, false);
-          break;
-        }
-        case 23: {
-          const int age23 =
-              m >= "202411" ? rc::FCALAGE(a.birth + 1, a.admission) : age;
-          if (stt && itemRanges(p, "{AGE", age23, false) &&
-              !itemRanges(p, "{-COD_SPEC", a.spec, false))
-            add(e, 1, false);
-          break;
-        }
-        case 25:
-        case 27: {
-          bool st = stt;
-          if (!st && m == "202406") {
-            const std::vector<int> alt = a.careType == 1 ? std::vector<int>{195, 204, 205, 206}
-                                                         : std::vector<int>{196, 207, 208, 209};
-            st = std::any_of(alt.begin(), alt.end(), isStated);
-          }
-          if (!st || !itemRanges(p, "{KSG", a.ksg, false) ||
-              FKSLP25(a.inputs.criteria, a.date, e.typ2))
-            break;
-          bool supt = false;
-          bool found = false;
-          const std::string crit = chk::paramItem(p, "{CRIT", &found);
-          for (const std::string& c : a.inputs.criteria)
-            if (c.compare(0, 4, "supt") == 0 && (e.typ2 == 25 || (found && inTextRanges(crit, c))))
-              supt = true;
-          if (supt) add(e, 1, true);
-          break;
-        }
-        case 26:
-          if (stt && !itemRanges(p, "{-KSG", a.ksg, false)) add(e, 1, false);
-          break;
-        default:
-          break;
+      kslpEntry(e);
+    }
+  }
+
+  // 2. One KSLP row valid at the date, by its kind.
+  void kslpEntry(rc::KoeffEntry& e) {
+    const std::string& p = e.param;
+    const bool stt = isStated(e.id);
+    switch (e.typ2) {
+      case 1:
+        if (m < "202312" && itemRanges(p, "{AGE", age, false) &&
+            !itemRanges(p, "{-KPG", a.kpg, false) && !itemRanges(p, "{-KSG", a.ksg, false) &&
+            !itemRanges(p, "{-COD_SPEC", a.spec, false) && itemRanges(p, "{COD_SPEC", a.spec, true))
+          add(e, 1, false);
+        break;
+      case 2:
+        if ((m < "202312" || stt) && itemRanges(p, "{AGE", age, false) && a.bedCare != 0 &&
+            !itemRanges(p, "{-KPG", a.kpg, false) && itemRanges(p, "{KPG", a.kpg, true))
+          add(e, 1, false);
+        break;
+      case 3:
+      case 24:
+        if (e.codLpu == a.lpu &&
+            (e.typ2 == 3 || (stt && a.inputs.reanDays > 0 &&
+                             (m < "202303" || a.inputs.reanBedDays >= 5))))
+          add(e, 1, false);
+        break;
+      case 4:
+      case 5:
+        if (itemRanges(p, "{KSG", a.ksg, false)) add(e, 1, false);
+        break;
+      case 6:
+        if ((m < "202312" || stt) && FKSLP6(a.inputs.diagnoses, a.date, age)) add(e, 1, false);
+        break;
+      case 7:
+        add(e, FKSLP7(a.inputs.serviceLists, a.date), false);
+        break;
+      case 8:
+        add(e, FKSLP8(a.inputs.serviceLists, a.date), false);
+        break;
+      case 10:
+      case 11:
+      case 12:
+      case 13:
+        if (((e.typ2 == 13) == (m >= "201901")) && itemRanges(p, "{COD_SPEC", a.spec, false))
+          add(e, 1, false);
+        break;
+      case 14:
+        if (a.secondary.find("R54") != std::string::npos &&
+            itemRanges(p, "{COD_SPEC", a.spec, false))
+          add(e, 1, false);
+        break;
+      case 15:
+        if (a.inputs.bedDays > 70 && !itemRanges(p, "{-KSG", a.ksg, false)) add(e, 1, false);
+        break;
+      case 16:
+      case 17:
+        if (stt) add(e, 1, false);
+        break;
+      case 18:
+      case 19:
+      case 20:
+      case 21:
+      case 22: {
+        if (m >= "202403" && !stt) break;
+        int n = FKSLP18(e.typ2, a.inputs.serviceLists, a.date);
+        // The cap of the stated list is how often the id was stated.
+        if (m >= "202403") n = std::min(n, statedCount(stated, e.id));
+        add(e, n, false);
+        break;
       }
+      case 23: {
+        const int age23 =
+            m >= "202411" ? rc::FCALAGE(a.birth + 1, a.admission) : age;
+        if (stt && itemRanges(p, "{AGE", age23, false) &&
+            !itemRanges(p, "{-COD_SPEC", a.spec, false))
+          add(e, 1, false);
+        break;
+      }
+      case 25:
+      case 27: {
+        bool st = stt;
+        if (!st && m == "202406") {
+          const std::vector<int> alt = a.careType == 1 ? std::vector<int>{195, 204, 205, 206}
+                                                       : std::vector<int>{196, 207, 208, 209};
+          st = std::any_of(alt.begin(), alt.end(), [&](int id) { return isStated(id); });
+        }
+        if (!st || !itemRanges(p, "{KSG", a.ksg, false) ||
+            FKSLP25(a.inputs.criteria, a.date, e.typ2))
+          break;
+        bool supt = false;
+        bool found = false;
+        const std::string crit = chk::paramItem(p, "{CRIT", &found);
+        for (const std::string& c : a.inputs.criteria)
+          if (c.compare(0, 4, "supt") == 0 && (e.typ2 == 25 || (found && inTextRanges(crit, c))))
+            supt = true;
+        if (supt) add(e, 1, true);
+        break;
+      }
+      case 26:
+        if (stt && !itemRanges(p, "{-KSG", a.ksg, false)) add(e, 1, false);
+        break;
+      default:
+        break;
     }
   }
 
   // 3. KSLP total.
-  if (m >= "202201") {
-    double t = 0;
-    for (const KslpRow& k : r.rows) t += k.value;
-    r.kslpTotal = t;
-  } else if (!r.rows.empty()) {
-    double t = r.rows.front().value;
-    if (r.rows.size() > 1 && t < 1.8) {
-      for (size_t i = 1; i < r.rows.size(); ++i) {
-        t += r.rows[i].value - 1;
-        if (t > 1.8) {
-          t = 1.8;
-          break;
+  void kslpTotal() {
+    if (m >= "202201") {
+      double t = 0;
+      for (const KslpRow& k : r.rows) t += k.value;
+      r.kslpTotal = t;
+    } else if (!r.rows.empty()) {
+      double t = r.rows.front().value;
+      if (r.rows.size() > 1 && t < 1.8) {
+        for (size_t i = 1; i < r.rows.size(); ++i) {
+          t += r.rows[i].value - 1;
+          if (t > 1.8) {
+            t = 1.8;
+            break;
+          }
         }
       }
+      r.kslpTotal = t;
     }
-    r.kslpTotal = t;
   }
 
   // 4. Long stay.
-  if ((m >= "201708" && m <= "201911") || (m >= "202006" && m <= "202012")) {
-    const double sd =
-        chk::FDEFKSLP_SD(a.purpose, a.kpg, a.ksg, a.date, a.inputs.bedDays);
-    if (sd > 1) {
-      for (rc::KoeffEntry& e : entries) {
-        if (e.typ == 2 && e.typ2 == 9 && e.uslOk == a.careType && e.value == sd) {
-          r.rows.push_back({std::to_string(e.id), e.value, false, false});
-          ids.push_back(std::to_string(e.id));
-          r.kslpTotal += e.value - 1;
-          if (a.mode == 1) e.used = true;
-          break;
+  void longStay() {
+    if ((m >= "201708" && m <= "201911") || (m >= "202006" && m <= "202012")) {
+      const double sd =
+          chk::FDEFKSLP_SD(a.purpose, a.kpg, a.ksg, a.date, a.inputs.bedDays);
+      if (sd > 1) {
+        for (rc::KoeffEntry& e : *entries) {
+          if (e.typ == 2 && e.typ2 == 9 && e.uslOk == a.careType && e.value == sd) {
+            r.rows.push_back({std::to_string(e.id), e.value, false, false});
+            ids.push_back(std::to_string(e.id));
+            r.kslpTotal += e.value - 1;
+            if (a.mode == 1) e.used = true;
+            break;
+          }
         }
       }
     }
   }
 
   // 5. Differentiation coefficient.
-  bool seekDiff;
-  if (m.substr(0, 4) == "2021")
-    seekDiff = (a.careType == 1 && groupDzp != 0) || a.careType == 2;
-  else
-    seekDiff = m < "202101" || m >= "202201";
-  if (seekDiff) {
-    for (rc::KoeffEntry& e : entries) {
-      if (e.typ != 3 || e.uslOk != a.careType) continue;
-      const bool fits = a.dialService ? e.param.find("{KPG=99}") != std::string::npos
-                                      : plat::isBlank(e.param);
-      if (!fits) continue;
-      r.diff = e.value;
-      ids.push_back(std::to_string(e.id));
-      if (a.mode == 1) e.used = true;
-      break;
+  void differentiation() {
+    bool seekDiff;
+    if (m.substr(0, 4) == "2021")
+      seekDiff = (a.careType == 1 && groupDzp != 0) || a.careType == 2;
+    else
+      seekDiff = m < "202101" || m >= "202201";
+    if (seekDiff) {
+      for (rc::KoeffEntry& e : *entries) {
+        if (e.typ != 3 || e.uslOk != a.careType) continue;
+        const bool fits = a.dialService ? e.param.find("{KPG=99}") != std::string::npos
+                                        : plat::isBlank(e.param);
+        if (!fits) continue;
+        r.diff = e.value;
+        ids.push_back(std::to_string(e.id));
+        if (a.mode == 1) e.used = true;
+        break;
+      }
     }
   }
 
   // 6. Result.
-  r.managerialLevel = m >= "202201" ? a.koefUp * r.level
-                                    : plat::text::FROUND_(a.koefUp * r.level * r.kslpTotal, 2);
-  for (const KslpRow& k : r.rows)
-    if (k.accompanying) {
-      r.accompSum += k.value;
-      r.accompValues.push_back(k.value);
-    }
-  for (size_t i = 0; i < ids.size(); ++i) r.ids += (i ? "_" : "") + ids[i];
-  return r;
+  void result() {
+    r.managerialLevel = m >= "202201" ? a.koefUp * r.level
+                                      : plat::text::FROUND_(a.koefUp * r.level * r.kslpTotal, 2);
+    for (const KslpRow& k : r.rows)
+      if (k.accompanying) {
+        r.accompSum += k.value;
+        r.accompValues.push_back(k.value);
+      }
+    for (size_t i = 0; i < ids.size(); ++i) r.ids += (i ? "_" : "") + ids[i];
+  }
+};
+
+}  // namespace
+
+KoefResult FCALKOEF(const KoefArgs& a) {
+  Koef k{a};
+  k.m = chk::yearMonth(a.date);
+  k.r.kslpTotal = k.m >= "202201" ? 0 : 1;
+  std::vector<rc::KoeffSet>& sets = a.sets ? *a.sets : rc::AKOEFF;
+  rc::KoeffSet* set = nullptr;
+  for (rc::KoeffSet& s : sets)
+    if (s.month == k.m) set = &s;
+  if (!set) return k.r;
+  k.entries = &set->entries;
+  k.levelCoefficient();
+  k.kslp();
+  k.kslpTotal();
+  k.longStay();
+  k.differentiation();
+  k.result();
+  return k.r;
 }
 
 // ---- PCALKOEF2 -----------------------------------------------------------------------------------

@@ -327,8 +327,33 @@ class CaseCheck {
   std::string d(const Date& x) const { return x.dtoc(); }
   void aloneOrOrphan();
   void facts();
+  // the shared locals of the record checks of one stage
+  struct Stage {
+    int stage = 1;
+    bool lastStage = false;
+    std::vector<DispEntry> list{};
+    std::string sideB{};
+    std::vector<std::string> fields{};
+    std::vector<Value> values{};
+    std::string firstD{}, conclD{};
+    bool t10From = false;
+  };
   void recordChecks(int stage, bool lastStage);
+  void stageSetup(Stage& s);
+  void caseDates(const Stage& s, Rec& r);
+  void componentRecord(Stage& s, Rec& r);
+  void listPlace(Stage& s, Rec& r);
+  void finalRecord(const Stage& s, Rec& r);
+  void lastConcluding(const Stage& s);
+  void missingExaminations(Stage& s);
   void decide();
+  void reject(int code, std::string detail = {});
+  bool requiredRefused(std::string* names);
+  void decideByVolume();
+  void decideSecondStage();
+  void decideType4();
+  void decideTypes2And7();
+  void decideTypes9And10();
   void stateRecords();
   void finalDates();
   void price();
@@ -498,295 +523,353 @@ void CaseCheck::facts() {
 
 // Check 9 for one stage.
 void CaseCheck::recordChecks(int stage, bool lastStage) {
-  Rec& f = F();
-  WorkArea& src = p_.src;
-  std::vector<DispEntry> list;
-  PLIST_SPEC(list, t_, f_.age, stage, f_.stomachOut, f.sex, f.vipis);
-  const std::string sideB = S("на итоговой записи #"_cp) + str(double(f.recno), 6) + " " +
-                            plat::rtrim(f.guid1);
-  // the final record's values of the compared fields
-  src.goTo(uint32_t(f.recno));
-  std::vector<std::string> fields;
-  std::vector<Value> values;
-  for (std::string name : comparedFields(p_.rm)) {
-    if (name.empty()) name = p_.e.rcx.CFLD_S_TIP;
-    if (!chk::hasField(src, name)) continue;
-    fields.push_back(name);
-    values.push_back(src.get(name));
-  }
-  const std::string firstD = d(f_.firstDate), conclD = d(f_.conclDate);
-  const bool t10From = t_ == 10 && f_.month >= "202404";
+  Stage s;
+  s.stage = stage;
+  s.lastStage = lastStage;
+  stageSetup(s);
   std::vector<Rec*> recs;
   for (Rec& c : k_.comps)
     if (c.stage == stage) recs.push_back(&c);
-  if (lastStage) recs.push_back(&f);
+  if (lastStage) recs.push_back(&F());
   for (Rec* rp : recs) {
     Rec& r = *rp;
-    src.goTo(uint32_t(r.recno));
-    // the first-examination date
-    if (examTypes()) {
-      if (from202308()) {
-        if (r.final && r.beg != f_.firstDate) {
-          const int code = stage == 1 ? (t10From ? 2113 : t_ == 10 ? 2058 : t_ == 9 ? 2009 : 2007)
-                                      : 2008;
-          k_.add(r, code, firstD);
-        }
-      } else if (r.beg != f_.firstDate) {
-        k_.add(r, t_ == 9 ? 1705 : stage == 1 ? 1438 : 1439, firstD);
-      }
-      if (t_ != 9 && r.post.year() != r.vipis.year()) k_.add(r, 1440);
-    } else if ((!from202308() || r.final) && r.beg != f_.firstDate) {
-      k_.add(r, from202308() ? 2010 : 439, firstD);
-    }
-    // the concluding date
+    p_.src.goTo(uint32_t(r.recno));
+    caseDates(s, r);
+    if (!r.final) componentRecord(s, r);
+    else finalRecord(s, r);
+  }
+  lastConcluding(s);
+  missingExaminations(s);
+}
+
+// The stage's list of examinations and the final record's values of the compared fields.
+void CaseCheck::stageSetup(Stage& s) {
+  Rec& f = F();
+  WorkArea& src = p_.src;
+  PLIST_SPEC(s.list, t_, f_.age, s.stage, f_.stomachOut, f.sex, f.vipis);
+  s.sideB = S("на итоговой записи #"_cp) + str(double(f.recno), 6) + " " + plat::rtrim(f.guid1);
+  // the final record's values of the compared fields
+  src.goTo(uint32_t(f.recno));
+  for (std::string name : comparedFields(p_.rm)) {
+    if (name.empty()) name = p_.e.rcx.CFLD_S_TIP;
+    if (!chk::hasField(src, name)) continue;
+    s.fields.push_back(name);
+    s.values.push_back(src.get(name));
+  }
+  s.firstD = d(f_.firstDate);
+  s.conclD = d(f_.conclDate);
+  s.t10From = t_ == 10 && f_.month >= "202404";
+}
+
+// A record's first-examination and concluding dates.
+void CaseCheck::caseDates(const Stage& s, Rec& r) {
+  const int stage = s.stage;
+  // the first-examination date
+  if (examTypes()) {
     if (from202308()) {
-      if (r.final && r.end != f_.conclDate)
-        k_.add(r, t10From ? (stage == 1 ? 2114 : 2115) : t_ == 10 ? 2059 : 2011, " " + conclD);
-    } else if (r.end != f_.conclDate) {
-      k_.add(r, 440, " " + conclD);
+      if (r.final && r.beg != f_.firstDate) {
+        const int code = stage == 1 ? (s.t10From ? 2113 : t_ == 10 ? 2058 : t_ == 9 ? 2009 : 2007)
+                                    : 2008;
+        k_.add(r, code, s.firstD);
+      }
+    } else if (r.beg != f_.firstDate) {
+      k_.add(r, t_ == 9 ? 1705 : stage == 1 ? 1438 : 1439, s.firstD);
     }
-    if (!r.final) {
-      // the fields every part of the case shares
-      std::vector<ErrEntry> saved;
-      saved.swap(rc::AERR);
-      chk::COMPAREFLD(p_.e, fields, values, adultCodes() ? 435 : 580,
-                      S("на записи осмотра/исследования"_cp), sideB);
-      for (auto& en : rc::AERR) k_.found[r.recno].push_back(en);
-      rc::AERR.swap(saved);
-      // the speciality in the list
-      DispEntry* en = nullptr;
-      for (auto& x : list)
-        if (x.holds(r.spec)) {
-          en = &x;
-          break;
-        }
-      if (!en) {
-        if (stage == 1) {
-          k_.add(r, 442, "(" + std::to_string(stage) + S(" этап)"_cp));
-        } else if (t_ == 4) {
-          const std::string params = rc::FSEEKDOC(r.spec);
-          if (has(params, "{NEOTLOG=1}")) k_.add(r, 954);
-          else if (has(params, "{PSYCH=1}")) k_.add(r, 955);
-          else if (has(params, "{DISP_TYP=")) k_.add(r, 1088);
-        }
-      } else {
-        r.matched = true;
-        if (!(stage == 2 && (t_ == 1 || t_ >= 8) && r.refused())) {
-          ++en->count;
-          r.counted = true;
-        }
-        if (stage == 1) {
-          if (en->count > 1) {
-            k_.add(r, 443, "(" + str(en->count, 10) + S(" осмотра)"_cp));
-          } else if (r.counted) {
-            r.vol = en->vol;
-            r.must = en->must;
-            if ((t_ == 1 || t_ == 3 || t_ == 8) && en->vol == 0 && r.dispOut == 1)
-              k_.add(r, 1442, "(Disp_Out=" + fstr(src, "DISP_OUT") + ")");
-          }
-        } else if (en->count > 1) {
-          if (t_ == 1 || t_ >= 8) k_.add(r, 1676, "(" + str(en->count, 10) + S(" осм.)"_cp));
-          else if (t_ == 4 && r.spec == 2260)
-            k_.add(r, 1093, "(" + str(en->count, 10) + S(" осм.)"_cp));
-        } else if (r.counted) {
-          r.vol = en->vol;
-          r.must = en->must;
-        }
-      }
-      if (r.concluding(t_) && r.lpuRef != 0 && t_ != 10)
-        k_.add(r, examTypes() ? 448 : 720, "(Lpu_Ref=" + str(r.lpuRef, 4) + ")");
-      continue;
+    if (t_ != 9 && r.post.year() != r.vipis.year()) k_.add(r, 1440);
+  } else if ((!from202308() || r.final) && r.beg != f_.firstDate) {
+    k_.add(r, from202308() ? 2010 : 439, s.firstD);
+  }
+  // the concluding date
+  if (from202308()) {
+    if (r.final && r.end != f_.conclDate)
+      k_.add(r, s.t10From ? (stage == 1 ? 2114 : 2115) : t_ == 10 ? 2059 : 2011, " " + s.conclD);
+  } else if (r.end != f_.conclDate) {
+    k_.add(r, 440, " " + s.conclD);
+  }
+}
+
+// A component record: the shared fields, its place in the list, the concluding doctor's
+// referral.
+void CaseCheck::componentRecord(Stage& s, Rec& r) {
+  // the fields every part of the case shares
+  std::vector<ErrEntry> saved;
+  saved.swap(rc::AERR);
+  chk::COMPAREFLD(p_.e, s.fields, s.values, adultCodes() ? 435 : 580,
+                  S("на записи осмотра/исследования"_cp), s.sideB);
+  for (auto& en : rc::AERR) k_.found[r.recno].push_back(en);
+  rc::AERR.swap(saved);
+  listPlace(s, r);
+  if (r.concluding(t_) && r.lpuRef != 0 && t_ != 10)
+    k_.add(r, examTypes() ? 448 : 720, "(Lpu_Ref=" + str(r.lpuRef, 4) + ")");
+}
+
+// The speciality of a component record in the stage's list: counted once, its volume share.
+void CaseCheck::listPlace(Stage& s, Rec& r) {
+  const int stage = s.stage;
+  WorkArea& src = p_.src;
+  // the speciality in the list
+  DispEntry* en = nullptr;
+  for (auto& x : s.list)
+    if (x.holds(r.spec)) {
+      en = &x;
+      break;
     }
-    // the final record
-    if (!from202308() && r.visit != f_.conclDate)
-      k_.add(r, adultCodes() ? 437 : 581,
-             S("(дата закл.осмотра "_cp) +
-                 (t_ == 1 || t_ == 3 || t_ == 8 ? S(" терапевтом"_cp)
-                                                : S(" педиатром (врачом общей практики)"_cp)) +
-                 " " + conclD + ")");
-    if (f_.concl) {
-      const Rec& c = *f_.concl;
-      const bool t10First = t_ == 10 && k_.level == 1 && f_.month >= "202404";
-      if (r.iddoct != c.iddoct)
-        k_.add(r, t10First ? 2109 : adultCodes() ? 438 : 582,
-               (t_ == 10 ? S("(акушера-гинеколоаг/ врача-уролога)"_cp)
-                         : adultCodes() ? S(" (терапевта)"_cp)
-                                        : S(" (педиатра (врача общей практики))"_cp)) +
-                   " " + plat::rtrim(c.iddoct));
-      if (r.mrusln != c.mrusln) {
-        if (t10First)
-          k_.add(r, 2110, S("(на итоговой записи - "_cp) + r.mrusln +
-                              S(", на записи первичн.осмотра - "_cp) + c.mrusln + ")");
-        else
-          k_.add(r, t10From ? 2111 : t_ == 10 ? 2064 : 1728,
-                 S("(на итоговой записи - "_cp) + r.mrusln + S(", на записи закл.осмотра - "_cp) +
-                     c.mrusln + ")");
+  if (!en) {
+    if (stage == 1) {
+      k_.add(r, 442, "(" + std::to_string(stage) + S(" этап)"_cp));
+    } else if (t_ == 4) {
+      const std::string params = rc::FSEEKDOC(r.spec);
+      if (has(params, "{NEOTLOG=1}")) k_.add(r, 954);
+      else if (has(params, "{PSYCH=1}")) k_.add(r, 955);
+      else if (has(params, "{DISP_TYP=")) k_.add(r, 1088);
+    }
+  } else {
+    r.matched = true;
+    if (!(stage == 2 && (t_ == 1 || t_ >= 8) && r.refused())) {
+      ++en->count;
+      r.counted = true;
+    }
+    if (stage == 1) {
+      if (en->count > 1) {
+        k_.add(r, 443, "(" + str(en->count, 10) + S(" осмотра)"_cp));
+      } else if (r.counted) {
+        r.vol = en->vol;
+        r.must = en->must;
+        if ((t_ == 1 || t_ == 3 || t_ == 8) && en->vol == 0 && r.dispOut == 1)
+          k_.add(r, 1442, "(Disp_Out=" + fstr(src, "DISP_OUT") + ")");
       }
-      if (r.kval != c.kval && chk::hasField(src, "KVAL")) {
-        p_.e.rec.put("KVAL", Value(c.kval));
-        r.kval = c.kval;
-      }
+    } else if (en->count > 1) {
+      if (t_ == 1 || t_ >= 8) k_.add(r, 1676, "(" + str(en->count, 10) + S(" осм.)"_cp));
+      else if (t_ == 4 && r.spec == 2260)
+        k_.add(r, 1093, "(" + str(en->count, 10) + S(" осм.)"_cp));
+    } else if (r.counted) {
+      r.vol = en->vol;
+      r.must = en->must;
     }
   }
-  // the last component of an examination of types 2, 7 and 4 is its concluding visit
-  if (lastStage && (t_ == 2 || t_ == 7 || t_ == 4) && !k_.comps.empty()) {
+}
+
+// The final record: its visit date and what it shares with the concluding examination.
+void CaseCheck::finalRecord(const Stage& s, Rec& r) {
+  WorkArea& src = p_.src;
+  if (!from202308() && r.visit != f_.conclDate)
+    k_.add(r, adultCodes() ? 437 : 581,
+           S("(дата закл.осмотра "_cp) +
+               (t_ == 1 || t_ == 3 || t_ == 8 ? S(" терапевтом"_cp)
+                                              : S(" педиатром (врачом общей практики)"_cp)) +
+               " " + s.conclD + ")");
+  if (f_.concl) {
+    const Rec& c = *f_.concl;
+    const bool t10First = t_ == 10 && k_.level == 1 && f_.month >= "202404";
+    if (r.iddoct != c.iddoct)
+      k_.add(r, t10First ? 2109 : adultCodes() ? 438 : 582,
+             (t_ == 10 ? S("(акушера-гинеколоаг/ врача-уролога)"_cp)
+                       : adultCodes() ? S(" (терапевта)"_cp)
+                                      : S(" (педиатра (врача общей практики))"_cp)) +
+                 " " + plat::rtrim(c.iddoct));
+    if (r.mrusln != c.mrusln) {
+      if (t10First)
+        k_.add(r, 2110, S("(на итоговой записи - "_cp) + r.mrusln +
+                            S(", на записи первичн.осмотра - "_cp) + c.mrusln + ")");
+      else
+        k_.add(r, s.t10From ? 2111 : t_ == 10 ? 2064 : 1728,
+               S("(на итоговой записи - "_cp) + r.mrusln + S(", на записи закл.осмотра - "_cp) +
+                   c.mrusln + ")");
+    }
+    if (r.kval != c.kval && chk::hasField(src, "KVAL")) {
+      p_.e.rec.put("KVAL", Value(c.kval));
+      r.kval = c.kval;
+    }
+  }
+}
+
+// The last component of an examination of types 2, 7 and 4 is its concluding visit.
+void CaseCheck::lastConcluding(const Stage& s) {
+  if (s.lastStage && (t_ == 2 || t_ == 7 || t_ == 4) && !k_.comps.empty()) {
     Rec& last = k_.comps.back();
     if (last.detail != 1) {
-      src.goTo(uint32_t(last.recno));
+      p_.src.goTo(uint32_t(last.recno));
       p_.e.rec.put("DETAIL", Value(1));
       last.detail = 1;
     }
   }
-  // the required examinations without a component
-  for (const auto& en : list) {
+}
+
+// The required examinations without a component; the stage's list kept for the decision.
+void CaseCheck::missingExaminations(Stage& s) {
+  const int stage = s.stage;
+  for (const auto& en : s.list) {
     if (stage == 2 && en.count > 0 && en.vol == 1) ++f_.doneVol1;
     if (en.must != 1 || en.count > 0 || (stage == 2 && (t_ == 1 || t_ >= 8))) continue;
     const std::string name = specialityNameOf(en.special);
-    k_.add(f, 444, "(" + std::to_string(stage) + S(" этап, "_cp) +
-                       (name.empty() ? str(en.special, 4) : name) + ")");
+    k_.add(F(), 444, "(" + std::to_string(stage) + S(" этап, "_cp) +
+                         (name.empty() ? str(en.special, 4) : name) + ")");
     f_.missing = true;
   }
-  for (auto& en : list) f_.lists.push_back(en);
+  for (auto& en : s.list) f_.lists.push_back(en);
 }
 
 std::string percent(double v) { return str(v, 6, 2); }
 
 // Check 10: the payment decision by type.
 void CaseCheck::decide() {
+  if (((t_ == 1 || t_ == 8) && k_.level == 1) || t_ == 3) return decideByVolume();
+  if ((t_ == 1 || t_ >= 8) && k_.level == 2) return decideSecondStage();
+  if (t_ == 4) return decideType4();
+  if (t_ == 2 || t_ == 7) return decideTypes2And7();
+  if ((t_ == 9 || t_ == 10) && k_.level == 1) decideTypes9And10();
+}
+
+// The case rejected on its final record with the code.
+void CaseCheck::reject(int code, std::string detail) {
+  k_.add(F(), code, std::move(detail));
+  state_ = 0;
+}
+
+// Whether a required examination was refused; the names of those refused appended to `names`.
+bool CaseCheck::requiredRefused(std::string* names) {
+  bool any = false;
+  for (const Rec& c : k_.comps)
+    if (c.must == 1 && c.refused()) {
+      any = true;
+      if (names) {
+        if (!names->empty()) *names += ", ";
+        *names += specialityNameOf(c.spec) + S(" (код "_cp) + str(c.spec, 4) + ")";
+      }
+    }
+  return any;
+}
+
+// Types 1 and 8 at their first level, and type 3: by the share of the list's volume submitted
+// and done.
+void CaseCheck::decideByVolume() {
   Rec& f = F();
   const bool earlyMonths = f_.month == "202502" || f_.month == "202503";
-  auto reject = [&](int code, std::string detail = {}) {
-    k_.add(f, code, std::move(detail));
-    state_ = 0;
-  };
-  auto requiredRefused = [&](std::string* names) {
-    bool any = false;
-    for (const Rec& c : k_.comps)
-      if (c.must == 1 && c.refused()) {
-        any = true;
-        if (names) {
-          if (!names->empty()) *names += ", ";
-          *names += specialityNameOf(c.spec) + S(" (код "_cp) + str(c.spec, 4) + ")";
-        }
-      }
-    return any;
-  };
-  if (((t_ == 1 || t_ == 8) && k_.level == 1) || t_ == 3) {
-    double listVol = 0, sent = 0, done = 0;
-    for (const auto& en : f_.lists) listVol += en.vol;
+  double listVol = 0, sent = 0, done = 0;
+  for (const auto& en : f_.lists) listVol += en.vol;
+  for (const Rec& c : k_.comps) {
+    sent += c.vol;
+    if (!c.refused() && c.date.year() == f_.conclDate.year()) done += c.vol;
+  }
+  const double v = listVol > 0 ? plat::text::FROUND_(sent / listVol * 100, 2) : 0;
+  const double w = listVol > 0 ? plat::text::FROUND_(done / listVol * 100, 2) : 0;
+  std::string names;
+  const bool refusedRequired = requiredRefused(&names);
+  if (v < 85) {
+    reject(t_ == 3 ? 1441 : 979,
+           S(" (подано "_cp) + percent(v) + S("% от объема диспансеризации)"_cp));
+  } else if (w < 85 || refusedRequired) {
+    state_ = 1;
+    if (w < 85)
+      suffix_ += S(", (в рамках календарного года, в котором завершен случай, выполнено "_cp) +
+                 percent(w) + S("% от объема диспансеризации)"_cp);
+    if (refusedRequired)
+      suffix_ += S(", (не выполнен обязательный осмотр/иследование:"_cp) + names + ")";
+  } else if (earlyMonths) {
+    noTariff(f, t_ == 3 ? 2219 : 2218);
     for (const Rec& c : k_.comps) {
-      sent += c.vol;
-      if (!c.refused() && c.date.year() == f_.conclDate.year()) done += c.vol;
-    }
-    const double v = listVol > 0 ? plat::text::FROUND_(sent / listVol * 100, 2) : 0;
-    const double w = listVol > 0 ? plat::text::FROUND_(done / listVol * 100, 2) : 0;
-    std::string names;
-    const bool refusedRequired = requiredRefused(&names);
-    if (v < 85) {
-      reject(t_ == 3 ? 1441 : 979,
-             S(" (подано "_cp) + percent(v) + S("% от объема диспансеризации)"_cp));
-    } else if (w < 85 || refusedRequired) {
-      state_ = 1;
-      if (w < 85)
-        suffix_ += S(", (в рамках календарного года, в котором завершен случай, выполнено "_cp) +
-                   percent(w) + S("% от объема диспансеризации)"_cp);
-      if (refusedRequired)
-        suffix_ += S(", (не выполнен обязательный осмотр/иследование:"_cp) + names + ")";
-    } else if (earlyMonths) {
-      noTariff(f, t_ == 3 ? 2219 : 2218);
-      for (const Rec& c : k_.comps) {
-        tariffCheck(c);
-        if (c.tarif != 0 && !c.refused() && c.dispOut != 1 && rc::FDAY67(c.date)) {
-          p_.src.goTo(uint32_t(c.recno));
-          fput(p_.src, "KOEFF", Value(1.05));
-        }
+      tariffCheck(c);
+      if (c.tarif != 0 && !c.refused() && c.dispOut != 1 && rc::FDAY67(c.date)) {
+        p_.src.goTo(uint32_t(c.recno));
+        fput(p_.src, "KOEFF", Value(1.05));
       }
-    } else {
-      tariffCheck(f, S(" (в рамках календарного года, в котором завершен случай, выполнено "_cp) +
-                         percent(w) + S("% от объема диспансеризации)"_cp));
-      if (f.tarif != 0 && (t_ != 3 || p_.rm >= "202301")) {
-        p_.src.goTo(uint32_t(f.recno));
-        if (p_.rm < "202301") {
-          if (fint(p_.src, "VBR") == 1) fput(p_.src, "KOEFF", Value(1.05));
-        } else {
-          weekendCoefficient(f);
-        }
-      }
-      for (const Rec& c : k_.comps) noTariff(c, t_ == 3 ? 584 : 425);
     }
+  } else {
+    tariffCheck(f, S(" (в рамках календарного года, в котором завершен случай, выполнено "_cp) +
+                       percent(w) + S("% от объема диспансеризации)"_cp));
+    if (f.tarif != 0 && (t_ != 3 || p_.rm >= "202301")) {
+      p_.src.goTo(uint32_t(f.recno));
+      if (p_.rm < "202301") {
+        if (fint(p_.src, "VBR") == 1) fput(p_.src, "KOEFF", Value(1.05));
+      } else {
+        weekendCoefficient(f);
+      }
+    }
+    for (const Rec& c : k_.comps) noTariff(c, t_ == 3 ? 584 : 425);
+  }
+}
+
+// Types 1 and 8 and later at their second level: two examinations of full share done and the
+// concluding one not refused.
+void CaseCheck::decideSecondStage() {
+  Rec& f = F();
+  const int conclPotk = f_.concl ? f_.concl->potk : 0;
+  if (f_.doneVol1 < 2 || conclPotk != 0) {
+    if (f_.doneVol1 < 2) reject(445);
+    if (conclPotk == 1) reject(t_ == 10 ? 2065 : 978);
+    state_ = state_ == 0 ? 0 : 3;  // not priced
     return;
   }
-  if ((t_ == 1 || t_ >= 8) && k_.level == 2) {
-    const int conclPotk = f_.concl ? f_.concl->potk : 0;
-    if (f_.doneVol1 < 2 || conclPotk != 0) {
-      if (f_.doneVol1 < 2) reject(445);
-      if (conclPotk == 1) reject(t_ == 10 ? 2065 : 978);
-      state_ = state_ == 0 ? 0 : 3;  // not priced
+  noTariff(f, 663);
+  for (const Rec& c : k_.comps) tariffCheck(c);
+}
+
+// Type 4: the concluding examinations not refused, the full-share ones done; paid whole or by
+// component.
+void CaseCheck::decideType4() {
+  Rec& f = F();
+  for (const Rec& c : k_.comps)
+    if (c.concluding(t_) && c.refused()) {
+      reject(c.stage == 1 ? 1101 : 1102);
       return;
     }
-    noTariff(f, 663);
-    for (const Rec& c : k_.comps) tariffCheck(c);
-    return;
-  }
-  if (t_ == 4) {
-    for (const Rec& c : k_.comps)
-      if (c.concluding(t_) && c.refused()) {
-        reject(c.stage == 1 ? 1101 : 1102);
-        return;
-      }
-    for (const auto& en : f_.lists)
-      if (en.vol == 1 && en.count == 0) {
-        reject(en.stage == 1 ? 1095 : 1096);
-        return;
-      }
-    bool anyRefusal = false;
-    for (const Rec& c : k_.comps) anyRefusal = anyRefusal || c.refused();
-    if (!anyRefusal) {
-      tariffCheck(f);
-      if (p_.rm >= "202301" && f.tarif != 0) weekendCoefficient(f);
-      for (const Rec& c : k_.comps) noTariff(c, 1098);
-    } else {
-      noTariff(f, 1099);
-      for (const Rec& c : k_.comps) {
-        if (c.stage == 1 || c.concluding(t_)) tariffCheck(c);
-        else noTariff(c, 1103, "TARIF");
-      }
-    }
-    return;
-  }
-  if (t_ == 2 || t_ == 7) {
-    if (f_.missing) {
-      reject(981);
+  for (const auto& en : f_.lists)
+    if (en.vol == 1 && en.count == 0) {
+      reject(en.stage == 1 ? 1095 : 1096);
       return;
     }
-    for (const Rec& c : k_.comps)
-      if (c.refused() && ((c.stage == 1 && c.counted) || c.stage == 2)) state_ = 1;
-    if (state_ == 1) return;
+  bool anyRefusal = false;
+  for (const Rec& c : k_.comps) anyRefusal = anyRefusal || c.refused();
+  if (!anyRefusal) {
     tariffCheck(f);
     if (p_.rm >= "202301" && f.tarif != 0) weekendCoefficient(f);
-    for (const Rec& c : k_.comps) noTariff(c, 425);
+    for (const Rec& c : k_.comps) noTariff(c, 1098);
+  } else {
+    noTariff(f, 1099);
+    for (const Rec& c : k_.comps) {
+      if (c.stage == 1 || c.concluding(t_)) tariffCheck(c);
+      else noTariff(c, 1103, "TARIF");
+    }
+  }
+}
+
+// Types 2 and 7: nothing required missing or refused; paid on the final record.
+void CaseCheck::decideTypes2And7() {
+  Rec& f = F();
+  if (f_.missing) {
+    reject(981);
     return;
   }
-  if ((t_ == 9 || t_ == 10) && k_.level == 1) {
-    const bool t10New = t_ == 10 && f_.month >= "202404";
-    bool bad = f_.missing;
-    if (!t10New) bad = bad || requiredRefused(nullptr);
-    if (t10New) {
-      double listVol = 0, done = 0;
-      for (const auto& en : f_.lists) listVol += en.vol;
-      for (const Rec& c : k_.comps)
-        if (!c.refused()) done += c.vol;
-      bad = bad || toKopecks(done) != toKopecks(listVol);
-    }
-    if (bad) {
-      reject(t10New ? 2112 : t_ == 10 ? 2066 : 1706);
-      return;
-    }
-    tariffCheck(f);
-    for (const Rec& c : k_.comps) {
-      if (t_ == 9 && has(rc::FSEEKDOC(c.spec), "{DISP_ADD=1}")) tariffCheck(c);
-      else noTariff(c, t_ == 10 ? 2067 : 1707);
-    }
+  for (const Rec& c : k_.comps)
+    if (c.refused() && ((c.stage == 1 && c.counted) || c.stage == 2)) state_ = 1;
+  if (state_ == 1) return;
+  tariffCheck(f);
+  if (p_.rm >= "202301" && f.tarif != 0) weekendCoefficient(f);
+  for (const Rec& c : k_.comps) noTariff(c, 425);
+}
+
+// Types 9 and 10 at their first level: the list complete (type 10 from 202404: its volume done
+// in full).
+void CaseCheck::decideTypes9And10() {
+  Rec& f = F();
+  const bool t10New = t_ == 10 && f_.month >= "202404";
+  bool bad = f_.missing;
+  if (!t10New) bad = bad || requiredRefused(nullptr);
+  if (t10New) {
+    double listVol = 0, done = 0;
+    for (const auto& en : f_.lists) listVol += en.vol;
+    for (const Rec& c : k_.comps)
+      if (!c.refused()) done += c.vol;
+    bad = bad || toKopecks(done) != toKopecks(listVol);
+  }
+  if (bad) {
+    reject(t10New ? 2112 : t_ == 10 ? 2066 : 1706);
+    return;
+  }
+  tariffCheck(f);
+  for (const Rec& c : k_.comps) {
+    if (t_ == 9 && has(rc::FSEEKDOC(c.spec), "{DISP_ADD=1}")) tariffCheck(c);
+    else noTariff(c, t_ == 10 ? 2067 : 1707);
   }
 }
 

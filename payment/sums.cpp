@@ -286,58 +286,63 @@ class SumRecord {
 
 }  // namespace
 
-void PCALSUMSRC(plat::db::WorkArea& src) {
-  SumRecord r(src);
-  for (SumField f : {SUMV, SUM_K, SUMD1_T, SUMD1_V, SUMD1_P, SUMD2_T, SUMD2_V, SUMD2_P, TAR1_S,
-                     TAR2_S, SUMMA})
-    r.clear(f);
-  const double tarif = r.n(TARIF);
+namespace {
+
+// The shared locals of the sums of one record.
+struct SumRun {
+  plat::db::WorkArea& src;
+  SumRecord r;
+  double tarif = 0;
   // The speciality is looked up only where its answer matters: a record without a tariff, and the
   // dialysis services of a main record, which belong to a stay or an appeal (PSUMUSLDIAL finds
   // no group otherwise).
   int dialKnown = -1;
-  auto dialSpec = [&] {
+  bool grouped = false;
+  int nvid = 0;
+  bool service = false;
+  int model = 0;
+  bool ksgRecord = false, over = false;
+  double p = 0;
+  double c = 1, s = 0, z = 0;
+
+  explicit SumRun(plat::db::WorkArea& a) : src(a), r(a) {}
+
+  bool dialSpec() {
     if (dialKnown < 0) dialKnown = dialysisSpeciality(r.i(COD_SPEC)) ? 1 : 0;
     return dialKnown == 1;
-  };
-  const bool grouped = r.i(ID_GOSPIT) != 0 || !plat::isBlank(r.get(GUID2).text());
-  if (tarif == 0 && !dialSpec()) return;
-
-  const int nvid = rc::NVID;
-  const bool service = r.i(DETAIL) == 3;
-  const int model = r.i(MODEL_ID);
-  const bool ksgRecord = r.i(KSG) != 0 && tarif != 0 && !service;
-  const bool over = r.i(DELETED) == 3;
-  const double p = r.n(PR) / 100;
-
-  double c = 1, s = 0, z = 0;
-  if (nvid < 3 && ksgRecord) {
-    c = r.n(KOEFF) * r.n(KOEFD);
-    if (model >= 10) {
-      s = r.n(IT_SL);
-      z = 0;
-      if (model >= 11 && r.n(IT_SL) != 0) {
-        const std::string sl = r.get(SL_KOEF).text();
-        z = rc::FDEFZ_SL(sl, 25);
-        if (z == 0 && rc::CYEARMONTH >= "202411") z = rc::FDEFZ_SL(sl, 27);
-        s = r.n(IT_SL) - z;
-      }
-    }
-  } else if (nvid == 1 && r.i(DISP_TYP) != 0 && r.n(KOEFF) > 1) {
-    c = r.n(KOEFF);
   }
-
-  auto both = [&](double summa, double sumK) {
+  void both(double summa, double sumK) {
     r.put(SUMMA, summa);
     r.put(SUM_K, sumK);
-  };
-  auto ksgSums = [&] {
+  }
+  void ksgSums() {
     const auto [summa, sumK] = ksgFormulas(tarif, r.n(KZ), p, r.n(DZP), r.n(KOEF_UP), r.n(KOEF_U),
                                            r.n(KOEFD), s, z);
     both(summa, sumK);
-  };
+  }
 
-  if (service) {
+  // The coefficient of the record and, for a KSG bed of model 10 on, its KSLP without the
+  // accompanying ones.
+  void coefficients() {
+    if (nvid < 3 && ksgRecord) {
+      c = r.n(KOEFF) * r.n(KOEFD);
+      if (model >= 10) {
+        s = r.n(IT_SL);
+        z = 0;
+        if (model >= 11 && r.n(IT_SL) != 0) {
+          const std::string sl = r.get(SL_KOEF).text();
+          z = rc::FDEFZ_SL(sl, 25);
+          if (z == 0 && rc::CYEARMONTH >= "202411") z = rc::FDEFZ_SL(sl, 27);
+          s = r.n(IT_SL) - z;
+        }
+      }
+    } else if (nvid == 1 && r.i(DISP_TYP) != 0 && r.n(KOEFF) > 1) {
+      c = r.n(KOEFF);
+    }
+  }
+
+  // A dialysis service: its days at the scaled tariff, the additional tariff beside it.
+  void serviceSums() {
     const double days = r.n(BED_DAY);
     const double summa = scaledServiceTariff(src) * days;
     both(summa, summa);
@@ -353,11 +358,11 @@ void PCALSUMSRC(plat::db::WorkArea& src) {
       r.put(SUMD1_P, summa);
       if (dop) r.put(SUMD2_P, sumd2);
     }
-    return;
   }
 
-  const int place = r.i(PLACE);
-  if (nvid == 1) {
+  // A polyclinic record: a visit, a day stay, their dialysis services and first additional tariff.
+  void polyclinicSums() {
+    const int place = r.i(PLACE);
     if (place != 6) {
       if (tarif != 0) {
         if (place == 7) {
@@ -379,7 +384,10 @@ void PCALSUMSRC(plat::db::WorkArea& src) {
     // the first additional tariff only beside a tariff (a dialysis record without one has none)
     if (tarif != 0 && r.filled(TAR1_D))
       r.put(TAR1_S, place == 7 ? R(r.n(TAR1_V) * r.n(UET)) : r.n(TAR1_V));
-  } else if (nvid == 2) {
+  }
+
+  // A hospital record: a bed by its share or its KSG, the additional tariffs, dialysis services.
+  void hospitalSums() {
     if (tarif != 0) {
       if (r.i(KSG) == 0) {
         const double t = R(tarif * r.n(PR) / 100);
@@ -393,20 +401,47 @@ void PCALSUMSRC(plat::db::WorkArea& src) {
     } else if (grouped && dialSpec()) {
       PSUMUSLDIAL(src);
     }
-  } else if (nvid == 3 || (nvid == 4 && tarif != 0)) {
-    both(tarif, tarif);
   }
 
   // The presented sum: with coefficients, the dialysis sums and the additional tariffs, each as
   // written (two decimals), added in whole kopecks.
-  auto kop = [](double v) { return std::llround(v * 100); };
-  long long sumv = kop(r.n(SUM_K));
-  if (r.n(SUMD1_V) != 0) sumv += kop(r.n(SUMD1_V)) + kop(r.n(SUMD2_V));
-  if (r.filled(TAR1_D)) sumv += kop(r.n(TAR1_S));
-  if (r.filled(TAR2_D)) sumv += kop(r.n(TAR2_S));
-  const double v = double(sumv) / 100;
-  r.put(SUMV, v);
-  if (!over) r.put(SUMP, v);
+  void presented() {
+    auto kop = [](double v) { return std::llround(v * 100); };
+    long long sumv = kop(r.n(SUM_K));
+    if (r.n(SUMD1_V) != 0) sumv += kop(r.n(SUMD1_V)) + kop(r.n(SUMD2_V));
+    if (r.filled(TAR1_D)) sumv += kop(r.n(TAR1_S));
+    if (r.filled(TAR2_D)) sumv += kop(r.n(TAR2_S));
+    const double v = double(sumv) / 100;
+    r.put(SUMV, v);
+    if (!over) r.put(SUMP, v);
+  }
+};
+
+}  // namespace
+
+void PCALSUMSRC(plat::db::WorkArea& src) {
+  SumRun w(src);
+  SumRecord& r = w.r;
+  for (SumField f : {SUMV, SUM_K, SUMD1_T, SUMD1_V, SUMD1_P, SUMD2_T, SUMD2_V, SUMD2_P, TAR1_S,
+                     TAR2_S, SUMMA})
+    r.clear(f);
+  w.tarif = r.n(TARIF);
+  w.grouped = r.i(ID_GOSPIT) != 0 || !plat::isBlank(r.get(GUID2).text());
+  if (w.tarif == 0 && !w.dialSpec()) return;
+
+  w.nvid = rc::NVID;
+  w.service = r.i(DETAIL) == 3;
+  w.model = r.i(MODEL_ID);
+  w.ksgRecord = r.i(KSG) != 0 && w.tarif != 0 && !w.service;
+  w.over = r.i(DELETED) == 3;
+  w.p = r.n(PR) / 100;
+  w.coefficients();
+
+  if (w.service) return w.serviceSums();
+  if (w.nvid == 1) w.polyclinicSums();
+  else if (w.nvid == 2) w.hospitalSums();
+  else if (w.nvid == 3 || (w.nvid == 4 && w.tarif != 0)) w.both(w.tarif, w.tarif);
+  w.presented();
 }
 
 double FSUMKSG(plat::db::WorkArea& src, const plat::Date& date, int mode, int result, int interrupt,

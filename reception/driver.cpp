@@ -182,53 +182,65 @@ bool workingFirstRecordTests(Receive& r, plat::db::WorkArea& src) {
   return ok;
 }
 
-// Header lines of a protocol variant.
-std::vector<std::string> headerLines(Receive& r, int variant) {
-  auto& t = r.totals;
-  std::vector<std::string> h;
-  std::string title = S("Расчетная ведомость "_cp) + r.kind.text;
-  if (r.rcx.LFILE_KORR) title += S(" (корректирующий файл)"_cp);
-  if (variant == 1) title += S(" (по мед.помощи, оказанной сверх объемов МЗ)"_cp);
-  if (variant == 0) title += S(" (по мед.помощи, оказанной в рамках объемов МЗ и не снятой по МЭК)"_cp);
-  if (variant == 4)
-    title += S(" (по мед.помощи, снятой с оплаты по МЭК (кроме превышения объемов МЗ))"_cp);
-  h.push_back(title);
-  std::string ter;
-  try {
-    ter = su::SEEKTER(r.rcx.mo);
-  } catch (const std::logic_error&) {
+// A count line of the header: the label and the number in seven places.
+std::string count(const std::string& label, long n) { return label + str(double(n), 7); }
+
+// The "(в т.ч. ...)" suffixes of a count: the removed and the resubmitted records among it.
+std::string suffixes(const long* del, const long* fix) {
+  std::string s;
+  auto n = [](long v) { return std::to_string(v); };
+  if (del[0]) {
+    s += S(" (в т.ч. "_cp) + n(del[0]) + S(" по МП сверх объемов МЗ"_cp);
+    if (del[2]) s += S(", из них "_cp) + n(del[2]) + S(" повторно"_cp);
+    s += ")";
   }
-  std::string line2 = r.rcx.moName + "(" + ter + "), " + NTOCMONTH(su::NSETMONTH) + " " +
-                      su::CSETYEAR + S(" год "_cp);
-  h.push_back(line2);
-  std::string rule;
-  for (size_t i = 0; i < line2.size(); ++i) rule += S("─"_cp);
-  h.push_back(rule);
-  // the steps not built come before any verdict
-  std::string notBuilt = chk::notBuiltText();
-  if (!notBuilt.empty()) h.push_back(S("  Не выполнены проверки: "_cp) + notBuilt);
-  auto count = [](const std::string& label, long n) { return label + str(double(n), 7); };
-  auto suffixes = [](const long* del, const long* fix) {
-    std::string s;
-    auto n = [](long v) { return std::to_string(v); };
-    if (del[0]) {
-      s += S(" (в т.ч. "_cp) + n(del[0]) + S(" по МП сверх объемов МЗ"_cp);
-      if (del[2]) s += S(", из них "_cp) + n(del[2]) + S(" повторно"_cp);
-      s += ")";
+  if (del[1]) s += S(" (в т.ч. "_cp) + n(del[1]) + S(" зап., снятых по МЭК)"_cp);
+  if (fix[0]) s += S(" (в т.ч. "_cp) + n(fix[0]) + S(" по досылке МП, оказанной ранее отч.периода)"_cp);
+  if (fix[1])
+    s += S(" (в т.ч. "_cp) + n(fix[1]) + S(" по корректировке МП, оказанной ранее отч.периода)"_cp);
+  if (fix[2])
+    s += S(" (в т.ч. "_cp) + n(fix[2]) +
+         S(" повторно поданных записей, снятых ранее с оплаты по причине превышения МЗ)"_cp);
+  if (fix[3])
+    s += S(" (в т.ч. "_cp) + n(fix[3]) +
+         S(" повторно поданных записей, оплаченных ранее и снятых с оплаты на повторном МЭК)"_cp);
+  return s;
+}
+
+// The shared locals of one protocol header: the receive and the lines so far.
+struct Header {
+  Receive& r;
+  int variant;
+  std::vector<std::string> h{};
+
+  // The title, the MO and month line with its rule, the steps not built.
+  void title() {
+    std::string title = S("Расчетная ведомость "_cp) + r.kind.text;
+    if (r.rcx.LFILE_KORR) title += S(" (корректирующий файл)"_cp);
+    if (variant == 1) title += S(" (по мед.помощи, оказанной сверх объемов МЗ)"_cp);
+    if (variant == 0) title += S(" (по мед.помощи, оказанной в рамках объемов МЗ и не снятой по МЭК)"_cp);
+    if (variant == 4)
+      title += S(" (по мед.помощи, снятой с оплаты по МЭК (кроме превышения объемов МЗ))"_cp);
+    h.push_back(title);
+    std::string ter;
+    try {
+      ter = su::SEEKTER(r.rcx.mo);
+    } catch (const std::logic_error&) {
     }
-    if (del[1]) s += S(" (в т.ч. "_cp) + n(del[1]) + S(" зап., снятых по МЭК)"_cp);
-    if (fix[0]) s += S(" (в т.ч. "_cp) + n(fix[0]) + S(" по досылке МП, оказанной ранее отч.периода)"_cp);
-    if (fix[1])
-      s += S(" (в т.ч. "_cp) + n(fix[1]) + S(" по корректировке МП, оказанной ранее отч.периода)"_cp);
-    if (fix[2])
-      s += S(" (в т.ч. "_cp) + n(fix[2]) +
-           S(" повторно поданных записей, снятых ранее с оплаты по причине превышения МЗ)"_cp);
-    if (fix[3])
-      s += S(" (в т.ч. "_cp) + n(fix[3]) +
-           S(" повторно поданных записей, оплаченных ранее и снятых с оплаты на повторном МЭК)"_cp);
-    return s;
-  };
-  if (variant == 2) {
+    std::string line2 = r.rcx.moName + "(" + ter + "), " + NTOCMONTH(su::NSETMONTH) + " " +
+                        su::CSETYEAR + S(" год "_cp);
+    h.push_back(line2);
+    std::string rule;
+    for (size_t i = 0; i < line2.size(); ++i) rule += S("─"_cp);
+    h.push_back(rule);
+    // the steps not built come before any verdict
+    std::string notBuilt = chk::notBuiltText();
+    if (!notBuilt.empty()) h.push_back(S("  Не выполнены проверки: "_cp) + notBuilt);
+  }
+
+  // The whole file's counts: submitted, accepted, rejected, the passes' findings, removed earlier.
+  void fileCounts() {
+    auto& t = r.totals;
     h.push_back(count(S("Всего записей подано"_cp), r.records));
     h.push_back(count(S("      из них принято"_cp), t.NOK) + suffixes(t.ADELETED, t.AFIX_NAT));
     if (t.NOBR) h.push_back(count(S("    в т.ч. обращений"_cp), t.NOBR));
@@ -241,6 +253,11 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
     // the rejected records of the sums phase include the foreign ones (they have error rows)
     long earlier = r.records - t.NOK - t.NBRAK;
     if (earlier > 0) h.push_back(count(S("     ранее удаленные"_cp), earlier));
+  }
+
+  // The periods of a file of several and the tariffs the licence check did not permit.
+  void periodsAndLicences() {
+    auto& t = r.totals;
     if (r.kindOfFile == 1 && r.periods.size() > 1) {
       // the used flags the record loop set
       std::vector<PeriodRow> rows = r.periods;
@@ -265,6 +282,11 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
                     "в соответствии с ТС и(или) лицензией по справочнику LICENZ.DBF:"_cp));
       for (const auto& f : found) h.push_back("- " + f.second);
     }
+  }
+
+  // The warnings that point to the lists written, each with the list's name.
+  void listWarnings() {
+    auto& t = r.totals;
     auto ref = [&](int n) {
       std::string name = plat::text::upper(r.writer.lists[size_t(n)].name);
       if (r.batch && name.rfind(plat::text::upper(su::CPATHTMP), 0) == 0)
@@ -298,27 +320,46 @@ std::vector<std::string> headerLines(Receive& r, int variant) {
                   S(" записей была корректировка полей"_cp));
       h.push_back(ref(2));
     }
-  } else if (variant == 1) {
-    h.push_back(count(S("Всего записей подано"_cp), t.ADELETED[0] + t.ABRAKDELETED[0]));
-    // the records removed for over-volume once more after a resubmission
-    auto again = [](long n) {
-      return n ? S(" (в т.ч. "_cp) + std::to_string(n) + S(" по МП, снятой с оплаты повторно)"_cp) : std::string();
-    };
-    h.push_back(count(S("      из них принято"_cp), t.ADELETED[0]) + again(t.ADELETED[2]));
-    h.push_back(count(S("         отбраковано"_cp), t.ABRAKDELETED[0]) + again(t.ABRAKDELETED[2]));
-  } else if (variant == 4) {
-    h.push_back(count(S("Всего записей подано"_cp), t.ADELETED[1] + t.ABRAKDELETED[1]));
-    h.push_back(count(S("      из них принято"_cp), t.ADELETED[1]));
-    h.push_back(count(S("         отбраковано"_cp), t.ABRAKDELETED[1]));
+  }
+
+  // The counts of one part of the file: over the volume (1), removed by MEK (4), the rest (0).
+  void partCounts() {
+    auto& t = r.totals;
+    if (variant == 1) {
+      h.push_back(count(S("Всего записей подано"_cp), t.ADELETED[0] + t.ABRAKDELETED[0]));
+      // the records removed for over-volume once more after a resubmission
+      auto again = [](long n) {
+        return n ? S(" (в т.ч. "_cp) + std::to_string(n) + S(" по МП, снятой с оплаты повторно)"_cp) : std::string();
+      };
+      h.push_back(count(S("      из них принято"_cp), t.ADELETED[0]) + again(t.ADELETED[2]));
+      h.push_back(count(S("         отбраковано"_cp), t.ABRAKDELETED[0]) + again(t.ABRAKDELETED[2]));
+    } else if (variant == 4) {
+      h.push_back(count(S("Всего записей подано"_cp), t.ADELETED[1] + t.ABRAKDELETED[1]));
+      h.push_back(count(S("      из них принято"_cp), t.ADELETED[1]));
+      h.push_back(count(S("         отбраковано"_cp), t.ABRAKDELETED[1]));
+    } else {
+      h.push_back(count(S("Всего записей подано"_cp), r.records - t.ADELETED[0] - t.ABRAKDELETED[0] -
+                                                     t.ADELETED[1] - t.ABRAKDELETED[1]));
+      h.push_back(count(S("      из них принято"_cp), t.NOK - t.ADELETED[0] - t.ADELETED[1]));
+      h.push_back(count(S("         отбраковано"_cp), t.NBRAK - t.ABRAKDELETED[0] - t.ABRAKDELETED[1]));
+    }
+  }
+};
+
+// Header lines of a protocol variant.
+std::vector<std::string> headerLines(Receive& r, int variant) {
+  Header hd{r, variant};
+  hd.title();
+  if (variant == 2) {
+    hd.fileCounts();
+    hd.periodsAndLicences();
+    hd.listWarnings();
   } else {
-    h.push_back(count(S("Всего записей подано"_cp), r.records - t.ADELETED[0] - t.ABRAKDELETED[0] -
-                                                   t.ADELETED[1] - t.ABRAKDELETED[1]));
-    h.push_back(count(S("      из них принято"_cp), t.NOK - t.ADELETED[0] - t.ADELETED[1]));
-    h.push_back(count(S("         отбраковано"_cp), t.NBRAK - t.ABRAKDELETED[0] - t.ABRAKDELETED[1]));
+    hd.partCounts();
   }
   // every variant of a polyclinic or hospital receive ends with the MO's coefficients
-  if (r.rcx.NVID <= 2) PPRINTKOEF(h);
-  return h;
+  if (r.rcx.NVID <= 2) PPRINTKOEF(hd.h);
+  return hd.h;
 }
 
 // The default builder: the header lines as the ReceiveProtocolFile, shown interactively; false

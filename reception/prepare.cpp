@@ -479,60 +479,87 @@ std::string targetDir(const std::string& file, const std::string& mode) {
   return fw::PCEXEPATH;
 }
 
-// The preparation pass over the work copy.
-void preparationPass() {
-  db::WorkArea& s = SRC();
-  const std::string ym = CYEARMONTH;
-  const bool poly = NVID == 1, hosp = NVID == 2;
-  auto pos = [&](const char* n) { return s.fieldPos(n); };
-  auto num = [&](int p) { return p > 0 ? s.get(p).number() : 0.0; };
-  auto date = [&](int p) { return p > 0 ? s.get(p).date() : plat::Date(); };
-  auto text = [&](int p) { return p > 0 ? s.get(p).text() : std::string(); };
-  auto put = [&](int p, const plat::Value& v) {
+// The shared locals of the preparation pass: the work copy, the receive month and the field
+// positions (0 where the copy has no such field).
+struct Prep {
+  db::WorkArea& s;
+  std::string ym;
+  bool poly = false, hosp = false;
+  int pMkb = 0, pHist = 0, pDocser = 0, pNovor = 0, pPlace = 0, pPurpose = 0, pBeg = 0, pEnd = 0,
+      pBedStat = 0, pRslt = 0, pPrNov = 0, pDelPrev = 0, pVipis = 0, pUslOk = 0, pObr = 0,
+      pNxt = 0, pSank = 0, pStip = 0, pSank2 = 0, pStip2 = 0, pNumAct = 0, pDateAct = 0,
+      pSmo = 0, pGuid = 0;
+  std::vector<int> zero{};
+  std::vector<int> emptyDates{};
+  int pGz = 0, pAge = 0, pKoeff = 0, pKoefIds = 0, pSpecFld = 0, pLvl = 0, pKval = 0;
+  const plat::Value zeroV = plat::Value(0), blank = plat::Value(std::string());
+
+  int pos(const char* n) { return s.fieldPos(n); }
+  double num(int p) { return p > 0 ? s.get(p).number() : 0.0; }
+  plat::Date date(int p) { return p > 0 ? s.get(p).date() : plat::Date(); }
+  std::string text(int p) { return p > 0 ? s.get(p).text() : std::string(); }
+  void put(int p, const plat::Value& v) {
     if (p > 0) s.put(p, v);
-  };
+  }
   // Whether field p can hold the value (a number in its width and decimals).
-  auto fits = [&](int p, const plat::Value& v) {
+  bool fits(int p, const plat::Value& v) {
     const dbf::Field& f = s.table().fields()[size_t(p - 1)];
     if (f.type != 'N' || !v.isNumber()) return true;
     return chk::str(v.number(), f.width, f.dec).find('*') == std::string::npos;
-  };
+  }
 
-  const int pMkb = pos("COD_MKB"), pHist = pos("NHISTORY"), pDocser = pos("DOCSER"),
-            pNovor = pos("NOVOR"), pPlace = pos("PLACE"), pPurpose = pos("PURPOSE"),
-            pBeg = pos("DATE_BEG"), pEnd = pos("DATE_END"), pBedStat = pos("BED_STAT"),
-            pRslt = pos("RSLT"), pPrNov = pos("PR_NOV"), pDelPrev = pos("DEL_PREV"),
-            pVipis = pos("DATE_VIPIS"), pUslOk = pos("USL_OK"), pObr = pos("OBR_VIS"),
-            pNxt = pos("VISIT_NXT"), pSank = pos("SANK"), pStip = pos("S_TIP"),
-            pSank2 = pos("SANK2"), pStip2 = pos("S_TIP2"), pNumAct = pos("NUM_ACT"),
-            pDateAct = pos("DATE_ACT"), pSmo = pos("COD_SMO"), pGuid = pos("GUID1");
+  // The positions of the fields the pass reads and sets.
+  void positions() {
+    pMkb = pos("COD_MKB");
+    pHist = pos("NHISTORY");
+    pDocser = pos("DOCSER");
+    pNovor = pos("NOVOR");
+    pPlace = pos("PLACE");
+    pPurpose = pos("PURPOSE");
+    pBeg = pos("DATE_BEG");
+    pEnd = pos("DATE_END");
+    pBedStat = pos("BED_STAT");
+    pRslt = pos("RSLT");
+    pPrNov = pos("PR_NOV");
+    pDelPrev = pos("DEL_PREV");
+    pVipis = pos("DATE_VIPIS");
+    pUslOk = pos("USL_OK");
+    pObr = pos("OBR_VIS");
+    pNxt = pos("VISIT_NXT");
+    pSank = pos("SANK");
+    pStip = pos("S_TIP");
+    pSank2 = pos("SANK2");
+    pStip2 = pos("S_TIP2");
+    pNumAct = pos("NUM_ACT");
+    pDateAct = pos("DATE_ACT");
+    pSmo = pos("COD_SMO");
+    pGuid = pos("GUID1");
 
-  std::vector<int> zero;
-  for (const char* n :
-       {"SUMP", "MUT_FD", "PR", "CATEGORY", "ID_GOSPIT", "OVER_BASE", "DISP_SPEC", "DISP_TYP",
-        "DISP_LEVEL", "DETAIL", "DISP_OPLAT", "SUMZAK", "SUMGOSP", "KSG_SLUCH", "KPG_SLUCH",
-        "IDC", "ID_SLUCH", "KSG_OPLAT", "SUMV2", "SUMP2", "TAR1_T2", "TAR1_S2", "MYKPG", "MYKSG",
-        "SPEC1_T", "SPEC1_V", "DIAL", "LPU_FROM", "SIZETAR_ID", "CNT_VISIT", "SUMD1_T",
-        "SUMD1_V", "SUMD1_P", "SUMD2_T", "SUMD2_V", "SUMD2_P", "DZP", "KOEF_PRI"})
-    if (int p = pos(n); p > 0) zero.push_back(p);
-  if (ym < "202304")
-    for (const char* n : {"DISPPERIOD", "BED_PATHOL", "CATEG2"})
+    for (const char* n :
+         {"SUMP", "MUT_FD", "PR", "CATEGORY", "ID_GOSPIT", "OVER_BASE", "DISP_SPEC", "DISP_TYP",
+          "DISP_LEVEL", "DETAIL", "DISP_OPLAT", "SUMZAK", "SUMGOSP", "KSG_SLUCH", "KPG_SLUCH",
+          "IDC", "ID_SLUCH", "KSG_OPLAT", "SUMV2", "SUMP2", "TAR1_T2", "TAR1_S2", "MYKPG", "MYKSG",
+          "SPEC1_T", "SPEC1_V", "DIAL", "LPU_FROM", "SIZETAR_ID", "CNT_VISIT", "SUMD1_T",
+          "SUMD1_V", "SUMD1_P", "SUMD2_T", "SUMD2_V", "SUMD2_P", "DZP", "KOEF_PRI"})
       if (int p = pos(n); p > 0) zero.push_back(p);
-  if (LMTR)
-    if (int p = pos("N_REG"); p > 0) zero.push_back(p);
-  std::vector<int> emptyDates;
-  for (const char* n : {"DATE_RUL", "DATE_TAR", "DATE_TAR_D", "TAR1_D", "TAR2_D"})
-    if (int p = pos(n); p > 0) emptyDates.push_back(p);
-  const int pGz = pos("GZ"), pAge = pos("AGE_DISP"), pKoeff = pos("KOEFF"),
-            pKoefIds = pos("KOEF_IDS"), pSpecFld = pos("SPEC1_FLD"), pLvl = pos("LVL"),
-            pKval = pos("KVAL");
+    if (ym < "202304")
+      for (const char* n : {"DISPPERIOD", "BED_PATHOL", "CATEG2"})
+        if (int p = pos(n); p > 0) zero.push_back(p);
+    if (LMTR)
+      if (int p = pos("N_REG"); p > 0) zero.push_back(p);
+    for (const char* n : {"DATE_RUL", "DATE_TAR", "DATE_TAR_D", "TAR1_D", "TAR2_D"})
+      if (int p = pos(n); p > 0) emptyDates.push_back(p);
+    pGz = pos("GZ");
+    pAge = pos("AGE_DISP");
+    pKoeff = pos("KOEFF");
+    pKoefIds = pos("KOEF_IDS");
+    pSpecFld = pos("SPEC1_FLD");
+    pLvl = pos("LVL");
+    pKval = pos("KVAL");
+  }
 
-  const plat::Value zeroV(0), blank{std::string()};
-  const uint32_t total = s.lastRec();
-  ui::PassWindow win(std::string("Подготовка файла"_cp), total);
-  s.setOrder(0);
-  uint32_t done = 0;
-  for (s.goTop(); !s.eof(); s.skip()) {
+  // The record's texts normalised and its computed fields reset.
+  void normalised() {
     if (ym < "202210" && pMkb > 0) {
       std::string m = plat::rtrim(text(pMkb));
       if (m.size() == 4 && m.back() == '.') put(pMkb, m.substr(0, 3));
@@ -555,8 +582,10 @@ void preparationPass() {
     put(pLvl, std::string("   "));
     put(pKval, std::string(" "));
     for (int p : emptyDates) put(p, plat::Date());
+  }
 
-    // Bed-days of a stay.
+  // Bed-days of a stay.
+  void bedDays() {
     if (pBedStat > 0) {
       put(pBedStat, zeroV);
       int place = int(num(pPlace));
@@ -573,8 +602,10 @@ void preparationPass() {
         }
       }
     }
+  }
 
-    // Earlier periods the file resubmits.
+  // Earlier periods the file resubmits.
+  void resubmittedPeriods() {
     if (!LMTR && su::NSETMONTH >= 2 && num(pRslt) != 0 && int(num(pPrNov)) == 1 &&
         !date(pVipis).empty()) {
       int del = int(num(pDelPrev));
@@ -591,9 +622,11 @@ void preparationPass() {
         }
       }
     }
+  }
 
-    // Sanctions given in either pair of fields. A value the other field cannot hold is not copied
-    // (neither field of the pair changes): the checks judge the fields as they stand.
+  // Sanctions given in either pair of fields. A value the other field cannot hold is not copied
+  // (neither field of the pair changes): the checks judge the fields as they stand.
+  void sanctionPairs() {
     if (pSank2 > 0 && pSank > 0) {
       double sank = num(pSank), sank2 = num(pSank2);
       auto copyPair = [&](int from, int to, int typeFrom, int typeTo) {
@@ -605,8 +638,10 @@ void preparationPass() {
       if (sank2 != 0 && sank == 0) copyPair(pSank2, pSank, pStip2, pStip);
       else if (sank != 0 && sank2 == 0) copyPair(pSank, pSank2, pStip, pStip2);
     }
+  }
 
-    // The first sanction act of each paying insurer.
+  // The first sanction act of each paying insurer.
+  void firstActs() {
     if (!LMTR && num(pSank) > 0 && int(num(pStip)) == 1 && !plat::isBlank(text(pNumAct)) &&
         !date(pDateAct).empty()) {
       int ins = FSMOFIN(text(pSmo));
@@ -619,6 +654,26 @@ void preparationPass() {
         ADATE_ACT1.push_back({ins, plat::Value(date(pDateAct)), rn, g});
       }
     }
+  }
+};
+
+// The preparation pass over the work copy.
+void preparationPass() {
+  Prep w{SRC(), CYEARMONTH};
+  w.poly = NVID == 1;
+  w.hosp = NVID == 2;
+  w.positions();
+  db::WorkArea& s = w.s;
+  const uint32_t total = s.lastRec();
+  ui::PassWindow win(std::string("Подготовка файла"_cp), total);
+  s.setOrder(0);
+  uint32_t done = 0;
+  for (s.goTop(); !s.eof(); s.skip()) {
+    w.normalised();
+    w.bedDays();
+    w.resubmittedPeriods();
+    w.sanctionPairs();
+    w.firstActs();
     win.step(++done);
   }
   s.flush();

@@ -297,6 +297,132 @@ void recoverYearRegister(std::string_view alias) {
   unlockTransfers();
 }
 
+namespace {
+
+// The shared locals of one transfer of the loaded rows into the year register.
+struct Transfer {
+  db::WorkArea& reg;
+  db::WorkArea& ldat;
+  bool par = false;
+  int kindOfFile = 0, insurer = 0, mo = 0, month = 0;
+  std::string file{}, journal{};
+  TransferTotals totals{};
+  // Set while a journal of this transfer is on disk and not yet marked done: a failure then rolls
+  // the register back before the lock is freed, so no other workstation sees a half month.
+  Journal j{};
+  bool journaled = false;
+  std::vector<std::vector<plat::Value>> load{};
+  int n = 0;
+
+  // After a failed write (a full disk) the journal stays, still pending: an index that took a
+  // key of a row it could not finish is checked and rebuilt by the recovery at the next open.
+  void rollBackNow(bool keepJournal = false) {
+    if (!journaled) return;
+    journaled = false;
+    try {
+      rollBack(reg, j);
+      if (!keepJournal) removeJournal(journal);
+    } catch (...) {
+      // The journal stays: the next recovery under the lock finishes the rollback.
+    }
+  }
+
+  // The rows to load, built and checked against the register's fields before anything changes.
+  void rowsToLoad() {
+    n = reg.fieldCount();
+    db::PositionGuard keep(ldat);
+    ldat.setOrder(0);
+    for (ldat.goTop(); !ldat.eof(); ldat.skip()) {
+      if (num(ldat, "OVER_MZ") >= 4) continue;
+      if (!par) {
+        if (num(ldat, "P_OTK") != 0) continue;
+        bool pre = num(ldat, "DISP_PRE") != 0;
+        if (pre && (kindOfFile == 2 || ldat.get("DATE_TAR").date().empty())) continue;
+      }
+      std::vector<plat::Value> row;
+      std::string rec = reg.table().blankRecord();
+      for (int i = 1; i <= n; ++i) {
+        const auto& rf = reg.field(i);
+        const auto& lf = ldat.field(i);
+        if (plat::text::upper(rf.name) != plat::text::upper(lf.name) || rf.type != lf.type)
+          throw CannotTransfer{};
+        row.push_back(ldat.get(i));
+        try {
+          plat::dbf::putValue(rf, rec, row.back(), file);
+        } catch (const plat::Error&) {
+          throw CannotTransfer{};  // does not fit the register
+        }
+      }
+      const double paid = num(ldat, "SUM_K") + num(ldat, "SUM1_K");
+      totals.paid += paid;
+      if (par)
+        totals.withExtras += paid;
+      else if (kindOfFile == 2)
+        totals.withExtras += paid + num(ldat, "SUM_DOP") + num(ldat, "SUM1_DOP");
+      else
+        totals.withExtras += paid + num(ldat, "SUM_DOP") + num(ldat, "SUM1_DOP") +
+                             num(ldat, "TAR1_S") + num(ldat, "TAR1_S1") + num(ldat, "TAR2_S") +
+                             num(ldat, "TAR2_S1");
+      load.push_back(std::move(row));
+    }
+  }
+
+  // The journal written, then the rows this receive replaces flagged.
+  void journalAndFlag() {
+    j.base = reg.lastRec();
+    j.flagged = rowsToFlag(reg, kindOfFile, insurer, mo, month);
+    writeJournal(journal, j);
+    journaled = true;
+    step("journal");
+
+    if (!j.flagged.empty()) {
+      Note note(cp("Сообщение|Удаляю старые данные в "_cp) + file + " ...");
+      for (uint32_t r : j.flagged) {
+        flagRow(reg, r, true);
+        step("flag");
+      }
+    }
+  }
+
+  // The new rows appended; false when a write failed.
+  bool appendRows() {
+    bool failed = false;
+    Note note(cp("Сообщение|Загружаю новые данные в "_cp) + file + " ...");
+    // a write that fails is this transfer's failure, reported by it, not the run-time error box
+    su::NoErrorHandler quiet;
+    try {
+      for (const auto& row : load) {
+        if (!reg.append()) {
+          failed = true;
+          break;
+        }
+        for (int i = 1; i <= n; ++i) reg.put(i, row[size_t(i - 1)]);
+        reg.unlock();
+        step("append");
+      }
+    } catch (const plat::Error&) {
+      failed = true;
+    }
+    return !failed;
+  }
+
+  // The register committed and the journal marked done, then removed.
+  void commitRows() {
+    {
+      Note note(cp("Сообщение|Записывает данные из буферов на диск в "_cp) + file + " ...");
+      reg.commit();
+    }
+    step("commit");
+    j.done = true;
+    writeJournal(journal, j);  // the commit point
+    journaled = false;
+    removeJournal(journal);
+    step("done");
+  }
+};
+
+}  // namespace
+
 std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
   db::Workspace& ws = su::workspace();
   db::Workspace::SelectGuard keepSelect(ws);
@@ -311,115 +437,18 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
   const std::string journal = journalPath(reg);
 
   lockTransfers();
-  TransferTotals totals;
-  // Set while a journal of this transfer is on disk and not yet marked done: a failure then rolls
-  // the register back before the lock is freed, so no other workstation sees a half month.
-  Journal j;
-  bool journaled = false;
-  // After a failed write (a full disk) the journal stays, still pending: an index that took a
-  // key of a row it could not finish is checked and rebuilt by the recovery at the next open.
-  auto rollBackNow = [&](bool keepJournal = false) {
-    if (!journaled) return;
-    journaled = false;
-    try {
-      rollBack(reg, j);
-      if (!keepJournal) removeJournal(journal);
-    } catch (...) {
-      // The journal stays: the next recovery under the lock finishes the rollback.
-    }
-  };
+  Transfer t{reg, ldat, par, kindOfFile, insurer, mo, month, file, journal};
   try {
     recoverUnderLock(reg);
-
-    // The rows to load, built and checked against the register's fields before anything changes.
-    std::vector<std::vector<plat::Value>> load;
-    const int n = reg.fieldCount();
-    {
-      db::PositionGuard keep(ldat);
-      ldat.setOrder(0);
-      for (ldat.goTop(); !ldat.eof(); ldat.skip()) {
-        if (num(ldat, "OVER_MZ") >= 4) continue;
-        if (!par) {
-          if (num(ldat, "P_OTK") != 0) continue;
-          bool pre = num(ldat, "DISP_PRE") != 0;
-          if (pre && (kindOfFile == 2 || ldat.get("DATE_TAR").date().empty())) continue;
-        }
-        std::vector<plat::Value> row;
-        std::string rec = reg.table().blankRecord();
-        for (int i = 1; i <= n; ++i) {
-          const auto& rf = reg.field(i);
-          const auto& lf = ldat.field(i);
-          if (plat::text::upper(rf.name) != plat::text::upper(lf.name) || rf.type != lf.type)
-            throw CannotTransfer{};
-          row.push_back(ldat.get(i));
-          try {
-            plat::dbf::putValue(rf, rec, row.back(), file);
-          } catch (const plat::Error&) {
-            throw CannotTransfer{};  // does not fit the register
-          }
-        }
-        const double paid = num(ldat, "SUM_K") + num(ldat, "SUM1_K");
-        totals.paid += paid;
-        if (par)
-          totals.withExtras += paid;
-        else if (kindOfFile == 2)
-          totals.withExtras += paid + num(ldat, "SUM_DOP") + num(ldat, "SUM1_DOP");
-        else
-          totals.withExtras += paid + num(ldat, "SUM_DOP") + num(ldat, "SUM1_DOP") +
-                               num(ldat, "TAR1_S") + num(ldat, "TAR1_S1") + num(ldat, "TAR2_S") +
-                               num(ldat, "TAR2_S1");
-        load.push_back(std::move(row));
-      }
-    }
-
-    j.base = reg.lastRec();
-    j.flagged = rowsToFlag(reg, kindOfFile, insurer, mo, month);
-    writeJournal(journal, j);
-    journaled = true;
-    step("journal");
-
-    if (!j.flagged.empty()) {
-      Note note(cp("Сообщение|Удаляю старые данные в "_cp) + file + " ...");
-      for (uint32_t r : j.flagged) {
-        flagRow(reg, r, true);
-        step("flag");
-      }
-    }
-    bool failed = false;
-    {
-      Note note(cp("Сообщение|Загружаю новые данные в "_cp) + file + " ...");
-      // a write that fails is this transfer's failure, reported by it, not the run-time error box
-      su::NoErrorHandler quiet;
-      try {
-        for (const auto& row : load) {
-          if (!reg.append()) {
-            failed = true;
-            break;
-          }
-          for (int i = 1; i <= n; ++i) reg.put(i, row[size_t(i - 1)]);
-          reg.unlock();
-          step("append");
-        }
-      } catch (const plat::Error&) {
-        failed = true;
-      }
-    }
-    if (failed) {
-      rollBackNow(true);
+    t.rowsToLoad();
+    t.journalAndFlag();
+    if (!t.appendRows()) {
+      t.rollBackNow(true);
       throw CannotTransfer{};
     }
-    {
-      Note note(cp("Сообщение|Записывает данные из буферов на диск в "_cp) + file + " ...");
-      reg.commit();
-    }
-    step("commit");
-    j.done = true;
-    writeJournal(journal, j);  // the commit point
-    journaled = false;
-    removeJournal(journal);
-    step("done");
+    t.commitRows();
   } catch (const CannotTransfer&) {
-    rollBackNow();
+    t.rollBackNow();
     unlockTransfers();
     reg.setOrder(1);
     ui::refusalTones();
@@ -427,12 +456,12 @@ std::optional<TransferTotals> FPRIEMDATA(int kindOfFile, int insurer) {
             cp("Сообщение|Ошибка записи в "_cp) + file + cp(".|Повторите прием !"_cp));
     return std::nullopt;
   } catch (...) {
-    rollBackNow();
+    t.rollBackNow();
     unlockTransfers();
     throw;
   }
   reg.setOrder(1);
-  return totals;
+  return t.totals;
 }
 
 bool PWRHDR(const std::string& path, int count, const TransferTotals& totals) {

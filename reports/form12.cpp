@@ -125,114 +125,140 @@ void sumMo(int mo, int kind, VolRow& moRow, std::vector<VolRow>& contracts) {
 
 }  // namespace
 
-std::vector<SvodTable> form12Tables(int period, int scope, int kind, std::string& title) {
-  title = FTITLE1(period, scope, {});
-  const ReportSettings& s = settings();
-  db::WorkArea& lpu = area("LPU");
-  db::PositionGuard keepLpu(lpu);
-  MoList list;
-  browseLevel(scope, [&] { GODOWN3(str(num(lpu, "NPP"), 4), list, kind == 3 ? "PAR" : "VED"); });
-  const bool oneMo = !s.lter && list.size() == 1;
-  if (!s.lter && !oneMo)
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-      return plat::text::upper(a.second) < plat::text::upper(b.second);
-    });
-  lpu.setOrder(1);
-  const int vols = kind == 2 ? 2 : 4;
+namespace {
+
+// The shared locals of form 12's tables: the kind and title, the rows of table 1 with their
+// empty-text marks, the contract rows, the territory being filled and the volumes kept.
+struct Form12Run {
+  Form12Run(int k, std::string& t, const ReportSettings& st) : kind(k), title(t), s(st) {}
+  const int kind;
+  std::string& title;
+  const ReportSettings& s;
+  int vols = 4;
   std::vector<VolRow> first;    // MO and contract rows in the order of table 1
   std::vector<bool> isEmptyRow; // an empty-text row (a separator or territory row)
   std::vector<VolRow> contractList;
   bool anyRow = false;
   std::string territory;
   bool firstTerritory = true;
-  auto separator = [&](const std::string& name) {
+  std::vector<int> kept;
+  std::string kindWord;
+  void separator(const std::string& name) {
     VolRow r;
     r.name = name;
     first.push_back(r);
     isEmptyRow.push_back(true);
-  };
-  if (kind == 1 || kind == 2) {
-    for (const auto& [code, rawName] : list) {
-      const std::string name = plat::alltrim(rawName);
-      const su::NamedCode ter = su::SEEKTER(code, true);
-      plat::con::console().writeLine(plat::substr(name, 1, 48));
-      VolRow moRow;
-      moRow.name = name;
-      std::vector<VolRow> contracts;
-      sumMo(code, kind, moRow, contracts);
-      if (contracts.empty()) continue;
-      anyRow = true;
-      if (s.lter && (firstTerritory || ter.name != territory)) {
-        separator("");
-        separator(ter.name);
-        territory = ter.name;
-        firstTerritory = false;
-      }
-      std::stable_sort(contracts.begin(), contracts.end(), contractBefore);
-      for (int k = 0; k < vols; ++k) moRow.pct[k] = moRow.v[k] != 0 ? 100 : 0;
-      first.push_back(moRow);
-      isEmptyRow.push_back(false);
-      for (VolRow& c : contracts) {
-        for (int k = 0; k < vols; ++k)
-          c.pct[k] = moRow.v[k] != 0 ? plat::text::FROUND_(c.v[k] * 100 / moRow.v[k], 1) : 0;
-        c.moName = name;
-        c.territory = ter.name;
-        c.territoryCode = int(ter.code);
-        first.push_back(c);
-        isEmptyRow.push_back(false);
-        contractList.push_back(c);
-      }
-      separator("");
-    }
   }
-  if (!anyRow) return {};
+};
 
-  // A volume column stays when some MO row has it; its percentage column goes with it.
-  std::vector<int> kept;
-  for (int k = 0; k < vols; ++k)
-    for (size_t i = 0; i < first.size(); ++i)
-      if (!isEmptyRow[i] && first[i].v[k] != 0) {
-        kept.push_back(k);
+// The MOs of the scope, by upper-case name unless by territory or one MO.
+MoList form12Mos(const Form12Run& x, int scope, db::WorkArea& lpu) {
+  const ReportSettings& s = x.s;
+  MoList list;
+  browseLevel(scope, [&] { GODOWN3(str(num(lpu, "NPP"), 4), list, x.kind == 3 ? "PAR" : "VED"); });
+  const bool oneMo = !s.lter && list.size() == 1;
+  if (!s.lter && !oneMo)
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+      return plat::text::upper(a.second) < plat::text::upper(b.second);
+    });
+  lpu.setOrder(1);
+  return list;
+}
+
+// One MO: its row and its contracts' rows with their shares (a territory row before the first
+// MO of a territory).
+void form12Mo(Form12Run& x, int code, const std::string& rawName) {
+  const ReportSettings& s = x.s;
+  const int vols = x.vols;
+  const std::string name = plat::alltrim(rawName);
+  const su::NamedCode ter = su::SEEKTER(code, true);
+  plat::con::console().writeLine(plat::substr(name, 1, 48));
+  VolRow moRow;
+  moRow.name = name;
+  std::vector<VolRow> contracts;
+  sumMo(code, x.kind, moRow, contracts);
+  if (contracts.empty()) return;
+  x.anyRow = true;
+  if (s.lter && (x.firstTerritory || ter.name != x.territory)) {
+    x.separator("");
+    x.separator(ter.name);
+    x.territory = ter.name;
+    x.firstTerritory = false;
+  }
+  std::stable_sort(contracts.begin(), contracts.end(), contractBefore);
+  for (int k = 0; k < vols; ++k) moRow.pct[k] = moRow.v[k] != 0 ? 100 : 0;
+  x.first.push_back(moRow);
+  x.isEmptyRow.push_back(false);
+  for (VolRow& c : contracts) {
+    for (int k = 0; k < vols; ++k)
+      c.pct[k] = moRow.v[k] != 0 ? plat::text::FROUND_(c.v[k] * 100 / moRow.v[k], 1) : 0;
+    c.moName = name;
+    c.territory = ter.name;
+    c.territoryCode = int(ter.code);
+    x.first.push_back(c);
+    x.isEmptyRow.push_back(false);
+    x.contractList.push_back(c);
+  }
+  x.separator("");
+}
+
+// A volume column stays when some MO row has it; its percentage column goes with it.
+void keptVolumes(Form12Run& x) {
+  for (int k = 0; k < x.vols; ++k)
+    for (size_t i = 0; i < x.first.size(); ++i)
+      if (!x.isEmptyRow[i] && x.first[i].v[k] != 0) {
+        x.kept.push_back(k);
         break;
       }
+}
 
-  const std::string kindWord = kind == 1 ? S("Объемы по поликлинике "_cp) : S("Объемы по стационару "_cp);
+// The heading of volume group k of the kind.
+std::string groupName(int kind, int k) {
   static const std::string_view polyGroups[] = {"Поликлиника"_cp, "Дневной стационар"_cp, "Стационар на дому"_cp,
                                                 "Стоматология по УЕТ"_cp};
   static const std::string_view hospGroups[] = {"Круглос.стац."_cp, "Стац.дневн.пребыв."_cp};
+  return S(kind == 1 ? polyGroups[k] : hospGroups[k]);
+}
+
+// Table 1: the MOs and their contracts, volumes with percentages.
+SvodTable volumesTable(const Form12Run& x) {
+  const int kind = x.kind;
+  const std::vector<int>& kept = x.kept;
+  const std::vector<VolRow>& first = x.first;
   static const std::string_view polyCols[] = {"Посещения"_cp, "Случаи"_cp, "Случаи"_cp, "Посещения"_cp};
   static const int polyWidths[] = {9, 6, 6, 9};
   static const std::string_view hospCols[] = {"Пролеченные"_cp, "Койко-дни"_cp};
   static const int hospWidths[] = {11, 10};
-  auto groupName = [&](int k) { return S(kind == 1 ? polyGroups[k] : hospGroups[k]); };
-
-  // Table 1.
   std::vector<fw::ReportColumn> cols{col(S("Наименование МО, догов.СМО"_cp), 45, 0, false)};
   std::vector<fw::HeadingGroup> groups;
   for (int k : kept) {
     cols.push_back(col(S(kind == 1 ? polyCols[k] : hospCols[k]), kind == 1 ? polyWidths[k] : hospWidths[k], 0, true));
     cols.push_back(col("%", 5, 1, false));
     const int c = int(cols.size());
-    groups.push_back({groupName(k), {c - 1, c}});
+    groups.push_back({groupName(kind, k), {c - 1, c}});
   }
   std::vector<fw::ReportRow> rows1;
   for (size_t i = 0; i < first.size(); ++i) {
     fw::ReportRow r = textRow(cols.size(), first[i].name);
-    if (!isEmptyRow[i])
+    if (!x.isEmptyRow[i])
       for (size_t j = 0; j < kept.size(); ++j) {
         r[1 + 2 * j] = Value(volText(first[i].v[kept[j]]));
         r[2 + 2 * j] = Value(pctText(first[i].pct[kept[j]]));
       }
     rows1.push_back(std::move(r));
   }
-  std::vector<SvodTable> out;
   SvodTable t1;
   t1.item = S("Объемы в разрезе МО, догов.СМО"_cp);
   t1.fileName = "SVOD1.TXT";
-  t1.report = fw::MYGENER1(kindWord + title + S("; в разрезе МО, догов.СМО )"_cp), groups, {}, cols, rows1, "");
-  out.push_back(std::move(t1));
+  t1.report = fw::MYGENER1(x.kindWord + x.title + S("; в разрезе МО, догов.СМО )"_cp), groups, {}, cols, rows1, "");
+  return t1;
+}
 
-  // Table 2: the contracts, each with its MOs' shares.
+// Table 2: the contracts, each with its MOs' shares.
+SvodTable contractsTable(Form12Run& x) {
+  const ReportSettings& s = x.s;
+  const std::vector<int>& kept = x.kept;
+  std::vector<VolRow>& contractList = x.contractList;
   std::stable_sort(contractList.begin(), contractList.end(), [](const VolRow& a, const VolRow& b) {
     const bool na = plat::alltrim(a.code) == "-1", nb = plat::alltrim(b.code) == "-1";
     if (na != nb) return nb;
@@ -242,7 +268,7 @@ std::vector<SvodTable> form12Tables(int period, int scope, int kind, std::string
     return k(a) < k(b);
   });
   std::vector<fw::ReportColumn> cols2{col(S("Наименование догов.СМО, МО"_cp), 45, 0, false)};
-  for (int k : kept) cols2.push_back(col(groupName(k), 9, 0, false));
+  for (int k : kept) cols2.push_back(col(groupName(x.kind, k), 9, 0, false));
   std::vector<fw::ReportRow> rows2;
   std::string contract, ter2;
   bool start = true;
@@ -270,8 +296,28 @@ std::vector<SvodTable> form12Tables(int period, int scope, int kind, std::string
   SvodTable t2;
   t2.item = S("Объемы в разрезе догов.СМО, МО"_cp);
   t2.fileName = "SVOD2.TXT";
-  t2.report = fw::MYGENER1(kindWord + title + S("; в разрезе догов.СМО, МО )"_cp), {}, {}, cols2, rows2, "");
-  out.push_back(std::move(t2));
+  t2.report = fw::MYGENER1(x.kindWord + x.title + S("; в разрезе догов.СМО, МО )"_cp), {}, {}, cols2, rows2, "");
+  return t2;
+}
+
+}  // namespace
+
+std::vector<SvodTable> form12Tables(int period, int scope, int kind, std::string& title) {
+  title = FTITLE1(period, scope, {});
+  const ReportSettings& s = settings();
+  db::WorkArea& lpu = area("LPU");
+  db::PositionGuard keepLpu(lpu);
+  Form12Run x(kind, title, s);
+  const MoList list = form12Mos(x, scope, lpu);
+  x.vols = kind == 2 ? 2 : 4;
+  if (kind == 1 || kind == 2)
+    for (const auto& [code, rawName] : list) form12Mo(x, code, rawName);
+  if (!x.anyRow) return {};
+  keptVolumes(x);
+  x.kindWord = kind == 1 ? S("Объемы по поликлинике "_cp) : S("Объемы по стационару "_cp);
+  std::vector<SvodTable> out;
+  out.push_back(volumesTable(x));
+  out.push_back(contractsTable(x));
   return out;
 }
 

@@ -268,6 +268,159 @@ void dayAllHospital(Run& r, const Hosp& h, const std::string& sx, const Key& key
   if (hasKsgPart(r, key)) feed(row(r.list2, 30, kpgKey(r, key)));
 }
 
+// The shared locals of one hospital row of form 4: the run, its measures, the key of its rows
+// (name, type, percent) and the breakdown by settlement.
+struct HospRow {
+  Run& r;
+  const Hosp& h;
+  const std::string& sx;
+  int g = 0;
+  std::vector<std::pair<int, Value>> key;
+  bool bySettlement = false;
+};
+
+// Breakdown by settlement: the row's detail row (same cells) in its list's detail cell; the
+// row and its KSG part row fed alike.
+void feedBoth(HospRow& c, Rows& list, size_t cells, std::vector<std::pair<int, Value>> k,
+              const std::function<void(fw::ReportRow&)>& feed, int detailCell, const std::vector<int>& less) {
+  Run& r = c.r;
+  for (const Key& kk : hasKsgPart(r, k) ? std::vector<Key>{k, kpgKey(r, k)} : std::vector<Key>{k}) {
+    enter(r, list, cells, kk, less, feed);
+    if (c.bySettlement && !skipOwnEntry(r)) feed(settlementRow(row(list, cells, kk), detailCell, size_t(detailCell - 1), 1));
+  }
+}
+
+// The 24-hour hospital (places 5, 15 and 9 of purpose "К"): the first list.
+void roundTheClockRow(HospRow& c, int place) {
+  Run& r = c.r;
+  const Hosp& h = c.h;
+  const int k = place == 9 ? 11 : 0;
+  auto key24 = c.key;
+  key24.push_back({42, Value(double(vi("PRIZN_ZS")))});
+  feedBoth(c, r.list1, 43, key24, [&](fw::ReportRow& w) {
+    add(w, 4 + k, h.count);
+    add(w, 5 + k, h.statBeds);
+    add(w, 6 + k, h.sum);
+    add(w, 7 + k, h.indexed);
+    if (k == 0) {
+      add(w, 8, h.serviceDays);
+      add(w, 9, h.serviceSum);
+    }
+    add(w, 23, h.count);
+    add(w, 24, h.statBeds);
+    add(w, 25, h.sum);
+    add(w, 26, h.indexed);
+    add(w, 31, h.careDays);
+    add(w, 32, h.careSum);
+    add(w, 33, h.careIndexed);
+    add(w, 36, h.sum + h.careSum);
+    add(w, 37, h.indexed + h.careIndexed);
+    if (r.addFin) {
+      add(w, 38, h.tariffs);
+      if (aboveBaseRow()) {
+        add(w, 39, h.count);
+        add(w, 40, h.statBeds);
+        add(w, 41, h.indexed);
+      }
+    }
+  }, 43, {4 + k, 5 + k, 6 + k, 7 + k, 23, 24, 25, 26, 31, 32, 33, 36, 37});
+  if (place == 9) r.secondGroup = true;
+  else r.firstGroup = true;
+  if (h.careIndexed != 0) r.careFlag = true;
+  r.treated += h.count;
+}
+
+// Reanimation (places 4 and 14 of purpose "К"): the second list.
+void reanimationRow(HospRow& c) {
+  Run& r = c.r;
+  const Hosp& h = c.h;
+  feedBoth(c, r.list2, 22, c.key, [&](fw::ReportRow& w) {
+    add(w, 4, h.bedDays);
+    add(w, 5, h.count);
+    add(w, 6, h.sum);
+    add(w, 7, h.indexed);
+    add(w, 8, h.serviceDays);
+    add(w, 9, h.serviceSum);
+    add(w, 15, h.statCount);
+    add(w, 16, h.statBeds);
+    if (r.addFin) {
+      add(w, 17, h.tariffs);
+      if (aboveBaseRow()) {
+        add(w, 18, h.bedDays);
+        add(w, 19, h.count);
+        add(w, 20, h.indexed);
+        add(w, 21, h.statCount);
+        add(w, 22, h.statBeds);
+      }
+    }
+  }, 23, {4, 5, 6, 7, 15, 16});
+  r.bedDayCounter += h.count;
+}
+
+// A dialysis day row: its days and service money into the dialysis list, the footer's sums; a
+// detail-3 row of the first dialysis kind once more under the plain speciality name.
+void dialysisDayRow(HospRow& c) {
+  Run& r = c.r;
+  const Hosp& h = c.h;
+  const std::string& sx = c.sx;
+  const std::vector<std::pair<int, Value>>& key = c.key;
+  auto dk = key;
+  dk.push_back({9, Value(0.0)});
+  auto feedDial = [&](fw::ReportRow& w) {
+    add(w, 4, h.bedDays);
+    add(w, 5, h.serviceDays);
+    double s = h.serviceSum;
+    if ((r.a.vidstac == 0 || r.a.vidstac == 3) && !area("VED").get("DATE_TAR_D").date().empty())
+      s += m("VED", "SUM_DOP", sx) * r.sign;
+    add(w, 6, s);
+    return s;
+  };
+  const double s = feedDial(row(r.dial2, 9, dk));
+  r.nsum1 = plat::text::FROUND_(r.nsum1 + s, 2);
+  r.nsum2 = plat::text::FROUND_(r.nsum2 + s, 2);
+  if (vi("DETAIL") == 3 && h.dialKind == 1) {
+    const std::string plain = FDOCNAME(c.g, "VED", false, r.a.vidlongR < 12, r.yearMonth, false);
+    feedDial(row(r.dial2, 9, {{1, Value(plain)}, key[1], key[2], {9, Value(3.0)}}));
+  }
+}
+
+// The day hospital (purpose "Д"): the third list, with the settlement rows taking cells 4-9.
+void dayRow(HospRow& c) {
+  Run& r = c.r;
+  const Hosp& h = c.h;
+  const std::vector<std::pair<int, Value>>& key = c.key;
+  bool detail = false;  // the settlement rows take cells 4-9 only
+  fw::ReportRow* own = nullptr;
+  auto dayFeed = [&](fw::ReportRow& w) {
+    add(w, 4, h.bedDays);
+    add(w, 5, h.statBeds);
+    add(w, 6, h.sum);
+    add(w, 7, h.indexed);
+    if (r.a.vidstac == 3) {
+      if (!detail) r.bedDayCounter += h.serviceDays;
+    } else {
+      add(w, 8, h.serviceDays);
+    }
+    add(w, 9, h.serviceSum);
+    const int over = vi("OVER_BASE");
+    if (!detail && r.addFin && ((over == 4 && vi("DETAIL") != 3) || over == 10 || over == 12)) {
+      add(w, 15, h.bedDays);
+      add(w, 16, h.statBeds);
+      add(w, 17, h.indexed);
+    }
+  };
+  for (const Key& k : hasKsgPart(r, key) ? std::vector<Key>{key, kpgKey(r, key)} : std::vector<Key>{key}) {
+    detail = false;
+    enter(r, r.list3, 17, k, {4, 5, 6, 7}, dayFeed);
+    own = &row(r.list3, 17, k);
+    if (c.bySettlement && !skipOwnEntry(r)) {
+      detail = true;
+      dayFeed(settlementRow(*own, 18, 17, 1));
+    }
+  }
+  r.bedDayCounter += h.count;
+}
+
 }  // namespace
 
 bool hospitalVolume(const Run& r, const std::string& sx, const rc::VolumeCount& vc, double& count, double& bedDays) {
@@ -296,132 +449,22 @@ void hospitalRow(Run& r, const std::string& sx, const rc::VolumeCount& vc) {
     if (K) mesRow(r, h, sx);
     return;
   }
+  HospRow c{r, h, sx, g, {}, false};
   const bool dialArg = h.dialKind != 0 ? true : r.dialysis;
   const std::string name = FDOCNAME(g, "VED", false, r.a.vidlongR < 12, r.yearMonth, dialArg);
-  std::vector<std::pair<int, Value>> key = {{1, Value(name)}, {2, FTYPED(g, "VED", r.dialysis)},
-                                            {3, Value(double(percent(r, false)))}};
-  // Breakdown by settlement: the row's detail row (same cells) in its list's detail cell.
-  const bool bySettlement = r.a.vidrazr == 2 && r.a.vid == 2;
-  auto feedBoth = [&](Rows& list, size_t cells, std::vector<std::pair<int, Value>> k,
-                      const std::function<void(fw::ReportRow&)>& feed, int detailCell, const std::vector<int>& less) {
-    for (const Key& kk : hasKsgPart(r, k) ? std::vector<Key>{k, kpgKey(r, k)} : std::vector<Key>{k}) {
-      enter(r, list, cells, kk, less, feed);
-      if (bySettlement && !skipOwnEntry(r)) feed(settlementRow(row(list, cells, kk), detailCell, size_t(detailCell - 1), 1));
-    }
-  };
+  c.key = {{1, Value(name)}, {2, FTYPED(g, "VED", r.dialysis)}, {3, Value(double(percent(r, false)))}};
+  c.bySettlement = r.a.vidrazr == 2 && r.a.vid == 2;
   if (r.a.vid == 15) {
-    dayAllHospital(r, h, sx, key);
+    dayAllHospital(r, h, sx, c.key);
     return;
   }
   if (K && (place == 5 || place == 15 || place == 9)) {
-    const int k = place == 9 ? 11 : 0;
-    auto key24 = key;
-    key24.push_back({42, Value(double(vi("PRIZN_ZS")))});
-    feedBoth(r.list1, 43, key24, [&](fw::ReportRow& w) {
-      add(w, 4 + k, h.count);
-      add(w, 5 + k, h.statBeds);
-      add(w, 6 + k, h.sum);
-      add(w, 7 + k, h.indexed);
-      if (k == 0) {
-        add(w, 8, h.serviceDays);
-        add(w, 9, h.serviceSum);
-      }
-      add(w, 23, h.count);
-      add(w, 24, h.statBeds);
-      add(w, 25, h.sum);
-      add(w, 26, h.indexed);
-      add(w, 31, h.careDays);
-      add(w, 32, h.careSum);
-      add(w, 33, h.careIndexed);
-      add(w, 36, h.sum + h.careSum);
-      add(w, 37, h.indexed + h.careIndexed);
-      if (r.addFin) {
-        add(w, 38, h.tariffs);
-        if (aboveBaseRow()) {
-          add(w, 39, h.count);
-          add(w, 40, h.statBeds);
-          add(w, 41, h.indexed);
-        }
-      }
-    }, 43, {4 + k, 5 + k, 6 + k, 7 + k, 23, 24, 25, 26, 31, 32, 33, 36, 37});
-    if (place == 9) r.secondGroup = true;
-    else r.firstGroup = true;
-    if (h.careIndexed != 0) r.careFlag = true;
-    r.treated += h.count;
+    roundTheClockRow(c, place);
   } else if (K && (place == 4 || place == 14)) {
-    feedBoth(r.list2, 22, key, [&](fw::ReportRow& w) {
-      add(w, 4, h.bedDays);
-      add(w, 5, h.count);
-      add(w, 6, h.sum);
-      add(w, 7, h.indexed);
-      add(w, 8, h.serviceDays);
-      add(w, 9, h.serviceSum);
-      add(w, 15, h.statCount);
-      add(w, 16, h.statBeds);
-      if (r.addFin) {
-        add(w, 17, h.tariffs);
-        if (aboveBaseRow()) {
-          add(w, 18, h.bedDays);
-          add(w, 19, h.count);
-          add(w, 20, h.indexed);
-          add(w, 21, h.statCount);
-          add(w, 22, h.statBeds);
-        }
-      }
-    }, 23, {4, 5, 6, 7, 15, 16});
-    r.bedDayCounter += h.count;
+    reanimationRow(c);
   } else if (u == S("Д"_cp)) {
-    if (vi("KSG_SLUCH") == 0 && vi("HMP_ID") == 0 && docHas("DIAL")) {
-      auto dk = key;
-      dk.push_back({9, Value(0.0)});
-      auto feedDial = [&](fw::ReportRow& w) {
-        add(w, 4, h.bedDays);
-        add(w, 5, h.serviceDays);
-        double s = h.serviceSum;
-        if ((r.a.vidstac == 0 || r.a.vidstac == 3) && !area("VED").get("DATE_TAR_D").date().empty())
-          s += m("VED", "SUM_DOP", sx) * r.sign;
-        add(w, 6, s);
-        return s;
-      };
-      const double s = feedDial(row(r.dial2, 9, dk));
-      r.nsum1 = plat::text::FROUND_(r.nsum1 + s, 2);
-      r.nsum2 = plat::text::FROUND_(r.nsum2 + s, 2);
-      if (vi("DETAIL") == 3 && h.dialKind == 1) {
-        const std::string plain = FDOCNAME(g, "VED", false, r.a.vidlongR < 12, r.yearMonth, false);
-        feedDial(row(r.dial2, 9, {{1, Value(plain)}, key[1], key[2], {9, Value(3.0)}}));
-      }
-      return;
-    }
-    bool detail = false;  // the settlement rows take cells 4-9 only
-    fw::ReportRow* own = nullptr;
-    auto dayFeed = [&](fw::ReportRow& w) {
-      add(w, 4, h.bedDays);
-      add(w, 5, h.statBeds);
-      add(w, 6, h.sum);
-      add(w, 7, h.indexed);
-      if (r.a.vidstac == 3) {
-        if (!detail) r.bedDayCounter += h.serviceDays;
-      } else {
-        add(w, 8, h.serviceDays);
-      }
-      add(w, 9, h.serviceSum);
-      const int over = vi("OVER_BASE");
-      if (!detail && r.addFin && ((over == 4 && vi("DETAIL") != 3) || over == 10 || over == 12)) {
-        add(w, 15, h.bedDays);
-        add(w, 16, h.statBeds);
-        add(w, 17, h.indexed);
-      }
-    };
-    for (const Key& k : hasKsgPart(r, key) ? std::vector<Key>{key, kpgKey(r, key)} : std::vector<Key>{key}) {
-      detail = false;
-      enter(r, r.list3, 17, k, {4, 5, 6, 7}, dayFeed);
-      own = &row(r.list3, 17, k);
-      if (bySettlement && !skipOwnEntry(r)) {
-        detail = true;
-        dayFeed(settlementRow(*own, 18, 17, 1));
-      }
-    }
-    r.bedDayCounter += h.count;
+    if (vi("KSG_SLUCH") == 0 && vi("HMP_ID") == 0 && docHas("DIAL")) return dialysisDayRow(c);
+    dayRow(c);
   } else {
     return;
   }

@@ -715,14 +715,13 @@ int financingClass(const std::string& code) {
   return 1;
 }
 
-Form6Run form6Rows(const DialogValues& given) {
-  Form6Run run;
-  run.kind = given.vid;
-  DialogValues v = given;
-  const int year = yearNow();
+namespace {
+
+// 1. The refusal outside the attachment period: true when refused (the message shown).
+bool outsideAttachment(Engine& e) {
+  const DialogValues& v = e.v;
+  const int year = e.year;
   const ReportSettings& s = settings();
-  Engine e(v, run);
-  // 1. The refusal outside the attachment period.
   if (v.vidatt > 1) {
     const std::string p = ym(year, s.nbeg);
     if ((!su::CBEGATTACH.empty() && p < su::CBEGATTACH) ||
@@ -734,21 +733,32 @@ Form6Run form6Rows(const DialogValues& given) {
       fw::PMSG(S("Сообщение| Извините, отчет по мед.услугам, оказанным|"_cp) +
                S(texts[std::clamp(v.vidatt, 1, 4) - 1]) +
                S("|можно посмотреть только с декабря 2009г. по декабрь 2010г."_cp));
-      run.ended = true;
-      return run;
+      return true;
     }
   }
-  if (v.vid != 2) v.vidlongR = 0;
-  // 2. Additional financing.
-  if (additionalAsked(v, year)) {
+  return false;
+}
+
+// 2. Additional financing.
+void additionalFinancing(Engine& e) {
+  const int year = e.year;
+  const ReportSettings& s = settings();
+  if (additionalAsked(e.v, year)) {
     std::string q;
     if (year == 2015) q = S("Запрос|Включать в отчет доп.лек.обеспечение за счет средств НСЗ ФФОМС ?"_cp);
     else
       q = S("Запрос|Включать данные о доп.финансировании из средств МБТ субъекта"_cp) +
           ((year == 2023 || year == 2024) && s.nend >= 11 ? S("/ФФОМС"_cp) : std::string()) + " ?";
-    run.extra = ask(q, 2, 2);
+    e.run.extra = ask(q, 2, 2);
   }
-  // 3. Resubmitted volumes.
+}
+
+// 3. Resubmitted volumes: the question and the title's note of the answer.
+std::string resubmittedVolumes(Engine& e) {
+  const DialogValues& v = e.v;
+  const int year = e.year;
+  const ReportSettings& s = settings();
+  Form6Run& run = e.run;
   std::string resubNote;
   if (year >= 2016 && (v.vid != 3 || year >= 2020) &&
       ((s.nend != 1 && v.vidmz == 2) || (v.vidmz == 1 && s.nbeg != s.nend))) {
@@ -760,19 +770,23 @@ Form6Run form6Rows(const DialogValues& given) {
     resubNote = "(" + (R ? (two ? S("включены"_cp) : S("не учтены"_cp)) : (two ? S("исключены"_cp) : S("учтены"_cp))) +
                 S(" повторно поданные объемы МП, снятые ранее с оплаты по причине превышения МЗ)"_cp);
   }
-  // 4. Insurer.
-  if (v.vidfin == 1 && !ask(S("Запрос|Посмотрим финансирование ч/з ВСЕ СМО?"_cp), 1, 1)) {
+  return resubNote;
+}
+
+// 4. Insurer: false when none was picked.
+bool chooseInsurer(Engine& e) {
+  if (e.v.vidfin == 1 && !ask(S("Запрос|Посмотрим финансирование ч/з ВСЕ СМО?"_cp), 1, 1)) {
     e.insurerChosen = GETSMO(0);
-    if (e.insurerChosen == 0) {
-      run.ended = true;
-      return run;
-    }
+    if (e.insurerChosen == 0) return false;
   }
-  // 5. Orders.
-  db::WorkArea& ved = area("VED");
-  ved.setOrder(v.vidatt == 2 ? 4 : 1);
-  if (db::WorkArea* par = su::workspace().find("PAR")) par->setOrder(v.vidatt == 2 ? 4 : 1);
-  // 6. Title and layout.
+  return true;
+}
+
+// 6. Title and layout.
+void form6Title(Engine& e, const std::string& resubNote) {
+  const DialogValues& v = e.v;
+  const ReportSettings& s = settings();
+  Form6Run& run = e.run;
   TitleCond tc;
   tc.source = v.vidoth;
   tc.financing = v.vidfin;
@@ -807,11 +821,13 @@ Form6Run form6Rows(const DialogValues& given) {
   lc.money = moneyCaption(v.vidtar);
   run.layout = form6Layout(lc, t);
   e.n = std::max(run.layout.n, int(run.layout.columns.size()));
-  // 7. The MO list.
-  db::WorkArea& lpu = area("LPU");
-  const bool topTerritory = !lpu.eof() && num(lpu, "NPPPREV") == 0;
-  const int startCode = lpu.eof() ? 0 : num(lpu, "NPP");
-  db::PositionGuard keepLpu(lpu);
+}
+
+// 7. The MO list, by upper-case name unless by territory or one MO.
+MoList form6Mos(Engine& e, db::WorkArea& lpu) {
+  const DialogValues& v = e.v;
+  const ReportSettings& s = settings();
+  Form6Run& run = e.run;
   MoList list;
   browseLevel(v.typ, [&] {
     GODOWN3(str(num(lpu, "NPP"), 4), list, v.vid == 3 ? "PAR" : "VED", "#", 0, "#", "TARPF", v.vid);
@@ -821,9 +837,12 @@ Form6Run form6Rows(const DialogValues& given) {
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
       return plat::text::upper(a.second) < plat::text::upper(b.second);
     });
-  // 8-12. MO by MO (or territory by territory).
-  std::vector<Form6Row> rows;
-  e.current = &rows;
+  return list;
+}
+
+// 8-12. MO by MO (or territory by territory), into the rows of the engine's current list.
+void moByMo(Engine& e, const MoList& list, std::vector<Form6Row>& rows) {
+  const ReportSettings& s = settings();
   int openTerritory = -1;
   for (const auto& [code, name] : list) {
     e.moCode = code;
@@ -838,6 +857,40 @@ Form6Run form6Rows(const DialogValues& given) {
     if (!s.lter) e.closeRows(rows);
   }
   if (s.lter) e.closeRows(rows);
+}
+
+}  // namespace
+
+Form6Run form6Rows(const DialogValues& given) {
+  Form6Run run;
+  run.kind = given.vid;
+  DialogValues v = given;
+  Engine e(v, run);
+  if (outsideAttachment(e)) {
+    run.ended = true;
+    return run;
+  }
+  if (v.vid != 2) v.vidlongR = 0;
+  additionalFinancing(e);
+  const std::string resubNote = resubmittedVolumes(e);
+  if (!chooseInsurer(e)) {
+    run.ended = true;
+    return run;
+  }
+  // 5. Orders.
+  db::WorkArea& ved = area("VED");
+  ved.setOrder(v.vidatt == 2 ? 4 : 1);
+  if (db::WorkArea* par = su::workspace().find("PAR")) par->setOrder(v.vidatt == 2 ? 4 : 1);
+  form6Title(e, resubNote);
+  db::WorkArea& lpu = area("LPU");
+  const bool topTerritory = !lpu.eof() && num(lpu, "NPPPREV") == 0;
+  const int startCode = lpu.eof() ? 0 : num(lpu, "NPP");
+  db::PositionGuard keepLpu(lpu);
+  const MoList list = form6Mos(e, lpu);
+  // 8-12. MO by MO (or territory by territory).
+  std::vector<Form6Row> rows;
+  e.current = &rows;
+  moByMo(e, list, rows);
   // 13. The paraclinic care of a top territory's own settlements.
   if (v.vid == 3 && v.typ == 0 && topTerritory) e.territoryList(startCode);
   return run;

@@ -520,144 +520,200 @@ void sortBy(Rows& rows, const Key& key) {
   std::stable_sort(rows.begin(), rows.end(), [&](const Form6Row& a, const Form6Row& b) { return key(a) < key(b); });
 }
 
+// The shared locals of form 6's tables: the run and the choices, the filled tables by number,
+// the items offered {table, name number} and the tables made.
+struct TablesRun {
+  TablesRun(const Form6Run& r, int fin, int attach) : run(r), financing(fin), attachment(attach) {}
+  const Form6Run& run;
+  const int financing;
+  int attachment;
+  int year = 0;
+  bool att = false, lter = false;
+  int vid = 0;
+  std::map<int, PrintedRows> tables;
+  Rows rows;
+  int context = 2;
+  std::vector<std::pair<int, int>> items;  // {table, name number}
+  std::vector<SvodTable> out;
+  PrintedRows lpu(int code, const Rows& r) const {
+    return FILLPRNLPU(code, vid, r, run.layout, attachment, lter, run.oneMo, run.pensioners);
+  }
+};
+
+// The identified earlier care: by contract into table `byContract`, by treated into `byTreated`.
+void identifiedTables(TablesRun& x, int byContract, int byTreated) {
+  Rows id = x.run.identified;
+  sortBy(id, [](const Form6Row& r) { return contractKey(r) + r.treated; });
+  x.tables[byContract] = FILLID614(x.vid, id, x.run.layout);
+  sortBy(id, [](const Form6Row& r) { return r.treated; });
+  x.tables[byTreated] = FILLID622(x.vid, id, x.run.layout);
+}
+
+// Financing 1 (the insured): one MO's tables, or the contracts', insurers' and MOs' tables.
+void insuredTables(TablesRun& x) {
+  const Form6Run& run = x.run;
+  const Rows& rows = x.rows;
+  std::map<int, PrintedRows>& tables = x.tables;
+  const int vid = x.vid, attachment = x.attachment;
+  x.context = x.lter ? 1 : run.oneMo ? 3 : 2;
+  if (run.oneMo) {
+    tables[1] = x.lpu(622, rows);
+    tables[2] = x.lpu(632, rows);
+    tables[3] = x.lpu(633, rows);
+    x.items = {{1, 1}, {2, 2}, {3, 3}};
+    if (!run.identified.empty()) {
+      identifiedTables(x, 4, 5);
+      x.items.push_back({4, 4});
+      x.items.push_back({5, 5});
+    }
+  } else {
+    tables[3] = x.lpu(622, rows);
+    Rows byContract = rows;
+    sortBy(byContract, [](const Form6Row& r) { return contractKey(r) + r.role + upper(r.name); });
+    tables[6] = x.lpu(x.att ? 633 : 632, rows);
+    tables[1] = FILLPRNSMO(611, vid, byContract, run.layout, attachment, run.pensioners);
+    tables[2] = FILLPRNSMO(612, vid, byContract, run.layout, attachment, run.pensioners);
+    Rows byInsurer = rows;
+    sortBy(byInsurer, [](const Form6Row& r) { return contractKey(r) + r.role + presence(r) + upper(r.insurerName); });
+    tables[4] = FILLPRNSMO(614, vid, byInsurer, run.layout, attachment, run.pensioners);
+    x.items = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {6, 6}};
+    if (!run.identified.empty()) {
+      identifiedTables(x, 5, 7);
+      x.items = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}};
+    }
+  }
+}
+
+// Financing 2 (the uninsured): the MOs' tables, and by presence unless one MO or attached.
+void uninsuredTables(TablesRun& x) {
+  const Form6Run& run = x.run;
+  const Rows& rows = x.rows;
+  const bool att = x.att;
+  x.context = x.lter && !run.oneMo && !att ? 1 : 2;
+  x.tables[1] = x.lpu(622, rows);
+  x.tables[2] = x.lpu(623, rows);
+  x.items = {{1, 1}, {2, 2}};
+  if (!run.oneMo && !att) {
+    Rows r3 = rows;
+    sortBy(r3, [](const Form6Row& r) { return presence(r) + upper(r.name); });
+    x.tables[3] = fill625(run.layout, x.vid, r3);
+    x.items.push_back({3, 3});
+  }
+}
+
+// All financing: the MOs' tables, by insurer and by presence unless attached.
+void allTables(TablesRun& x) {
+  const Form6Run& run = x.run;
+  const Rows& rows = x.rows;
+  std::map<int, PrintedRows>& tables = x.tables;
+  std::vector<std::pair<int, int>>& items = x.items;
+  const bool att = x.att, lter = x.lter;
+  const int vid = x.vid;
+  x.context = lter ? 1 : 2;
+  tables[1] = x.lpu(622, rows);
+  if (!lter) {
+    tables[2] = x.lpu(632, rows);
+    tables[3] = x.lpu(633, rows);
+  } else {
+    tables[3] = x.lpu(att ? 633 : 632, rows);
+  }
+  if (!att) {
+    Rows r4 = rows;
+    sortBy(r4, [](const Form6Row& r) { return presence(r) + upper(r.insurerName); });
+    tables[4] = fill626(run.layout, vid, r4);
+    if (!run.oneMo) {
+      Rows r5 = rows;
+      sortBy(r5, [](const Form6Row& r) { return presence(r) + upper(r.name); });
+      tables[5] = fill625(run.layout, vid, r5);
+    }
+  }
+  if (lter) {
+    items = {{1, 1}, {3, 4}};
+    if (!att) items.push_back({4, 2}), items.push_back({5, 3});
+  } else {
+    items = {{1, 1}, {2, 2}, {3, 3}};
+    if (!att) items.push_back({4, 4});
+    if (!run.oneMo && !att) items.push_back({5, 5});
+  }
+}
+
+// One table of the output: its rows under the layout with the first column named.
+void makeTable(TablesRun& x, int t, const std::string& ext, const std::string& name, const std::string& title,
+               PrintedRows printed) {
+  const Form6Run& run = x.run;
+  std::vector<fw::ReportColumn> cols = run.layout.columns;
+  if (!cols.empty()) cols[0].heading = S("Наименование "_cp) + name;
+  SvodTable st;
+  st.item = S("Сводный отчет в разрезе "_cp) + name;
+  st.fileName = "SVOD" + std::to_string(t) + ext;
+  st.report = fw::MYGENER1(title, run.layout.upper, run.layout.lower, cols, printed, "");
+  x.out.push_back(std::move(st));
+}
+std::string titled(const TablesRun& x, const std::string& name) {
+  return x.run.layout.title + ";" + S("( в разрезе "_cp) + name + " )";
+}
+
+// The items offered, each under its grouping's name.
+void groupedTables(TablesRun& x) {
+  const std::vector<std::string> names = groupingNames(x.context, x.financing, x.attachment, x.year);
+  for (const auto& [t, nameNo] : x.items) {
+    auto it = x.tables.find(t);
+    if (it == x.tables.end() || size_t(nameNo) > names.size()) continue;
+    const std::string& name = names[size_t(nameNo - 1)];
+    makeTable(x, t, ".TXT", name, titled(x, name), it->second);
+  }
+}
+
+// Paraclinic care by the patients' territories.
+void patientTerritoryTables(TablesRun& x) {
+  const Form6Run& run = x.run;
+  const bool lter = x.lter;
+  const int vid = x.vid;
+  const std::string ter = lter ? S("терр."_cp) : std::string();
+  Rows byPatients = x.rows;
+  sortBy(byPatients, [](const Form6Row& r) { return upper(r.patientTerritory) + "|" + upper(r.name); });
+  const std::string n1 = S("территорий пациентов"_cp);
+  makeTable(x, 1, ".ILL", n1, titled(x, n1), FILLILL1(vid, byPatients, run.layout));
+  if (lter || !run.oneMo) {
+    const std::string n2 = S("терр.пациентов, "_cp) + ter + S("МО"_cp);
+    makeTable(x, 2, ".ILL", n2, titled(x, n2), FILLILL2(vid, byPatients, run.layout));
+    Rows byMo = byPatients;
+    sortBy(byMo, [](const Form6Row& r) { return r.name + r.patientTerritory; });
+    const std::string n3 = ter + S("МО, терр.пациентов"_cp);
+    makeTable(x, 3, ".ILL", n3, titled(x, n3), FILLPRN632(vid, byMo, run.layout, false, true, run.pensioners));
+  }
+}
+
+// The paraclinic care of the territory's settlements by the MOs that gave it.
+void settlementTable(TablesRun& x) {
+  const Form6Run& run = x.run;
+  Rows t = run.territoryRows;
+  sortBy(t, [](const Form6Row& r) { return r.patientTerritory + "|" + r.name; });
+  const std::string heading = S("территорий МО, МО"_cp);
+  const std::string name = S("терр.МО, МО (по пациентам выбр.терр.)"_cp);
+  makeTable(x, 4, ".ILL", heading, run.layout.title + ";" + S(" в разрезе "_cp) + name + " )",
+            FILLILL2(x.vid, t, run.layout));
+  x.out.back().item = S("Сводный отчет в разрезе "_cp) + name;
+}
+
 }  // namespace
 
 std::vector<SvodTable> form6Tables(const Form6Run& run, int financing, int attachment) {
   const int year = yearNow();
   if (attachment == 4 && year >= 2013) attachment = 3;
-  const bool att = attachment == 2 || attachment == 4;
-  const bool lter = settings().lter;
-  const int vid = run.kind;
-  std::map<int, PrintedRows> tables;
-  Rows rows = run.rows;
-  auto lpu = [&](int code, const Rows& r) {
-    return FILLPRNLPU(code, vid, r, run.layout, attachment, lter, run.oneMo, run.pensioners);
-  };
-  int context = 2;
-  std::vector<std::pair<int, int>> items;  // {table, name number}
-  if (financing == 1) {
-    context = lter ? 1 : run.oneMo ? 3 : 2;
-    if (run.oneMo) {
-      tables[1] = lpu(622, rows);
-      tables[2] = lpu(632, rows);
-      tables[3] = lpu(633, rows);
-      items = {{1, 1}, {2, 2}, {3, 3}};
-      if (!run.identified.empty()) {
-        Rows id = run.identified;
-        sortBy(id, [](const Form6Row& r) { return contractKey(r) + r.treated; });
-        tables[4] = FILLID614(vid, id, run.layout);
-        sortBy(id, [](const Form6Row& r) { return r.treated; });
-        tables[5] = FILLID622(vid, id, run.layout);
-        items.push_back({4, 4});
-        items.push_back({5, 5});
-      }
-    } else {
-      tables[3] = lpu(622, rows);
-      Rows byContract = rows;
-      sortBy(byContract, [](const Form6Row& r) { return contractKey(r) + r.role + upper(r.name); });
-      tables[6] = lpu(att ? 633 : 632, rows);
-      tables[1] = FILLPRNSMO(611, vid, byContract, run.layout, attachment, run.pensioners);
-      tables[2] = FILLPRNSMO(612, vid, byContract, run.layout, attachment, run.pensioners);
-      Rows byInsurer = rows;
-      sortBy(byInsurer, [](const Form6Row& r) { return contractKey(r) + r.role + presence(r) + upper(r.insurerName); });
-      tables[4] = FILLPRNSMO(614, vid, byInsurer, run.layout, attachment, run.pensioners);
-      items = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {6, 6}};
-      if (!run.identified.empty()) {
-        Rows id = run.identified;
-        sortBy(id, [](const Form6Row& r) { return contractKey(r) + r.treated; });
-        tables[5] = FILLID614(vid, id, run.layout);
-        sortBy(id, [](const Form6Row& r) { return r.treated; });
-        tables[7] = FILLID622(vid, id, run.layout);
-        items = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}};
-      }
-    }
-  } else if (financing == 2) {
-    context = lter && !run.oneMo && !att ? 1 : 2;
-    tables[1] = lpu(622, rows);
-    tables[2] = lpu(623, rows);
-    items = {{1, 1}, {2, 2}};
-    if (!run.oneMo && !att) {
-      Rows r3 = rows;
-      sortBy(r3, [](const Form6Row& r) { return presence(r) + upper(r.name); });
-      tables[3] = fill625(run.layout, vid, r3);
-      items.push_back({3, 3});
-    }
-  } else {
-    context = lter ? 1 : 2;
-    tables[1] = lpu(622, rows);
-    if (!lter) {
-      tables[2] = lpu(632, rows);
-      tables[3] = lpu(633, rows);
-    } else {
-      tables[3] = lpu(att ? 633 : 632, rows);
-    }
-    if (!att) {
-      Rows r4 = rows;
-      sortBy(r4, [](const Form6Row& r) { return presence(r) + upper(r.insurerName); });
-      tables[4] = fill626(run.layout, vid, r4);
-      if (!run.oneMo) {
-        Rows r5 = rows;
-        sortBy(r5, [](const Form6Row& r) { return presence(r) + upper(r.name); });
-        tables[5] = fill625(run.layout, vid, r5);
-      }
-    }
-    if (lter) {
-      items = {{1, 1}, {3, 4}};
-      if (!att) items.push_back({4, 2}), items.push_back({5, 3});
-    } else {
-      items = {{1, 1}, {2, 2}, {3, 3}};
-      if (!att) items.push_back({4, 4});
-      if (!run.oneMo && !att) items.push_back({5, 5});
-    }
-  }
-  std::vector<SvodTable> out;
-  auto make = [&](int t, const std::string& ext, const std::string& name, const std::string& title,
-                  PrintedRows printed) {
-    std::vector<fw::ReportColumn> cols = run.layout.columns;
-    if (!cols.empty()) cols[0].heading = S("Наименование "_cp) + name;
-    SvodTable st;
-    st.item = S("Сводный отчет в разрезе "_cp) + name;
-    st.fileName = "SVOD" + std::to_string(t) + ext;
-    st.report = fw::MYGENER1(title, run.layout.upper, run.layout.lower, cols, printed, "");
-    out.push_back(std::move(st));
-  };
-  auto titled = [&](const std::string& name) { return run.layout.title + ";" + S("( в разрезе "_cp) + name + " )"; };
-  if (!rows.empty()) {
-    const std::vector<std::string> names = groupingNames(context, financing, attachment, year);
-    for (const auto& [t, nameNo] : items) {
-      auto it = tables.find(t);
-      if (it == tables.end() || size_t(nameNo) > names.size()) continue;
-      const std::string& name = names[size_t(nameNo - 1)];
-      make(t, ".TXT", name, titled(name), it->second);
-    }
-  }
-  // Paraclinic care by the patients' territories.
-  if (vid == 3 && !rows.empty()) {
-    const std::string ter = lter ? S("терр."_cp) : std::string();
-    Rows byPatients = rows;
-    sortBy(byPatients, [](const Form6Row& r) { return upper(r.patientTerritory) + "|" + upper(r.name); });
-    const std::string n1 = S("территорий пациентов"_cp);
-    make(1, ".ILL", n1, titled(n1), FILLILL1(vid, byPatients, run.layout));
-    if (lter || !run.oneMo) {
-      const std::string n2 = S("терр.пациентов, "_cp) + ter + S("МО"_cp);
-      make(2, ".ILL", n2, titled(n2), FILLILL2(vid, byPatients, run.layout));
-      Rows byMo = byPatients;
-      sortBy(byMo, [](const Form6Row& r) { return r.name + r.patientTerritory; });
-      const std::string n3 = ter + S("МО, терр.пациентов"_cp);
-      make(3, ".ILL", n3, titled(n3), FILLPRN632(vid, byMo, run.layout, false, true, run.pensioners));
-    }
-  }
-  // The paraclinic care of the territory's settlements by the MOs that gave it.
-  if (!run.territoryRows.empty()) {
-    Rows t = run.territoryRows;
-    sortBy(t, [](const Form6Row& r) { return r.patientTerritory + "|" + r.name; });
-    const std::string heading = S("территорий МО, МО"_cp);
-    const std::string name = S("терр.МО, МО (по пациентам выбр.терр.)"_cp);
-    make(4, ".ILL", heading, run.layout.title + ";" + S(" в разрезе "_cp) + name + " )",
-         FILLILL2(vid, t, run.layout));
-    out.back().item = S("Сводный отчет в разрезе "_cp) + name;
-  }
-  return out;
+  TablesRun x(run, financing, attachment);
+  x.year = year;
+  x.att = attachment == 2 || attachment == 4;
+  x.lter = settings().lter;
+  x.vid = run.kind;
+  x.rows = run.rows;
+  if (financing == 1) insuredTables(x);
+  else if (financing == 2) uninsuredTables(x);
+  else allTables(x);
+  if (!x.rows.empty()) groupedTables(x);
+  if (x.vid == 3 && !x.rows.empty()) patientTerritoryTables(x);
+  if (!run.territoryRows.empty()) settlementTable(x);
+  return std::move(x.out);
 }
 
 void PREPORT6(const Form6Run& run, int financing, int attachment) {

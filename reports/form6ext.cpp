@@ -186,32 +186,70 @@ std::vector<SvodTable> form6ExtTables(const Form6Run& run, int breakdown) {
   return out;
 }
 
-Form6Run form6ExtRows(const DialogValues& v) {
+namespace {
+
+// The shared locals of the out-of-town rows: the dialog values, the run being filled, the year,
+// the insurer picked, the row width, the home region and the register read.
+struct ExtRun {
+  explicit ExtRun(const DialogValues& values) : v(values) {}
+  const DialogValues& v;
   Form6Run run;
-  run.kind = v.vid;
-  const int year = yearNow();
-  const ReportSettings& s = settings();
-  // 1. Additional financing (2015 to 2020).
+  int year = 0;
+  const ReportSettings* s = nullptr;
+  int insurer = 0;
+  int n = 0;
+  std::string home;
+  db::WorkArea* ved = nullptr;
+};
+// The MO being read: its name, territory and rows.
+struct ExtMo {
+  int mo = 0;
+  std::string name, territory;
+  Rows rows;
+};
+// The current `VED` record as the populations read it.
+struct ExtRecord {
+  int month = 0, place = 0;
+  std::string purpose;
+  rc::VolumeCount vc;
+  su::CityCode ct;
+};
+
+// 1. Additional financing (2015 to 2020).
+void extAdditional(ExtRun& x) {
+  const DialogValues& v = x.v;
+  const int year = x.year;
   if (year >= 2015 && year <= 2020 && v.vid == 2 && form6AdditionalAsked(v, year)) {
     const std::string q = year == 2015 ? S("Запрос|Включать в отчет доп.лек.обеспечение за счет средств НСЗ ФФОМС ?"_cp)
                                        : S("Запрос|Включать данные о доп.финансировании из средств МБТ субъекта ?"_cp);
-    run.extra = fw::PMSG(q, "~Да|~Нет "_cp, 2, 2) == 1;
+    x.run.extra = fw::PMSG(q, "~Да|~Нет "_cp, 2, 2) == 1;
   }
-  // 2. Insurer.
-  int insurer = 0;
+}
+
+// 2. Insurer: false when none was picked (the run ended).
+bool extInsurer(ExtRun& x) {
+  const DialogValues& v = x.v;
+  int& insurer = x.insurer;
   if (v.vidfin == 1 && fw::PMSG(S("Запрос|Посмотрим финансирование ч/з ВСЕ СМО?"_cp), "~Да|~Нет "_cp, 1, 1) != 1) {
     insurer = GETSMO(0);
     if (insurer == 0) {
-      run.ended = true;
-      return run;
+      x.run.ended = true;
+      return false;
     }
   }
-  // 3. The register and the title.
+  return true;
+}
+
+// 3. The register and the title.
+void extLayout(ExtRun& x) {
+  const DialogValues& v = x.v;
+  const ReportSettings& s = *x.s;
+  Form6Run& run = x.run;
   su::POPENEXT();
   TitleCond tc;
   tc.financing = v.vidfin;
   tc.population = v.vidpop;
-  tc.insurer = insurer;
+  tc.insurer = x.insurer;
   tc.stay = v.vidlongR;
   tc.volumes = v.vidmz;
   tc.subset = v.vidstac;
@@ -227,113 +265,162 @@ Form6Run form6ExtRows(const DialogValues& v) {
   lc.word = v.vidfin == 1 ? S("СМО"_cp) : s.lter ? S("филиала"_cp) : S("МО"_cp);
   lc.money = S("Сумма|с/инд"_cp);
   run.layout = FTITLE62(lc, t);
-  const int n = std::max(run.layout.n, int(run.layout.columns.size()));
-  // 4. The MOs.
-  db::WorkArea& lpu = area("LPU");
-  db::PositionGuard keepLpu(lpu);
+  x.n = std::max(run.layout.n, int(run.layout.columns.size()));
+}
+
+// 4. The MOs by upper-case name; the register on its MO-month-place order.
+MoList extMos(ExtRun& x, db::WorkArea& lpu) {
+  const ReportSettings& s = *x.s;
   MoList list;
-  browseLevel(v.typ, [&] { GODOWN3(str(num(lpu, "NPP"), 4), list); });
+  browseLevel(x.v.typ, [&] { GODOWN3(str(num(lpu, "NPP"), 4), list); });
   std::stable_sort(list.begin(), list.end(),
                    [](const auto& a, const auto& b) { return upper(a.second) < upper(b.second); });
-  run.oneMo = !s.lter && list.size() == 1;
+  x.run.oneMo = !s.lter && list.size() == 1;
   lpu.setOrder(1);
   db::WorkArea& ved = area("VED");
   ved.setOrder(3);
-  const std::string home = su::homeRegion();
-  // 5. MO by MO.
-  for (const auto& [mo, rawName] : list) {
-    const std::string name = plat::alltrim(rawName);
-    plat::con::console().writeLine(plat::substr(name, 1, 48));
-    const std::string territory = su::SEEKTER(mo);
-    Rows rows;
-    for (int m = std::max(1, s.nbeg); m <= std::min(12, s.nend); ++m) {
-      if (v.vidfin == 1 && !su::FINLPU(mo, m)) continue;
-      for (const PlacePurposes& pp : placesOfGroup(2)) {
-        const std::string key = str(mo, 4) + str(m, 2) + str(pp.place, 2);
-        for (bool ok = ved.seekKey(key); ok && !ved.eof(); ved.skip()) {
-          if (ved.currentKey(3).compare(0, key.size(), key) != 0) break;
-          const std::string purpose = ved.get("PURPOSE").text();
-          const rc::VolumeCount vc =
-              rc::FCOUNT_VOL(2, v.vidtar, v.vidmz, num(ved, "OVER_MZ"), pp.place, purpose);
-          const std::string city = ved.get("CODCITY").text();
-          if (v.vidreg == 1 && (city.compare(0, home.size(), home) != 0 || plat::rtrim(city) == home + "000000"))
-            continue;
-          if (v.vidtar == 2 && first(purpose) != "К"_cp[0]) continue;
-          if (!vc.counts && !vc.asCase) continue;
-          const int longR = num(ved, "LONG_R");
-          // The choices above 9 select as form 4 does: 12 all, 10 and 13 any stay, 11 none.
-          const int stay = v.vidlongR;
-          if (!(stay == 0 || stay == 12 || ((stay == 10 || stay == 13) && longR > 0) || (stay == 11 && longR == 0) ||
-                (stay < 10 && longR == stay)))
-            continue;
-          const int hmp = num(ved, "HMP_ID"), ob = num(ved, "OVER_BASE"), fin = num(ved, "FIN_SRC");
-          bool sub = true;
-          switch (v.vidstac) {
-            case 1: sub = hmp == 0 && ob == 0 && fin == 0; break;
-            case 2: sub = hmp != 0; break;
-            case 7: sub = hmp != 0 && fin != 2; break;
-            case 8: sub = hmp != 0 && fin == 2; break;
-            case 3: sub = ob != 0 || !ved.get("DATE_TAR_D").empty(); break;
-            case 4: sub = ob == 0; break;
-            case 5: sub = hmp == 0 && ob == 0; break;
-            case 6: sub = fin == 1; break;
-            case 9: sub = fin == 2; break;
-            default: break;
-          }
-          if (!sub || (fin == 3 && !run.extra) || !purposeAmong(purpose, pp.purposes)) continue;
-          const su::CityCode ct = su::SEEKCITY1(city);
-          for (int pop = s.npop1; pop <= s.npop2; ++pop) {
-            if (pop < 1 || pop > 2 || !s.apop[size_t(m - 1)][size_t(pop - 1)]) continue;
-            const PopNames& nm = popNames(pop);
-            const std::string code = ved.get(nm.smofin).text();
-            if (!LFIN(code) || (insurer != 0 && !(v.vidfin == 1 && code.substr(0, 2) == str(insurer, 2)))) continue;
-            const RowInput in = readRow(ved, nm, pop, pp.place, purpose, "", 1, vc);
-            Measures ms;
-            MeasureContext mx;
-            mx.year = year;
-            mx.kind = 2;
-            mx.group = 2;
-            mx.paidBy = v.vidtar;
-            mx.subset = v.vidstac;
-            mx.extra = run.extra;
-            if (!measuresOf(in, mx, ms)) continue;
-            const std::string fc = plat::rtrim(code);
-            auto it = std::find_if(rows.begin(), rows.end(), [&](const Form6Row& r) {
-              return r.financing == fc && r.patientTerritoryCode == ct.code;
-            });
-            if (it == rows.end()) {
-              Form6Row r;
-              r.cells.assign(size_t(n + 1), 0.0);
-              r.name = name;
-              r.territory = territory;
-              r.financing = fc;
-              r.contractName = su::SEEKSMOFIN(fc);
-              r.code = mo;
-              r.patientTerritory = plat::alltrim(ct.name);
-              r.patientTerritoryCode = ct.code;
-              rows.push_back(std::move(r));
-              it = rows.end() - 1;
-            }
-            PlaceContext px;
-            px.year = year;
-            px.kind = 2;
-            px.group = 2;
-            px.paidBy = v.vidtar;
-            px.subset = v.vidstac;
-            px.extra = run.extra;
-            px.nend = s.nend;
-            px.mesTariff = v.tarmes;
-            placeRow(*it, in, ms, px);
-          }
-        }
+  x.ved = &ved;
+  x.home = su::homeRegion();
+  return list;
+}
+
+// One population of the record: its measures on the MO's row of the financing and the
+// patient's territory.
+void extPopulation(ExtRun& x, ExtMo& mo, const ExtRecord& rec, int pop) {
+  const DialogValues& v = x.v;
+  const ReportSettings& s = *x.s;
+  db::WorkArea& ved = *x.ved;
+  Rows& rows = mo.rows;
+  const su::CityCode& ct = rec.ct;
+  const int m = rec.month, year = x.year, insurer = x.insurer;
+  if (pop < 1 || pop > 2 || !s.apop[size_t(m - 1)][size_t(pop - 1)]) return;
+  const PopNames& nm = popNames(pop);
+  const std::string code = ved.get(nm.smofin).text();
+  if (!LFIN(code) || (insurer != 0 && !(v.vidfin == 1 && code.substr(0, 2) == str(insurer, 2)))) return;
+  const RowInput in = readRow(ved, nm, pop, rec.place, rec.purpose, "", 1, rec.vc);
+  Measures ms;
+  MeasureContext mx;
+  mx.year = year;
+  mx.kind = 2;
+  mx.group = 2;
+  mx.paidBy = v.vidtar;
+  mx.subset = v.vidstac;
+  mx.extra = x.run.extra;
+  if (!measuresOf(in, mx, ms)) return;
+  const std::string fc = plat::rtrim(code);
+  auto it = std::find_if(rows.begin(), rows.end(), [&](const Form6Row& r) {
+    return r.financing == fc && r.patientTerritoryCode == ct.code;
+  });
+  if (it == rows.end()) {
+    Form6Row r;
+    r.cells.assign(size_t(x.n + 1), 0.0);
+    r.name = mo.name;
+    r.territory = mo.territory;
+    r.financing = fc;
+    r.contractName = su::SEEKSMOFIN(fc);
+    r.code = mo.mo;
+    r.patientTerritory = plat::alltrim(ct.name);
+    r.patientTerritoryCode = ct.code;
+    rows.push_back(std::move(r));
+    it = rows.end() - 1;
+  }
+  PlaceContext px;
+  px.year = year;
+  px.kind = 2;
+  px.group = 2;
+  px.paidBy = v.vidtar;
+  px.subset = v.vidstac;
+  px.extra = x.run.extra;
+  px.nend = s.nend;
+  px.mesTariff = v.tarmes;
+  placeRow(*it, in, ms, px);
+}
+
+// The current `VED` record of a month and place: taken when its settlement, purpose, volume,
+// stay, subset and financing are among those asked, then population by population.
+void extRecord(ExtRun& x, ExtMo& mo, int m, const PlacePurposes& pp) {
+  const DialogValues& v = x.v;
+  const ReportSettings& s = *x.s;
+  db::WorkArea& ved = *x.ved;
+  const std::string& home = x.home;
+  const std::string purpose = ved.get("PURPOSE").text();
+  const rc::VolumeCount vc =
+      rc::FCOUNT_VOL(2, v.vidtar, v.vidmz, num(ved, "OVER_MZ"), pp.place, purpose);
+  const std::string city = ved.get("CODCITY").text();
+  if (v.vidreg == 1 && (city.compare(0, home.size(), home) != 0 || plat::rtrim(city) == home + "000000"))
+    return;
+  if (v.vidtar == 2 && first(purpose) != "К"_cp[0]) return;
+  if (!vc.counts && !vc.asCase) return;
+  const int longR = num(ved, "LONG_R");
+  // The choices above 9 select as form 4 does: 12 all, 10 and 13 any stay, 11 none.
+  const int stay = v.vidlongR;
+  if (!(stay == 0 || stay == 12 || ((stay == 10 || stay == 13) && longR > 0) || (stay == 11 && longR == 0) ||
+        (stay < 10 && longR == stay)))
+    return;
+  const int hmp = num(ved, "HMP_ID"), ob = num(ved, "OVER_BASE"), fin = num(ved, "FIN_SRC");
+  bool sub = true;
+  switch (v.vidstac) {
+    case 1: sub = hmp == 0 && ob == 0 && fin == 0; break;
+    case 2: sub = hmp != 0; break;
+    case 7: sub = hmp != 0 && fin != 2; break;
+    case 8: sub = hmp != 0 && fin == 2; break;
+    case 3: sub = ob != 0 || !ved.get("DATE_TAR_D").empty(); break;
+    case 4: sub = ob == 0; break;
+    case 5: sub = hmp == 0 && ob == 0; break;
+    case 6: sub = fin == 1; break;
+    case 9: sub = fin == 2; break;
+    default: break;
+  }
+  if (!sub || (fin == 3 && !x.run.extra) || !purposeAmong(purpose, pp.purposes)) return;
+  const su::CityCode ct = su::SEEKCITY1(city);
+  const ExtRecord rec{m, pp.place, purpose, vc, ct};
+  for (int pop = s.npop1; pop <= s.npop2; ++pop) extPopulation(x, mo, rec, pop);
+}
+
+// 5. - 6. One MO: its months and places, its rows by the patient's territory into the run.
+void extMo(ExtRun& x, int code, const std::string& rawName) {
+  const DialogValues& v = x.v;
+  const ReportSettings& s = *x.s;
+  db::WorkArea& ved = *x.ved;
+  ExtMo mo;
+  mo.mo = code;
+  mo.name = plat::alltrim(rawName);
+  plat::con::console().writeLine(plat::substr(mo.name, 1, 48));
+  mo.territory = su::SEEKTER(code);
+  for (int m = std::max(1, s.nbeg); m <= std::min(12, s.nend); ++m) {
+    if (v.vidfin == 1 && !su::FINLPU(code, m)) continue;
+    for (const PlacePurposes& pp : placesOfGroup(2)) {
+      const std::string key = str(code, 4) + str(m, 2) + str(pp.place, 2);
+      for (bool ok = ved.seekKey(key); ok && !ved.eof(); ved.skip()) {
+        if (ved.currentKey(3).compare(0, key.size(), key) != 0) break;
+        extRecord(x, mo, m, pp);
       }
     }
-    // 6.
-    std::stable_sort(rows.begin(), rows.end(), [](const Form6Row& a, const Form6Row& b) {
-      return upper(a.patientTerritory) < upper(b.patientTerritory);
-    });
-    for (Form6Row& r : rows) run.rows.push_back(std::move(r));
   }
+  // 6.
+  Rows& rows = mo.rows;
+  std::stable_sort(rows.begin(), rows.end(), [](const Form6Row& a, const Form6Row& b) {
+    return upper(a.patientTerritory) < upper(b.patientTerritory);
+  });
+  for (Form6Row& r : rows) x.run.rows.push_back(std::move(r));
+}
+
+}  // namespace
+
+Form6Run form6ExtRows(const DialogValues& v) {
+  ExtRun x(v);
+  Form6Run& run = x.run;
+  run.kind = v.vid;
+  x.year = yearNow();
+  x.s = &settings();
+  extAdditional(x);
+  if (!extInsurer(x)) return run;
+  extLayout(x);
+  db::WorkArea& lpu = area("LPU");
+  db::PositionGuard keepLpu(lpu);
+  const MoList list = extMos(x, lpu);
+  // 5. MO by MO.
+  for (const auto& [mo, rawName] : list) extMo(x, mo, rawName);
   return run;
 }
 

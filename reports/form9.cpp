@@ -627,39 +627,29 @@ void zeroInsurerVolumes(Form9Run& r, StatementParts& parts) {
     }
 }
 
-}  // namespace
-
-Form9Result form9Statement(const Form9Args& a) {
-  const ReportSettings& s = settings();
-  const int year = workingYear();
-  const std::string p = monthKey(s.nbeg);
+// The shared locals of the statement: its run and result, the scope as the MO lists widen it, the
+// insurer picked, and the parts and print rows of the territories, the region and the contracts.
+struct Form9State {
+  explicit Form9State(const Form9Args& args) : a(args) {}
+  const Form9Args& a;
   Form9Result out;
   Form9Run r;
-  r.kind = a.kind;
-  r.attachMode = a.attachMode;
-  r.layout = form9Layout(a.kind, year, p);
-  r.templ = FMASNULL(r.layout.n);
-  out.reportId = a.kind == kHospital ? 1102 : 1101;
-  // 1. The attachment period.
-  if (a.attachMode >= 2 && a.attachMode <= 4 && (p < su::CBEGATTACH || p > su::CENDATTACH)) {
-    out.message = S("Сообщение| Извините, отчет по мед.услугам, оказанным|"_cp) + attachCaption(a.attachMode) +
-                  S("|можно посмотреть только с декабря 2009г. по декабрь 2010г."_cp);
-    return out;
-  }
-  // 2. Orders, restored on every way out.
-  db::WorkArea& lpu = su::workspace().at("LPU");
-  db::PositionGuard keepLpu(lpu);
-  struct OrderBack {
-    db::WorkArea& lpu;
-    ~OrderBack() {
-      for (const char* t : {"VED", "PAR"})
-        if (db::WorkArea* x = areaOf(t); x && x->orderCount() >= 1) x->setOrder(1);
-      if (lpu.orderCount() >= 2) lpu.setOrder(2);
-    }
-  } orderBack{lpu};
-  const int current = int(fld(lpu, "NPP"));
-  const std::string region = S("Зарецинская область"_cp);
-  // 3. Title and heading.
+  db::WorkArea* lpu = nullptr;
+  int current = 0;             // the current `LPU` row's MO
+  std::string shortName;
+  std::vector<su::NamedCode> territories;
+  int scope = 0;
+  int c = 0;                   // the insurer picked (0 all)
+  StatementParts terParts = StatementParts(2), regionParts = StatementParts(2);
+  ContractList contracts, regionContracts;
+  PrintRows moContract, contractMo, contractRows, moList, terContract, contractTer, terList;
+  bool many = false;
+};
+
+// 3. Title and heading.
+void form9Heading(Form9State& s) {
+  const Form9Args& a = s.a;
+  Form9Result& out = s.out;
   TitleCond cond;
   cond.source = a.source;
   cond.attachment = a.attachMode;
@@ -668,10 +658,15 @@ Form9Result form9Statement(const Form9Args& a) {
   out.heading = a.kind == kHospital ? S("Справка об оплате мед.услуг по стационару|"_cp) + T
                                     : S("Справка об оплате мед.услуг по поликлинике|"_cp) + T +
                                           (a.surcharge ? std::string() : S("|(не включена доплата за п/о по неидентифицированным)"_cp));
-  const std::string shortName = a.kind == kHospital ? S("по стац."_cp) : S("по пол-ке"_cp);
-  out.layout = r.layout;
-  // 4. Territories.
-  std::vector<su::NamedCode> territories;
+  s.shortName = a.kind == kHospital ? S("по стац."_cp) : S("по пол-ке"_cp);
+  out.layout = s.r.layout;
+}
+
+// 4. Territories; the orders of `VED` and `PAR` for the attachment mode.
+void form9Territories(Form9State& s) {
+  const Form9Args& a = s.a;
+  db::WorkArea& lpu = *s.lpu;
+  std::vector<su::NamedCode>& territories = s.territories;
   if (a.scope == 2) {
     db::PositionGuard keep(lpu);
     lpu.setOrder(2);
@@ -681,7 +676,7 @@ Form9Result form9Statement(const Form9Args& a) {
       if (!lpu.deleted()) territories.push_back({plat::alltrim(std::string(lpu.get("NAME").text())), int(fld(lpu, "NPP"))});
     }
   } else {
-    territories.push_back(su::SEEKTER(current, true));
+    territories.push_back(su::SEEKTER(s.current, true));
   }
   if (a.attachMode == 2) {
     for (const char* t : {"VED", "PAR"})
@@ -690,69 +685,95 @@ Form9Result form9Statement(const Form9Args& a) {
     if (db::WorkArea* v = areaOf("VED"); v && v->orderCount() >= 3) v->setOrder(3);
     if (db::WorkArea* x = areaOf("PAR"); x && x->orderCount() >= 1) x->setOrder(1);
   }
+}
 
-  int scope = a.scope;
-  int c = 0;
-  StatementParts terParts(2), regionParts(2);
-  ContractList contracts, regionContracts;
-  PrintRows moContract, contractMo, contractRows, moList, terContract, contractTer, terList;
-  bool many = false;
-  for (size_t ti = 0; ti < territories.size(); ++ti) {
-    const su::NamedCode& ter = territories[ti];
-    // 5. The territory's MOs.
-    MoList list;
-    if (scope == 0) GODOWN3(str(current, 4), list, "VED", "OTHER", 0, "PAR");
-    else list = territoryMos(ter.code);
-    if (scope == 0 && list.size() > 1) scope = 1;
-    many = list.size() > 1;
-    // 6. All insurers or one.
-    if (ti == 0 && (list.size() > 1 || scope == 2)) {
-      if (fw::PMSG(S("Запрос|Посмотрим Справку по ВСЕМ СМО?"_cp), S("~Да|~Нет "_cp), 1, 1) == 2) {
-        c = GETSMO(c, true);
-        if (c == 0) return out;
-      }
-    }
-    // 7.
-    terParts = StatementParts(2);
-    MethodCache methods;
-    // 8. - 10.
-    for (const auto& [code, name] : list) {
-      plat::con::console().writeLine(plat::substr(plat::alltrim(name), 1, 48));
-      StatementParts mp = moParts(a, r, code, plat::alltrim(name), ter.name, methods);
-      if (c != 0) keepInsurer(mp, c, a.kind);
-      if (!anyRows(mp)) continue;
-      if (a.kind == kHospital) zeroInsurerVolumes(r, mp);
-      if (c == 0) {
-        if ((scope == 1 && many) || scope == 2) PWORK9_1(r, mp, terParts, ter.name);
-        if (scope == 1 && many) PWORK9_2(r, ter.name, mp, contracts, moList);
-        if (scope == 0 || scope == 1) PWORK9_4(r, mp, moContract);
-      } else {
-        if (scope == 2) PWORK9_1(r, mp, terParts, ter.name);
-        if (scope == 1) PWORK9_21(r, mp, contracts);
-      }
-    }
-    // 11.
-    if (scope == 2 && anyRows(terParts)) {
-      if (c == 0) {
-        PWORK9_1(r, terParts, regionParts, region);
-        PWORK9_2(r, region, terParts, regionContracts, terList);
-        PWORK9_4(r, terParts, terContract);
-      } else {
-        PWORK9_21(r, terParts, regionContracts);
-      }
+// 8. - 10. The MOs of a territory: their parts into the territory's parts and the print rows.
+void form9Mos(Form9State& s, const su::NamedCode& ter, const MoList& list, MethodCache& methods) {
+  const Form9Args& a = s.a;
+  Form9Run& r = s.r;
+  const int scope = s.scope, c = s.c;
+  const bool many = s.many;
+  for (const auto& [code, name] : list) {
+    plat::con::console().writeLine(plat::substr(plat::alltrim(name), 1, 48));
+    StatementParts mp = moParts(a, r, code, plat::alltrim(name), ter.name, methods);
+    if (c != 0) keepInsurer(mp, c, a.kind);
+    if (!anyRows(mp)) continue;
+    if (a.kind == kHospital) zeroInsurerVolumes(r, mp);
+    if (c == 0) {
+      if ((scope == 1 && many) || scope == 2) PWORK9_1(r, mp, s.terParts, ter.name);
+      if (scope == 1 && many) PWORK9_2(r, ter.name, mp, s.contracts, s.moList);
+      if (scope == 0 || scope == 1) PWORK9_4(r, mp, s.moContract);
+    } else {
+      if (scope == 2) PWORK9_1(r, mp, s.terParts, ter.name);
+      if (scope == 1) PWORK9_21(r, mp, s.contracts);
     }
   }
-  // 12.
-  if (c == 0) {
-    if (scope == 1 && many && !moContract.empty()) PWORK9_3(r, terParts, moContract, contracts, contractMo, contractRows, moList);
-    if (scope == 2 && !terContract.empty()) PWORK9_3(r, regionParts, terContract, regionContracts, contractTer, contractRows, terList);
+}
+
+// 11. The territory's parts into the region's.
+void form9Region(Form9State& s, const std::string& region) {
+  Form9Run& r = s.r;
+  if (s.scope == 2 && anyRows(s.terParts)) {
+    if (s.c == 0) {
+      PWORK9_1(r, s.terParts, s.regionParts, region);
+      PWORK9_2(r, region, s.terParts, s.regionContracts, s.terList);
+      PWORK9_4(r, s.terParts, s.terContract);
+    } else {
+      PWORK9_21(r, s.terParts, s.regionContracts);
+    }
+  }
+}
+
+// 5. - 11. One territory: its MOs (the insurer asked at the first); false when no insurer was
+// picked.
+bool form9Territory(Form9State& s, size_t ti, const std::string& region) {
+  const su::NamedCode& ter = s.territories[ti];
+  int& scope = s.scope;
+  // 5. The territory's MOs.
+  MoList list;
+  if (scope == 0) GODOWN3(str(s.current, 4), list, "VED", "OTHER", 0, "PAR");
+  else list = territoryMos(ter.code);
+  if (scope == 0 && list.size() > 1) scope = 1;
+  s.many = list.size() > 1;
+  // 6. All insurers or one.
+  if (ti == 0 && (list.size() > 1 || scope == 2)) {
+    if (fw::PMSG(S("Запрос|Посмотрим Справку по ВСЕМ СМО?"_cp), S("~Да|~Нет "_cp), 1, 1) == 2) {
+      s.c = GETSMO(s.c, true);
+      if (s.c == 0) return false;
+    }
+  }
+  // 7.
+  s.terParts = StatementParts(2);
+  MethodCache methods;
+  form9Mos(s, ter, list, methods);
+  form9Region(s, region);
+  return true;
+}
+
+// 12. The contract tables of the MOs or territories.
+void form9Contracts(Form9State& s) {
+  Form9Run& r = s.r;
+  const int scope = s.scope;
+  if (s.c == 0) {
+    if (scope == 1 && s.many && !s.moContract.empty())
+      PWORK9_3(r, s.terParts, s.moContract, s.contracts, s.contractMo, s.contractRows, s.moList);
+    if (scope == 2 && !s.terContract.empty())
+      PWORK9_3(r, s.regionParts, s.terContract, s.regionContracts, s.contractTer, s.contractRows, s.terList);
   } else {
-    if (scope == 1 && !contracts.empty()) PWORK9_31(r, contracts, contractMo);
-    if (scope == 2 && !regionContracts.empty()) PWORK9_31(r, regionContracts, contractTer);
+    if (scope == 1 && !s.contracts.empty()) PWORK9_31(r, s.contracts, s.contractMo);
+    if (scope == 2 && !s.regionContracts.empty()) PWORK9_31(r, s.regionContracts, s.contractTer);
   }
-  // 13. The tables.
-  const std::string first = r.layout.columns[0].heading;
-  const std::string prefix = S("Справка об оплате мед.услуг "_cp) + shortName;
+}
+
+// 13. The tables.
+void form9Tables(Form9State& s) {
+  Form9Result& out = s.out;
+  const int scope = s.scope, c = s.c;
+  const bool many = s.many;
+  const PrintRows &terContract = s.terContract, &contractTer = s.contractTer, &contractRows = s.contractRows,
+                  &terList = s.terList, &moContract = s.moContract, &contractMo = s.contractMo, &moList = s.moList;
+  const std::string first = s.r.layout.columns[0].heading;
+  const std::string prefix = S("Справка об оплате мед.услуг "_cp) + s.shortName;
   const std::string H = out.heading;
   const std::string insurer = S("|(СМО "_cp) + su::SEEKSMO(c < 0 ? 0 : c) + ")";
   const std::string byInsurer = S("Справка об оплате мед.услуг по СМО "_cp) + su::SEEKSMO(c < 0 ? 0 : c);
@@ -783,6 +804,49 @@ Form9Result form9Statement(const Form9Args& a) {
     }
   }
   if (out.tables.empty()) out.message = S("Сообщение|"_cp) + H + S("|Нет данных по выбранным критериям!"_cp);
+}
+
+}  // namespace
+
+Form9Result form9Statement(const Form9Args& a) {
+  const ReportSettings& st = settings();
+  const int year = workingYear();
+  Form9State s(a);
+  const std::string p = monthKey(st.nbeg);
+  Form9Result& out = s.out;
+  Form9Run& r = s.r;
+  r.kind = a.kind;
+  r.attachMode = a.attachMode;
+  r.layout = form9Layout(a.kind, year, p);
+  r.templ = FMASNULL(r.layout.n);
+  out.reportId = a.kind == kHospital ? 1102 : 1101;
+  // 1. The attachment period.
+  if (a.attachMode >= 2 && a.attachMode <= 4 && (p < su::CBEGATTACH || p > su::CENDATTACH)) {
+    out.message = S("Сообщение| Извините, отчет по мед.услугам, оказанным|"_cp) + attachCaption(a.attachMode) +
+                  S("|можно посмотреть только с декабря 2009г. по декабрь 2010г."_cp);
+    return out;
+  }
+  // 2. Orders, restored on every way out.
+  db::WorkArea& lpu = su::workspace().at("LPU");
+  db::PositionGuard keepLpu(lpu);
+  struct OrderBack {
+    db::WorkArea& lpu;
+    ~OrderBack() {
+      for (const char* t : {"VED", "PAR"})
+        if (db::WorkArea* x = areaOf(t); x && x->orderCount() >= 1) x->setOrder(1);
+      if (lpu.orderCount() >= 2) lpu.setOrder(2);
+    }
+  } orderBack{lpu};
+  s.lpu = &lpu;
+  s.current = int(fld(lpu, "NPP"));
+  const std::string region = S("Зарецинская область"_cp);
+  form9Heading(s);
+  form9Territories(s);
+  s.scope = a.scope;
+  for (size_t ti = 0; ti < s.territories.size(); ++ti)
+    if (!form9Territory(s, ti, region)) return out;
+  form9Contracts(s);
+  form9Tables(s);
   return out;
 }
 

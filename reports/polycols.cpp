@@ -87,202 +87,307 @@ Measures measures(const EngineRun& e, const db::WorkArea& w) {
   return m;
 }
 
-void polyclinicRow(EngineRun& e) {
-  const StatementArgs& A = e.a;
-  const db::WorkArea& w = *e.ved;
-  Measures m = measures(e, w);
-  const std::string param = rc::FSEEKDOC(num(w, "NPPDOCTOR"));
-  const bool dial = has(param, "DIAL"), ivf = has(param, "{EKO=1}");
-  const int place = e.place, detail = num(w, "DETAIL"), disp = num(w, "DISP_TYP"), obr = num(w, "OBR_VIS"),
-            ob = num(w, "OVER_BASE"), attach = num(w, "ATTACH"), npp = num(w, "NPPLPU");
-  const bool letterD = !e.purpose.empty() && e.purpose.compare(0, 1, "Д"_cp) == 0;
+// The shared locals of one polyclinic row: its measures, fields and kind, the rows it adds to
+// (from admission on) and the main channel's columns and signed amounts.
+struct PolyclinicCase {
+  explicit PolyclinicCase(EngineRun& run);
+  EngineRun& e;
+  const StatementArgs& A;
+  const db::WorkArea& w;
+  Measures m;
+  std::string param;
+  bool dial = false, ivf = false;
+  int place = 0, detail = 0, disp = 0, obr = 0, ob = 0, attach = 0, npp = 0;
+  bool letterD = false;
+  // The row and the executor sub-row.
+  StatementRow* row = nullptr;
+  StatementRow* sub = nullptr;
+  bool oneTwo = false;
+  // The main channel: the visit columns of the part, the sign and the signed amounts.
+  int c1 = 0, c2 = 0;
+  double g = 0, uPlain = 0, dop = 0;
+  bool tarD = false;
+  int us = 0;
+};
+
+// Reads the row's measures, the doctor's parameters and the row's fields.
+PolyclinicCase::PolyclinicCase(EngineRun& run) : e(run), A(run.a), w(*run.ved), m(measures(run, *run.ved)) {
+  param = rc::FSEEKDOC(num(w, "NPPDOCTOR"));
+  dial = has(param, "DIAL"), ivf = has(param, "{EKO=1}");
+  place = e.place, detail = num(w, "DETAIL"), disp = num(w, "DISP_TYP"), obr = num(w, "OBR_VIS"),
+  ob = num(w, "OVER_BASE"), attach = num(w, "ATTACH"), npp = num(w, "NPPLPU");
+  letterD = !e.purpose.empty() && e.purpose.compare(0, 1, "Д"_cp) == 0;
+}
+
+// Admission: money, or visits of a kind counted without it; then the rows the row adds to.
+bool polyclinicAdmitted(PolyclinicCase& s) {
+  EngineRun& e = s.e;
+  const db::WorkArea& w = s.w;
+  const Measures& m = s.m;
+  const int place = s.place, disp = s.disp, obr = s.obr, attach = s.attach, npp = s.npp;
+  const bool dial = s.dial;
   const bool admit =
       m.a != 0 ||
       (m.v != 0 && ((e.year >= 2015 && disp != 0 && attach != npp) ||
                     (e.year < 2015 && (disp == 1 || disp == 2 || disp >= 7)) || (place == 1 && dial) ||
-                    (letterD && dial && num(w, "KSG_SLUCH") == 0 && num(w, "HMP_ID") == 0) ||
+                    (s.letterD && dial && num(w, "KSG_SLUCH") == 0 && num(w, "HMP_ID") == 0) ||
                     ((place == 1 || place == 2) && obr == 2 && attach != npp)));
-  if (!admit) return;
-  StatementRow& row = engineRow(e);
-  StatementRow* sub = engineSubRow(e);
-  const bool oneTwo = place == 1 || place == 2;
-  if (A.channel == kProgrammeChannel) {
-    const int doc = num(w, "NPPDOCTOR");
-    if (e.payment) {
-      if (doc >= 1400 && doc <= 1403) row[2] += m.v, row[5] += m.f;
-      else if (doc == 1414 || doc == 1415) row[3] += m.v, row[6] += m.f;
-      else row[4] += m.v, row[7] += m.f, row[8] += m.r;
-    } else if (e.R) {
-      row[21] += m.f;
-      row[22] += m.r;
-      if (m.f != 0 && m.r != 0) row[23] += m.f + m.r;
-    }
-    return;
+  if (!admit) return false;
+  s.row = &engineRow(e);
+  s.sub = engineSubRow(e);
+  s.oneTwo = place == 1 || place == 2;
+  return true;
+}
+
+// The programme channel: visits and the two funds' money by the doctor's profile.
+void polyclinicProgramme(PolyclinicCase& s) {
+  const EngineRun& e = s.e;
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  const int doc = num(s.w, "NPPDOCTOR");
+  if (e.payment) {
+    if (doc >= 1400 && doc <= 1403) row[2] += m.v, row[5] += m.f;
+    else if (doc == 1414 || doc == 1415) row[3] += m.v, row[6] += m.f;
+    else row[4] += m.v, row[7] += m.f, row[8] += m.r;
+  } else if (e.R) {
+    row[21] += m.f;
+    row[22] += m.r;
+    if (m.f != 0 && m.r != 0) row[23] += m.f + m.r;
   }
-  if (A.channel == kSingleChannel) {
-    if (e.payment) {
-      if (oneTwo) row[2] += m.a;
-      else if (place == 6) row[4] += m.a;
-      else if (place == 7) row[5] += m.a;
-      row[6] += m.a;
-    } else if (e.R) {
-      row[7] += m.a;
-    }
-    return;
+}
+
+// The single channel: the money by place and of the over-task reference.
+void polyclinicSingle(PolyclinicCase& s) {
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  const int place = s.place;
+  if (s.e.payment) {
+    if (s.oneTwo) row[2] += m.a;
+    else if (place == 6) row[4] += m.a;
+    else if (place == 7) row[5] += m.a;
+    row[6] += m.a;
+  } else if (s.e.R) {
+    row[7] += m.a;
   }
-  const int c1 = e.year >= 2013 && A.attachMode == 2 && e.part == 2 ? 46 : 30;
-  const int c2 = e.year >= 2013 && A.attachMode == 2 && e.part == 2 ? 45 : 33;
-  if (!e.payment) {
-    if (e.R) {
-      row[39] += m.a;
-      if (sub) (*sub)[39] += m.a;
-    }
-    return;
-  }
-  const double g = e.sign;
-  const double uPlain = m.u;
+}
+
+// The signed measures of a paid row, with its day-tariff surcharge.
+void signedMeasures(PolyclinicCase& s) {
+  Measures& m = s.m;
+  const double g = s.g = s.e.sign;
+  s.uPlain = m.u;
   m.a *= g, m.y *= g, m.v *= g, m.b *= g, m.t *= g;
-  const double dop = g * m.dop;
-  const bool tarD = filled(w, "DATE_TAR_D");
-  const int us = A.userSubset;
-  // 1. The money.
+  s.dop = g * m.dop;
+  s.tarD = filled(s.w, "DATE_TAR_D");
+  s.us = s.A.userSubset;
+}
+
+// 1. The money.
+void moneyCells(PolyclinicCase& s) {
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
   row[2] += m.a;
-  if (A.paidBy == 7) row[58] += m.sumB;
-  else if (A.additional) row[e.year < 2024 ? 58 : 71] += m.t;
-  // Dialysis of places 1-2 and 6: out of [2] into its own cells.
-  auto dialysis = [&](int money, int extra, int visits) {
-    if (detail == 3) row[money] += m.y;
-    else row[visits] += m.v;
-    if ((us == 0 || us == 3) && tarD) row[money] += dop;
-    if (us == 0 && tarD) {
-      row[extra] += dop;
-      row[2] -= dop;
-      row[63] += m.b;
-      row[55] += dop;
+  if (s.A.paidBy == 7) row[58] += m.sumB;
+  else if (s.A.additional) row[s.e.year < 2024 ? 58 : 71] += m.t;
+}
+
+// Dialysis of places 1-2 and 6: out of [2] into its own cells.
+void dialysis(PolyclinicCase& s, int money, int extra, int visits) {
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  const double dop = s.dop;
+  const int us = s.us;
+  const bool tarD = s.tarD;
+  if (s.detail == 3) row[money] += m.y;
+  else row[visits] += m.v;
+  if ((us == 0 || us == 3) && tarD) row[money] += dop;
+  if (us == 0 && tarD) {
+    row[extra] += dop;
+    row[2] -= dop;
+    row[63] += m.b;
+    row[55] += dop;
+  }
+  row[2] -= m.a;
+}
+
+// 2. Visits (places 1 and 2).
+void visitCells(PolyclinicCase& s) {
+  const EngineRun& e = s.e;
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  const int detail = s.detail, disp = s.disp, obr = s.obr, ob = s.ob, us = s.us;
+  if (detail == 3 || s.dial) {
+    dialysis(s, 7, 8, 38);
+  } else {
+    if (disp == 9) {
+      if (detail == 0) row[64] += m.v;
+      row[65] += m.a;
     }
-    row[2] -= m.a;
-  };
-  if (oneTwo) {
-    // 2. Visits.
-    if (detail == 3 || dial) {
-      dialysis(7, 8, 38);
-    } else {
-      if (disp == 9) {
-        if (detail == 0) row[64] += m.v;
-        row[65] += m.a;
-      }
-      if (disp == 10) {
-        if (detail == 0) row[74] += m.v;
-        row[75] += m.a;
-      }
-      if (has(param, "DS1_ITOG=U07")) {
-        if (obr == 1) row[66] += m.v;
-        row[67] += m.a;
-      }
-      if (ob == 11) {
-        if (obr == 1) row[76] += m.v;
-        row[77] += m.a;
-        if (us == 0) row[55] += m.a;
-      }
-      const double v = (disp != 0 && detail != 1) || obr == 1 ? 0.0 : m.v;
-      row[c1] += m.a;
-      row[c2] += v;
-      if (e.year >= 2013) row[44] += m.a;
+    if (disp == 10) {
+      if (detail == 0) row[74] += m.v;
+      row[75] += m.a;
     }
-  } else if (place == 6) {
-    // 3. Day care.
-    if (num(w, "KSG_SLUCH") == 0 && (detail == 3 || dial)) {
-      dialysis(9, 10, 37);
-    } else {
-      if (ivf) {
-        if (e.year < 2015) {
-          row[47] += m.a;
-          row[e.year == 2014 ? 50 : 34] += m.v;
-        } else {
-          row[31] += m.a;
-          row[34] += m.v;
-          if (ob == 9) {
-            row[68] += m.v;
-            row[69] += m.a;
-            if (e.year >= 2025 && us == 3) {
-              if (has(param, "{IVF=1}")) row[78] += m.a;
-              else if (has(param, "{IVF=7}")) row[81] += m.a;
-              else if (has(param, "{IVF=5}") || has(param, "{IVF=6}")) row[80] += m.a;
-              else row[79] += m.a;
-            }
-          }
-        }
+    if (has(s.param, "DS1_ITOG=U07")) {
+      if (obr == 1) row[66] += m.v;
+      row[67] += m.a;
+    }
+    if (ob == 11) {
+      if (obr == 1) row[76] += m.v;
+      row[77] += m.a;
+      if (us == 0) row[55] += m.a;
+    }
+    const double v = (disp != 0 && detail != 1) || obr == 1 ? 0.0 : m.v;
+    row[s.c1] += m.a;
+    row[s.c2] += v;
+    if (e.year >= 2013) row[44] += m.a;
+  }
+}
+
+// 3. Day care (place 6): dialysis, in vitro fertilisation, the other cases.
+void dayCareCells(PolyclinicCase& s) {
+  const StatementArgs& A = s.A;
+  const EngineRun& e = s.e;
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  const std::string& param = s.param;
+  const int ob = s.ob, us = s.us;
+  if (num(s.w, "KSG_SLUCH") == 0 && (s.detail == 3 || s.dial)) {
+    dialysis(s, 9, 10, 37);
+  } else {
+    if (s.ivf) {
+      if (e.year < 2015) {
+        row[47] += m.a;
+        row[e.year == 2014 ? 50 : 34] += m.v;
       } else {
         row[31] += m.a;
         row[34] += m.v;
-        row[62] += m.y;
-        if (ob == 10 || ob == 12) {
-          row[72] += m.v;
-          row[73] += m.a;
+        if (ob == 9) {
+          row[68] += m.v;
+          row[69] += m.a;
+          if (e.year >= 2025 && us == 3) {
+            if (has(param, "{IVF=1}")) row[78] += m.a;
+            else if (has(param, "{IVF=7}")) row[81] += m.a;
+            else if (has(param, "{IVF=5}") || has(param, "{IVF=6}")) row[80] += m.a;
+            else row[79] += m.a;
+          }
         }
       }
-      if (us == 0 && tarD && A.paidBy != 8) {
-        row[54] += m.v;
-        row[63] += m.b;
-        row[55] += dop;
+    } else {
+      row[31] += m.a;
+      row[34] += m.v;
+      row[62] += m.y;
+      if (ob == 10 || ob == 12) {
+        row[72] += m.v;
+        row[73] += m.a;
       }
-      if (us == 0 && (ob == 9 || ob == 10 || ob == 12)) row[55] += m.a;
+    }
+    if (us == 0 && s.tarD && A.paidBy != 8) {
+      row[54] += m.v;
+      row[63] += m.b;
+      row[55] += s.dop;
+    }
+    if (us == 0 && (ob == 9 || ob == 10 || ob == 12)) row[55] += m.a;
+  }
+}
+
+// 4. Dental care (place 7).
+void dentalCells(PolyclinicCase& s) {
+  StatementRow& row = *s.row;
+  const Measures& m = s.m;
+  row[32] += m.a;
+  row[35] += s.g * s.uPlain;
+  if (s.us == 0 && s.ob == 8) {
+    row[3] += m.a;
+    row[2] -= m.a;
+    row[54] += m.v;
+    row[55] += m.a;
+  }
+}
+
+// 5. The executor's sub-row.
+void executorCells(PolyclinicCase& s) {
+  if (!s.sub) return;
+  const EngineRun& e = s.e;
+  const Measures& m = s.m;
+  const int place = s.place;
+  StatementRow& r = *s.sub;
+  r[2] += m.a;
+  if (s.oneTwo) {
+    r[s.c1] += m.a;
+    r[s.c2] += m.v;
+    if (e.year >= 2013) r[44] += m.a;
+  } else if (place == 6) {
+    if (s.ivf) {
+      r[47] += m.a;
+      if (e.year >= 2014) r[50] += m.v;
+    } else {
+      r[31] += m.a;
+      r[34] += m.v;
+      r[62] += m.y;
     }
   } else if (place == 7) {
-    // 4. Dental care.
-    row[32] += m.a;
-    row[35] += g * uPlain;
-    if (us == 0 && ob == 8) {
-      row[3] += m.a;
-      row[2] -= m.a;
-      row[54] += m.v;
-      row[55] += m.a;
-    }
+    r[32] += m.a;
+    r[35] += s.uPlain;
   }
-  // 5. The executor's sub-row.
-  if (sub) {
-    StatementRow& s = *sub;
-    s[2] += m.a;
-    if (oneTwo) {
-      s[c1] += m.a;
-      s[c2] += m.v;
-      if (e.year >= 2013) s[44] += m.a;
-    } else if (place == 6) {
-      if (ivf) {
-        s[47] += m.a;
-        if (e.year >= 2014) s[50] += m.v;
-      } else {
-        s[31] += m.a;
-        s[34] += m.v;
-        s[62] += m.y;
-      }
-    } else if (place == 7) {
-      s[32] += m.a;
-      s[35] += uPlain;
-    }
+}
+
+// 6. Identified earlier care.
+void identifiedCells(PolyclinicCase& s) {
+  EngineRun& e = s.e;
+  if (!(e.identified && e.ident)) return;
+  const StatementArgs& A = s.A;
+  const Measures& m = s.m;
+  const int place = s.place;
+  const int i = FADDIDENT(kPolyclinic, *e.ident, e.part, -1, e.templ, A.moName);
+  (void)i;
+  StatementPart& ip = (*e.ident)[size_t(e.part - 1)];
+  std::vector<StatementRow*> targets{&ip[1]};
+  if (e.executor != -1) {
+    const int k = FADDIDENT(kPolyclinic, *e.ident, e.part, e.executor, e.templ, A.moName);
+    targets.push_back(&ip[1].subRows[size_t(k - 1)]);
   }
-  // 6. Identified earlier care.
-  if (e.identified && e.ident) {
-    const int i = FADDIDENT(kPolyclinic, *e.ident, e.part, -1, e.templ, A.moName);
-    (void)i;
-    StatementPart& ip = (*e.ident)[size_t(e.part - 1)];
-    std::vector<StatementRow*> targets{&ip[1]};
-    if (e.executor != -1) {
-      const int k = FADDIDENT(kPolyclinic, *e.ident, e.part, e.executor, e.templ, A.moName);
-      targets.push_back(&ip[1].subRows[size_t(k - 1)]);
-    }
-    for (StatementRow* t : targets) {
-      (*t)[2] += m.a;
-      if (oneTwo) (*t)[30] += m.a, (*t)[33] += m.v;
-      else if (place == 6) (*t)[31] += m.a, (*t)[34] += m.v;
-      else if (place == 7) (*t)[32] += m.a, (*t)[35] += uPlain;
-    }
+  for (StatementRow* t : targets) {
+    (*t)[2] += m.a;
+    if (s.oneTwo) (*t)[30] += m.a, (*t)[33] += m.v;
+    else if (place == 6) (*t)[31] += m.a, (*t)[34] += m.v;
+    else if (place == 7) (*t)[32] += m.a, (*t)[35] += s.uPlain;
   }
-  // 7. A resubmission taken back from the over-task reference.
-  if (e.R && num(w, "PR_NOV") == 2 && A.month != e.firstMonth()) {
-    row[39] -= m.a;
-    if (sub) (*sub)[39] -= m.a;
+}
+
+// 7. A resubmission taken back from the over-task reference.
+void takenBack(PolyclinicCase& s) {
+  const EngineRun& e = s.e;
+  if (e.R && num(s.w, "PR_NOV") == 2 && s.A.month != e.firstMonth()) {
+    (*s.row)[39] -= s.m.a;
+    if (s.sub) (*s.sub)[39] -= s.m.a;
   }
+}
+
+// One admitted register row of a polyclinic part: its measures, then the cells of its channel.
+void polyclinicRow(EngineRun& e) {
+  PolyclinicCase s(e);
+  if (!polyclinicAdmitted(s)) return;
+  const StatementArgs& A = e.a;
+  if (A.channel == kProgrammeChannel) return polyclinicProgramme(s);
+  if (A.channel == kSingleChannel) return polyclinicSingle(s);
+  s.c1 = e.year >= 2013 && A.attachMode == 2 && e.part == 2 ? 46 : 30;
+  s.c2 = e.year >= 2013 && A.attachMode == 2 && e.part == 2 ? 45 : 33;
+  if (!e.payment) {
+    // Unpaid: the over-task reference only.
+    if (e.R) {
+      (*s.row)[39] += s.m.a;
+      if (s.sub) (*s.sub)[39] += s.m.a;
+    }
+    return;
+  }
+  signedMeasures(s);
+  moneyCells(s);
+  if (s.oneTwo) visitCells(s);
+  else if (s.place == 6) dayCareCells(s);
+  else if (s.place == 7) dentalCells(s);
+  executorCells(s);
+  identifiedCells(s);
+  takenBack(s);
 }
 
 // ---- finishing ----------------------------------------------------------------------------------------
@@ -330,83 +435,103 @@ void surcharge(EngineRun& e, StatementPart& rows, int part, int unident, int lar
   }
 }
 
-void polyclinicFinish(EngineRun& e, int part) {
-  if (e.a.channel != kMainChannel) return;
-  StatementPart& rows = e.parts[size_t(part - 1)];
-  if (rows.empty()) return;
-  const int y = e.year, s = e.shift;
-  const std::string& p = e.p;
-  StatementRow& total = rows[0];
-  // 1. Reference rows.
-  const int unident = unidentifiedRow(rows, 2);
-  int ins3 = 0, ins53 = 0;
+// The shared locals of the finishing of a polyclinic part: its rows and total, the year and
+// month, the reference rows (unidentified, insurers " 3" and "53", the largest), the exception
+// lists' day and the MO's methodology list.
+struct PolyclinicPart {
+  PolyclinicPart(EngineRun& run, StatementPart& r, int partNo)
+      : e(run), A(run.a), rows(r), total(r[0]), part(partNo), y(run.year), s(run.shift), p(run.p) {}
+  EngineRun& e;
+  const StatementArgs& A;
+  StatementPart& rows;
+  StatementRow& total;
+  const int part, y, s;
+  const std::string& p;
+  int unident = 0, ins3 = 0, ins53 = 0, largest = 0;
+  plat::Date monthDay;
+  bool parFromRegister = false;
+  MethodList methods;
+};
+
+// The sum of cells from..to of a row.
+double cellSum(const StatementRow& r, int from, int to) {
+  double t = 0;
+  for (int k = from; k <= to; ++k) t += r[k];
+  return t;
+}
+
+// 1. Reference rows.
+void referenceRows(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
+  const int y = f.y;
+  const std::string& p = f.p;
+  f.unident = unidentifiedRow(rows, 2);
+  int &ins3 = f.ins3, &ins53 = f.ins53;
   for (size_t i = 1; i < rows.size(); ++i) {
     const std::string& c = rows[i].code;
     if (ins3 == 0 && c.compare(0, 2, " 3") == 0 && (y >= 2010 || (c.size() > 3 && c[3] == '1'))) ins3 = int(i) + 1;
     if (ins53 == 0 && p >= "201012" && c.compare(0, 2, "53") == 0) ins53 = int(i) + 1;
   }
-  const int largest = largestRow(rows, 2, 2);
-  const StatementArgs& A = e.a;
-  const StatementHooks& hooks = statementHooks();
-  const plat::Date monthDay = plat::Date::fromYmd(y, A.month, 1);
-  // The MOs whose other financing and dental deduction are shared out otherwise (lists of
-  // `EXCLIST`): paraclinic money from the register rows, paraclinic money on the largest row, the
-  // dental deduction on the largest row.
-  const bool parFromRegister = su::exceptionValue(kListParFromRegister, A.mo, monthDay).has_value();
-  // 2. Before 2013 the MO's methodology list.
-  MethodList methods;
-  if (y < 2013 && hooks.FMETODIKA && ((!e.F && p < "200702") || (A.pass == 1 && p > "200704")))
-    methods = hooks.FMETODIKA(e);
-  // 3. Totals of the sums to withhold and debts.
-  std::vector<int> sums{16 - s, 18, 20, 22, 59};
+  f.largest = largestRow(rows, 2, 2);
+}
+
+// 3. Totals of the sums to withhold and debts.
+void withheldTotals(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
+  const std::string& p = f.p;
+  std::vector<int> sums{16 - f.s, 18, 20, 22, 59};
   if (p >= "200706") sums.insert(sums.end(), {13, 16, 17});
-  if (y < 2012) sums.push_back(21);
+  if (f.y < 2012) sums.push_back(21);
   std::sort(sums.begin(), sums.end());
   sums.erase(std::unique(sums.begin(), sums.end()), sums.end());
   for (size_t i = 1; i < rows.size(); ++i)
-    for (int k : sums) total[k] += rows[i][k];
-  // 4. Rounding (from 2012 only the totals).
+    for (int k : sums) f.total[k] += rows[i][k];
+}
+
+// 4. Rounding (from 2012 only the totals).
+void roundColumns(PolyclinicPart& f) {
+  const int y = f.y;
   std::vector<int> cols{2};
   if (y >= 2020) cols.push_back(3);
   if (y >= 2013) cols.push_back(5);
   for (int k : {6, 7, 8, 9, 10, 41, 42, 43}) cols.push_back(k);
-  for (int k : cols) PROUNDCOL(rows, 2, k, unident, largest, e.decimals);
-  // 5. Before 2013 the other financing of the MO and month.
-  if (y < 2013 && A.pass == 1 && A.volumeMode != 1 && A.attachMode != 4 && ((part == 1 && e.F) || (part == 2 && !e.F)))
-    otherFinancing(e, rows, parFromRegister, unident, largest);
-  // 6. Before 2013 the 5 % surcharge.
-  if (y < 2013 && hooks.PMETOD2013) hooks.PMETOD2013(e, part, methods);
-  // 7. The total's formulas.
-  auto sum = [](const StatementRow& r, int from, int to) {
-    double t = 0;
-    for (int k = from; k <= to; ++k) t += r[k];
-    return t;
-  };
-  total[11] = sum(total, 2, 10) + total[43];
-  total[19] = total[11] + total[12] + total[13] - sum(total, 14, 18);
-  if (p >= "201201") total[21] = total[19] - total[20];
-  // 8. Before 2013 the other financing goes to its row.
-  if (y < 2013) {
-    const int r = ins53 ? ins53 : ins3;
-    if (r) {
-      rows[size_t(r - 1)][3] = total[3];
-      rows[size_t(r - 1)][4] = total[4];
-    }
-    if (su::exceptionValue(kListParOnLargest, A.mo, monthDay)) {
-      if (largest) rows[size_t(largest - 1)][5] = total[5];
-    } else if (r && !parFromRegister) {
-      rows[size_t(r - 1)][5] = total[5];
-    }
+  for (int k : cols) PROUNDCOL(f.rows, 2, k, f.unident, f.largest, f.e.decimals);
+}
+
+// 7. The total's formulas.
+void totalFormulas(PolyclinicPart& f) {
+  StatementRow& total = f.total;
+  total[11] = cellSum(total, 2, 10) + total[43];
+  total[19] = total[11] + total[12] + total[13] - cellSum(total, 14, 18);
+  if (f.p >= "201201") total[21] = total[19] - total[20];
+}
+
+// 8. Before 2013 the other financing goes to its row.
+void otherFinancingRow(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  const int largest = f.largest;
+  const int r = f.ins53 ? f.ins53 : f.ins3;
+  if (r) {
+    rows[size_t(r - 1)][3] = total[3];
+    rows[size_t(r - 1)][4] = total[4];
   }
-  // 9. Before 2013 the 5 % surcharge of the insurer rows.
-  if (y < 2013 && A.pass == 1 && total[13 - s] > 0) surcharge(e, rows, part, unident, largest);
-  // 10. The insurer rows' formulas and the executors' sub-rows.
+  if (su::exceptionValue(kListParOnLargest, f.A.mo, f.monthDay)) {
+    if (largest) rows[size_t(largest - 1)][5] = total[5];
+  } else if (r && !f.parFromRegister) {
+    rows[size_t(r - 1)][5] = total[5];
+  }
+}
+
+// 10. The insurer rows' formulas and the executors' sub-rows.
+void insurerFormulas(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
   for (size_t i = 1; i < rows.size(); ++i) {
     StatementRow& r = rows[i];
-    r[11] = sum(r, 2, 10) + r[43];
-    r[19] = r[11] + r[12] + r[13] - sum(r, 15, 18);
-    if (p >= "201201") r[21] = r[19] - r[20];
-    if (part == 2) {
+    r[11] = cellSum(r, 2, 10) + r[43];
+    r[19] = r[11] + r[12] + r[13] - cellSum(r, 15, 18);
+    if (f.p >= "201201") r[21] = r[19] - r[20];
+    if (f.part == 2) {
       for (StatementRow& x : r.subRows) {
         x[11] = x[2] + x[6] + x[7] + x[8] + x[9] + x[10];
         x[19] = x[11] + x[12] - x[18];
@@ -414,31 +539,45 @@ void polyclinicFinish(EngineRun& e, int part) {
       }
     }
   }
-  // 11. The dental deduction over the plan goes to one insurer row.
+}
+
+// 11. The dental deduction over the plan goes to one insurer row.
+void dentalDeduction(PolyclinicPart& f) {
+  StatementRow& total = f.total;
+  const std::string& p = f.p;
   if (total[14] > 0) {
-    int r = largest;
-    if (p >= "201101" && ins53) r = ins53;
-    else if (p >= "200712" && ins3 && !su::exceptionValue(kListDentalOnLargest, A.mo, monthDay)) r = ins3;
+    int r = f.largest;
+    if (p >= "201101" && f.ins53) r = f.ins53;
+    else if (p >= "200712" && f.ins3 && !su::exceptionValue(kListDentalOnLargest, f.A.mo, f.monthDay)) r = f.ins3;
     if (r) {
-      StatementRow& x = rows[size_t(r - 1)];
+      StatementRow& x = f.rows[size_t(r - 1)];
       x[14] = total[14];
       x[19] -= total[14];
       if (p >= "201201") x[21] = x[19] - x[20];
     }
   }
-  // 12. Before 2010 the final amount and the debt carried.
-  if (y < 2010) {
-    total[23] = total[24] = 0;
-    for (size_t i = 1; i < rows.size(); ++i) {
-      StatementRow& r = rows[i];
-      const double x = r[19] - r[20] - r[21];
-      if (x >= r[22]) r[23] = x - r[22];
-      else r[24] = r[22] >= 0 ? r[22] - x : x - r[22];
-      total[23] += r[23];
-      total[24] += r[24];
-    }
+}
+
+// 12. Before 2010 the final amount and the debt carried.
+void finalAmounts(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  total[23] = total[24] = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    StatementRow& r = rows[i];
+    const double x = r[19] - r[20] - r[21];
+    if (x >= r[22]) r[23] = x - r[22];
+    else r[24] = r[22] >= 0 ? r[22] - x : x - r[22];
+    total[23] += r[23];
+    total[24] += r[24];
   }
-  // 13. Totals of the visit and reference cells.
+}
+
+// 13. Totals of the visit and reference cells.
+void visitTotals(PolyclinicPart& f) {
+  StatementPart& rows = f.rows;
+  StatementRow& total = f.total;
+  const int y = f.y;
   for (size_t i = 1; i < rows.size(); ++i) {
     StatementRow& r = rows[i];
     for (int k = 33; k <= 38; ++k) total[k] += r[k];
@@ -459,9 +598,44 @@ void polyclinicFinish(EngineRun& e, int part) {
       total[58] += r[58];
       for (int k = 62; k <= 77; ++k) total[k] += r[k];
     }
-    if (y >= 2025 && e.a.userSubset == 3)
+    if (y >= 2025 && f.e.a.userSubset == 3)
       for (int k = 78; k <= 81; ++k) total[k] += r[k];
   }
+}
+
+void polyclinicFinish(EngineRun& e, int part) {
+  if (e.a.channel != kMainChannel) return;
+  StatementPart& rows = e.parts[size_t(part - 1)];
+  if (rows.empty()) return;
+  PolyclinicPart f(e, rows, part);
+  const int y = f.y;
+  const std::string& p = f.p;
+  referenceRows(f);
+  const StatementArgs& A = e.a;
+  const StatementHooks& hooks = statementHooks();
+  f.monthDay = plat::Date::fromYmd(y, A.month, 1);
+  // The MOs whose other financing and dental deduction are shared out otherwise (lists of
+  // `EXCLIST`): paraclinic money from the register rows, paraclinic money on the largest row, the
+  // dental deduction on the largest row.
+  f.parFromRegister = su::exceptionValue(kListParFromRegister, A.mo, f.monthDay).has_value();
+  // 2. Before 2013 the MO's methodology list.
+  if (y < 2013 && hooks.FMETODIKA && ((!e.F && p < "200702") || (A.pass == 1 && p > "200704")))
+    f.methods = hooks.FMETODIKA(e);
+  withheldTotals(f);
+  roundColumns(f);
+  // 5. Before 2013 the other financing of the MO and month.
+  if (y < 2013 && A.pass == 1 && A.volumeMode != 1 && A.attachMode != 4 && ((part == 1 && e.F) || (part == 2 && !e.F)))
+    otherFinancing(e, rows, f.parFromRegister, f.unident, f.largest);
+  // 6. Before 2013 the 5 % surcharge.
+  if (y < 2013 && hooks.PMETOD2013) hooks.PMETOD2013(e, part, f.methods);
+  totalFormulas(f);
+  if (y < 2013) otherFinancingRow(f);
+  // 9. Before 2013 the 5 % surcharge of the insurer rows.
+  if (y < 2013 && A.pass == 1 && f.total[13 - f.s] > 0) surcharge(e, rows, part, f.unident, f.largest);
+  insurerFormulas(f);
+  dentalDeduction(f);
+  if (y < 2010) finalAmounts(f);
+  visitTotals(f);
   // 14. Identified earlier care of the part.
   if (hooks.PFILLIDENT && e.ident && e.ident->size() >= size_t(part) && !(*e.ident)[size_t(part - 1)].empty())
     hooks.PFILLIDENT(e, part);

@@ -209,13 +209,11 @@ void PCMPFACT() {
   fw::VIEWDOC(S("Просмотр протокола"_cp), file, {}, fw::setprnBlock(), 17);
 }
 
-void PFACT4SMO() {
-  db::WorkArea& s = workspace().at("SUMSMO");
-  if (s.eof()) return;
-  const int year = num(s, "YEAR"), month = num(s, "MONTH"), payer = num(s, "SMOFIN");
-  const int pop = num(s, "POP");
-  if (!plat::fs::isFile(fw::PCEXEPATH + "fact4smo.ini")) return;
-  db::PositionGuard keep(s);
+namespace {
+
+// The shared locals of one disagreement protocol: the certificate table, its month and insurer,
+// the disagreeing rows found.
+struct Fact4Smo {
   struct Row {
     int mo;
     std::string kind;
@@ -223,139 +221,183 @@ void PFACT4SMO() {
     double fact;
     std::string comment;
   };
-  std::vector<Row> out;
-  std::set<std::tuple<int, int, int>> seen;  // MO, kind, type of the result rows
-  std::vector<std::string> notWritten;
-  const Query q = {{"year", str(year, 4)}, {"month", str(month, 2)}, {"cod_smo", str(payer, 2)}};
-  const int wait = fw::PSOOB("Подождите... | Идет выгрузка данных из Oracle"_cp);
-  const bool got = withExporterResult("fact4smo.ini", q, [&](db::WorkArea& ora) {
-    {
-      const int w = fw::PSOOB("Индексирование файла"_cp);
-      ora.lockFile();
-      ora.createIndex("STR(YEAR,4)+STR(COD_SMO,2)+STR(MONTH,2)+STR(COD_LPU,4)+STR(STAC,1)+STR(TYP_STAC,1)",
-                      CPATHTMP + "ORA2DBF1.NTX");
-      ora.unlock();
-      if (w > 0) fw::XPWCLOSE();
-    }
-    s.setOrder(2);
-    for (ora.goTop(); !ora.eof(); ora.skip(1)) {
-      const int oy = num(ora, "YEAR"), os = num(ora, "COD_SMO"), om = num(ora, "MONTH");
-      const int mo = num(ora, "COD_LPU"), kind = num(ora, "STAC"), type = num(ora, "TYP_STAC");
-      const double fact = ora.get("S_FACT").number();
-      if (oy != year || os != payer || om != month) {
-        out.push_back({mo, FNAMEMP(kind, type), 0, fact,
-                       S("Данные из ORACLE не соответствуют запросу или|неверная структура ORA2DBF.DBF|Year="_cp) +
-                           str(oy, 4) + ", Cod_Smo=" + str(os, 2) + ", Month=" + str(om, 2)});
-        continue;
+  db::WorkArea& s;
+  int year = 0, month = 0, payer = 0, pop = 0;
+  std::vector<Row> out{};
+  std::set<std::tuple<int, int, int>> seen{};  // MO, kind, type of the result rows
+  std::vector<std::string> notWritten{};
+  bool comments = false;
+
+  // The exporter's result read into the certificate and against it; false when there is none.
+  bool readResult() {
+    const Query q = {{"year", str(year, 4)}, {"month", str(month, 2)}, {"cod_smo", str(payer, 2)}};
+    const int wait = fw::PSOOB("Подождите... | Идет выгрузка данных из Oracle"_cp);
+    const bool got = withExporterResult("fact4smo.ini", q, [&](db::WorkArea& ora) {
+      {
+        const int w = fw::PSOOB("Индексирование файла"_cp);
+        ora.lockFile();
+        ora.createIndex("STR(YEAR,4)+STR(COD_SMO,2)+STR(MONTH,2)+STR(COD_LPU,4)+STR(STAC,1)+STR(TYP_STAC,1)",
+                        CPATHTMP + "ORA2DBF1.NTX");
+        ora.unlock();
+        if (w > 0) fw::XPWCLOSE();
       }
-      seen.insert({mo, kind, type});
-      const std::string key = str(year, 4) + str(payer, 2) + str(month, 2) + str(kind, 1) +
-                              str(type, 1) + str(pop, 1) + str(mo, 4);
-      if (s.seekKey(key)) {
-        if (MYLOCK("SUMSMO", "r")) {
-          s.put("S_FACT", plat::Value(fact));
-          s.unlock();
-        } else {
-          notWritten.push_back(SEEKLPU(mo));
-        }
-        const double mee = s.get("MEE").number();
-        if (plat::roundHalfAway(mee, 2) != plat::roundHalfAway(fact, 2))
-          out.push_back({mo, FNAMEMP(kind, type), mee, fact, ""});
-      } else if (fact != 0) {
-        out.push_back({mo, FNAMEMP(kind, type), 0, fact, ""});
-      }
-    }
-    s.commit();
-    ora.detachIndexes();
-  });
-  plat::fs::removeFile(CPATHTMP + "ORA2DBF1.NTX");
-  if (wait > 0) fw::XPWCLOSE();
-  if (!got) return;
-  // Rows of the certificate that the result does not mention.
-  const std::string key = str(year, 4) + str(payer, 2) + str(month, 2);
-  s.setOrder(2);
-  for (s.seekKey(key); !s.eof() && plat::textEq(s.currentKey(2), key); s.skip(1)) {
-    const double mee = s.get("MEE").number();
-    const int mo = num(s, "NPPLPU"), kind = num(s, "STAC"), type = num(s, "TYP_STAC");
-    if (mee != 0 && !seen.count({mo, kind, type})) out.push_back({mo, FNAMEMP(kind, type), mee, 0, ""});
+      s.setOrder(2);
+      for (ora.goTop(); !ora.eof(); ora.skip(1)) resultRow(ora);
+      s.commit();
+      ora.detachIndexes();
+    });
+    plat::fs::removeFile(CPATHTMP + "ORA2DBF1.NTX");
+    if (wait > 0) fw::XPWCLOSE();
+    return got;
   }
-  reportNotWritten(notWritten);
-  if (out.empty()) {
+
+  // One row of the result: its actual sum written to the certificate's row, a disagreement kept.
+  void resultRow(db::WorkArea& ora) {
+    const int oy = num(ora, "YEAR"), os = num(ora, "COD_SMO"), om = num(ora, "MONTH");
+    const int mo = num(ora, "COD_LPU"), kind = num(ora, "STAC"), type = num(ora, "TYP_STAC");
+    const double fact = ora.get("S_FACT").number();
+    if (oy != year || os != payer || om != month) {
+      out.push_back({mo, FNAMEMP(kind, type), 0, fact,
+                     S("Данные из ORACLE не соответствуют запросу или|неверная структура ORA2DBF.DBF|Year="_cp) +
+                         str(oy, 4) + ", Cod_Smo=" + str(os, 2) + ", Month=" + str(om, 2)});
+      return;
+    }
+    seen.insert({mo, kind, type});
+    const std::string key = str(year, 4) + str(payer, 2) + str(month, 2) + str(kind, 1) +
+                            str(type, 1) + str(pop, 1) + str(mo, 4);
+    if (s.seekKey(key)) {
+      if (MYLOCK("SUMSMO", "r")) {
+        s.put("S_FACT", plat::Value(fact));
+        s.unlock();
+      } else {
+        notWritten.push_back(SEEKLPU(mo));
+      }
+      const double mee = s.get("MEE").number();
+      if (plat::roundHalfAway(mee, 2) != plat::roundHalfAway(fact, 2))
+        out.push_back({mo, FNAMEMP(kind, type), mee, fact, ""});
+    } else if (fact != 0) {
+      out.push_back({mo, FNAMEMP(kind, type), 0, fact, ""});
+    }
+  }
+
+  // Rows of the certificate that the result does not mention.
+  void unmentioned() {
+    const std::string key = str(year, 4) + str(payer, 2) + str(month, 2);
+    s.setOrder(2);
+    for (s.seekKey(key); !s.eof() && plat::textEq(s.currentKey(2), key); s.skip(1)) {
+      const double mee = s.get("MEE").number();
+      const int mo = num(s, "NPPLPU"), kind = num(s, "STAC"), type = num(s, "TYP_STAC");
+      if (mee != 0 && !seen.count({mo, kind, type})) out.push_back({mo, FNAMEMP(kind, type), mee, 0, ""});
+    }
+  }
+
+  // The protocol's rows by territory and MO name, a heading row per territory.
+  std::vector<fw::ReportRow> reportRows() {
+    struct Sorted {
+      std::string territory, key;
+      Row row;
+    };
+    std::vector<Sorted> sorted;
+    for (const Row& r : out) {
+      const std::string ter = SEEKTER(r.mo);
+      sorted.push_back({ter, plat::text::upper(ter) + "\x01" + plat::padr(plat::text::upper(SEEKLPU(r.mo)), 50), r});
+      if (!r.comment.empty()) comments = true;
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) { return a.key < b.key; });
+    std::vector<fw::ReportRow> rows;
+    std::string lastTer = "\x01";
+    for (const Sorted& x : sorted) {
+      if (x.territory != lastTer) {
+        const plat::Value dashes(std::string(9, '-'));
+        fw::ReportRow h = {plat::Value(plat::padc(x.territory, 40, '-')), plat::Value(S()), dashes, dashes};
+        if (comments) h.push_back(plat::Value(S()));
+        rows.push_back(h);
+        lastTer = x.territory;
+      }
+      fw::ReportRow r = {plat::Value(SEEKLPU(x.row.mo)), plat::Value(x.row.kind),
+                         plat::Value::num(x.row.given, 9, 2), plat::Value::num(x.row.fact, 9, 2)};
+      if (comments) r.push_back(plat::Value(x.row.comment));
+      rows.push_back(r);
+    }
+    return rows;
+  }
+
+  // The protocol written and shown; its file.
+  std::string showProtocol(std::vector<fw::ReportRow>& rows) {
+    auto col = [](std::string h, int w, int dec = 0, bool total = false, char fill = ' ') {
+      fw::ReportColumn c;
+      c.heading = std::move(h);
+      c.width = w;
+      c.decimals = dec;
+      c.showZeros = total;
+      c.total = total;
+      c.fill = fill;
+      return c;
+    };
+    std::vector<fw::ReportColumn> cols = {col(S("Наименование территории, МО"_cp), 40),
+                                          col(S("Вид МП"_cp), 30),
+                                          col(S("Данные|справки"_cp), 9, 2, true, '-'),
+                                          col(S("Факт.|удержание"_cp), 9, 2, true, '-')};
+    if (comments) cols.push_back(col(S("Комментарий"_cp), 30, 0, false, '-'));
+    std::string opName;
+    if (db::WorkArea* op = operatorRow()) opName = plat::alltrim(op->get("NAME").text());
+    const std::string title = S("Протокол разногласий мужду данными справки и фактическим удержанием,| СМО '"_cp) +
+                              SEEKSMO(payer) + "', " + monthName(month) + " " + std::to_string(year) + S("г."_cp);
+    const std::string footer = S("Исп. "_cp) + opName + "|" + plat::clock().today().dtoc() + ", " +
+                               plat::clock().timeText();
+    fw::ReportRecord r = fw::MYGENER1(title, {}, {}, cols, rows, footer);
+    const std::string file = CPATHTMP + "FACT4SMO.TXT";
+    fw::VIEWDOC(S("Просмотр протокола разногласий"_cp), file, {}, fw::setprnBlock(), 18, r);
+    return file;
+  }
+
+  // On the operator's word, the protocol copied to the exchange directory as E and M files.
+  void sendToInsurer(const std::string& file) {
+    if (fw::PMSG("Запрос|Отправить протокол разногласий в СМО ?"_cp, "~Нет|~Да "_cp, 1, 1) == 2) {
+      const std::string tail = plat::padl(std::to_string(payer), 2, '0') +
+                               plat::right(std::to_string(year), 2) +
+                               plat::padl(std::to_string(month), 2, '0') + ".TXT";
+      plat::fs::makeDirs(exchangeDir());
+      for (const char* prefix : {"E", "M"}) {
+        const std::string name = prefix + tail;
+        fw::WindowRecord w;
+        w.height = 3;
+        w.width = 40;
+        w.title = S("Копирование файла "_cp) + name;
+        w.frame = true;
+        const int win = fw::XPWOPEN(w);
+        const bool ok = plat::fs::copyFile(file, exchangeDir() + name);
+        if (win >= 0) fw::XPWCLOSE();
+        if (!ok) {
+          fw::SOUND(2000, 1);
+          fw::PMSG(S("Сообщение|Файл не был сохранен!|"_cp) + exchangeDir() + name);
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void PFACT4SMO() {
+  db::WorkArea& s = workspace().at("SUMSMO");
+  if (s.eof()) return;
+  Fact4Smo f{s};
+  f.year = num(s, "YEAR");
+  f.month = num(s, "MONTH");
+  f.payer = num(s, "SMOFIN");
+  f.pop = num(s, "POP");
+  if (!plat::fs::isFile(fw::PCEXEPATH + "fact4smo.ini")) return;
+  db::PositionGuard keep(s);
+  if (!f.readResult()) return;
+  f.unmentioned();
+  reportNotWritten(f.notWritten);
+  if (f.out.empty()) {
     fw::PMSG("Сообщение|Данные справки совпадают с фактическим удержанием!"_cp);
     return;
   }
-  struct Sorted {
-    std::string territory, key;
-    Row row;
-  };
-  std::vector<Sorted> sorted;
-  bool comments = false;
-  for (const Row& r : out) {
-    const std::string ter = SEEKTER(r.mo);
-    sorted.push_back({ter, plat::text::upper(ter) + "\x01" + plat::padr(plat::text::upper(SEEKLPU(r.mo)), 50), r});
-    if (!r.comment.empty()) comments = true;
-  }
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) { return a.key < b.key; });
-  std::vector<fw::ReportRow> rows;
-  std::string lastTer = "\x01";
-  for (const Sorted& x : sorted) {
-    if (x.territory != lastTer) {
-      const plat::Value dashes(std::string(9, '-'));
-      fw::ReportRow h = {plat::Value(plat::padc(x.territory, 40, '-')), plat::Value(S()), dashes, dashes};
-      if (comments) h.push_back(plat::Value(S()));
-      rows.push_back(h);
-      lastTer = x.territory;
-    }
-    fw::ReportRow r = {plat::Value(SEEKLPU(x.row.mo)), plat::Value(x.row.kind),
-                       plat::Value::num(x.row.given, 9, 2), plat::Value::num(x.row.fact, 9, 2)};
-    if (comments) r.push_back(plat::Value(x.row.comment));
-    rows.push_back(r);
-  }
-  auto col = [](std::string h, int w, int dec = 0, bool total = false, char fill = ' ') {
-    fw::ReportColumn c;
-    c.heading = std::move(h);
-    c.width = w;
-    c.decimals = dec;
-    c.showZeros = total;
-    c.total = total;
-    c.fill = fill;
-    return c;
-  };
-  std::vector<fw::ReportColumn> cols = {col(S("Наименование территории, МО"_cp), 40),
-                                        col(S("Вид МП"_cp), 30),
-                                        col(S("Данные|справки"_cp), 9, 2, true, '-'),
-                                        col(S("Факт.|удержание"_cp), 9, 2, true, '-')};
-  if (comments) cols.push_back(col(S("Комментарий"_cp), 30, 0, false, '-'));
-  std::string opName;
-  if (db::WorkArea* op = operatorRow()) opName = plat::alltrim(op->get("NAME").text());
-  const std::string title = S("Протокол разногласий мужду данными справки и фактическим удержанием,| СМО '"_cp) +
-                            SEEKSMO(payer) + "', " + monthName(month) + " " + std::to_string(year) + S("г."_cp);
-  const std::string footer = S("Исп. "_cp) + opName + "|" + plat::clock().today().dtoc() + ", " +
-                             plat::clock().timeText();
-  fw::ReportRecord r = fw::MYGENER1(title, {}, {}, cols, rows, footer);
-  const std::string file = CPATHTMP + "FACT4SMO.TXT";
-  fw::VIEWDOC(S("Просмотр протокола разногласий"_cp), file, {}, fw::setprnBlock(), 18, r);
-  if (fw::PMSG("Запрос|Отправить протокол разногласий в СМО ?"_cp, "~Нет|~Да "_cp, 1, 1) == 2) {
-    const std::string tail = plat::padl(std::to_string(payer), 2, '0') +
-                             plat::right(std::to_string(year), 2) +
-                             plat::padl(std::to_string(month), 2, '0') + ".TXT";
-    plat::fs::makeDirs(exchangeDir());
-    for (const char* prefix : {"E", "M"}) {
-      const std::string name = prefix + tail;
-      fw::WindowRecord w;
-      w.height = 3;
-      w.width = 40;
-      w.title = S("Копирование файла "_cp) + name;
-      w.frame = true;
-      const int win = fw::XPWOPEN(w);
-      const bool ok = plat::fs::copyFile(file, exchangeDir() + name);
-      if (win >= 0) fw::XPWCLOSE();
-      if (!ok) {
-        fw::SOUND(2000, 1);
-        fw::PMSG(S("Сообщение|Файл не был сохранен!|"_cp) + exchangeDir() + name);
-      }
-    }
-  }
+  std::vector<fw::ReportRow> rows = f.reportRows();
+  f.sendToInsurer(f.showProtocol(rows));
 }
 
 }  // namespace su

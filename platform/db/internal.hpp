@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/error.hpp"
@@ -32,6 +34,7 @@ class RecordView : public expr::FieldSource {
   expr::FieldInfo fieldInfo(int pos) const override { return layout_.fieldInfo(pos); }
   bool deleted() const override { return !rec_.empty() && rec_[0] == '*'; }
   long recNo() const override { return recno_; }
+  bool fieldText(int pos, std::string_view& out) const override;
 
  private:
   const WorkArea& layout_;
@@ -59,6 +62,20 @@ struct Order {
   ntx::KeyType type = ntx::KeyType::Char;
   std::unique_ptr<ntx::Index> index;
   std::unique_ptr<ntx::Cursor> cursor;
+  // When the key depends on the record's own fields alone: the byte ranges (offset, length) of
+  // those fields in the record buffer, adjacent fields joined. A record whose bytes there did not
+  // change keeps its key. Else (`ownKey` false) the key is worked out at every write.
+  bool ownKey = false;
+  std::vector<std::pair<uint32_t, uint32_t>> keyBytes;
+  // Whether the key can differ between two buffers of the record.
+  bool keyMayDiffer(std::string_view a, std::string_view b) const {
+    if (!ownKey) return true;
+    for (const auto& [at, len] : keyBytes) {
+      if (size_t(at) + len > a.size() || size_t(at) + len > b.size()) return true;
+      if (std::memcmp(a.data() + at, b.data() + at, len) != 0) return true;
+    }
+    return false;
+  }
 };
 
 // Upper-case field name -> 1-based position, the look-up a check makes for nearly every field it

@@ -26,6 +26,13 @@ namespace detail {
 Value RecordView::fieldGet(int pos) const {
   return dbf::getValue(layout_.field(pos), rec_, layout_.displayName());
 }
+
+bool RecordView::fieldText(int pos, std::string_view& out) const {
+  const dbf::Field& f = layout_.field(pos);
+  if (f.type != 'C' || f.offset < 0 || size_t(f.offset) + size_t(f.width) > rec_.size()) return false;
+  out = rec_.substr(size_t(f.offset), size_t(f.width));
+  return true;
+}
 }  // namespace detail
 
 namespace {
@@ -81,6 +88,31 @@ void syncFile(const std::string& hostPath, std::string_view display) {
 }
 
 }  // namespace
+
+// The key of order `o` for the record buffer `rec` of `layout`, into `out` (its storage reused),
+// padded or cut to the order's key size.
+void orderKeyInto(const WorkArea& layout, expr::AliasResolver* aliases, const Order& o,
+              std::string_view rec, uint32_t recno, std::string& out) {
+  detail::RecordView view(layout, rec, long(recno));
+  expr::keyInto(*o.key, view, aliases, out);
+  if (int(out.size()) != o.keySize) out = ntx::encodeChar(out, o.keySize);
+}
+
+// Notes in the order which bytes of the record its key depends on, when those are all.
+void findKeyBytes(const WorkArea& layout, Order& o) {
+  std::vector<int> fields;
+  o.ownKey = expr::ownFields(*o.key, fields);
+  o.keyBytes.clear();
+  if (!o.ownKey) return;
+  for (int pos : fields) {  // ascending positions: ascending offsets
+    const dbf::Field& f = layout.field(pos);
+    const auto at = uint32_t(f.offset), len = uint32_t(f.width);
+    if (!o.keyBytes.empty() && o.keyBytes.back().first + o.keyBytes.back().second == at)
+      o.keyBytes.back().second += len;
+    else
+      o.keyBytes.emplace_back(at, len);
+  }
+}
 
 // ---- construction ------------------------------------------------------------------------------
 
@@ -228,9 +260,8 @@ void WorkArea::recall() {
 // ---- keys and orders ---------------------------------------------------------------------------
 
 std::string WorkArea::keyFor(const Order& o, std::string_view rec, uint32_t recno) const {
-  detail::RecordView view(*this, rec, long(recno));
-  std::string k = expr::keyOf(*o.key, view, &ws_);
-  if (int(k.size()) != o.keySize) k = ntx::encodeChar(k, o.keySize);
+  std::string k;
+  orderKeyInto(*this, &ws_, o, rec, recno, k);
   return k;
 }
 
@@ -246,6 +277,7 @@ std::unique_ptr<Order> WorkArea::openOrder(const std::string& hostPath, const st
   o->keyDec = info.keyDecimals;
   o->type = info.keyType;
   o->key = expr::compile(o->text, this);
+  findKeyBytes(*this, *o);
   o->cursor = std::make_unique<ntx::Cursor>(*o->index);
   return o;
 }
@@ -257,6 +289,7 @@ std::unique_ptr<Order> WorkArea::buildOrder(std::string_view keyExpr, const std:
   o->display = display;
   o->text = std::string(keyExpr);
   o->key = expr::compile(keyExpr, this);
+  findKeyBytes(*this, *o);
   expr::BlankRecord blank(*this);
   Value v = expr::eval(*o->key, ws_.context(&blank));
   o->keySize = expr::keySize(*o->key, *this, &ws_);
@@ -288,10 +321,11 @@ std::unique_ptr<Order> WorkArea::buildOrder(std::string_view keyExpr, const std:
   try {
     ntx::IndexBuilder builder(temp, spec, indexMode(table_.mode()), display);
     const uint32_t n = table_.refreshLastRec();
-    std::string buf;
+    std::string buf, key;
     for (uint32_t r = 1; r <= n; ++r) {
       table_.readRecord(r, buf);
-      builder.add(keyFor(*o, buf, r), r);
+      orderKeyInto(*this, &ws_, *o, buf, r, key);
+      builder.add(key, r);
       if (progress && (r % 1000 == 0 || r == n)) progress(r, n);
     }
     if (progress && n == 0) progress(0, 0);
@@ -433,8 +467,11 @@ void WorkArea::flush() {
   std::vector<std::pair<std::string, std::string>> keys(p.orders.size());
   std::vector<size_t> changed;
   for (size_t i = 0; i < p.orders.size(); ++i) {
-    keys[i].first = keyFor(*p.orders[i], p.orig, p.recno);
-    keys[i].second = keyFor(*p.orders[i], p.rec, p.recno);
+    const Order& o = *p.orders[i];
+    // A key of the record's own fields whose bytes are as they were has not changed.
+    if (!o.keyMayDiffer(p.orig, p.rec)) continue;
+    orderKeyInto(*this, &ws_, o, p.orig, p.recno, keys[i].first);
+    orderKeyInto(*this, &ws_, o, p.rec, p.recno, keys[i].second);
     if (keys[i].first != keys[i].second) changed.push_back(i);
   }
   {
@@ -819,8 +856,12 @@ bool WorkArea::append(bool keepOthers) {
   found_ = false;
   p_->bof = false;
   uint32_t recno = 0;
+  std::string key;
   auto hook = [&](uint32_t r, std::string_view rec) {
-    for (auto& o : p_->orders) o->index->insert(keyFor(*o, rec, r), r);
+    for (auto& o : p_->orders) {
+      orderKeyInto(*this, &ws_, *o, rec, r, key);
+      o->index->insert(key, r);
+    }
   };
   bool ok = detail::runNetOp(ws_, [&] {
     recno = table_.tryAppend({}, hook, keepOthers);

@@ -135,6 +135,8 @@ Value Node::evalKey(Ctx& c, std::string& out, bool& isText) const {
   return Value();
 }
 
+bool Node::ownFields(std::vector<int>&) const { return false; }
+
 // ---------------------------------------------------------------------------------------------
 // Registry of application functions.
 
@@ -181,6 +183,14 @@ namespace {
 
 using NodePtr = std::unique_ptr<Node>;
 
+// ownFields of every node of a list.
+template <class List, class Get>
+bool allOwn(const List& items, std::vector<int>& out, Get node) {
+  for (const auto& i : items)
+    if (!node(i)->ownFields(out)) return false;
+  return true;
+}
+
 // A number read from a field, carrying the field's width and decimals when the source left them out.
 Value withFieldWidth(Value v, const FieldInfo& fi) {
   if (v.isNumber() && v.numberInfo().width < 0)
@@ -196,6 +206,7 @@ struct ConstNode : Node {
   Value v;
   explicit ConstNode(Value x) : v(std::move(x)) {}
   Value eval(Ctx&) const override { return v; }
+  bool ownFields(std::vector<int>&) const override { return true; }
 };
 
 // A field of the compile-time layout, by position.
@@ -209,6 +220,28 @@ struct FieldNode : Node {
     Value v = s->fieldGet(pos);
     if (v.isNumber() && v.numberInfo().width < 0) return withFieldWidth(v, info);
     return v;
+  }
+  // A text field the source lends is copied straight into the text being built.
+  void appendText(Ctx& c, std::string& out, const char* op) const override {
+    std::string_view t;
+    if (c.ec.current && c.ec.current->fieldText(pos, t)) {
+      out.append(t);
+      return;
+    }
+    Node::appendText(c, out, op);
+  }
+  Value evalKey(Ctx& c, std::string& out, bool& isText) const override {
+    std::string_view t;
+    if (c.ec.current && c.ec.current->fieldText(pos, t)) {
+      out.assign(t);
+      isText = true;
+      return Value();
+    }
+    return Node::evalKey(c, out, isText);
+  }
+  bool ownFields(std::vector<int>& out) const override {
+    out.push_back(pos);
+    return true;
   }
 };
 
@@ -268,6 +301,7 @@ bool needLogical(const Ctx& c, const Value& v, const char* op) {
 struct NotNode : Node {
   NodePtr a;
   Value eval(Ctx& c) const override { return !needLogical(c, a->eval(c), ".NOT."); }
+  bool ownFields(std::vector<int>& out) const override { return a->ownFields(out); }
 };
 
 struct AndNode : Node {
@@ -276,6 +310,9 @@ struct AndNode : Node {
     for (const auto& n : items)
       if (!needLogical(c, n->eval(c), ".AND.")) return false;
     return true;
+  }
+  bool ownFields(std::vector<int>& out) const override {
+    return allOwn(items, out, [](const NodePtr& n) { return n.get(); });
   }
 };
 
@@ -286,12 +323,21 @@ struct OrNode : Node {
       if (needLogical(c, n->eval(c), ".OR.")) return true;
     return false;
   }
+  bool ownFields(std::vector<int>& out) const override {
+    return allOwn(items, out, [](const NodePtr& n) { return n.get(); });
+  }
 };
 
 struct IfNode : Node {
   NodePtr cond, yes, no;
   Value eval(Ctx& c) const override {
     return needLogical(c, cond->eval(c), "IIF") ? yes->eval(c) : no->eval(c);
+  }
+  void appendText(Ctx& c, std::string& out, const char* op) const override {
+    (needLogical(c, cond->eval(c), "IIF") ? yes : no)->appendText(c, out, op);
+  }
+  bool ownFields(std::vector<int>& out) const override {
+    return cond->ownFields(out) && yes->ownFields(out) && no->ownFields(out);
   }
 };
 
@@ -305,6 +351,7 @@ struct NegNode : Node {
     const Number& n = v.numberInfo();
     return Value::num(-n.v, -1, n.dec);
   }
+  bool ownFields(std::vector<int>& out) const override { return a->ownFields(out); }
 };
 
 // A number of days added to a date: whole days; more than any calendar holds is an argument error.
@@ -370,13 +417,16 @@ struct AddNode : Node {
   }
 
   Value evalKey(Ctx& c, std::string& out, bool& isText) const override {
-    Value acc = first->eval(c);
-    isText = acc.isText();
-    if (!isText) return fold(c, std::move(acc));
     out.reserve(128);
-    out = acc.text();
+    Value acc = first->evalKey(c, out, isText);
+    if (!isText) return fold(c, std::move(acc));
     joinTexts(c, out);
     return Value();
+  }
+
+  bool ownFields(std::vector<int>& out) const override {
+    return first->ownFields(out) &&
+           allOwn(rest, out, [](const std::pair<bool, NodePtr>& r) { return r.second.get(); });
   }
 };
 
@@ -408,6 +458,10 @@ struct MulNode : Node {
     }
     return acc;
   }
+  bool ownFields(std::vector<int>& out) const override {
+    return first->ownFields(out) &&
+           allOwn(rest, out, [](const std::pair<MulOp, NodePtr>& r) { return r.second.get(); });
+  }
 };
 
 struct PowNode : Node {
@@ -420,6 +474,7 @@ struct PowNode : Node {
     if (std::isnan(r)) r = 0;
     return Value::num(r, -1, 2);
   }
+  bool ownFields(std::vector<int>& out) const override { return a->ownFields(out) && b->ownFields(out); }
 };
 
 enum class Rel { Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Contains };
@@ -502,6 +557,7 @@ struct RelNode : Node {
     }
     return false;
   }
+  bool ownFields(std::vector<int>& out) const override { return a->ownFields(out) && b->ownFields(out); }
 };
 
 struct BuiltinCall : Node {
@@ -524,6 +580,9 @@ struct BuiltinCall : Node {
       }
     }
   }
+  bool ownFields(std::vector<int>& out) const override {
+    return detail::readsOnlyArgs(*fn) && allOwn(args, out, [](const NodePtr& n) { return n.get(); });
+  }
 };
 
 // STR(n) without a width, the usual term of a key: formats straight into the key being built.
@@ -541,6 +600,7 @@ struct Str1Node : Node {
     const Value v = arg->eval(c);
     detail::appendStrDefault(out, number(c, v));
   }
+  bool ownFields(std::vector<int>& out) const override { return arg->ownFields(out); }
 };
 
 struct AppCall : Node {
@@ -1100,15 +1160,29 @@ std::string keyText(const Value& v) {
   throw Error(std::move(info));
 }
 
-std::string keyOf(const Compiled& e, const FieldSource& source, AliasResolver* aliases) {
+void keyInto(const Compiled& e, const FieldSource& source, AliasResolver* aliases, std::string& out) {
   const EvalContext ctx{&source, aliases, nullptr};
   Ctx c{ctx, vars(), e.text_};
-  std::string out;
   bool isText = false;
   Value v = e.root_->evalKey(c, out, isText);
-  if (isText) return out;
+  if (isText) return;
   if (v.isArray()) wrongType(e, v, "key value");
-  return keyText(v);
+  out = keyText(v);
+}
+
+std::string keyOf(const Compiled& e, const FieldSource& source, AliasResolver* aliases) {
+  std::string out;
+  keyInto(e, source, aliases, out);
+  return out;
+}
+
+bool ownFields(const Compiled& e, std::vector<int>& positions) {
+  std::vector<int> found;
+  if (!e.root_->ownFields(found)) return false;
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  positions = std::move(found);
+  return true;
 }
 
 int keySize(const Compiled& e, const FieldSource& layout, AliasResolver* aliases) {

@@ -48,6 +48,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/value.hpp"
 #include "platform/expr/varstore.hpp"
@@ -74,6 +75,13 @@ class FieldSource {
   virtual FieldInfo fieldInfo(int pos) const = 0;
   virtual bool deleted() const = 0;
   virtual long recNo() const = 0;
+  // A C field's bytes at the current record as stored (the text fieldGet gives), without a copy;
+  // valid until the record changes. False when the source does not lend them: then fieldGet.
+  virtual bool fieldText(int pos, std::string_view& out) const {
+    (void)pos;
+    (void)out;
+    return false;
+  }
 };
 
 // Work areas by alias, as the workspace holds them.
@@ -125,6 +133,8 @@ class Compiled {
   friend std::shared_ptr<const Compiled> compile(std::string_view, const FieldSource*);
   friend Value eval(const Compiled&, const EvalContext&);
   friend std::string keyOf(const Compiled&, const FieldSource&, AliasResolver*);
+  friend void keyInto(const Compiled&, const FieldSource&, AliasResolver*, std::string&);
+  friend bool ownFields(const Compiled&, std::vector<int>&);
   Compiled(std::string text, const FieldSource* layout, std::unique_ptr<Node> root);
   std::string text_;
   const FieldSource* layout_;
@@ -147,8 +157,17 @@ bool evalLogical(const Compiled& e, const EvalContext& ctx);
 std::string keyText(const Value& v);
 // The key text of the expression evaluated with `source` as the current area.
 std::string keyOf(const Compiled& e, const FieldSource& source, AliasResolver* aliases = nullptr);
+// keyOf into `out`, whose storage is reused: the form for keys worked out record after record.
+void keyInto(const Compiled& e, const FieldSource& source, AliasResolver* aliases, std::string& out);
 // The key size: the length of the key on the blank record of `layout`.
 int keySize(const Compiled& e, const FieldSource& layout, AliasResolver* aliases = nullptr);
+
+// The positions of the fields of the compile-time layout that the expression reads (ascending,
+// each once), when its value depends on those fields alone: constants, operators and built-in
+// functions of their arguments. Then two records with the same bytes in those fields give the same
+// value (or the same error). False when it reads anything else: a variable, an alias, a name
+// resolved at evaluation time, RECNO(), DELETED(), DATE() or an application function.
+bool ownFields(const Compiled& e, std::vector<int>& positions);
 
 // Order-preserving key of a number in `width` and `dec` (width + 1 bytes): a prefix byte ',' for a
 // negative value and '.' for zero or positive, then |v| rounded and formatted in width and dec with

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/core/clock.hpp"
 #include "platform/core/error.hpp"
@@ -387,6 +389,19 @@ const Builtin* findBuiltin(std::string_view upperName) {
                              [](const Builtin& b, std::string_view n) { return std::string_view(b.name) < n; });
   if (it != kBuiltins.end() && std::string_view(it->name) == upperName) return &*it;
   return nullptr;
+}
+
+bool readsOnlyArgs(const Builtin& b) {
+  // Named one by one, so that a function added to the table counts as reading more until it is
+  // listed here.
+  static constexpr std::string_view kPure[] = {
+      "ABS",   "ALLTRIM", "ASC",   "AT",    "CHR",   "CTOD",      "DAY",  "DESCEND",
+      "DTOC",  "DTOS",    "EMPTY", "INT",   "LEFT",  "LEN",       "LOWER", "LTRIM",
+      "MAX",   "MIN",     "MONTH", "PADC",  "PADL",  "PADR",      "RAT",   "REPLICATE",
+      "RIGHT", "ROUND",   "RTRIM", "SPACE", "STR",   "STRZERO",   "SUBSTR", "TRANSFORM",
+      "TRIM",  "UPPER",   "VAL",   "YEAR",
+  };
+  return std::find(std::begin(kPure), std::end(kPure), std::string_view(b.name)) != std::end(kPure);
 }
 
 }  // namespace plat::expr::detail

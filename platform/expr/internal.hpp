@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/value.hpp"
 #include "platform/expr/expr.hpp"
@@ -65,6 +66,9 @@ struct Builtin {
 // The built-in function of that upper-cased name (IF and IIF are not in the table: the parser
 // builds their lazy node itself), or nullptr.
 const Builtin* findBuiltin(std::string_view upperName);
+// True when the built-in's value depends on its arguments alone (not on the clock, the current
+// record's number or its deletion flag).
+bool readsOnlyArgs(const Builtin& b);
 
 // Decimals of a number: its own, or for unknown decimals 0 when whole, else 2.
 int effDec(const Number& n);
@@ -92,6 +96,9 @@ struct Node {
   // Evaluates for a key: a text result is left in `out` (`isText` set, nil returned), any other
   // result is returned. Text joins override it to build the key in place.
   virtual Value evalKey(detail::Ctx& c, std::string& out, bool& isText) const;
+  // Adds the positions of the compile-time layout's fields the node reads to `out`; true when its
+  // value depends on nothing else. A node that does not override it depends on something else.
+  virtual bool ownFields(std::vector<int>& out) const;
 };
 
 }  // namespace plat::expr

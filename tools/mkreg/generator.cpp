@@ -493,8 +493,38 @@ size_t paidBedOf(const std::vector<Group>& beds, const BedCoefficients& c, const
 
 std::string smoCode(int n) { return plat::padr(std::to_string(n), 2); }
 
-Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
+// The shared state of a plan being made: the tables, the register's kind, MO and month, the plan
+// so far, and the MO's licences once they are read.
+struct PlanRun {
+  const Tables& t;
+  char kind;
+  int mo;
+  const Month& m;
   Plan p;
+  // Specialities and forms of care the MO is licensed for through the month (every one when it
+  // has no licence rows), and those with a licence row that does not hold through it.
+  std::map<int, std::set<std::string>> licensed;
+  std::set<int> lapsed;
+  bool hasLicence = false;
+
+  // The form of care a licence must hold for: the purpose on beds and at the places of kind 2,
+  // any doctor's care ("  " or "Ф ") at kind 1, else "  ".
+  bool licenceHolds(int spec, int fun, const std::string& purpose) const {
+    if (!hasLicence) return true;
+    auto it = licensed.find(spec);
+    if (it == licensed.end()) return false;
+    if (kind == 'S' || (kind == 'N' && fun == 2)) return it->second.count(plat::padr(purpose, 2)) > 0;
+    if (kind == 'N' && fun == 1) return it->second.count("  ") || it->second.count(std::string("Ф "_cp));
+    return it->second.count("  ") > 0;
+  }
+};
+
+// Finds the MO's row, checks that it is financed through the month, and notes a fund-holder.
+void findMo(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const int mo = run.mo;
+  const Month& m = run.m;
   for (const Row& r : t.lpu)
     if (int(num(r, "NPP")) == mo && int(num(r, "NPPPREV")) != 0) p.mo = &r;
   if (!p.mo) fail("MO " + std::to_string(mo) + " is not in LPU");
@@ -512,6 +542,15 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
       fail("MO " + std::to_string(mo) + " is not financed through the month");
   }
   p.fundHolder = int(num(*p.mo, "NOR_PAY")) == 2;
+}
+
+// Chooses the other MO of the foreign records and the MO of the patients attached elsewhere.
+void findOtherMos(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const char kind = run.kind;
+  const int mo = run.mo;
+  const Month& m = run.m;
   auto flag = [](const Row& r, const char* f) {
     auto it = r.find(f);
     return it != r.end() && it->second.isLogical() && it->second.logical();
@@ -529,6 +568,14 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     if (fits && (!p.attachMo || p.attachMo == mo || (n < p.attachMo && n != mo))) p.attachMo = n;
   }
   if (!p.attachMo) p.attachMo = p.otherMo;
+}
+
+// Lists the insurers whose records a contract of the month pays.
+void findInsurers(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const int mo = run.mo;
+  const Month& m = run.m;
   // Insurers with a contract covering the month, known to SMO and not closed, whose records a
   // contract pays: the receive asks for the contract of the record's population (COD_SMO other
   // than "1 ": the non-working one), which is a contract of the insurer itself for all the
@@ -564,38 +611,41 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         p.insurers.push_back({smoCode(code), txt(s, "NAME")});
   }
   if (p.insurers.empty()) fail("no insurer has a contract for MO " + std::to_string(mo) + " in the month");
-  // Specialities and forms of care the MO is licensed for through the month (every one when it
-  // has no licence rows), and those with a licence row that does not hold through it.
-  std::map<int, std::set<std::string>> licensed;
-  std::set<int> lapsed;
-  bool hasLicence = false;
-  for (const Row& l : t.licenz)
-    if (int(num(l, "NPPLPU")) == mo) {
-      hasLicence = true;
-      if (validOn(l, "DTBEGIN", "DTEND", m.first) && validOn(l, "DTBEGIN", "DTEND", m.last))
-        licensed[int(num(l, "NPPDOCTOR"))].insert(plat::padr(txt(l, "PURPOSE"), 2));
+}
+
+// Reads the MO's licence rows: what holds through the month and what lapsed.
+void readLicences(PlanRun& run) {
+  for (const Row& l : run.t.licenz)
+    if (int(num(l, "NPPLPU")) == run.mo) {
+      run.hasLicence = true;
+      if (validOn(l, "DTBEGIN", "DTEND", run.m.first) && validOn(l, "DTBEGIN", "DTEND", run.m.last))
+        run.licensed[int(num(l, "NPPDOCTOR"))].insert(plat::padr(txt(l, "PURPOSE"), 2));
       else
-        lapsed.insert(int(num(l, "NPPDOCTOR")));
+        run.lapsed.insert(int(num(l, "NPPDOCTOR")));
     }
-  // The form of care a licence must hold for: the purpose on beds and at the places of kind 2,
-  // any doctor's care ("  " or "Ф ") at kind 1, else "  ".
-  auto licenceHolds = [&](int spec, int fun, const std::string& purpose) {
-    if (!hasLicence) return true;
-    auto it = licensed.find(spec);
-    if (it == licensed.end()) return false;
-    if (kind == 'S' || (kind == 'N' && fun == 2)) return it->second.count(plat::padr(purpose, 2)) > 0;
-    if (kind == 'N' && fun == 1) return it->second.count("  ") || it->second.count(std::string("Ф "_cp));
-    return it->second.count("  ") > 0;
-  };
-  for (const Row& u : t.uslugi) {
+}
+
+// Lists the dental services with their units of work valid through the month.
+void findDental(PlanRun& run) {
+  for (const Row& u : run.t.uslugi) {
     const std::string par = txt(u, "PARAM_EX");
     const size_t at = par.find("{UET=");
-    if (at == std::string::npos || !validOn(u, "DATE_BEG", "DATE_END", m.first) ||
-        !validOn(u, "DATE_BEG", "DATE_END", m.last))
+    if (at == std::string::npos || !validOn(u, "DATE_BEG", "DATE_END", run.m.first) ||
+        !validOn(u, "DATE_BEG", "DATE_END", run.m.last))
       continue;
     const double units = std::atof(par.c_str() + at + 5);
-    if (units > 0) p.dental.push_back({txt(u, "MEDUS_ID"), units});
+    if (units > 0) run.p.dental.push_back({txt(u, "MEDUS_ID"), units});
   }
+}
+
+// Lists the clean care of the kind with its reference tariffs, and notes the care of a lapsed
+// licence and the care without a tariff row the families use.
+void findServices(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const char kind = run.kind;
+  const int mo = run.mo;
+  const Month& m = run.m;
   const std::set<int> funicums = kindPlaces(kind);
   for (const Row& pl : t.place) {
     int place = int(num(pl, "PLACE")), fun = int(num(pl, "FUNICUM"));
@@ -626,9 +676,9 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         // Adults of either sex: SEX 2 is a speciality of any sex (0 women, 1 men only).
         if (int(num(sp, "TYPED")) != 0 || int(num(sp, "SEX")) != 2) continue;
         if (!txt(sp, "PURPOSE").empty() && txt(sp, "PURPOSE") != purpose) continue;
-        if (!licenceHolds(spec, fun, purpose)) {
-          if (kind == 'N' && place == 1 && drawn && lapsed.count(spec) && !p.unlicensed &&
-              !licensed.count(spec))
+        if (!run.licenceHolds(spec, fun, purpose)) {
+          if (kind == 'N' && place == 1 && drawn && run.lapsed.count(spec) && !p.unlicensed &&
+              !run.licensed.count(spec))
             if (auto tar = referenceTariff(t, *p.mo, m, spec, place, purpose, 0))
               p.unlicensed = Service{place, purpose, spec, 0, *tar, std::nullopt};
           continue;
@@ -651,37 +701,49 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
   }
   if (p.services.empty())
     fail(std::string("MO ") + std::to_string(mo) + " has no care of kind " + kind + " with a tariff in the month");
+}
+
+// Finds the check-up of a polyclinic month.
+void findCheckup(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const Month& m = run.m;
   // The check-up of the month: a licensed place-1 speciality of type 2 with its tariff, and the
   // type's concluding examination and required investigation valid through the month.
-  if (kind == 'N') {
-    const std::string prev = std::string("П"_cp);
-    for (const Row& sp : t.special) {
-      const std::string par = txt(sp, "PARAM_EX");
-      const int spec = int(num(sp, "NPP"));
-      if (par.find("{DISP_TYP=2}") == std::string::npos || par.find("{DETAIL=") != std::string::npos ||
-          int(num(sp, "FUNICUM")) != 1 || !licenceHolds(spec, 1, prev))
+  const std::string prev = std::string("П"_cp);
+  for (const Row& sp : t.special) {
+    const std::string par = txt(sp, "PARAM_EX");
+    const int spec = int(num(sp, "NPP"));
+    if (par.find("{DISP_TYP=2}") == std::string::npos || par.find("{DETAIL=") != std::string::npos ||
+        int(num(sp, "FUNICUM")) != 1 || !run.licenceHolds(spec, 1, prev))
+      continue;
+    auto tar = referenceTariff(t, *p.mo, m, spec, 1, prev, 0);
+    if (!tar) continue;
+    Plan::CheckUp c;
+    c.final = spec;
+    c.tariff = *tar;
+    for (const Row& r : t.dispspc) {
+      if (int(num(r, "TYP")) != 2 || int(num(r, "PERIOD")) != 0 ||
+          !validOn(r, "DATE_BEG", "DATE_END", m.first) || !validOn(r, "DATE_BEG", "DATE_END", m.last))
         continue;
-      auto tar = referenceTariff(t, *p.mo, m, spec, 1, prev, 0);
-      if (!tar) continue;
-      Plan::CheckUp c;
-      c.final = spec;
-      c.tariff = *tar;
-      for (const Row& r : t.dispspc) {
-        if (int(num(r, "TYP")) != 2 || int(num(r, "PERIOD")) != 0 ||
-            !validOn(r, "DATE_BEG", "DATE_END", m.first) || !validOn(r, "DATE_BEG", "DATE_END", m.last))
-          continue;
-        const int sid = int(num(r, "SPECIAL_ID"));
-        if (!licenceHolds(sid, 1, prev)) continue;
-        if (int(num(r, "DETAIL")) == 1 && int(num(r, "TERAP")) == 1 && !c.exam) c.exam = sid;
-        else if (int(num(r, "DETAIL")) == 2 && int(num(r, "MUST")) == 1 && !c.test) c.test = sid;
-      }
-      if (c.exam && c.test) {
-        p.checkup = c;
-        break;
-      }
+      const int sid = int(num(r, "SPECIAL_ID"));
+      if (!run.licenceHolds(sid, 1, prev)) continue;
+      if (int(num(r, "DETAIL")) == 1 && int(num(r, "TERAP")) == 1 && !c.exam) c.exam = sid;
+      else if (int(num(r, "DETAIL")) == 2 && int(num(r, "MUST")) == 1 && !c.test) c.test = sid;
+    }
+    if (c.exam && c.test) {
+      p.checkup = c;
+      break;
     }
   }
-  for (const Row& r : t.mkb) {
+}
+
+// Lists the diagnoses valid through the month: the ordinary ones, the malignant ones of C50 and
+// the examination.
+void findDiagnoses(PlanRun& run) {
+  Plan& p = run.p;
+  const Month& m = run.m;
+  for (const Row& r : run.t.mkb) {
     if (!validOn(r, "DB", "DE", m.first) || !validOn(r, "DB", "DE", m.last)) continue;
     std::string c = txt(r, "KMKB");
     if (!c.empty() && c[0] == 'Z' && p.examination.empty()) p.examination = c;
@@ -694,85 +756,112 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
     }
   }
   if (p.diagnoses.empty()) p.diagnoses = p.malignant;
-  if (kind == 'N') {
-    // The day hospital at the polyclinic: place 6 with its purpose "Д" valid through the month,
-    // its specialities of either sex licensed for "Д" whose profile has a day-stay group. The
-    // stays are drawn at the diagnoses the map groups alone for day stays.
-    const std::string day(std::string_view("Д"_cp));
-    bool placeHolds = false, purposeHolds = false;
-    for (const Row& pl : t.place)
-      placeHolds |= int(num(pl, "PLACE")) == 6 && int(num(pl, "FUNICUM")) == 2 &&
-                    validOn(pl, "DATEBEG", "DATEEND", m.first) && validOn(pl, "DATEBEG", "DATEEND", m.last);
-    for (const Row& pu : t.purp)
-      purposeHolds |= int(num(pu, "PLACE")) == 6 && txt(pu, "PURPOSE") == day &&
-                      validOn(pu, "DATEBEG", "DATEEND", m.first) && validOn(pu, "DATEBEG", "DATEEND", m.last);
-    for (const Row& sp : t.special) {
-      const int spec = int(num(sp, "NPP"));
-      if (!placeHolds || !purposeHolds || int(num(sp, "FUNICUM")) != 2 || !txt(sp, "PARAM_EX").empty() ||
-          int(num(sp, "TYPED")) != 0 || int(num(sp, "SEX")) != 2 ||
-          (!txt(sp, "PURPOSE").empty() && txt(sp, "PURPOSE") != day) || !licenceHolds(spec, 2, day))
-        continue;
-      if (auto g = dayStayGroupOf(t, spec, m)) p.dayStays.push_back({6, day, spec, 0, g->baseRate, g});
-    }
-    std::set<std::string> mapped;
-    for (const Row& r : t.ksgMap)
-      if (int(num(r, "USL_OK")) == 2 && txt(r, "MEDUS_ID").empty() && txt(r, "CRIT_EX").empty() &&
-          txt(r, "COD_MKB1").empty() && txt(r, "COD_MKB2").empty() && txt(r, "AGE").empty() &&
-          txt(r, "SEX").empty() && txt(r, "LOS").empty() && txt(r, "FRAC_CODE").empty() &&
-          validOn(r, "DATE_BEG", "DATE_END", m.first) && validOn(r, "DATE_BEG", "DATE_END", m.last))
-        mapped.insert(txt(r, "COD_MKB"));
-    for (const std::string& c : p.diagnoses)
-      if (mapped.count(c)) p.dayDiagnoses.push_back(c);
-    if (p.dayDiagnoses.empty()) p.dayStays.clear();
+}
+
+// The diagnoses the grouper's map groups alone for the stay type `uslOk` (1 round the clock, 2
+// a day stay): rows with no service, criterion or other condition, valid through the month.
+std::set<std::string> groupedAlone(const Tables& t, int uslOk, const Month& m) {
+  std::set<std::string> mapped;
+  for (const Row& r : t.ksgMap)
+    if (int(num(r, "USL_OK")) == uslOk && txt(r, "MEDUS_ID").empty() && txt(r, "CRIT_EX").empty() &&
+        txt(r, "COD_MKB1").empty() && txt(r, "COD_MKB2").empty() && txt(r, "AGE").empty() &&
+        txt(r, "SEX").empty() && txt(r, "LOS").empty() && txt(r, "FRAC_CODE").empty() &&
+        validOn(r, "DATE_BEG", "DATE_END", m.first) && validOn(r, "DATE_BEG", "DATE_END", m.last))
+      mapped.insert(txt(r, "COD_MKB"));
+  return mapped;
+}
+
+// Lists the day stays at the polyclinic's day hospital and the diagnoses they are drawn at.
+void findDayStays(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const Month& m = run.m;
+  // The day hospital at the polyclinic: place 6 with its purpose "Д" valid through the month,
+  // its specialities of either sex licensed for "Д" whose profile has a day-stay group. The
+  // stays are drawn at the diagnoses the map groups alone for day stays.
+  const std::string day(std::string_view("Д"_cp));
+  bool placeHolds = false, purposeHolds = false;
+  for (const Row& pl : t.place)
+    placeHolds |= int(num(pl, "PLACE")) == 6 && int(num(pl, "FUNICUM")) == 2 &&
+                  validOn(pl, "DATEBEG", "DATEEND", m.first) && validOn(pl, "DATEBEG", "DATEEND", m.last);
+  for (const Row& pu : t.purp)
+    purposeHolds |= int(num(pu, "PLACE")) == 6 && txt(pu, "PURPOSE") == day &&
+                    validOn(pu, "DATEBEG", "DATEEND", m.first) && validOn(pu, "DATEBEG", "DATEEND", m.last);
+  for (const Row& sp : t.special) {
+    const int spec = int(num(sp, "NPP"));
+    if (!placeHolds || !purposeHolds || int(num(sp, "FUNICUM")) != 2 || !txt(sp, "PARAM_EX").empty() ||
+        int(num(sp, "TYPED")) != 0 || int(num(sp, "SEX")) != 2 ||
+        (!txt(sp, "PURPOSE").empty() && txt(sp, "PURPOSE") != day) || !run.licenceHolds(spec, 2, day))
+      continue;
+    if (auto g = dayStayGroupOf(t, spec, m)) p.dayStays.push_back({6, day, spec, 0, g->baseRate, g});
   }
-  if (kind == 'S' && !t.ksgMap.empty()) {
-    // The grouper finds a round-the-clock bed's group by its diagnosis alone only where the
-    // installation's map holds the diagnosis with no service, criterion or other condition: the
-    // stays are drawn at those diagnoses.
-    std::set<std::string> mapped;
-    for (const Row& r : t.ksgMap)
-      if (int(num(r, "USL_OK")) == 1 && txt(r, "MEDUS_ID").empty() && txt(r, "CRIT_EX").empty() &&
-          txt(r, "COD_MKB1").empty() && txt(r, "COD_MKB2").empty() && txt(r, "AGE").empty() &&
-          txt(r, "SEX").empty() && txt(r, "LOS").empty() && txt(r, "FRAC_CODE").empty() &&
-          validOn(r, "DATE_BEG", "DATE_END", m.first) && validOn(r, "DATE_BEG", "DATE_END", m.last))
-        mapped.insert(txt(r, "COD_MKB"));
-    std::vector<std::string> drawn;
-    for (const std::string& c : p.diagnoses)
-      if (mapped.count(c)) drawn.push_back(c);
-    p.diagnoses = drawn;
-    p.malignant.clear();
-  }
-  if (p.diagnoses.empty()) fail("MKB holds no diagnosis valid in the month");
-  for (const Row& r : t.v027)
+  const std::set<std::string> mapped = groupedAlone(t, 2, m);
+  for (const std::string& c : p.diagnoses)
+    if (mapped.count(c)) p.dayDiagnoses.push_back(c);
+  if (p.dayDiagnoses.empty()) p.dayStays.clear();
+}
+
+// Keeps the diagnoses of a hospital register that the grouper groups alone.
+void keepGroupedDiagnoses(PlanRun& run) {
+  Plan& p = run.p;
+  // The grouper finds a round-the-clock bed's group by its diagnosis alone only where the
+  // installation's map holds the diagnosis with no service, criterion or other condition: the
+  // stays are drawn at those diagnoses.
+  const std::set<std::string> mapped = groupedAlone(run.t, 1, run.m);
+  std::vector<std::string> drawn;
+  for (const std::string& c : p.diagnoses)
+    if (mapped.count(c)) drawn.push_back(c);
+  p.diagnoses = drawn;
+  p.malignant.clear();
+}
+
+// Lists the disease characters valid through the month and the federal service codes.
+void findCareCodes(PlanRun& run) {
+  const Month& m = run.m;
+  for (const Row& r : run.t.v027)
     if (validOn(r, "DATEBEG", "DATEEND", m.first) && validOn(r, "DATEBEG", "DATEEND", m.last))
-      p.characters.push_back(int(num(r, "IDCZ")));
-  for (const Row& r : t.v001)
-    if (int(num(r, "TYP")) == 1 && !txt(r, "IDRB").empty()) p.federal.push_back(txt(r, "IDRB"));
-  if (kind == 'F') {
-    for (const Row& b : t.brigades)
-      if (validOn(b, "DATE_BEG", "DATE_END", m.first) && validOn(b, "DATE_BEG", "DATE_END", m.last) &&
-          txt(b, "PARAM_EX").find("{EVAC=1}") == std::string::npos)
-      {
-        p.brigades.push_back(int(num(b, "ID")));
-        p.brigadeParams[int(num(b, "ID"))] = txt(b, "PARAM_EX");
-        if (!p.feldsher && txt(b, "PARAM_EX").find("{KVAL=Ф}"_cp) != std::string::npos)
-          p.feldsher = int(num(b, "ID"));
-      }
-    if (p.brigades.empty()) fail("SP_SPEC holds no ambulance brigade profile valid in the month");
-    auto ids = [](const std::vector<Row>& rows) {
-      std::vector<int> v;
-      for (const Row& r : rows) v.push_back(int(num(r, "ID")));
-      return v;
-    };
-    p.reasons = ids(t.reasons);
-    p.callKinds = ids(t.callKinds);
-    p.callFrom = ids(t.callFrom);
-    p.accidents = ids(t.accidents);
-    // an accident (reason 1) is drawn only where its kind can be
-    if (p.accidents.empty()) std::erase(p.reasons, 1);
-    if (p.reasons.empty() || p.callKinds.empty() || p.callFrom.empty())
-      fail("the installation has no codes of an ambulance call (SP_REAS, SP_VID, SP_FROM)");
-  }
+      run.p.characters.push_back(int(num(r, "IDCZ")));
+  for (const Row& r : run.t.v001)
+    if (int(num(r, "TYP")) == 1 && !txt(r, "IDRB").empty()) run.p.federal.push_back(txt(r, "IDRB"));
+}
+
+// Lists the codes of an ambulance call: brigade profiles with their parameters, reasons, kinds,
+// places called from and accident kinds.
+void findAmbulanceCodes(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const Month& m = run.m;
+  for (const Row& b : t.brigades)
+    if (validOn(b, "DATE_BEG", "DATE_END", m.first) && validOn(b, "DATE_BEG", "DATE_END", m.last) &&
+        txt(b, "PARAM_EX").find("{EVAC=1}") == std::string::npos)
+    {
+      p.brigades.push_back(int(num(b, "ID")));
+      p.brigadeParams[int(num(b, "ID"))] = txt(b, "PARAM_EX");
+      if (!p.feldsher && txt(b, "PARAM_EX").find("{KVAL=Ф}"_cp) != std::string::npos)
+        p.feldsher = int(num(b, "ID"));
+    }
+  if (p.brigades.empty()) fail("SP_SPEC holds no ambulance brigade profile valid in the month");
+  auto ids = [](const std::vector<Row>& rows) {
+    std::vector<int> v;
+    for (const Row& r : rows) v.push_back(int(num(r, "ID")));
+    return v;
+  };
+  p.reasons = ids(t.reasons);
+  p.callKinds = ids(t.callKinds);
+  p.callFrom = ids(t.callFrom);
+  p.accidents = ids(t.accidents);
+  // an accident (reason 1) is drawn only where its kind can be
+  if (p.accidents.empty()) std::erase(p.reasons, 1);
+  if (p.reasons.empty() || p.callKinds.empty() || p.callFrom.empty())
+    fail("the installation has no codes of an ambulance call (SP_REAS, SP_VID, SP_FROM)");
+}
+
+// Finds the referring MO, the MO's departments by bed profile and its structural unit.
+void findMoLinks(PlanRun& run) {
+  Plan& p = run.p;
+  const Tables& t = run.t;
+  const int mo = run.mo;
+  const Month& m = run.m;
   // Referred care names the first MO of the federal register valid through the month.
   for (const Row& f : t.f032)
     if (validOn(f, "D_BEGIN", "D_END", m.first) && validOn(f, "D_BEGIN", "D_END", m.last) &&
@@ -804,15 +893,41 @@ Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
         p.unit = txt(u, "UIDSPMO");
     }
   }
+}
+
+// Chooses the document type of the persons with its series and number templates.
+void findDocType(PlanRun& run) {
+  Plan& p = run.p;
+  const Month& m = run.m;
   // The passport when its type holds through the month, else the first type that does.
-  for (const Row& d : t.doctype)
+  for (const Row& d : run.t.doctype)
     if (validOn(d, "DATE_BEG", "DATE_END", m.first) && validOn(d, "DATE_BEG", "DATE_END", m.last) &&
         (int(num(d, "CODE")) == 14 || p.docType.empty())) {
       p.docType = plat::padr(std::to_string(int(num(d, "CODE"))), 2);
       p.docSeries = txt(d, "SDOCTMPL");
       p.docNumber = txt(d, "NDOCTMPL");
     }
-  return p;
+}
+
+// What the installation allows the MO's register of the kind in the month, step by step.
+Plan makePlan(const Tables& t, char kind, int mo, const Month& m) {
+  PlanRun run{t, kind, mo, m, {}, {}, {}, false};
+  findMo(run);
+  findOtherMos(run);
+  findInsurers(run);
+  readLicences(run);
+  findDental(run);
+  findServices(run);
+  if (kind == 'N') findCheckup(run);
+  findDiagnoses(run);
+  if (kind == 'N') findDayStays(run);
+  if (kind == 'S' && !t.ksgMap.empty()) keepGroupedDiagnoses(run);
+  if (run.p.diagnoses.empty()) fail("MKB holds no diagnosis valid in the month");
+  findCareCodes(run);
+  if (kind == 'F') findAmbulanceCodes(run);
+  findMoLinks(run);
+  findDocType(run);
+  return run.p;
 }
 
 // ---- records -----------------------------------------------------------------------------------
@@ -1110,21 +1225,61 @@ std::string fileName(char kind, int mo, int year, int month) {
          pad(year % 100, 2) + pad(month, 2) + ".DBF";
 }
 
-Result generate(const Options& o) {
+namespace {
+
+// Checks the options that need no installation; answers the register's kind in capitals.
+char checkOptions(const Options& o) {
   const char kind = char(std::toupper((unsigned char)o.kind));
   if (std::string("NSCF").find(kind) == std::string::npos) fail(std::string("unknown kind ") + o.kind);
   // The file name holds the MO in three digits.
   if (o.mo < 1 || o.mo > 999) fail("the MO code must be 1 to 999");
   if (o.month < 1 || o.month > 12 || o.year < 2000) fail("the month must be YYMM");
   if (o.records < 1) fail("--records must be at least 1");
-  Month m{o.year, o.month, Date::fromYmd(o.year, o.month, 1),
-          Date::fromYmd(o.year, o.month, plat::daysInMonth(o.year, o.month))};
-  Tables t(o.installation);
-  const Plan plan = makePlan(t, kind, o.mo, m);
-  const BedCoefficients coefficients = bedCoefficients(t, *plan.mo, m);
-  const dbf::Structure fields = readTemplate(t, templateName(o.year, o.month));
-  if (fields.empty()) fail("the month's template has no fields");
+  return kind;
+}
 
+// The shared state of one run of the generator: the options, the installation's tables and the
+// plan of the month, the register being written with its seeded sequence, the records written so
+// far and the faults to place.
+struct GenerateRun {
+  GenerateRun(const Options& opts, char k, const Month& month)
+      : o(opts), kind(k), m(month), t(o.installation), plan(makePlan(t, kind, o.mo, m)),
+        coefficients(bedCoefficients(t, *plan.mo, m)), fields(readTemplate(t, templateName(o.year, o.month))),
+        rng(o.seed), care{kind, &plan, &m}, w(table, rng, care) {}
+  GenerateRun(const GenerateRun&) = delete;
+  GenerateRun& operator=(const GenerateRun&) = delete;
+
+  const Options& o;
+  const char kind;
+  const Month m;
+  Tables t;
+  const Plan plan;
+  const BedCoefficients coefficients;
+  const dbf::Structure fields;
+  Result res;
+  std::string name;       // the register's file name
+  std::string companion;  // host path of the companion (empty before 202501)
+  dbf::Table table;
+  Rng rng;
+  Care care;
+  Writer w;
+  std::vector<Written> recs;
+  std::vector<std::pair<std::string, std::string>> onko;  // GUID1, service text
+  bool examination = false;  // the records of a check-up case carry no visit purpose
+  std::vector<Service> singles, finals;
+  // The families that are cases of their own, placed after the first record.
+  std::map<std::string, long> caseFaults;
+  // The records a fault may still go to; the pairs of one GUID1: the identifier, the earlier and
+  // the later record number.
+  std::vector<long> pool;
+  std::vector<std::tuple<std::string, long, long>> dupPairs;
+};
+
+// Checks that the installation gives every family asked for and that the faults fit the records.
+void checkFamilies(GenerateRun& run) {
+  const Options& o = run.o;
+  const Plan& plan = run.plan;
+  const char kind = run.kind;
   long faultCount = 0;
   for (const auto& [name, count] : o.errors) {
     const Family* f = findFamily(name);
@@ -1143,644 +1298,762 @@ Result generate(const Options& o) {
     if (count > (o.records - 1 - faultCount) / per) fail("more faults than records after the first");
     faultCount += count * per;
   }
+}
 
-  fsys::path out = o.outDir.empty() ? t.root / "IMPORT" : fsys::path(o.outDir);
+// Names the files of the run in the output directory, which it makes.
+void placeFiles(GenerateRun& run) {
+  const Options& o = run.o;
+  fsys::path out = o.outDir.empty() ? run.t.root / "IMPORT" : fsys::path(o.outDir);
   fsys::create_directories(out);
-  Result res;
-  const std::string name = fileName(kind, o.mo, o.year, o.month);
-  res.file = (out / name).string();
-  res.manifest = (out / (name.substr(0, name.size() - 4) + ".csv")).string();
+  run.name = fileName(run.kind, o.mo, o.year, o.month);
+  run.res.file = (out / run.name).string();
+  run.res.manifest = (out / (run.name.substr(0, run.name.size() - 4) + ".csv")).string();
+  run.companion = o.year * 100 + o.month >= 202501 ? (out / ("X" + run.name)).string() : std::string();
+}
 
-  // The header dates come from the month: the clock reads its last day while the files are made.
-  plat::FakeClock monthClock(m.last, 12 * 3600);
-  plat::setClock(&monthClock);
-  struct Restore {
-    ~Restore() { plat::setClock(nullptr); }
-  } restore;
+// The header dates come from the month: the clock reads its last day while the files are made.
+struct MonthClock {
+  explicit MonthClock(Date last) : clock(last, 12 * 3600) { plat::setClock(&clock); }
+  ~MonthClock() { plat::setClock(nullptr); }
+  plat::FakeClock clock;
+};
 
-  // From here the run replaces the register of this name. A run that fails on the way leaves
-  // none of its files: no half-written register where the receive would pick it up, and no
-  // companion or manifest of an earlier run beside a register that is gone.
-  const std::string companion =
-      o.year * 100 + o.month >= 202501 ? (out / ("X" + name)).string() : std::string();
-  struct Discard {
-    std::vector<std::string> paths;
-    bool keep = false;
-    ~Discard() {
-      if (keep) return;
-      for (const std::string& p : paths) {
-        std::error_code ec;
-        if (!p.empty()) fsys::remove(p, ec);
-      }
+// From here the run replaces the register of this name. A run that fails on the way leaves
+// none of its files: no half-written register where the receive would pick it up, and no
+// companion or manifest of an earlier run beside a register that is gone.
+struct Discard {
+  std::vector<std::string> paths;
+  bool keep = false;
+  ~Discard() {
+    if (keep) return;
+    for (const std::string& p : paths) {
+      std::error_code ec;
+      if (!p.empty()) fsys::remove(p, ec);
     }
-  } discard{{res.file, companion, res.manifest}};
+  }
+};
 
-  fsys::remove(res.file);
-  dbf::create(res.file, fields, name);
-  dbf::Table table;
-  table.openOrThrow(res.file, dbf::OpenMode::Exclusive, name);
+// Creates the register anew with the month's fields and opens it.
+void openRegister(GenerateRun& run) {
+  fsys::remove(run.res.file);
+  dbf::create(run.res.file, run.fields, run.name);
+  run.table.openOrThrow(run.res.file, dbf::OpenMode::Exclusive, run.name);
+}
 
-  Rng rng(o.seed);
-  Care care{kind, &plan, &m};
-  Writer w(table, rng, care);
-  std::vector<Written> recs;
-  std::vector<std::pair<std::string, std::string>> onko;  // GUID1, service text
-  auto attachedCare = [&](const Service& s) {
-    return plan.fundHolder && (s.place == 1 || s.place == 2) && rng.chance(30);
-  };
-  // Records go to the file as they are drawn; the faults are written over them afterwards.
-  bool examination = false;  // the records of a check-up case carry no visit purpose
-  auto push = [&](Rec& r, const std::string& g, bool single, bool tariffed) {
-    if (!examination) putVisitPurpose(table, kind, m.year * 100 + m.month, r.bytes());
-    table.append(r.bytes());
-    auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
-    const bool visit = table.fieldIndex("PLACE") >= 0 &&
-                       int(dbf::getNumber(field("PLACE"), r.bytes())) == 1 &&
-                       (table.fieldIndex("MEDUS_ID") < 0 ||
-                        plat::isBlank(dbf::getText(field("MEDUS_ID"), r.bytes()))) &&
-                       (table.fieldIndex("UET") < 0 || dbf::getNumber(field("UET"), r.bytes()) == 0);
-    recs.push_back({g, single, tariffed, visit});
-  };
-  // Malignant care of polyclinics and paraclinics (ambulance calls and hospital beds carry none):
-  // the case block (reason 3, stage 1), a consilium found unnecessary and one services block of
-  // kind 5. From 2025 the services stand in the companion, before it in the record's own ONK_USL.
-  auto onkoOf = [&](Rec& r, const std::string& g) {
-    if ((kind != 'N' && kind != 'C') || plan.malignant.empty() || !rng.chance(5)) return;
-    r.text("COD_MKB", rng.pick(plan.malignant));
-    r.text("ONK_SL", kCaseBlock);
-    r.text("CONS", kConsilium);
-    if (m.year * 100 + m.month >= 202501)
-      onko.push_back({g, kServices});
-    else
-      r.text("ONK_USL", kServices);
-  };
-  std::vector<Service> singles, finals;
-  for (const Service& s : plan.services) (s.obrVis == 1 ? finals : singles).push_back(s);
+// Whether a polyclinic visit of the service goes to a patient attached to the MO itself.
+bool attachedCare(GenerateRun& run, const Service& s) {
+  return run.plan.fundHolder && (s.place == 1 || s.place == 2) && run.rng.chance(30);
+}
 
-  // A check-up case: the final record of the check-up's speciality with its tariff, then the
-  // concluding examination and (unless left out) the investigation, linked by GUID2 to the final
-  // record's GUID1. They share the case history, the admission and discharge dates and the
-  // preventive diagnosis; the final record begins on the first component's day and ends on the
-  // examination's, with the examination's doctor. Answers the final record's number.
-  auto checkupCase = [&](const Person& x, bool withTest) {
-    const Plan::CheckUp& c = *plan.checkup;
-    const std::string prev = std::string("П"_cp);
-    // The blood test is done before the concluding examination, which closes the case: the
-    // receive takes a check-up's last component as its concluding visit.
-    const Date examDay = w.day(2);
-    const Date testDay = w.day(1, examDay.day() - 1);
-    const Date first = withTest ? testDay : examDay;
-    const std::string gFinal = hex32(rng);
-    const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
-    const std::string doctor = "1" + digits(rng, 8);
-    const std::string iddoct = "s" + doctor + snilsCheckDigits(doctor);
-    // the examining therapist (federal speciality 76) as the worker block of the examination
-    const std::string worker = "<MR_USL_N><MR_N>1</MR_N><PRVS>76</PRVS><CODE_MD>" + doctor +
-                               snilsCheckDigits(doctor) + "</CODE_MD></MR_USL_N>";
-    // The components carry no result or outcome of their own; the final record states the
-    // health group (result 21 of a check-up) and the outcome "examination" (6).
-    // A check-up's records are paid as a case (IDSP 30: no per-head flag on check-ups); the final
-    // record is a therapist's (kind of care 12), the investigation a component without a doctor's
-    // kind (0).
-    auto shared = [&](Rec& r) {
-      r.number("IDSP", 30);
-      r.text("NHISTORY", history);
-      r.date("DATE_POST", first);
-      r.date("DATE_VIPIS", examDay);
-      if (!plan.examination.empty()) r.text("COD_MKB", plan.examination);
-      r.number("C_ZAB", 0);
-      r.number("RSLT", 0);
-      r.number("ISHOD", 0);
-    };
-    examination = true;
-    Rec f = w.start(x, Service{1, prev, c.final, 0, c.tariff, std::nullopt}, first, examDay, gFinal, gFinal);
-    shared(f);
-    // the final record and the examination state that the person needs no dispensary
-    // observation (3); the investigation, a component of kind 2, states nothing
-    f.number("PR_D_N", 3);
-    f.text("IDDOCT", iddoct);
-    f.text("MR_USL_N", worker);
-    f.number("RSLT", 21);
-    f.number("ISHOD", 6);
-    f.number("VIDPOM", 12);
-    w.tariff(f, c.tariff);
-    push(f, gFinal, false, true);
-    const long finalNo = long(recs.size());
-    const std::string gExam = hex32(rng);
-    Rec e = w.start(x, Service{1, prev, c.exam, 0, 0, std::nullopt}, examDay, examDay, gExam, gFinal);
-    shared(e);
-    e.text("IDDOCT", iddoct);
-    e.text("MR_USL_N", worker);
-    e.number("PR_D_N", 3);
-    push(e, gExam, false, false);
-    if (withTest) {
-      const std::string gTest = hex32(rng);
-      Rec b = w.start(x, Service{1, prev, c.test, 0, 0, std::nullopt}, testDay, testDay, gTest, gFinal);
-      shared(b);
-      b.number("VIDPOM", 0);
-      push(b, gTest, false, false);
-    }
-    examination = false;
-    return finalNo;
-  };
-  // The families that are cases of their own, placed after the first record.
-  std::map<std::string, long> caseFaults;
-  for (const auto& [fname, count] : o.errors)
+// Records go to the file as they are drawn; the faults are written over them afterwards.
+void push(GenerateRun& run, Rec& r, const std::string& g, bool single, bool tariffed) {
+  dbf::Table& table = run.table;
+  if (!run.examination) putVisitPurpose(table, run.kind, run.m.year * 100 + run.m.month, r.bytes());
+  table.append(r.bytes());
+  auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+  const bool visit = table.fieldIndex("PLACE") >= 0 &&
+                     int(dbf::getNumber(field("PLACE"), r.bytes())) == 1 &&
+                     (table.fieldIndex("MEDUS_ID") < 0 ||
+                      plat::isBlank(dbf::getText(field("MEDUS_ID"), r.bytes()))) &&
+                     (table.fieldIndex("UET") < 0 || dbf::getNumber(field("UET"), r.bytes()) == 0);
+  run.recs.push_back({g, single, tariffed, visit});
+}
+
+// Malignant care of polyclinics and paraclinics (ambulance calls and hospital beds carry none):
+// the case block (reason 3, stage 1), a consilium found unnecessary and one services block of
+// kind 5. From 2025 the services stand in the companion, before it in the record's own ONK_USL.
+void onkoOf(GenerateRun& run, Rec& r, const std::string& g) {
+  const Plan& plan = run.plan;
+  Rng& rng = run.rng;
+  if ((run.kind != 'N' && run.kind != 'C') || plan.malignant.empty() || !rng.chance(5)) return;
+  r.text("COD_MKB", rng.pick(plan.malignant));
+  r.text("ONK_SL", kCaseBlock);
+  r.text("CONS", kConsilium);
+  if (run.m.year * 100 + run.m.month >= 202501)
+    run.onko.push_back({g, kServices});
+  else
+    r.text("ONK_USL", kServices);
+}
+
+// Sorts the care into single visits and final records of appeals, and counts the families that
+// are cases of their own.
+void prepareDrawing(GenerateRun& run) {
+  for (const Service& s : run.plan.services) (s.obrVis == 1 ? run.finals : run.singles).push_back(s);
+  for (const auto& [fname, count] : run.o.errors)
     if (fname == "dispmiss" || fname == "dispdup" || fname == "staydup") {
-      if ((fname == "staydup") != (kind == 'S') || (kind == 'N' && !plan.checkup))
+      if ((fname == "staydup") != (run.kind == 'S') || (run.kind == 'N' && !run.plan.checkup))
         fail(std::string("the family ") + fname +
              (fname == "staydup" ? " needs an S register" : " needs an N register and a check-up in the installation"));
-      caseFaults[fname] += count;
+      run.caseFaults[fname] += count;
     }
-  auto caseFault = [&](const std::string& fname) {
-    const long left = o.records - long(recs.size());
-    if (fname == "dispmiss") {
-      if (left < 2) fail("too few records for the family dispmiss");
-      Person x = drawPerson(rng, plan, m, false);
-      const long n = checkupCase(x, false);
-      for (const char* code : {"444", "981"}) res.faults.push_back({n, recs[size_t(n - 1)].guid1, fname, code});
-    } else if (fname == "dispdup") {
-      if (left < 6) fail("too few records for the family dispdup");
-      Person x = drawPerson(rng, plan, m, false);
-      for (int i = 0; i < 2; ++i) {
-        const long n = checkupCase(x, true);
-        res.faults.push_back({n, recs[size_t(n - 1)].guid1, fname, "222"});
-      }
-    } else {
-      if (left < 2) fail("too few records for the family staydup");
-      const Service& s = rng.pick(singles);
-      Person x = drawPerson(rng, plan, m, false);
-      const int day = int(rng.between(1, 10));
-      const Date beg = Date::fromYmd(m.year, m.month, day), end = Date::fromYmd(m.year, m.month, day + 4);
-      const std::string mkb = rng.pick(plan.diagnoses);
-      for (int i = 0; i < 2; ++i) {
-        const std::string g = hex32(rng);
-        Rec r = w.start(x, s, beg, end, g, g);
-        r.text("NHISTORY", std::to_string(m.month) + "-" + digits(rng, 6));
-        r.text("COD_MKB", mkb);
-        if (!plan.referrer.empty()) r.date("NPR_DATE", beg);
-        r.number("P_PER", 1);
-        if (s.group) {
-          // stated as the stays of the main loop state their beds
-          const Group gr = groupForDiagnosis(t, mkb, m, *s.group);
-          r.number("KPG", gr.kpg);
-          r.number("KSG", gr.ksg);
-          r.number("MODEL_ID", ksgModelOf(end));
-          r.number("KZ", gr.kz);
-          r.number("KOEF_UP", gr.koefUp);
-          if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);
-          r.number("KOEF_U", coefficients.level);
-          r.number("KOEFD", coefficients.diff);
-          w.tariff(r, gr.baseRate);
-        } else {
-          w.tariff(r, s.tariff);
-        }
-        push(r, g, false, !s.group);
-        res.faults.push_back({long(recs.size()), g, fname, "222"});
-      }
-    }
-  };
+}
 
-  while (long(recs.size()) < o.records) {
-    if (!recs.empty() && !caseFaults.empty()) {
-      auto it = caseFaults.begin();
-      caseFault(it->first);
-      if (--it->second == 0) caseFaults.erase(it);
+// A check-up case: the final record of the check-up's speciality with its tariff, then the
+// concluding examination and (unless left out) the investigation, linked by GUID2 to the final
+// record's GUID1. They share the case history, the admission and discharge dates and the
+// preventive diagnosis; the final record begins on the first component's day and ends on the
+// examination's, with the examination's doctor. Answers the final record's number.
+long checkupCase(GenerateRun& run, const Person& x, bool withTest) {
+  const Plan& plan = run.plan;
+  const Month& m = run.m;
+  Rng& rng = run.rng;
+  Writer& w = run.w;
+  const Plan::CheckUp& c = *plan.checkup;
+  const std::string prev = std::string("П"_cp);
+  // The blood test is done before the concluding examination, which closes the case: the
+  // receive takes a check-up's last component as its concluding visit.
+  const Date examDay = w.day(2);
+  const Date testDay = w.day(1, examDay.day() - 1);
+  const Date first = withTest ? testDay : examDay;
+  const std::string gFinal = hex32(rng);
+  const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
+  const std::string doctor = "1" + digits(rng, 8);
+  const std::string iddoct = "s" + doctor + snilsCheckDigits(doctor);
+  // the examining therapist (federal speciality 76) as the worker block of the examination
+  const std::string worker = "<MR_USL_N><MR_N>1</MR_N><PRVS>76</PRVS><CODE_MD>" + doctor +
+                             snilsCheckDigits(doctor) + "</CODE_MD></MR_USL_N>";
+  // The components carry no result or outcome of their own; the final record states the
+  // health group (result 21 of a check-up) and the outcome "examination" (6).
+  // A check-up's records are paid as a case (IDSP 30: no per-head flag on check-ups); the final
+  // record is a therapist's (kind of care 12), the investigation a component without a doctor's
+  // kind (0).
+  auto shared = [&](Rec& r) {
+    r.number("IDSP", 30);
+    r.text("NHISTORY", history);
+    r.date("DATE_POST", first);
+    r.date("DATE_VIPIS", examDay);
+    if (!plan.examination.empty()) r.text("COD_MKB", plan.examination);
+    r.number("C_ZAB", 0);
+    r.number("RSLT", 0);
+    r.number("ISHOD", 0);
+  };
+  run.examination = true;
+  Rec f = w.start(x, Service{1, prev, c.final, 0, c.tariff, std::nullopt}, first, examDay, gFinal, gFinal);
+  shared(f);
+  // the final record and the examination state that the person needs no dispensary
+  // observation (3); the investigation, a component of kind 2, states nothing
+  f.number("PR_D_N", 3);
+  f.text("IDDOCT", iddoct);
+  f.text("MR_USL_N", worker);
+  f.number("RSLT", 21);
+  f.number("ISHOD", 6);
+  f.number("VIDPOM", 12);
+  w.tariff(f, c.tariff);
+  push(run, f, gFinal, false, true);
+  const long finalNo = long(run.recs.size());
+  const std::string gExam = hex32(rng);
+  Rec e = w.start(x, Service{1, prev, c.exam, 0, 0, std::nullopt}, examDay, examDay, gExam, gFinal);
+  shared(e);
+  e.text("IDDOCT", iddoct);
+  e.text("MR_USL_N", worker);
+  e.number("PR_D_N", 3);
+  push(run, e, gExam, false, false);
+  if (withTest) {
+    const std::string gTest = hex32(rng);
+    Rec b = w.start(x, Service{1, prev, c.test, 0, 0, std::nullopt}, testDay, testDay, gTest, gFinal);
+    shared(b);
+    b.number("VIDPOM", 0);
+    push(run, b, gTest, false, false);
+  }
+  run.examination = false;
+  return finalNo;
+}
+
+// The group a bed or a day stay states: its profile group and group, the model of the stay's
+// end date, the group's weight and coefficient, and the wage-share flag from model 12.
+void putGroup(Rec& r, const Group& gr, Date end) {
+  r.number("KPG", gr.kpg);
+  r.number("KSG", gr.ksg);
+  r.number("MODEL_ID", ksgModelOf(end));
+  r.number("KZ", gr.kz);
+  r.number("KOEF_UP", gr.koefUp);
+  if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);
+}
+
+// The family staydup: a one-bed stay written twice under two case histories.
+void stayDupCase(GenerateRun& run, const std::string& fname) {
+  const Plan& plan = run.plan;
+  const Month& m = run.m;
+  Rng& rng = run.rng;
+  Writer& w = run.w;
+  const Service& s = rng.pick(run.singles);
+  Person x = drawPerson(rng, plan, m, false);
+  const int day = int(rng.between(1, 10));
+  const Date beg = Date::fromYmd(m.year, m.month, day), end = Date::fromYmd(m.year, m.month, day + 4);
+  const std::string mkb = rng.pick(plan.diagnoses);
+  for (int i = 0; i < 2; ++i) {
+    const std::string g = hex32(rng);
+    Rec r = w.start(x, s, beg, end, g, g);
+    r.text("NHISTORY", std::to_string(m.month) + "-" + digits(rng, 6));
+    r.text("COD_MKB", mkb);
+    if (!plan.referrer.empty()) r.date("NPR_DATE", beg);
+    r.number("P_PER", 1);
+    if (s.group) {
+      // stated as the stays of the main loop state their beds
+      const Group gr = groupForDiagnosis(run.t, mkb, m, *s.group);
+      putGroup(r, gr, end);
+      r.number("KOEF_U", run.coefficients.level);
+      r.number("KOEFD", run.coefficients.diff);
+      w.tariff(r, gr.baseRate);
+    } else {
+      w.tariff(r, s.tariff);
+    }
+    push(run, r, g, false, !s.group);
+    run.res.faults.push_back({long(run.recs.size()), g, fname, "222"});
+  }
+}
+
+// Writes one case of a family that is a case of its own, with its lines of the manifest.
+void caseFault(GenerateRun& run, const std::string& fname) {
+  const long left = run.o.records - long(run.recs.size());
+  std::vector<Written>& recs = run.recs;
+  if (fname == "dispmiss") {
+    if (left < 2) fail("too few records for the family dispmiss");
+    Person x = drawPerson(run.rng, run.plan, run.m, false);
+    const long n = checkupCase(run, x, false);
+    for (const char* code : {"444", "981"}) run.res.faults.push_back({n, recs[size_t(n - 1)].guid1, fname, code});
+  } else if (fname == "dispdup") {
+    if (left < 6) fail("too few records for the family dispdup");
+    Person x = drawPerson(run.rng, run.plan, run.m, false);
+    for (int i = 0; i < 2; ++i) {
+      const long n = checkupCase(run, x, true);
+      run.res.faults.push_back({n, recs[size_t(n - 1)].guid1, fname, "222"});
+    }
+  } else {
+    if (left < 2) fail("too few records for the family staydup");
+    stayDupCase(run, fname);
+  }
+}
+
+// An appeal: its visits (OBR_VIS 2, no tariff) and the final record priced as the appeal, all
+// linked by GUID2 to the final record's GUID1.
+void drawAppeal(GenerateRun& run, long left) {
+  const Plan& plan = run.plan;
+  const Month& m = run.m;
+  Rng& rng = run.rng;
+  Writer& w = run.w;
+  const Service& fin = rng.pick(run.finals);
+  const bool att = attachedCare(run, fin);
+  Person x = drawPerson(rng, plan, m, att);
+  int visits = int(std::min<long>(rng.between(2, 4), left - 1));
+  const std::string gFinal = hex32(rng);
+  int d0 = int(rng.between(1, m.last.day() - visits));
+  std::vector<Date> days;
+  for (int i = 0; i < visits; ++i) days.push_back(Date::fromYmd(m.year, m.month, d0 + i));
+  const std::string mkb = rng.pick(plan.diagnoses);
+  // The visits share the final record's diagnosis and disease character, case history,
+  // admission and discharge dates and doctor; each but the last names the next visit's date
+  // as its planned next visit.
+  const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
+  const std::string doctor = "1" + digits(rng, 8);
+  const int character = plan.characters.empty() ? 0 : rng.pick(plan.characters);
+  auto appealFields = [&](Rec& r) {
+    r.text("COD_MKB", mkb);
+    if (!plan.characters.empty()) r.number("C_ZAB", character);
+    r.text("NHISTORY", history);
+    r.date("DATE_POST", days.front());
+    r.date("DATE_VIPIS", days.back());
+    r.text("IDDOCT", "s" + doctor + snilsCheckDigits(doctor));
+  };
+  for (int i = 0; i < visits; ++i) {
+    Service v = fin;
+    v.obrVis = 2;
+    std::string g = hex32(rng);
+    Rec r = w.start(x, v, days[size_t(i)], days[size_t(i)], g, gFinal);
+    appealFields(r);
+    if (i + 1 < visits) r.date("VISIT_NXT", days[size_t(i + 1)]);
+    push(run, r, g, false, false);
+  }
+  Rec r = w.start(x, fin, days.front(), days.back(), gFinal, gFinal);
+  appealFields(r);
+  if (!att) w.tariff(r, fin.tariff);
+  push(run, r, gFinal, false, !att);
+}
+
+// A stay of one to three beds linked by GUID2 to the discharge bed's GUID1. Its beds share the
+// case history number, the admission and the discharge dates, by which the receive rebuilds the
+// stay up to its discharge bed.
+void drawStay(GenerateRun& run, long left) {
+  const Plan& plan = run.plan;
+  const Month& m = run.m;
+  Rng& rng = run.rng;
+  Writer& w = run.w;
+  const BedCoefficients& coefficients = run.coefficients;
+  const Service& s = rng.pick(run.singles);
+  Person x = drawPerson(rng, plan, m, false);
+  // A transfer goes to another speciality or another main diagnosis (a bed repeated with both
+  // the same is refused): the beds take distinct diagnoses.
+  int beds = int(std::min<long>({rng.between(1, 3), left, long(plan.diagnoses.size())}));
+  int day = int(rng.between(1, 10));
+  std::vector<std::pair<Date, Date>> periods;
+  for (int i = 0; i < beds; ++i) {
+    int len = int(rng.between(2, 6));
+    Date beg = Date::fromYmd(m.year, m.month, day);
+    Date end = Date::fromYmd(m.year, m.month, std::min(day + len, m.last.day()));
+    day = end.day();
+    periods.push_back({beg, end});
+  }
+  const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
+  // Every bed of the stay links by GUID2 to the discharge bed, the stay's last.
+  std::vector<std::string> guids;
+  for (int i = 0; i < beds; ++i) guids.push_back(hex32(rng));
+  const std::string gDischarge = guids.back();
+  std::vector<std::string> mkbs = plan.diagnoses;
+  for (size_t i = mkbs.size(); i > 1; --i) std::swap(mkbs[i - 1], mkbs[size_t(rng.below(long(i)))]);
+  std::vector<Group> groups;
+  size_t paid = 0;
+  if (s.group) {
+    for (int i = 0; i < beds; ++i) groups.push_back(groupForDiagnosis(run.t, mkbs[size_t(i)], m, *s.group));
+    paid = paidBedOf(groups, coefficients, periods.back().second);
+  }
+  for (int i = 0; i < beds; ++i) {
+    const auto [beg, end] = periods[size_t(i)];
+    const std::string& mkb = mkbs[size_t(i)];
+    const std::string& g = guids[size_t(i)];
+    Rec r = w.start(x, s, beg, end, g, gDischarge);
+    r.text("NHISTORY", history);
+    r.date("DATE_POST", periods.front().first);
+    r.date("DATE_VIPIS", periods.back().second);
+    if (!plan.referrer.empty()) r.date("NPR_DATE", periods.front().first);
+    r.text("COD_MKB", mkb);
+    // A stay runs to the bed with a result: the beds it was transferred from carry none.
+    if (i < beds - 1) {
+      r.number("RSLT", 0);
+      r.number("ISHOD", 0);
+    }
+    // BED_DAY counts dialysis procedures or fertilisation days only: an ordinary bed has none.
+    // The first bed is admitted as planned, the later ones by transfer within the hospital,
+    // which every bed of a stay of several beds states (the beds agree with the discharge
+    // bed).
+    r.number("P_PER", i == 0 ? 1 : 4);
+    if (beds > 1) r.number("VB_P", 1);
+    if (rng.chance(10)) r.number("BED_REAN", 1);
+    if (s.group) {
+      // A bed states the group the grouper gives its diagnosis, with the model of its
+      // date, the group's weight and coefficients (the wage-share flag from model 12) and
+      // the MO's level and differentiation coefficients.
+      const Group& gr = groups[size_t(i)];
+      putGroup(r, gr, end);
+      // The beds of a stay of one speciality make one case: the bed it pays carries the
+      // base rate, the others no tariff. Before April 2024 a bed without a tariff states
+      // the coefficients 1; the level and differentiation coefficients are the paid bed's.
+      const bool plain = size_t(i) != paid && m.year * 100 + m.month < 202404;
+      r.number("KOEF_U", plain ? 1.0 : coefficients.level);
+      r.number("KOEFD", plain ? 1.0 : coefficients.diff);
+      if (size_t(i) == paid) w.tariff(r, gr.baseRate);
+    } else {
+      w.tariff(r, s.tariff);
+    }
+    onkoOf(run, r, g);
+    push(run, r, g, beds == 1, !s.group);
+  }
+}
+
+// A day stay at the polyclinic's day hospital: a case of its own (USL_OK 2) of two to nine days
+// with a result, paid by its group on the base rate of the stay type.
+void drawDayStay(GenerateRun& run) {
+  const Plan& plan = run.plan;
+  const Month& m = run.m;
+  Rng& rng = run.rng;
+  Writer& w = run.w;
+  const Service& s = rng.pick(plan.dayStays);
+  Person x = drawPerson(rng, plan, m, false);
+  const int days = int(rng.between(2, 9));
+  const Date beg = w.day(1, m.last.day() - days + 1), end = beg + (days - 1);
+  std::string g = hex32(rng);
+  Rec r = w.start(x, s, beg, end, g, g);
+  r.number("USL_OK", 2);
+  r.number("IDSP", 33);
+  // discharged, recovered: the classifiers' 201 and 201, stored without the hundreds
+  r.number("RSLT", 1);
+  r.number("ISHOD", 1);
+  r.text("COD_MKB", rng.pick(plan.dayDiagnoses));
+  r.number("P_PER", 1);
+  putGroup(r, *s.group, end);
+  // no level or differentiation coefficient applies to the generated stays: both are 1
+  r.number("KOEFD", 1);
+  r.number("KOEF_U", 1);
+  // a planned stay is referred on its first day
+  r.text("NPR_MO", plan.referrer);
+  if (!plan.referrer.empty()) r.date("NPR_DATE", beg);
+  w.tariff(r, s.tariff);
+  push(run, r, g, false, false);
+}
+
+// The fields of an ambulance call on day `d`: its brigade, times and stages, reason, kind and
+// place called from.
+void putCall(GenerateRun& run, Rec& r, Date d) {
+  const Plan& plan = run.plan;
+  Rng& rng = run.rng;
+  // the call ends on its day (its last stage before midnight)
+  int start = int(rng.between(0, 19 * 60));
+  int t1 = start + int(rng.between(1, 5)), t2 = t1 + int(rng.between(5, 30)),
+      t3 = t2 + int(rng.between(10, 40)), t4 = t3 + int(rng.between(10, 60));
+  auto stamp = [&](int minutes) {
+    Date dd = d + minutes / 1440;
+    std::string s8 = dd.dtos();
+    return s8.substr(0, 4) + "-" + s8.substr(4, 2) + "-" + s8.substr(6, 2) + "T" + fmtTime(minutes % 1440);
+  };
+  const int profile = rng.pick(plan.brigades);
+  const std::string& param = plan.brigadeParams.at(profile);
+  r.number("SP_SPEC", profile);
+  // the brigade's composition holds a doctor (bit 1) exactly when its profile is a doctor's
+  static const std::vector<int> doctors = {1, 5}, feldshers = {2, 4};
+  r.number("SP_BRIG", rng.pick(param.find("{KVAL=Ф}"_cp) != std::string::npos ? feldshers : doctors));
+  r.text("TIME_BEG", fmtTime(start));
+  r.text("TIME_END", fmtTime(t4));
+  r.text("SP_DT1", stamp(t1));
+  r.text("SP_DT2", stamp(t2));
+  r.text("SP_DT3", stamp(t3));
+  // the fourth stage (the hand-over at hospital) only for the results that take the patient
+  // there: the calls here end at home
+  const int reason = rng.pick(plan.reasons);
+  r.number("SP_REAS", reason);
+  if (reason == 1) r.number("SP_TRAG", rng.pick(plan.accidents));
+  r.number("SP_VID", rng.pick(plan.callKinds));
+  r.number("SP_FROM", rng.pick(plan.callFrom));
+}
+
+// A record of its own: a single visit, an investigation, a one-day ambulance call.
+void drawSingle(GenerateRun& run) {
+  const Plan& plan = run.plan;
+  Rng& rng = run.rng;
+  Writer& w = run.w;
+  const Service& s = rng.pick(run.singles);
+  const bool att = attachedCare(run, s);
+  Person x = drawPerson(rng, plan, run.m, att);
+  Date d = w.day();
+  std::string g = hex32(rng);
+  Rec r = w.start(x, s, d, d, g, "");
+  // Units of work are counted at the dental place 7 only (any UET elsewhere is refused, 1703):
+  // a dental visit there states one dental service and carries its units, which its tariff is
+  // paid by.
+  if (s.place == 7) {
+    const auto& [code, units] = rng.pick(plan.dental);
+    r.text("MEDUS_ID", code);
+    r.number("UET", units);
+  }
+  if (run.kind == 'F') putCall(run, r, d);
+  // Ambulance calls of the home territory are paid per head, never by a tariff of the record.
+  const bool priced = !att && run.kind != 'F';
+  if (priced) w.tariff(r, s.tariff);
+  onkoOf(run, r, g);
+  push(run, r, g, true, priced);
+}
+
+// Draws the records up to the count asked for, each case of a family of its own after the
+// first record.
+void drawRecords(GenerateRun& run) {
+  const Plan& plan = run.plan;
+  const char kind = run.kind;
+  Rng& rng = run.rng;
+  std::vector<Written>& recs = run.recs;
+  while (long(recs.size()) < run.o.records) {
+    if (!recs.empty() && !run.caseFaults.empty()) {
+      auto it = run.caseFaults.begin();
+      caseFault(run, it->first);
+      if (--it->second == 0) run.caseFaults.erase(it);
       continue;
     }
-    const long left = o.records - long(recs.size());
+    const long left = run.o.records - long(recs.size());
     if (kind == 'N' && plan.checkup && left >= 3 && recs.size() > 0 && rng.chance(5)) {
-      checkupCase(drawPerson(rng, plan, m, false), true);
+      checkupCase(run, drawPerson(rng, plan, run.m, false), true);
       continue;
     }
-    if (kind == 'N' && !finals.empty() && left >= 3 && rng.chance(15)) {
-      // An appeal: its visits (OBR_VIS 2, no tariff) and the final record priced as the appeal,
-      // all linked by GUID2 to the final record's GUID1.
-      const Service& fin = rng.pick(finals);
-      const bool att = attachedCare(fin);
-      Person x = drawPerson(rng, plan, m, att);
-      int visits = int(std::min<long>(rng.between(2, 4), left - 1));
-      const std::string gFinal = hex32(rng);
-      int d0 = int(rng.between(1, m.last.day() - visits));
-      std::vector<Date> days;
-      for (int i = 0; i < visits; ++i) days.push_back(Date::fromYmd(m.year, m.month, d0 + i));
-      const std::string mkb = rng.pick(plan.diagnoses);
-      // The visits share the final record's diagnosis and disease character, case history,
-      // admission and discharge dates and doctor; each but the last names the next visit's date
-      // as its planned next visit.
-      const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
-      const std::string doctor = "1" + digits(rng, 8);
-      const int character = plan.characters.empty() ? 0 : rng.pick(plan.characters);
-      auto appealFields = [&](Rec& r) {
-        r.text("COD_MKB", mkb);
-        if (!plan.characters.empty()) r.number("C_ZAB", character);
-        r.text("NHISTORY", history);
-        r.date("DATE_POST", days.front());
-        r.date("DATE_VIPIS", days.back());
-        r.text("IDDOCT", "s" + doctor + snilsCheckDigits(doctor));
-      };
-      for (int i = 0; i < visits; ++i) {
-        Service v = fin;
-        v.obrVis = 2;
-        std::string g = hex32(rng);
-        Rec r = w.start(x, v, days[size_t(i)], days[size_t(i)], g, gFinal);
-        appealFields(r);
-        if (i + 1 < visits) r.date("VISIT_NXT", days[size_t(i + 1)]);
-        push(r, g, false, false);
-      }
-      Rec r = w.start(x, fin, days.front(), days.back(), gFinal, gFinal);
-      appealFields(r);
-      if (!att) w.tariff(r, fin.tariff);
-      push(r, gFinal, false, !att);
+    if (kind == 'N' && !run.finals.empty() && left >= 3 && rng.chance(15)) {
+      drawAppeal(run, left);
       continue;
     }
     if (kind == 'S') {
-      // A stay of one to three beds linked by GUID2 to the discharge bed's GUID1. Its beds share the
-      // case history number, the admission and the discharge dates, by which the receive
-      // rebuilds the stay up to its discharge bed.
-      const Service& s = rng.pick(singles);
-      Person x = drawPerson(rng, plan, m, false);
-      // A transfer goes to another speciality or another main diagnosis (a bed repeated with both
-      // the same is refused): the beds take distinct diagnoses.
-      int beds = int(std::min<long>({rng.between(1, 3), left, long(plan.diagnoses.size())}));
-      int day = int(rng.between(1, 10));
-      std::vector<std::pair<Date, Date>> periods;
-      for (int i = 0; i < beds; ++i) {
-        int len = int(rng.between(2, 6));
-        Date beg = Date::fromYmd(m.year, m.month, day);
-        Date end = Date::fromYmd(m.year, m.month, std::min(day + len, m.last.day()));
-        day = end.day();
-        periods.push_back({beg, end});
-      }
-      const std::string history = std::to_string(m.month) + "-" + digits(rng, 6);
-      // Every bed of the stay links by GUID2 to the discharge bed, the stay's last.
-      std::vector<std::string> guids;
-      for (int i = 0; i < beds; ++i) guids.push_back(hex32(rng));
-      const std::string gDischarge = guids.back();
-      std::vector<std::string> mkbs = plan.diagnoses;
-      for (size_t i = mkbs.size(); i > 1; --i) std::swap(mkbs[i - 1], mkbs[size_t(rng.below(long(i)))]);
-      std::vector<Group> groups;
-      size_t paid = 0;
-      if (s.group) {
-        for (int i = 0; i < beds; ++i) groups.push_back(groupForDiagnosis(t, mkbs[size_t(i)], m, *s.group));
-        paid = paidBedOf(groups, coefficients, periods.back().second);
-      }
-      for (int i = 0; i < beds; ++i) {
-        const auto [beg, end] = periods[size_t(i)];
-        const std::string& mkb = mkbs[size_t(i)];
-        const std::string& g = guids[size_t(i)];
-        Rec r = w.start(x, s, beg, end, g, gDischarge);
-        r.text("NHISTORY", history);
-        r.date("DATE_POST", periods.front().first);
-        r.date("DATE_VIPIS", periods.back().second);
-        if (!plan.referrer.empty()) r.date("NPR_DATE", periods.front().first);
-        r.text("COD_MKB", mkb);
-        // A stay runs to the bed with a result: the beds it was transferred from carry none.
-        if (i < beds - 1) {
-          r.number("RSLT", 0);
-          r.number("ISHOD", 0);
-        }
-        // BED_DAY counts dialysis procedures or fertilisation days only: an ordinary bed has none.
-        // The first bed is admitted as planned, the later ones by transfer within the hospital,
-        // which every bed of a stay of several beds states (the beds agree with the discharge
-        // bed).
-        r.number("P_PER", i == 0 ? 1 : 4);
-        if (beds > 1) r.number("VB_P", 1);
-        if (rng.chance(10)) r.number("BED_REAN", 1);
-        if (s.group) {
-          // A bed states the group the grouper gives its diagnosis, with the model of its
-          // date, the group's weight and coefficients (the wage-share flag from model 12) and
-          // the MO's level and differentiation coefficients.
-          const Group& gr = groups[size_t(i)];
-          r.number("KPG", gr.kpg);
-          r.number("KSG", gr.ksg);
-          r.number("MODEL_ID", ksgModelOf(end));
-          r.number("KZ", gr.kz);
-          r.number("KOEF_UP", gr.koefUp);
-          if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);
-          // The beds of a stay of one speciality make one case: the bed it pays carries the
-          // base rate, the others no tariff. Before April 2024 a bed without a tariff states
-          // the coefficients 1; the level and differentiation coefficients are the paid bed's.
-          const bool plain = size_t(i) != paid && m.year * 100 + m.month < 202404;
-          r.number("KOEF_U", plain ? 1.0 : coefficients.level);
-          r.number("KOEFD", plain ? 1.0 : coefficients.diff);
-          if (size_t(i) == paid) w.tariff(r, gr.baseRate);
-        } else {
-          w.tariff(r, s.tariff);
-        }
-        onkoOf(r, g);
-        push(r, g, beds == 1, !s.group);
-      }
+      drawStay(run, left);
       continue;
     }
     if (kind == 'N' && !plan.dayStays.empty() && rng.chance(8)) {
-      // A day stay at the polyclinic's day hospital: a case of its own (USL_OK 2) of two to nine
-      // days with a result, paid by its group on the base rate of the stay type.
-      const Service& s = rng.pick(plan.dayStays);
-      Person x = drawPerson(rng, plan, m, false);
-      const int days = int(rng.between(2, 9));
-      const Date beg = w.day(1, m.last.day() - days + 1), end = beg + (days - 1);
-      std::string g = hex32(rng);
-      Rec r = w.start(x, s, beg, end, g, g);
-      r.number("USL_OK", 2);
-      r.number("IDSP", 33);
-      // discharged, recovered: the classifiers' 201 and 201, stored without the hundreds
-      r.number("RSLT", 1);
-      r.number("ISHOD", 1);
-      r.text("COD_MKB", rng.pick(plan.dayDiagnoses));
-      r.number("P_PER", 1);
-      r.number("KPG", s.group->kpg);
-      r.number("KSG", s.group->ksg);
-      r.number("MODEL_ID", ksgModelOf(end));
-      r.number("KZ", s.group->kz);
-      r.number("KOEF_UP", s.group->koefUp);
-      if (ksgModelOf(end) >= 12) r.number("K_ZP", 1);  // the wage-share flag from model 12
-      // no level or differentiation coefficient applies to the generated stays: both are 1
-      r.number("KOEFD", 1);
-      r.number("KOEF_U", 1);
-      // a planned stay is referred on its first day
-      r.text("NPR_MO", plan.referrer);
-      if (!plan.referrer.empty()) r.date("NPR_DATE", beg);
-      w.tariff(r, s.tariff);
-      push(r, g, false, false);
+      drawDayStay(run);
       continue;
     }
-    const Service& s = rng.pick(singles);
-    const bool att = attachedCare(s);
-    Person x = drawPerson(rng, plan, m, att);
-    Date d = w.day();
-    std::string g = hex32(rng);
-    Rec r = w.start(x, s, d, d, g, "");
-    // Units of work are counted at the dental place 7 only (any UET elsewhere is refused, 1703):
-    // a dental visit there states one dental service and carries its units, which its tariff is
-    // paid by.
-    if (s.place == 7) {
-      const auto& [code, units] = rng.pick(plan.dental);
-      r.text("MEDUS_ID", code);
-      r.number("UET", units);
-    }
-    if (kind == 'F') {
-      // the call ends on its day (its last stage before midnight)
-      int start = int(rng.between(0, 19 * 60));
-      int t1 = start + int(rng.between(1, 5)), t2 = t1 + int(rng.between(5, 30)),
-          t3 = t2 + int(rng.between(10, 40)), t4 = t3 + int(rng.between(10, 60));
-      auto stamp = [&](int minutes) {
-        Date dd = d + minutes / 1440;
-        std::string s8 = dd.dtos();
-        return s8.substr(0, 4) + "-" + s8.substr(4, 2) + "-" + s8.substr(6, 2) + "T" + fmtTime(minutes % 1440);
-      };
-      const int profile = rng.pick(plan.brigades);
-      const std::string& param = plan.brigadeParams.at(profile);
-      r.number("SP_SPEC", profile);
-      // the brigade's composition holds a doctor (bit 1) exactly when its profile is a doctor's
-      static const std::vector<int> doctors = {1, 5}, feldshers = {2, 4};
-      r.number("SP_BRIG", rng.pick(param.find("{KVAL=Ф}"_cp) != std::string::npos ? feldshers : doctors));
-      r.text("TIME_BEG", fmtTime(start));
-      r.text("TIME_END", fmtTime(t4));
-      r.text("SP_DT1", stamp(t1));
-      r.text("SP_DT2", stamp(t2));
-      r.text("SP_DT3", stamp(t3));
-      // the fourth stage (the hand-over at hospital) only for the results that take the patient
-      // there: the calls here end at home
-      const int reason = rng.pick(plan.reasons);
-      r.number("SP_REAS", reason);
-      if (reason == 1) r.number("SP_TRAG", rng.pick(plan.accidents));
-      r.number("SP_VID", rng.pick(plan.callKinds));
-      r.number("SP_FROM", rng.pick(plan.callFrom));
-    }
-    // Ambulance calls of the home territory are paid per head, never by a tariff of the record.
-    const bool priced = !att && kind != 'F';
-    if (priced) w.tariff(r, s.tariff);
-    onkoOf(r, g);
-    push(r, g, true, priced);
+    drawSingle(run);
   }
+}
 
-  // The faults: records after the first that stand on their own, drawn without repeats.
-  std::vector<long> pool;
-  for (long i = 1; i < long(recs.size()); ++i)
-    if (recs[size_t(i)].single) pool.push_back(i);
-  // Another group of the same profile group valid through the month than the one a bed states (0
-  // when there is none).
-  auto otherGroup = [&](int kpg, int ksg) -> const Row* {
-    for (const Row& k : t.ksg)
-      if (int(num(k, "USL_OK")) == 1 && int(num(k, "KPG_ID")) == kpg && int(num(k, "KSG_ID")) != ksg &&
-          validOn(k, "DATE_BEG", "DATE_END", m.first) && validOn(k, "DATE_BEG", "DATE_END", m.last))
-        return &k;
-    return nullptr;
-  };
-  auto bedGroup = [&](long i, int& kpg, int& ksg) {
-    std::string bytes;
-    table.readRecord(uint32_t(i + 1), bytes);
-    kpg = table.fieldIndex("KPG") >= 0 ? int(dbf::getNumber(table.field(table.fieldIndex("KPG")), bytes)) : 0;
-    ksg = table.fieldIndex("KSG") >= 0 ? int(dbf::getNumber(table.field(table.fieldIndex("KSG")), bytes)) : 0;
-  };
-  // The pairs of one GUID1: the identifier, the earlier and the later record number.
-  std::vector<std::tuple<std::string, long, long>> dupPairs;
-  for (const auto& [fname, count] : o.errors) {
+// Another group of the same profile group valid through the month than the one a bed states (0
+// when there is none).
+const Row* otherGroup(const GenerateRun& run, int kpg, int ksg) {
+  const Month& m = run.m;
+  for (const Row& k : run.t.ksg)
+    if (int(num(k, "USL_OK")) == 1 && int(num(k, "KPG_ID")) == kpg && int(num(k, "KSG_ID")) != ksg &&
+        validOn(k, "DATE_BEG", "DATE_END", m.first) && validOn(k, "DATE_BEG", "DATE_END", m.last))
+      return &k;
+  return nullptr;
+}
+
+// The profile group and the group record `i` (from 0) states.
+void bedGroup(GenerateRun& run, long i, int& kpg, int& ksg) {
+  dbf::Table& table = run.table;
+  std::string bytes;
+  table.readRecord(uint32_t(i + 1), bytes);
+  kpg = table.fieldIndex("KPG") >= 0 ? int(dbf::getNumber(table.field(table.fieldIndex("KPG")), bytes)) : 0;
+  ksg = table.fieldIndex("KSG") >= 0 ? int(dbf::getNumber(table.field(table.fieldIndex("KSG")), bytes)) : 0;
+}
+
+// The records of the pool the family's fault can go to.
+std::vector<long> fittingRecords(GenerateRun& run, const Family& f, bool dup) {
+  const std::vector<long>& pool = run.pool;
+  const std::vector<Written>& recs = run.recs;
+  std::vector<long> fit;
+  for (long i : pool) {
+    if (f.code == 629 || f.code == 1168) {
+      // a bed paid by its group; for another group, one whose profile group has another
+      int kpg = 0, ksg = 0;
+      bedGroup(run, i, kpg, ksg);
+      if (ksg != 0 && (f.code == 1168 || otherGroup(run, kpg, ksg))) fit.push_back(i);
+    } else if (f.code == 1183 || f.code == 1896) {
+      if (run.kind == 'N' && recs[size_t(i)].visit) fit.push_back(i);
+    } else if (((f.code != 128 && f.code != 1778) ||
+                (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit))) &&
+               (!dup || std::any_of(pool.begin(), pool.end(), [i](long j) { return j < i; }))) {
+      fit.push_back(i);
+    }
+  }
+  return fit;
+}
+
+// The record takes the GUID1 of an earlier record of its own.
+void placeDupGuid(GenerateRun& run, long i, std::string& bytes) {
+  dbf::Table& table = run.table;
+  std::vector<long>& pool = run.pool;
+  std::vector<long> earlier;
+  for (long j : pool)
+    if (j < i) earlier.push_back(j);
+  const long j = run.rng.pick(earlier);
+  pool.erase(std::find(pool.begin(), pool.end(), j));
+  const std::string guid1 = run.recs[size_t(j)].guid1;
+  dbf::putText(table.field(table.fieldIndex("GUID1")), bytes, guid1);
+  table.writeRecord(uint32_t(i + 1), bytes);
+  run.dupPairs.push_back({guid1, j + 1, i + 1});
+}
+
+// Care whose tariff has no valid row, written over the record at a tariff of 100.
+void putUntariffed(GenerateRun& run, std::string& bytes) {
+  const Plan& plan = run.plan;
+  dbf::Table& table = run.table;
+  auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+  const Service& u = *plan.untariffed;
+  dbf::putNumber(field("PLACE"), bytes, u.place);
+  if (table.fieldIndex("UET") >= 0) dbf::putNumber(field("UET"), bytes, u.place == 7 ? 1 : 0);
+  dbf::putText(field("PURPOSE"), bytes, u.purpose);
+  dbf::putNumber(field("COD_SPEC"), bytes, u.spec);
+  dbf::putNumber(field("ATTACH"), bytes, plan.attachMo);
+  dbf::putNumber(field("TARIF"), bytes, 100);
+  // preventive care at a polyclinic home place is an examination: a Z diagnosis
+  if (u.purpose == std::string("П"_cp) && !plan.examination.empty()) {
+    dbf::putText(field("COD_MKB"), bytes, plan.examination);
+    if (table.fieldIndex("C_ZAB") >= 0) dbf::putNumber(field("C_ZAB"), bytes, 0);
+  }
+  putVisitPurpose(table, run.kind, run.m.year * 100 + run.m.month, bytes);
+}
+
+// A family of a DELETED value: the value with the sanction of the control that removed the
+// record, or else the DBF deletion flag. Answers the manifest's expectation.
+std::string putRemoval(GenerateRun& run, const Family& f, std::string& bytes) {
+  const Month& m = run.m;
+  dbf::Table& table = run.table;
+  auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+  if (f.deleted) {
+    dbf::putNumber(field("DELETED"), bytes, f.deleted);
+    // the sanction of the control that removed it, of type 1, by the one act of each
+    // insurer: "12-1" of the 15th of the next month
+    const int sank = f.deleted == 5 ? 511 : m.year * 100 + m.month < 202204 ? 212 : 273;
+    auto putIf = [&](const char* n, auto&& put) {
+      if (table.fieldIndex(n) >= 0) put(field(n));
+    };
+    putIf("SANK", [&](const dbf::Field& x) { dbf::putNumber(x, bytes, sank); });
+    putIf("S_TIP", [&](const dbf::Field& x) { dbf::putNumber(x, bytes, 1); });
+    putIf("NUM_ACT", [&](const dbf::Field& x) { dbf::putText(x, bytes, "12-1"); });
+    putIf("DATE_ACT", [&](const dbf::Field& x) {
+      dbf::putValue(x, bytes, Value(Date::fromYmd(m.month == 12 ? m.year + 1 : m.year,
+                                                   m.month % 12 + 1, 15)));
+    });
+    return "DELETED=" + std::to_string(f.deleted);
+  }
+  dbf::setDeleted(bytes, true);
+  return "*";
+}
+
+// Writes the family's fault into the bytes of record `i` (from 0, GUID1 `guid1`); answers the
+// manifest's expectation.
+std::string putFault(GenerateRun& run, const Family& f, long i, std::string& bytes, const std::string& guid1) {
+  const Plan& plan = run.plan;
+  const Month& m = run.m;
+  dbf::Table& table = run.table;
+  auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+  std::string expect = std::to_string(f.code);
+  switch (f.code) {
+    case 203:
+      dbf::putNumber(field("COD_LPU"), bytes, plan.otherMo ? plan.otherMo : run.o.mo + 1);
+      break;
+    case 261:
+      dbf::putText(field("COD_SMO"), bytes, "07");
+      break;
+    case 128:
+      dbf::putNumber(field("TARIF"), bytes, dbf::getNumber(field("TARIF"), bytes) + 10);
+      break;
+    case 809:
+      dbf::putNumber(field("BED_DAY"), bytes, 3);
+      break;
+    case 1719:
+      dbf::putText(field("MR_USL_N"), bytes,
+                   "<MR_USL_N><MR_N>1</MR_N><CODE_MD>11223344595</CODE_MD></MR_USL_N>");
+      break;
+    case 297:
+      dbf::putNumber(field("RSLT"), bytes, 99);
+      break;
+    case 2180:
+      dbf::putNumber(field("DEL_PREV"), bytes, 7);
+      break;
+    case 1569: {
+      // A malignant visit with its consilium and without its case block or services.
+      auto putIf = [&](const char* n, const std::string& v) {
+        if (table.fieldIndex(n) >= 0) dbf::putText(field(n), bytes, v);
+      };
+      putIf("COD_MKB", plan.malignant.front());
+      putIf("ONK_SL", "");
+      putIf("CONS", kConsilium);
+      putIf("ONK_USL", "");
+      std::erase_if(run.onko, [&](const auto& x) { return x.first == guid1; });
+      break;
+    }
+    case 2038:
+      if (table.fieldIndex("NAT_ADD") < 0) fail("the month's template has no NAT_ADD for the family crime");
+      dbf::putText(field("NAT_ADD"), bytes, "<CRIME>2</CRIME>");
+      break;
+    case 247:
+      putUntariffed(run, bytes);
+      break;
+    case 1778: {
+      const Service& u = *plan.unlicensed;
+      dbf::putNumber(field("PLACE"), bytes, u.place);
+      dbf::putText(field("PURPOSE"), bytes, u.purpose);
+      dbf::putNumber(field("COD_SPEC"), bytes, u.spec);
+      dbf::putNumber(field("TARIF"), bytes, u.tariff);
+      putVisitPurpose(table, run.kind, m.year * 100 + m.month, bytes);
+      break;
+    }
+    case 270: {
+      const std::string n = plat::rtrim(dbf::getText(field("DOCNUM"), bytes));
+      dbf::putText(field("DOCNUM"), bytes, n.substr(0, 5));
+      break;
+    }
+    case 629: {
+      // the other group with its own weight and coefficient, so only the group is wrong
+      int kpg = 0, ksg = 0;
+      bedGroup(run, i, kpg, ksg);
+      const Row& k = *otherGroup(run, kpg, ksg);
+      dbf::putNumber(field("KSG"), bytes, num(k, "KSG_ID"));
+      dbf::putNumber(field("KZ"), bytes, num(k, "KZ"));
+      dbf::putNumber(field("KOEF_UP"), bytes, num(k, "KOEF_UP"));
+      break;
+    }
+    case 1168:
+      dbf::putNumber(field("MODEL_ID"), bytes, ksgModelOf(m.last) - 1);
+      break;
+    case 1183:
+      dbf::putText(field("P_CEL"), bytes, "2.6");
+      break;
+    case 1896:
+      if (table.fieldIndex("NAZ") < 0) fail("the month's template has no NAZ for the family naz");
+      dbf::putText(field("NAZ"), bytes, "N=1~R=3~IDDOKT=27~V=1");
+      break;
+    case 286: {
+      // an unknown diagnosis is no malignancy: the record loses any oncology blocks it had
+      dbf::putText(field("COD_MKB"), bytes, "Q99.9");
+      for (const char* n : {"ONK_SL", "CONS", "ONK_USL"})
+        if (table.fieldIndex(n) >= 0) dbf::putText(field(n), bytes, "");
+      std::erase_if(run.onko, [&](const auto& x) { return x.first == guid1; });
+      break;
+    }
+    case 1398:
+      dbf::putText(field("VID_VME"), bytes, "A06.09");
+      break;
+    case 352:
+      // a feldsher's brigade with a composition that cannot be (4 and 2 together)
+      dbf::putNumber(field("SP_SPEC"), bytes, plan.feldsher);
+      dbf::putNumber(field("SP_BRIG"), bytes, 6);
+      break;
+    default:
+      expect = putRemoval(run, f, bytes);
+  }
+  return expect;
+}
+
+// The faults: records after the first that stand on their own, drawn without repeats.
+void placeFaults(GenerateRun& run) {
+  const char kind = run.kind;
+  std::vector<long>& pool = run.pool;
+  for (long i = 1; i < long(run.recs.size()); ++i)
+    if (run.recs[size_t(i)].single) pool.push_back(i);
+  for (const auto& [fname, count] : run.o.errors) {
     if (fname == "dispmiss" || fname == "dispdup" || fname == "staydup") continue;  // placed above
     const Family& f = *findFamily(fname);
     const bool dup = std::string(f.name) == "dupguid";
     if ((f.code == 629 || f.code == 1168) && kind != 'S')
       fail(std::string("the family ") + f.name + " needs an S register");
-    if (f.code == 1569 && ((kind != 'N' && kind != 'C') || plan.malignant.empty()))
+    if (f.code == 1569 && ((kind != 'N' && kind != 'C') || run.plan.malignant.empty()))
       fail(std::string("the family ") + f.name + " needs an N or C register and a diagnosis of C50 in MKB");
     for (long k = 0; k < count; ++k) {
-      std::vector<long> fit;
-      for (long i : pool) {
-        if (f.code == 629 || f.code == 1168) {
-          // a bed paid by its group; for another group, one whose profile group has another
-          int kpg = 0, ksg = 0;
-          bedGroup(i, kpg, ksg);
-          if (ksg != 0 && (f.code == 1168 || otherGroup(kpg, ksg))) fit.push_back(i);
-        } else if (f.code == 1183 || f.code == 1896) {
-          if (kind == 'N' && recs[size_t(i)].visit) fit.push_back(i);
-        } else if (((f.code != 128 && f.code != 1778) ||
-                    (recs[size_t(i)].tariffed && (f.code != 1778 || recs[size_t(i)].visit))) &&
-                   (!dup || std::any_of(pool.begin(), pool.end(), [i](long j) { return j < i; }))) {
-          fit.push_back(i);
-        }
-      }
+      const std::vector<long> fit = fittingRecords(run, f, dup);
       if (fit.empty()) fail(std::string("too few records for the family ") + f.name);
-      long i = rng.pick(fit);
+      long i = run.rng.pick(fit);
       pool.erase(std::find(pool.begin(), pool.end(), i));
-      struct {
-        std::string bytes;
-        std::string guid1;
-      } rec;
-      table.readRecord(uint32_t(i + 1), rec.bytes);
-      rec.guid1 = recs[size_t(i)].guid1;
-      auto field = [&](const char* n) -> const dbf::Field& { return table.field(table.fieldIndex(n)); };
+      std::string bytes;
+      run.table.readRecord(uint32_t(i + 1), bytes);
       if (dup) {
-        // the record takes the GUID1 of an earlier record of its own
-        std::vector<long> earlier;
-        for (long j : pool)
-          if (j < i) earlier.push_back(j);
-        const long j = rng.pick(earlier);
-        pool.erase(std::find(pool.begin(), pool.end(), j));
-        rec.guid1 = recs[size_t(j)].guid1;
-        dbf::putText(field("GUID1"), rec.bytes, rec.guid1);
-        table.writeRecord(uint32_t(i + 1), rec.bytes);
-        dupPairs.push_back({rec.guid1, j + 1, i + 1});
+        placeDupGuid(run, i, bytes);
         continue;
       }
-      std::string expect = std::to_string(f.code);
-      switch (f.code) {
-        case 203:
-          dbf::putNumber(field("COD_LPU"), rec.bytes, plan.otherMo ? plan.otherMo : o.mo + 1);
-          break;
-        case 261:
-          dbf::putText(field("COD_SMO"), rec.bytes, "07");
-          break;
-        case 128:
-          dbf::putNumber(field("TARIF"), rec.bytes, dbf::getNumber(field("TARIF"), rec.bytes) + 10);
-          break;
-        case 809:
-          dbf::putNumber(field("BED_DAY"), rec.bytes, 3);
-          break;
-        case 1719:
-          dbf::putText(field("MR_USL_N"), rec.bytes,
-                       "<MR_USL_N><MR_N>1</MR_N><CODE_MD>11223344595</CODE_MD></MR_USL_N>");
-          break;
-        case 297:
-          dbf::putNumber(field("RSLT"), rec.bytes, 99);
-          break;
-        case 2180:
-          dbf::putNumber(field("DEL_PREV"), rec.bytes, 7);
-          break;
-        case 1569: {
-          // A malignant visit with its consilium and without its case block or services.
-          auto putIf = [&](const char* n, const std::string& v) {
-            if (table.fieldIndex(n) >= 0) dbf::putText(field(n), rec.bytes, v);
-          };
-          putIf("COD_MKB", plan.malignant.front());
-          putIf("ONK_SL", "");
-          putIf("CONS", kConsilium);
-          putIf("ONK_USL", "");
-          std::erase_if(onko, [&](const auto& x) { return x.first == rec.guid1; });
-          break;
-        }
-        case 2038:
-          if (table.fieldIndex("NAT_ADD") < 0) fail("the month's template has no NAT_ADD for the family crime");
-          dbf::putText(field("NAT_ADD"), rec.bytes, "<CRIME>2</CRIME>");
-          break;
-        case 247: {
-          const Service& u = *plan.untariffed;
-          dbf::putNumber(field("PLACE"), rec.bytes, u.place);
-          if (table.fieldIndex("UET") >= 0) dbf::putNumber(field("UET"), rec.bytes, u.place == 7 ? 1 : 0);
-          dbf::putText(field("PURPOSE"), rec.bytes, u.purpose);
-          dbf::putNumber(field("COD_SPEC"), rec.bytes, u.spec);
-          dbf::putNumber(field("ATTACH"), rec.bytes, plan.attachMo);
-          dbf::putNumber(field("TARIF"), rec.bytes, 100);
-          // preventive care at a polyclinic home place is an examination: a Z diagnosis
-          if (u.purpose == std::string("П"_cp) && !plan.examination.empty()) {
-            dbf::putText(field("COD_MKB"), rec.bytes, plan.examination);
-            if (table.fieldIndex("C_ZAB") >= 0) dbf::putNumber(field("C_ZAB"), rec.bytes, 0);
-          }
-          putVisitPurpose(table, kind, m.year * 100 + m.month, rec.bytes);
-          break;
-        }
-        case 1778: {
-          const Service& u = *plan.unlicensed;
-          dbf::putNumber(field("PLACE"), rec.bytes, u.place);
-          dbf::putText(field("PURPOSE"), rec.bytes, u.purpose);
-          dbf::putNumber(field("COD_SPEC"), rec.bytes, u.spec);
-          dbf::putNumber(field("TARIF"), rec.bytes, u.tariff);
-          putVisitPurpose(table, kind, m.year * 100 + m.month, rec.bytes);
-          break;
-        }
-        case 270: {
-          const std::string n = plat::rtrim(dbf::getText(field("DOCNUM"), rec.bytes));
-          dbf::putText(field("DOCNUM"), rec.bytes, n.substr(0, 5));
-          break;
-        }
-        case 629: {
-          // the other group with its own weight and coefficient, so only the group is wrong
-          int kpg = 0, ksg = 0;
-          bedGroup(i, kpg, ksg);
-          const Row& k = *otherGroup(kpg, ksg);
-          dbf::putNumber(field("KSG"), rec.bytes, num(k, "KSG_ID"));
-          dbf::putNumber(field("KZ"), rec.bytes, num(k, "KZ"));
-          dbf::putNumber(field("KOEF_UP"), rec.bytes, num(k, "KOEF_UP"));
-          break;
-        }
-        case 1168:
-          dbf::putNumber(field("MODEL_ID"), rec.bytes, ksgModelOf(m.last) - 1);
-          break;
-        case 1183:
-          dbf::putText(field("P_CEL"), rec.bytes, "2.6");
-          break;
-        case 1896:
-          if (table.fieldIndex("NAZ") < 0) fail("the month's template has no NAZ for the family naz");
-          dbf::putText(field("NAZ"), rec.bytes, "N=1~R=3~IDDOKT=27~V=1");
-          break;
-        case 286: {
-          // an unknown diagnosis is no malignancy: the record loses any oncology blocks it had
-          dbf::putText(field("COD_MKB"), rec.bytes, "Q99.9");
-          for (const char* n : {"ONK_SL", "CONS", "ONK_USL"})
-            if (table.fieldIndex(n) >= 0) dbf::putText(field(n), rec.bytes, "");
-          std::erase_if(onko, [&](const auto& x) { return x.first == rec.guid1; });
-          break;
-        }
-        case 1398:
-          dbf::putText(field("VID_VME"), rec.bytes, "A06.09");
-          break;
-        case 352:
-          // a feldsher's brigade with a composition that cannot be (4 and 2 together)
-          dbf::putNumber(field("SP_SPEC"), rec.bytes, plan.feldsher);
-          dbf::putNumber(field("SP_BRIG"), rec.bytes, 6);
-          break;
-        default:
-          if (f.deleted) {
-            dbf::putNumber(field("DELETED"), rec.bytes, f.deleted);
-            expect = "DELETED=" + std::to_string(f.deleted);
-            // the sanction of the control that removed it, of type 1, by the one act of each
-            // insurer: "12-1" of the 15th of the next month
-            const int sank = f.deleted == 5 ? 511 : m.year * 100 + m.month < 202204 ? 212 : 273;
-            auto putIf = [&](const char* n, auto&& put) {
-              if (table.fieldIndex(n) >= 0) put(field(n));
-            };
-            putIf("SANK", [&](const dbf::Field& x) { dbf::putNumber(x, rec.bytes, sank); });
-            putIf("S_TIP", [&](const dbf::Field& x) { dbf::putNumber(x, rec.bytes, 1); });
-            putIf("NUM_ACT", [&](const dbf::Field& x) { dbf::putText(x, rec.bytes, "12-1"); });
-            putIf("DATE_ACT", [&](const dbf::Field& x) {
-              dbf::putValue(x, rec.bytes, Value(Date::fromYmd(m.month == 12 ? m.year + 1 : m.year,
-                                                               m.month % 12 + 1, 15)));
-            });
-          } else {
-            dbf::setDeleted(rec.bytes, true);
-            expect = "*";
-          }
-      }
-      table.writeRecord(uint32_t(i + 1), rec.bytes);
-      res.faults.push_back({i + 1, rec.guid1, f.name, expect});
+      const std::string& guid1 = run.recs[size_t(i)].guid1;
+      const std::string expect = putFault(run, f, i, bytes, guid1);
+      run.table.writeRecord(uint32_t(i + 1), bytes);
+      run.res.faults.push_back({i + 1, guid1, f.name, expect});
     }
   }
+}
+
+// Numbers the pairs of one GUID1, orders the manifest's lines and closes the register.
+void closeRegister(GenerateRun& run) {
+  Result& res = run.res;
   // The identifier pass numbers the pairs in GUID1 order.
-  std::sort(dupPairs.begin(), dupPairs.end());
-  for (size_t n = 0; n < dupPairs.size(); ++n) {
-    const auto& [g, a, b] = dupPairs[n];
+  std::sort(run.dupPairs.begin(), run.dupPairs.end());
+  for (size_t n = 0; n < run.dupPairs.size(); ++n) {
+    const auto& [g, a, b] = run.dupPairs[n];
     for (long rn : {a, b}) res.faults.push_back({rn, g, "dupguid", "6:" + std::to_string(n + 1)});
   }
   std::sort(res.faults.begin(), res.faults.end(), [](const Fault& a, const Fault& b) { return a.recNo < b.recNo; });
-  table.commit();
-  table.close();
+  run.table.commit();
+  run.table.close();
+}
 
-  if (!companion.empty()) {
-    res.companion = companion;
-    fsys::remove(res.companion);
-    dbf::create(res.companion, readTemplate(t, "XNATIVE"), "X" + name);
-    dbf::Table x;
-    x.openOrThrow(res.companion, dbf::OpenMode::Exclusive, "X" + name);
-    for (const auto& [g, usl] : onko) {
-      Rec r(x);
-      r.text("GUID1", g);
-      r.text("ONK_USL", usl);
-      x.append(r.bytes());
-    }
-    x.commit();
-    x.close();
+// Writes the companion with the oncology services of the malignant records (from 202501).
+void writeCompanion(GenerateRun& run) {
+  if (run.companion.empty()) return;
+  Result& res = run.res;
+  res.companion = run.companion;
+  fsys::remove(res.companion);
+  dbf::create(res.companion, readTemplate(run.t, "XNATIVE"), "X" + run.name);
+  dbf::Table x;
+  x.openOrThrow(res.companion, dbf::OpenMode::Exclusive, "X" + run.name);
+  for (const auto& [g, usl] : run.onko) {
+    Rec r(x);
+    r.text("GUID1", g);
+    r.text("ONK_USL", usl);
+    x.append(r.bytes());
   }
+  x.commit();
+  x.close();
+}
 
+// Writes the manifest of the faults.
+void writeManifest(const Result& res) {
   // Written anew, as the tables are: a link standing under the name is replaced, not written
   // through.
   fsys::remove(res.manifest);
@@ -1789,8 +2062,29 @@ Result generate(const Options& o) {
   for (const Fault& f : res.faults) man << f.recNo << "," << f.guid1 << "," << f.family << "," << f.expect << "\n";
   man.close();
   if (!man) fail("cannot write " + res.manifest);
+}
+
+}  // namespace
+
+Result generate(const Options& o) {
+  const char kind = checkOptions(o);
+  Month m{o.year, o.month, Date::fromYmd(o.year, o.month, 1),
+          Date::fromYmd(o.year, o.month, plat::daysInMonth(o.year, o.month))};
+  GenerateRun run(o, kind, m);
+  if (run.fields.empty()) fail("the month's template has no fields");
+  checkFamilies(run);
+  placeFiles(run);
+  MonthClock monthClock(m.last);
+  Discard discard{{run.res.file, run.companion, run.res.manifest}};
+  openRegister(run);
+  prepareDrawing(run);
+  drawRecords(run);
+  placeFaults(run);
+  closeRegister(run);
+  writeCompanion(run);
+  writeManifest(run.res);
   discard.keep = true;
-  return res;
+  return run.res;
 }
 
 namespace {

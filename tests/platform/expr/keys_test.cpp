@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,88 @@ TEST(KeyText, BareNumericFieldKey) {
   auto e = compile("NPP", &rec);
   EXPECT_EQ(keyOf(*e, rec), ",9996");
   EXPECT_EQ(keySize(*e, rec), 5);
+}
+
+
+// A record that lends the bytes of its text fields, as a table's record buffer does.
+class LendingRecord : public TestRecord {
+ public:
+  explicit LendingRecord(TestRecord r) : TestRecord(std::move(r)) {}
+  bool fieldText(int pos, std::string_view& out) const override {
+    if (fieldInfo(pos).type != 'C') return false;
+    out = lent_[pos] = fieldGet(pos).text();
+    return true;
+  }
+
+ private:
+  mutable std::map<int, std::string> lent_;
+};
+
+// The keys built from lent field bytes straight into a buffer that held another, longer key are
+// the same texts.
+TEST(WorkTableKeys, SameKeysFromLentFieldsIntoAReusedBuffer) {
+  LendingRecord rec(ldatRecord());
+  std::string buf(300, '#');
+  for (const KeyCase& k : workTableKeys()) {
+    auto e = compile(k.text, &rec);
+    plat::expr::keyInto(*e, rec, nullptr, buf);
+    EXPECT_EQ(buf, k.expected) << k.what;
+    EXPECT_EQ(keyOf(*e, rec), k.expected) << k.what;
+  }
+  auto date = compile("DATE_TAR", &rec);
+  plat::expr::keyInto(*date, rec, nullptr, buf);
+  EXPECT_EQ(buf, "20250501");
+  auto iif = compile("IF(P_OTK=0,SMO_NAME,PURPOSE)+KVAL", &rec);
+  plat::expr::keyInto(*iif, rec, nullptr, buf);
+  EXPECT_EQ(buf, plat::padr("SMO", 30) + std::string("Ф"_cp));
+  auto bad = compile("IF(P_OTK=0,P_OTK,PURPOSE)+KVAL", &rec);
+  EXPECT_THROW(plat::expr::keyInto(*bad, rec, nullptr, buf), plat::Error);
+}
+
+// Which expressions depend on their own record's fields alone (the fields they read), and which
+// read something else.
+TEST(KeyDependence, OwnFieldsOnlyOrSomethingElse) {
+  static const bool registered = [] {
+    plat::expr::registerFunction("OWNTESTFN", 1, 1, [](std::span<const Value> a) { return a[0]; });
+    return true;
+  }();
+  (void)registered;
+  TestRecord rec({C("CODE", 3, "A01"), C("NAME", 8, "x"), N("NUM", 4, 5), D("DAT", Date::fromYmd(2025, 1, 2))});
+  struct Case {
+    const char* text;
+    bool own;
+    std::vector<int> fields;
+  };
+  const Case cases[] = {
+      {"CODE", true, {1}},
+      {"NAME+CODE+NAME", true, {1, 2}},
+      {"STR(NUM)+UPPER(NAME)+DTOS(DAT)", true, {2, 3, 4}},
+      {"IF(NUM>0,CODE,SPACE(3))", true, {1, 3}},
+      {".NOT.EMPTY(CODE).AND.(NUM*2-1>0.OR.-NUM<3)", true, {1, 3}},
+      {"FIELD->DAT", true, {4}},
+      {"'CONST'+STR(12,4)", true, {}},
+      {"TRANSFORM(NUM,'9999')+PADL(ALLTRIM(NAME),10)", true, {2, 3}},
+      {"CODE+M->TAG", false, {}},
+      {"CODE+TAG", false, {}},  // not a field: resolved at evaluation time
+      {"CODE+OTHER->CODE", false, {}},
+      {"FIELD->NOSUCH", false, {}},
+      {"STR(RECNO())+CODE", false, {}},
+      {"IF(DELETED(),'D','L')+CODE", false, {}},
+      {"DTOS(DATE())+CODE", false, {}},
+      {"CODE+OWNTESTFN(NAME)", false, {}},
+      {"IF(NUM>0,CODE,OWNTESTFN(CODE))", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> fields{99};
+    const bool own = plat::expr::ownFields(*compile(c.text, &rec), fields);
+    EXPECT_EQ(own, c.own) << c.text;
+    if (own) {
+      EXPECT_EQ(fields, c.fields) << c.text;
+    }
+  }
+  // Without the layout every name is resolved at evaluation time.
+  std::vector<int> fields;
+  EXPECT_FALSE(plat::expr::ownFields(*compile("CODE"), fields));
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ void noOncologyStepUnbuilt(const std::string& log) {
   for (const char* step : kOncologySteps) EXPECT_EQ(line.find(step), std::string::npos) << line;
 }
 
+// The error table the manifest asks for: each line's code at its record.
+std::map<long, std::set<int>> wantedCodes(const std::vector<ManifestLine>& lines) {
+  std::map<long, std::set<int>> want;
+  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  return want;
+}
+
 // The error table's codes by record, for a failure message.
 std::string codesOf(const std::map<long, std::set<int>>& mek) {
   std::string codes;
@@ -79,6 +86,12 @@ class Receive : public ::testing::Test {
   std::string bytesOf(const std::string& dir, const std::string& table) {
     fsys::path p = inst.table(dir, table);
     return p.empty() ? std::string() : readAll(p);
+  }
+  // The error table's texts by code, in UTF-8.
+  std::map<int, std::string> errorTexts() {
+    std::map<int, std::string> text;
+    for (const Row& e : inst.rowsOf("DAT", "ERR_NAT")) text[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
+    return text;
   }
   // Error codes of the error table by record number.
   std::map<long, std::set<int>> mek() {
@@ -268,9 +281,7 @@ TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
   // The error table holds exactly the manifest's records, each with its family's code.
   const auto lines = manifest(gen.manifest);
   ASSERT_EQ(lines.size(), 9u);
-  std::map<long, std::set<int>> want;
-  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
-  EXPECT_EQ(mek(), want);
+  EXPECT_EQ(mek(), wantedCodes(lines));
   // List 1 has one block per faulty record, headed by its number and GUID1.
   const std::string list1 = report("n0011.txt");
   size_t blocks = 0;
@@ -283,8 +294,7 @@ TEST_F(Receive, AFaultyPolyclinicFileIsRefusedWithExactlyTheManifestsRecords) {
   EXPECT_NE(list1.find("(Cod_Smo='07')"), std::string::npos) << list1;
   // Each record's block, up to the next record's, names the fault of its family: the error
   // table's text of the code, and for the insurer code the value the record holds.
-  std::map<int, std::string> errorText;
-  for (const Row& e : inst.rowsOf("DAT", "ERR_NAT")) errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
+  std::map<int, std::string> errorText = errorTexts();
   for (const auto& l : lines) {
     SCOPED_TRACE(l.recNo);
     const std::string block = blockOf(list1, l);
@@ -305,9 +315,7 @@ TEST_F(Receive, ProcedureCountsAndWorkersWithoutSpecialityAreRefused) {
   EXPECT_EQ(rvmo("N0012504"), 3) << batchLog();
   const auto lines = manifest(gen.manifest);
   ASSERT_EQ(lines.size(), 6u);
-  std::map<long, std::set<int>> want;
-  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
-  EXPECT_EQ(mek(), want);
+  EXPECT_EQ(mek(), wantedCodes(lines));
   const std::string list1 = report("n0011.txt");
   for (const auto& l : lines) {
     const std::string block = blockOf(list1, l);
@@ -329,11 +337,8 @@ TEST_F(Receive, MalignantVisitsWithoutTheirCaseBlockAndCrimeFlagsAreRefused) {
   noOncologyStepUnbuilt(log);
   const auto lines = manifest(gen.manifest);
   ASSERT_EQ(lines.size(), 4u);
-  std::map<long, std::set<int>> want;
-  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
-  EXPECT_EQ(mek(), want);
-  std::map<int, std::string> errorText;
-  for (const Row& e : inst.rowsOf("DAT", "ERR_NAT")) errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
+  EXPECT_EQ(mek(), wantedCodes(lines));
+  std::map<int, std::string> errorText = errorTexts();
   const std::string list1 = report("n0011.txt");
   for (const auto& l : lines) {
     SCOPED_TRACE(l.recNo);
@@ -399,9 +404,7 @@ TEST_F(Receive, TheDemosAmbulanceFileIsRefusedForItsPlantedFaultsOnly) {
   auto gen = deliver('F', 3, 150, 2504, {{"foreign", 2}, {"insurer", 2}});
   EXPECT_EQ(rvmo("F0032504"), 3);
   noOncologyStepUnbuilt(batchLog());
-  std::map<long, std::set<int>> want;
-  for (const auto& l : manifest(gen.manifest)) want[l.recNo] = {std::stoi(l.expect)};
-  EXPECT_EQ(mek(), want);
+  EXPECT_EQ(mek(), wantedCodes(manifest(gen.manifest)));
 }
 
 // An ambulance register with feldsher calls of a brigade that cannot be and records that take an
@@ -456,8 +459,7 @@ TEST_F(Receive, ResultAndRemovalReasonFaultsAreTheOnlyRowsOfAFileWithAppeals) {
   EXPECT_EQ(rvmo("N0012504"), 3);
   const auto lines = manifest(gen.manifest);
   ASSERT_EQ(lines.size(), 6u);
-  std::map<long, std::set<int>> want;
-  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
+  const auto want = wantedCodes(lines);
   EXPECT_EQ(mek(), want);
   // each row's comment names the record's value
   for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF"))) {
@@ -672,9 +674,7 @@ TEST_F(Receive, AHospitalFileOfWrongGroupsAndModelsIsRefusedWithExactlyThoseBeds
   EXPECT_NE(batchLog().find(u8(u8"  Файл не прошел проверку")), std::string::npos) << batchLog();
   const auto lines = manifest(gen.manifest);
   ASSERT_EQ(lines.size(), 4u);
-  std::map<long, std::set<int>> want;
-  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
-  EXPECT_EQ(mek(), want) << codesOf(mek());
+  EXPECT_EQ(mek(), wantedCodes(lines)) << codesOf(mek());
   const std::string list1 = report("s0021.txt");
   for (const auto& l : lines) {
     SCOPED_TRACE(l.recNo);
@@ -712,9 +712,7 @@ TEST(ReceiveMonths, ACleanRegisterOfDecember2024FindsAContractForEveryRecord) {
 // each fault, and a not-built line that no longer names the diagnosis and service checks.
 TEST_F(Receive, UnknownDiagnosesAndSectionCodesRefuseTheFileWithExactlyThoseRecords) {
   ASSERT_TRUE(inst.made());
-  std::map<int, std::string> errorText;
-  for (const Row& e : inst.rowsOf("DAT", "ERR_NAT"))
-    errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
+  std::map<int, std::string> errorText = errorTexts();
   const std::map<int, std::string> detail = {
       {286, " (COD_MKB='Q99.9')"}, {1398, u8(u8"указан код раздела (Vid_Vme='A06.09')")}};
   struct File {
@@ -731,9 +729,7 @@ TEST_F(Receive, UnknownDiagnosesAndSectionCodesRefuseTheFileWithExactlyThoseReco
     EXPECT_EQ(rvmo(f.name), 3) << batchLog();
     const auto lines = manifest(gen.manifest);
     ASSERT_EQ(lines.size(), f.faults);
-    std::map<long, std::set<int>> want;
-    for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
-    EXPECT_EQ(mek(), want);
+    EXPECT_EQ(mek(), wantedCodes(lines));
     const std::string list1 = report(std::string(f.name).substr(0, 4) + "1.txt");
     for (const auto& l : lines) {
       SCOPED_TRACE(l.recNo);
@@ -780,9 +776,7 @@ TEST_F(Receive, CareTheLicencesDoNotPermitAndCutDocumentNumbersAreRefused) {
   }
   const auto lines = manifest(gen.manifest);
   ASSERT_EQ(lines.size(), 6u);
-  std::map<long, std::set<int>> want;
-  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
-  EXPECT_EQ(mek(), want);
+  EXPECT_EQ(mek(), wantedCodes(lines));
   const std::regex number(u8(u8": не соответствует шаблону номера для данного типа документа УДЛ "
                              u8"\\(DocType='14', DocNum='[0-9]{5}', шаблон номера='999999'\\)"));
   for (const Row& r : rows(caseless(inst.home() / "REPORT", "MEK.DBF"))) {
@@ -820,18 +814,14 @@ TEST_F(Receive, CareTheLicencesDoNotPermitAndCutDocumentNumbersAreRefused) {
 // among those not run.
 TEST_F(Receive, VisitPurposesAndAppointmentsOutsideAnExaminationAreRefused) {
   ASSERT_TRUE(inst.made());
-  std::map<int, std::string> errorText;
-  for (const Row& e : inst.rowsOf("DAT", "ERR_NAT"))
-    errorText[int(num(e, "NPP"))] = plat::text::toUtf8(txt(e, "NAME"));
+  std::map<int, std::string> errorText = errorTexts();
   const std::map<int, std::string> detail = {
       {1183, u8(u8"(P_Cel='2.6', д.б. '1.0')")}, {1896, "(Naz='N=1~R=3~IDDOKT=27~V=1')"}};
   auto gen = deliver('N', 1, 300, 5, {{"pcel", 3}, {"naz", 2}});
   EXPECT_EQ(rvmo("N0012504"), 3) << batchLog();
   const auto lines = manifest(gen.manifest);
   ASSERT_EQ(lines.size(), 5u);
-  std::map<long, std::set<int>> want;
-  for (const auto& l : lines) want[l.recNo] = {std::stoi(l.expect)};
-  EXPECT_EQ(mek(), want);
+  EXPECT_EQ(mek(), wantedCodes(lines));
   const std::string list1 = report("N0011.txt");
   for (const auto& l : lines) {
     SCOPED_TRACE(l.recNo);
