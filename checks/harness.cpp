@@ -4,11 +4,13 @@
 #include "checks/harness.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <unordered_map>
 
 #include "checks/order.hpp"
 #include "platform/db/lookup.hpp"
+#include "platform/dbf/fields.hpp"
 #include "platform/text/literal.hpp"
 #include "platform/text/numfmt.hpp"
 #include "platform/text/strtool.hpp"
@@ -33,6 +35,27 @@ std::unordered_map<std::string, CheckFn, NameHash, std::equal_to<>>& registry() 
   static std::unordered_map<std::string, CheckFn, NameHash, std::equal_to<>> r;
   return r;
 }
+// The checks last found by the spelling a caller passed: nearly every call names its check by a
+// literal, so the text's address finds the entry without hashing it; the bytes are compared, as a
+// buffer may hold another name at the same address later. Emptied on every registration change.
+struct CallCache {
+  struct Entry {
+    const char* text = nullptr;
+    size_t size = 0;
+    const std::string* name = nullptr;
+    const CheckFn* fn = nullptr;
+  };
+  Entry slots[256];
+  static size_t slot(const char* p) { return (reinterpret_cast<uintptr_t>(p) >> 3) & 255; }
+  void clear() {
+    for (Entry& e : slots) e = Entry{};
+  }
+};
+CallCache& callCache() {
+  static CallCache c;
+  return c;
+}
+
 std::vector<std::string>& skipped() {
   static std::vector<std::string> s;
   return s;
@@ -52,9 +75,11 @@ std::string traceText(std::string_view name, const Args& args) {
 }  // namespace
 
 void registerCheck(std::string_view name, CheckFn fn) {
+  callCache().clear();
   registry()[std::string(name)] = std::move(fn);
 }
 void unregisterCheck(std::string_view name) {
+  callCache().clear();
   auto it = registry().find(name);
   if (it != registry().end()) registry().erase(it);
 }
@@ -85,8 +110,12 @@ void clearSkipped() { skipped().clear(); }
 
 Value CheckEnv::call(std::string_view name, const Args& args) {
   if (trace) trace->push_back(traceText(name, args));
+  CallCache::Entry& c = callCache().slots[CallCache::slot(name.data())];
+  if (c.fn && c.text == name.data() && c.size == name.size() && *c.name == name)
+    return (*c.fn)(*this, args);
   auto it = registry().find(name);
   if (it == registry().end()) return Value();
+  c = CallCache::Entry{name.data(), name.size(), &it->first, &it->second};
   return it->second(*this, args);
 }
 
@@ -102,10 +131,37 @@ Value Record::get(std::string_view field) const {
   if (pos <= 0) return Value();
   return src_->get(pos);
 }
-std::string Record::text(std::string_view field) const { return get(field).text(); }
-std::string Record::trim(std::string_view field) const { return tx::rtrim(text(field)); }
-double Record::num(std::string_view field) const { return get(field).number(); }
-plat::Date Record::date(std::string_view field) const { return get(field).date(); }
+// The typed reads take the field's bytes from the record buffer for the types they are asked of,
+// without a Value between (a text field's bytes copied once, not three times for `trim`); a
+// field of another type reads as the empty value of the asked type, as through `get`.
+std::string Record::text(std::string_view field) const {
+  const int pos = src_->fieldPos(field);
+  if (pos <= 0) return {};
+  const plat::dbf::Field& f = src_->field(pos);
+  if (f.type == 'C') return plat::dbf::getText(f, src_->record(), src_->displayName());
+  return src_->get(pos).text();
+}
+std::string Record::trim(std::string_view field) const {
+  const int pos = src_->fieldPos(field);
+  if (pos <= 0) return {};
+  const plat::dbf::Field& f = src_->field(pos);
+  if (f.type == 'C') return tx::rtrim(plat::dbf::rawField(f, src_->record()));
+  return tx::rtrim(src_->get(pos).text());
+}
+double Record::num(std::string_view field) const {
+  const int pos = src_->fieldPos(field);
+  if (pos <= 0) return 0.0;
+  const plat::dbf::Field& f = src_->field(pos);
+  if (f.type == 'N' || f.type == 'F') return plat::dbf::getNumber(f, src_->record(), src_->displayName());
+  return src_->get(pos).number();
+}
+plat::Date Record::date(std::string_view field) const {
+  const int pos = src_->fieldPos(field);
+  if (pos <= 0) return plat::Date();
+  const plat::dbf::Field& f = src_->field(pos);
+  if (f.type == 'D') return plat::dbf::getDate(f, src_->record(), src_->displayName());
+  return src_->get(pos).date();
+}
 
 void Record::put(std::string_view field, const Value& v) {
   FieldWrite w;

@@ -81,22 +81,29 @@ struct Order {
 // Upper-case field name -> 1-based position, the look-up a check makes for nearly every field it
 // reads. A name of a dBASE header has at most 11 bytes, so each slot holds its name inline as a
 // 12-byte key (the length, then the name padded with zero bytes) beside its position: a look-up is
-// one multiply hash of the key, a probe or two in one cache line and two word compares, with no
+// a multiply hash of the key, a probe or two in one cache line and two word compares, with no
 // pointer to follow. The slots are open-addressed, a power of two of them, at most half full.
 // Of equal names the first added is kept, as the first field of that name is the one found. A
 // longer name (no table of this program has one) goes to a short list searched in turn.
 class FieldNames {
  public:
   static constexpr size_t kInline = 11;
+  // Byte 0 the length, bytes 1..11 the name, zero-padded: bytes 0..7 in `a`, 8..11 in `b`, built
+  // in registers (a key built in memory byte by byte and read back as words stalls the load).
   struct Key {
-    unsigned char b[12] = {};  // b[0] the length, then the name, zero-padded
+    uint64_t a = 0;
+    uint32_t b = 0;
+    void set(size_t i, unsigned char c) {
+      if (i < 8) a |= uint64_t(c) << (8 * i);
+      else b |= uint32_t(c) << (8 * (i - 8));
+    }
   };
   // The key of `name` when it fits inline (1 to 11 bytes); false otherwise.
   static bool makeKey(std::string_view name, Key& k) {
     if (name.empty() || name.size() > kInline) return false;
     k = Key{};
-    k.b[0] = static_cast<unsigned char>(name.size());
-    std::memcpy(k.b + 1, name.data(), name.size());
+    k.set(0, static_cast<unsigned char>(name.size()));
+    for (size_t i = 0; i < name.size(); ++i) k.set(i + 1, static_cast<unsigned char>(name[i]));
     return true;
   }
 
@@ -120,12 +127,10 @@ class FieldNames {
   // 0 when no field has that name.
   int find(const Key& k) const {
     if (slots_.empty()) return 0;
-    const uint64_t a = lo(k.b);
-    const uint32_t b = hi(k.b);
-    for (size_t h = hash(a, b) & mask_;; h = (h + 1) & mask_) {
+    for (size_t h = hash(k) & mask_;; h = (h + 1) & mask_) {
       const Slot& s = slots_[h];
       if (s.pos == 0) return 0;
-      if (lo(s.key) == a && hi(s.key) == b) return s.pos;
+      if (s.a == k.a && s.b == k.b) return s.pos;
     }
   }
   int find(std::string_view name) const {
@@ -138,31 +143,21 @@ class FieldNames {
 
  private:
   struct Slot {
-    unsigned char key[12] = {};
+    uint64_t a = 0;
+    uint32_t b = 0;
     int32_t pos = 0;  // 0: empty
   };
-  static uint64_t lo(const unsigned char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-  }
-  static uint32_t hi(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p + 8, 4);
-    return v;
-  }
   // Every byte of the key moves the low bits the slot index is taken from.
-  static size_t hash(uint64_t a, uint32_t b) {
-    uint64_t h = a * 0x9E3779B97F4A7C15ull ^ uint64_t(b) * 0xC2B2AE3D27D4EB4Full;
+  static size_t hash(const Key& k) {
+    uint64_t h = k.a * 0x9E3779B97F4A7C15ull ^ uint64_t(k.b) * 0xC2B2AE3D27D4EB4Full;
     h ^= h >> 32;
     h *= 0xD6E8FEB86659FD93ull;
     return size_t(h ^ (h >> 32));
   }
   void place(const Key& k, int pos) {
-    size_t h = hash(lo(k.b), hi(k.b)) & mask_;
+    size_t h = hash(k) & mask_;
     while (slots_[h].pos != 0) h = (h + 1) & mask_;
-    std::memcpy(slots_[h].key, k.b, sizeof k.b);
-    slots_[h].pos = pos;
+    slots_[h] = Slot{k.a, k.b, int32_t(pos)};
   }
   void grow() {
     std::vector<Slot> old = std::move(slots_);
@@ -172,7 +167,8 @@ class FieldNames {
     for (const Slot& s : old) {
       if (s.pos == 0) continue;
       Key k;
-      std::memcpy(k.b, s.key, sizeof k.b);
+      k.a = s.a;
+      k.b = s.b;
       place(k, s.pos);
     }
   }

@@ -164,14 +164,14 @@ int WorkArea::fieldPos(std::string_view name) const {
   const size_t n = name.size();
   bool canonical = n > 0 && n <= FieldNames::kInline && name.front() != ' ' && name.back() != ' ';
   if (canonical) {
-    k.b[0] = static_cast<unsigned char>(n);
+    k.set(0, static_cast<unsigned char>(n));
     for (size_t i = 0; i < n; ++i) {
       const auto c = static_cast<unsigned char>(name[i]);
       if (c < 0x80 ? (c >= 'a' && c <= 'z') : text::isLower(c)) {
         canonical = false;
         break;
       }
-      k.b[i + 1] = c;
+      k.set(i + 1, c);
     }
     if (canonical) return p_->fieldMap.find(k);
   }

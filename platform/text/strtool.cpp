@@ -2,6 +2,8 @@
 #include "platform/text/strtool.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/text/cp866.hpp"
 
@@ -159,7 +161,14 @@ std::string padc(std::string_view s, int n, char fill) {
 }
 
 std::string rtrim(std::string_view s) {
+  // Wide fields are mostly padding: skip it eight blanks at a time.
   size_t e = s.size();
+  while (e >= 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + e - 8, 8);
+    if (w != 0x2020202020202020ull) break;
+    e -= 8;
+  }
   while (e > 0 && s[e - 1] == ' ') --e;
   return std::string(s.substr(0, e));
 }

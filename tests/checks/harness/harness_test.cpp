@@ -398,3 +398,77 @@ TEST(SpecialityFlags, FromTheParameterText) {
                c.writes});
   }
 }
+
+// The typed reads of the current record for every type of field and a missing one: the text as
+// stored and right-trimmed, the number, the date; a field of another type reads as the empty
+// value of the asked type, exactly as the record's value read through `get` does.
+TEST(CurrentRecord, TypedReadsOfEveryFieldType) {
+  plat::dbf::Structure fields{{"FAM", 'C', 12, 0}, {"KOD", 'C', 4, 0}, {"SUM", 'N', 12, 2},
+                              {"KOL", 'N', 3, 0}, {"DATE_1", 'D', 8, 0}, {"OK", 'L', 1, 0},
+                              {"N_REC", 'N', 7, 0}};
+  CheckBench b(fields);
+  chk::CheckEnv& e = b.load({{{"FAM", Value(" Ёлкин"_cp)},
+                              {"KOD", Value("")},
+                              {"SUM", Value(-1234.5)},
+                              {"KOL", Value(7)},
+                              {"DATE_1", Value(Date::fromYmd(2025, 4, 30))},
+                              {"OK", Value(true)}}});
+  struct Case {
+    const char* field;
+    std::string text, trim;
+    double num;
+    Date date;
+  } cases[] = {
+      {"FAM", std::string(" Ёлкин      "_cp), std::string(" Ёлкин"_cp), 0, Date()},
+      {"KOD", "    ", "", 0, Date()},
+      {"SUM", "", "", -1234.5, Date()},
+      {"KOL", "", "", 7, Date()},
+      {"DATE_1", "", "", 0, Date::fromYmd(2025, 4, 30)},
+      {"OK", "", "", 0, Date()},
+      {"NOPE", "", "", 0, Date()},
+      {"fam", std::string(" Ёлкин      "_cp), std::string(" Ёлкин"_cp), 0, Date()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(e.rec.text(c.field), c.text);
+    EXPECT_EQ(e.rec.trim(c.field), c.trim);
+    EXPECT_EQ(e.rec.num(c.field), c.num);
+    EXPECT_EQ(e.rec.inum(c.field), int(c.num));
+    EXPECT_EQ(e.rec.date(c.field), c.date);
+    const Value v = e.rec.get(c.field);
+    EXPECT_EQ(e.rec.text(c.field), v.text());
+    EXPECT_EQ(e.rec.num(c.field), v.number());
+    EXPECT_EQ(e.rec.date(c.field), v.date());
+  }
+}
+
+// Calls by name reach the check registered under that name now, with the arguments in their
+// order: by a literal, by a buffer that later holds another name at the same address, after the
+// check is replaced and after it is removed (then nil).
+TEST(CheckCalls, ByNameWithArgumentsInOrderAcrossReplacements) {
+  CheckBench b;
+  chk::CheckEnv& e = b.load({{}});
+  Fakes f;
+  f.add("FAKE_ONE", [](chk::CheckEnv&, const chk::Args& a) {
+    std::string t = "one";
+    for (const Value& v : a) t += ":" + chk::showValue(v);
+    return Value(t);
+  });
+  f.add("FAKE_TWO", [](chk::CheckEnv&, const chk::Args& a) { return Value("two" + std::to_string(a.size())); });
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(e.call("FAKE_ONE", {Value(1), Value("b"), Value(Date::fromYmd(2025, 1, 2))}).text(),
+              "one:1:b:02.01.2025");
+    EXPECT_EQ(e.call("FAKE_TWO").text(), "two0");
+  }
+  std::string name = "FAKE_ONE";
+  EXPECT_EQ(e.call(name, {Value(5)}).text(), "one:5");
+  name.replace(5, 3, "TWO");  // same buffer, another name
+  EXPECT_EQ(e.call(name, {Value(5)}).text(), "two1");
+  name = "FAKE_TWX";
+  EXPECT_TRUE(e.call(name).isNil());
+  f.add("FAKE_TWO", [](chk::CheckEnv&, const chk::Args&) { return Value("replaced"); });
+  EXPECT_EQ(e.call("FAKE_TWO").text(), "replaced");
+  chk::unregisterCheck("FAKE_TWO");
+  EXPECT_TRUE(e.call("FAKE_TWO").isNil());
+  EXPECT_EQ(e.call("FAKE_ONE").text(), "one");
+}

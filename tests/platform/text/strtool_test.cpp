@@ -103,6 +103,17 @@ TEST(StrTool, XbaseTextFunctions) {
   EXPECT_EQ(padl("ab", -3), "");
 
   EXPECT_EQ(rtrim("  a b  "), "  a b");
+  // Every length of text and of padding, with a blank-like byte (tab, zero, 0xA0) before it.
+  for (size_t len = 0; len <= 20; ++len) {
+    for (size_t pad = 0; pad <= 20; ++pad) {
+      for (char last : {'x', '\t', '\0', '\xa0'}) {
+        std::string body(len, 'a');
+        if (len > 0) body.back() = last;
+        EXPECT_EQ(rtrim(body + std::string(pad, ' ')), body) << len << " " << pad << " " << int(last);
+      }
+    }
+  }
+  EXPECT_EQ(rtrim(std::string(250, ' ')), "");
   EXPECT_EQ(ltrim("  a b  "), "a b  ");
   EXPECT_EQ(alltrim("  a b  "), "a b");
   EXPECT_EQ(alltrim("    "), "");
