@@ -246,7 +246,17 @@ struct Run {
   // 3 to 5: one item: its code, count, place in the speciality's list, date and programme days.
   void item(const Item& it) {
     const std::string I = items.size() == 1 ? " " + V : " '" + it.text + "', " + V;
-    // 3
+    if (!validCode(it, I)) return;
+    const bool countOk = FCHCNT_USL(e, it.count, "", I, 1398);
+    listPlace(it, countOk);
+    if (kind < 6) return;
+    if (!validDate(it, I)) return;
+    if (!countOk) return;
+    programmeDays(it);
+  }
+
+  // 3: the item's code is a valid service of the field's kind; false (with the row) when not.
+  bool validCode(const Item& it, const std::string& I) {
     std::string fault;
     if (sectionCode(it.code)) {
       fault = S("указан код раздела"_cp);
@@ -266,10 +276,13 @@ struct Run {
     }
     if (!fault.empty()) {
       e.add(1398, fault + I);
-      return;
+      return false;
     }
-    const bool countOk = FCHCNT_USL(e, it.count, "", I, 1398);
-    // 4
+    return true;
+  }
+
+  // 4: the item's place in the speciality's list.
+  void listPlace(const Item& it, bool countOk) {
     if (kind != 8 && countOk && sl.mode != 0) {
       auto pos = std::find(sl.codes.begin(), sl.codes.end(), it.code);
       if (pos != sl.codes.end()) {
@@ -279,23 +292,30 @@ struct Run {
         listFailed = true;
       }
     }
-    if (kind < 6) return;
-    // 5
+  }
+
+  // 5: the item's date is given, a date, and within the visit; false (with the row) when it is
+  // missing or no date.
+  bool validDate(const Item& it, const std::string& I) {
     if (!it.hasDate || it.date.empty()) {
       e.add(1398, S("не указана дата оказания услуги"_cp) + I);
-      return;
+      return false;
     }
     const Date d = Date::stod(it.date);
     if (it.date.size() != 8 || !rc::DIGNAME(it.date) || d.empty() || d.dtos() != it.date) {
       e.add(1398, S("некорректно указана дата оказания услуги (дата "_cp) + it.date +
                       S(", услуга"_cp) + I + ")");
-      return;
+      return false;
     }
     if ((!beg.empty() && d < beg) || (!end.empty() && d > end))
       e.add(1398, S("дата оказания услуги д.б. не больше даты окончания комплексного посещения и "
                     "не меньше даты начала комплексного посещения (дата "_cp) +
                       it.date + S(", услуга"_cp) + I + ")");
-    if (!countOk) return;
+    return true;
+  }
+
+  // 5: the item's services counted by the programme's group, day or code.
+  void programmeDays(const Item& it) {
     const long n = std::atol(it.count.c_str());
     if (kind == 6) {
       const int g = reabGroupOf(spec, it.code, at);

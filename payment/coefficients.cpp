@@ -332,14 +332,9 @@ struct Koef {
       case 19:
       case 20:
       case 21:
-      case 22: {
-        if (m >= "202403" && !stt) break;
-        int n = FKSLP18(e.typ2, a.inputs.serviceLists, a.date);
-        // The cap of the stated list is how often the id was stated.
-        if (m >= "202403") n = std::min(n, statedCount(stated, e.id));
-        add(e, n, false);
+      case 22:
+        servicesKslp(e, stt);
         break;
-      }
       case 23: {
         const int age23 =
             m >= "202411" ? rc::FCALAGE(a.birth + 1, a.admission) : age;
@@ -349,31 +344,47 @@ struct Koef {
         break;
       }
       case 25:
-      case 27: {
-        bool st = stt;
-        if (!st && m == "202406") {
-          const std::vector<int> alt = a.careType == 1 ? std::vector<int>{195, 204, 205, 206}
-                                                       : std::vector<int>{196, 207, 208, 209};
-          st = std::any_of(alt.begin(), alt.end(), [&](int id) { return isStated(id); });
-        }
-        if (!st || !itemRanges(p, "{KSG", a.ksg, false) ||
-            FKSLP25(a.inputs.criteria, a.date, e.typ2))
-          break;
-        bool supt = false;
-        bool found = false;
-        const std::string crit = chk::paramItem(p, "{CRIT", &found);
-        for (const std::string& c : a.inputs.criteria)
-          if (c.compare(0, 4, "supt") == 0 && (e.typ2 == 25 || (found && inTextRanges(crit, c))))
-            supt = true;
-        if (supt) add(e, 1, true);
+      case 27:
+        accompanyingKslp(e, stt);
         break;
-      }
       case 26:
         if (stt && !itemRanges(p, "{-KSG", a.ksg, false)) add(e, 1, false);
         break;
       default:
         break;
     }
+  }
+
+  // 2. Kinds 18 to 22: as often as the services of the kind were given (from 202403 stated, at
+  // most as often as stated).
+  void servicesKslp(rc::KoeffEntry& e, bool stt) {
+    if (m >= "202403" && !stt) return;
+    int n = FKSLP18(e.typ2, a.inputs.serviceLists, a.date);
+    // The cap of the stated list is how often the id was stated.
+    if (m >= "202403") n = std::min(n, statedCount(stated, e.id));
+    add(e, n, false);
+  }
+
+  // 2. Kinds 25 and 27: stated, of the group, without the kind's criteria, with a supportive
+  // therapy criterion; an accompanying row.
+  void accompanyingKslp(rc::KoeffEntry& e, bool stt) {
+    const std::string& p = e.param;
+    bool st = stt;
+    if (!st && m == "202406") {
+      const std::vector<int> alt = a.careType == 1 ? std::vector<int>{195, 204, 205, 206}
+                                                   : std::vector<int>{196, 207, 208, 209};
+      st = std::any_of(alt.begin(), alt.end(), [&](int id) { return isStated(id); });
+    }
+    if (!st || !itemRanges(p, "{KSG", a.ksg, false) ||
+        FKSLP25(a.inputs.criteria, a.date, e.typ2))
+      return;
+    bool supt = false;
+    bool found = false;
+    const std::string crit = chk::paramItem(p, "{CRIT", &found);
+    for (const std::string& c : a.inputs.criteria)
+      if (c.compare(0, 4, "supt") == 0 && (e.typ2 == 25 || (found && inTextRanges(crit, c))))
+        supt = true;
+    if (supt) add(e, 1, true);
   }
 
   // 3. KSLP total.

@@ -55,6 +55,13 @@ fw::ReportColumn column(const Col& c) {
   return r;
 }
 
+// The debt columns: the debt of the earlier period, the final amount with it, the debt carried.
+std::vector<Col> debtColumns(bool dropped) {
+  return {{S("Долг|пред.|периода"_cp), 7, dropped},
+          {S("Окончат|с учет.|долга"_cp), 7, dropped},
+          {S("Долг|переход"_cp), 7, dropped}};
+}
+
 }  // namespace
 
 Form9Layout form9Layout(int kind, int year, const std::string& p) {
@@ -88,11 +95,10 @@ Form9Layout form9Layout(int kind, int year, const std::string& p) {
                                      {S("реэкспертиза"_cp), 5},
                                      {S("ВККМП"_cp), 5},
                                      {S("Аванс"_cp), 5},
-                                     {S("Окончат|расчет"_cp), 7},
-                                     {S("Долг|пред.|периода"_cp), 7},
-                                     {S("Окончат|с учет.|долга"_cp), 7},
-                                     {S("Долг|переход"_cp), 7}};
+                                     {S("Окончат|расчет"_cp), 7}};
       cols.insert(cols.end(), rest.begin(), rest.end());
+      const std::vector<Col> debts = debtColumns(false);
+      cols.insert(cols.end(), debts.begin(), debts.end());
       out.groups = {{S("Объемы,принятые к оплате"_cp), {2, 3, 4, 5, 6, 7, 8, 9}, 0},
                     {S("Сумма,принятая к оплате,(руб)"_cp), {10, 11, 12, 13, 14}, 0},
                     {S("Снятие"_cp), {19, 20, 21, 22, 23}, 0}};
@@ -117,11 +123,10 @@ Form9Layout form9Layout(int kind, int year, const std::string& p) {
                                      {S("Доп.|финан|сиро-|вание"_cp), 5, y09},
                                      {S("Всего"_cp), 6},
                                      {S("Аванс"_cp), 5, advance},
-                                     {S("Доп.|финан|сиро-|вание"_cp), 5, y09},
-                                     {S("Долг|пред.|периода"_cp), 7, y10},
-                                     {S("Окончат|с учет.|долга"_cp), 7, y10},
-                                     {S("Долг|переход"_cp), 7, y10}};
+                                     {S("Доп.|финан|сиро-|вание"_cp), 5, y09}};
       cols.insert(cols.end(), rest.begin(), rest.end());
+      const std::vector<Col> debts = debtColumns(y10);
+      cols.insert(cols.end(), debts.begin(), debts.end());
       out.groups = {{S("Объемы,принятые к оплате"_cp), {2, 3, 4, 5, 6, 7, 8, 9}, 0},
                     {S("Сумма,принятая к оплате,(руб)"_cp), {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, 0},
                     {S("Снятие"_cp), {23, 24, 25, 26, 27}, 0}};
@@ -162,9 +167,7 @@ Form9Layout form9Layout(int kind, int year, const std::string& p) {
       cols.insert(cols.end(), rest.begin(), rest.end());
       out.groups = {{S("Снятие"_cp), {14, 15, 16, 17, 18}, 0}};
     }
-    const std::vector<Col> debts = {{S("Долг|пред.|периода"_cp), 7, y10},
-                                    {S("Окончат|с учет.|долга"_cp), 7, y10},
-                                    {S("Долг|переход"_cp), 7, y10}};
+    const std::vector<Col> debts = debtColumns(y10);
     cols.insert(cols.end(), debts.begin(), debts.end());
   }
   for (const Col& c : cols) out.columns.push_back(column(c));

@@ -55,6 +55,23 @@ std::string indexTempName(const std::string& hostPath) {
   return hostPath.substr(0, cut) + ".$nt";
 }
 
+// Runs `body`, a read of an order's index and of the records its entries name, in a read scope of
+// the index, which takes no lock while the index's cached pages are current. When a writer got in
+// meanwhile (the scope is overtaken), a record read may be newer than the entry that named it: the
+// body runs once more, from the state `undo` puts back, under the index read lock, where a writer
+// holds its index write lock over the record it writes.
+template <class Body, class Undo>
+auto readIndexed(ntx::Index& ix, Body&& body, Undo&& undo) -> decltype(body()) {
+  {
+    auto scope = ix.readScope();
+    auto r = body();
+    if (!scope.overtaken()) return r;
+  }
+  undo();
+  auto scope = ix.lockRead();
+  return body();
+}
+
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -603,12 +620,15 @@ void WorkArea::goTop() {
     }
   } else {
     Order& o = *p_->orders[order_ - 1];
-    auto scope = o.index->lockRead();
-    for (bool on = o.cursor->first(); on; on = o.cursor->next()) {
-      loadEntry(o);
-      p_->cursorValid = true;
-      if (visible()) return;
-    }
+    const bool found = readIndexed(*o.index, [&] {
+      for (bool on = o.cursor->first(); on; on = o.cursor->next()) {
+        loadEntry(o);
+        p_->cursorValid = true;
+        if (visible()) return true;
+      }
+      return false;
+    }, [] {});
+    if (found) return;
   }
   setEof();
   p_->bof = true;
@@ -624,12 +644,15 @@ void WorkArea::goBottom() {
     }
   } else {
     Order& o = *p_->orders[order_ - 1];
-    auto scope = o.index->lockRead();
-    for (bool on = o.cursor->last(); on; on = o.cursor->prev()) {
-      loadEntry(o);
-      p_->cursorValid = true;
-      if (visible()) return;
-    }
+    const bool found = readIndexed(*o.index, [&] {
+      for (bool on = o.cursor->last(); on; on = o.cursor->prev()) {
+        loadEntry(o);
+        p_->cursorValid = true;
+        if (visible()) return true;
+      }
+      return false;
+    }, [] {});
+    if (found) return;
   }
   setEof();
   p_->bof = true;
@@ -695,7 +718,24 @@ long WorkArea::skip(long n) {
   }
 
   Order& o = *p.orders[order_ - 1];
-  auto scope = o.index->lockRead();
+  // The position the steps start from, put back for a second run; the cursor is then sought again
+  // from the record (its entry may have moved).
+  std::string rec = p.rec, orig = p.orig;
+  const uint32_t recno = p.recno;
+  const bool eof = p.eof;
+  return readIndexed(*o.index, [&] { return skipIndexed(o, n); }, [&] {
+    p.rec = rec;
+    p.orig = orig;
+    p.recno = recno;
+    p.eof = eof;
+    p.bof = false;
+    p.cursorValid = false;
+  });
+}
+
+long WorkArea::skipIndexed(Order& o, long n) {
+  Impl& p = *p_;
+  long moved = 0;
   if (n > 0) {
     if (p.eof) return 0;
     // When the record's entry is gone (another workstation changed its key), the cursor already
@@ -771,9 +811,12 @@ bool WorkArea::seekKey(std::string_view key, bool soft, bool last) {
 }
 
 bool WorkArea::seekText(std::string_view sought, bool soft, bool last) {
+  Order& o = *p_->orders[order_ - 1];
+  return readIndexed(*o.index, [&] { return seekIndexed(o, sought, soft, last); }, [] {});
+}
+
+bool WorkArea::seekIndexed(Order& o, std::string_view sought, bool soft, bool last) {
   Impl& p = *p_;
-  Order& o = *p.orders[order_ - 1];
-  auto scope = o.index->lockRead();
   found_ = false;
   p.bof = false;
   if (last && o.cursor->seek(sought, false, true)) {

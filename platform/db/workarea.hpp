@@ -236,6 +236,10 @@ class WorkArea : public expr::FieldSource {
   void checkWritable(std::string_view what);
   void reread();
   bool seekText(std::string_view sought, bool soft, bool last);
+  // The steps of skip and the seek of seekText on the order's index (run again under the index
+  // read lock when a writer got in).
+  long skipIndexed(Order& o, long n);
+  bool seekIndexed(Order& o, std::string_view sought, bool soft, bool last);
   std::string keyFor(const Order& o, std::string_view rec, uint32_t recno) const;
   std::unique_ptr<Order> openOrder(const std::string& hostPath, const std::string& display);
   std::unique_ptr<Order> buildOrder(std::string_view keyExpr, const std::string& hostPath,

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "platform/core/error.hpp"
 #include "platform/lock/scheme.hpp"
@@ -30,6 +32,8 @@ using detail::wr64;
 namespace {
 
 int gLockTimeoutMs = 10000;
+std::atomic<uint64_t> gLockCount{0};
+std::function<void()> gMissHook;
 // Pages an index keeps cached before its cache is emptied: 65536, or fewer (64 at least) when the
 // environment variable RVMO_NTX_CACHE_PAGES says so, to measure a program's memory apart from the
 // caches.
@@ -89,6 +93,9 @@ int cmpEntry(const uint8_t* key, uint32_t recno, int k, std::string_view skey, u
 }
 
 }  // namespace
+
+uint64_t detail::indexLockCount() { return gLockCount.load(std::memory_order_relaxed); }
+void detail::setMissHook(std::function<void()> hook) { gMissHook = std::move(hook); }
 
 int setLockTimeoutMs(int ms) {
   int old = gLockTimeoutMs;
@@ -182,23 +189,42 @@ void Index::Impl::storeHeaderFields() {
   wr64(hdr + detail::kCounterOffset, counter);
 }
 
-void Index::Impl::refresh() {
-  if (mode == OpenMode::Exclusive && headerValid) return;
-  if (!headerValid) {
-    readHeader();
-    return;
-  }
+bool Index::Impl::counterMoved() {
   uint8_t b[8];
-  if (counterMap.readRaw(fd, reinterpret_cast<char*>(b), 8, detail::kCounterOffset)) {
-    if (rd64(b) != counter) readHeader();
-    return;
-  }
+  if (counterMap.readRaw(fd, reinterpret_cast<char*>(b), 8, detail::kCounterOffset)) return rd64(b) != counter;
   ssize_t n;
   do n = pread(fd, b, 8, detail::kCounterOffset);
   while (n < 0 && errno == EINTR);
   if (n < 0) ioError("read counter", errno, false);
   if (n != 8) damaged("short header");
-  if (rd64(b) != counter) readHeader();
+  return rd64(b) != counter;
+}
+
+void Index::Impl::refresh() {
+  if (mode == OpenMode::Exclusive && headerValid) return;
+  if (!headerValid || counterMoved()) readHeader();
+}
+
+// The cached pages are the pages of the state the counter names: they were read under the lock,
+// and the cache is dropped whenever the counter is seen to move. A writer changes pages only under
+// the write lock and bumps the counter (writing the header) last, before it unlocks. So while the
+// counter on disk is the cached one, the cache is a whole tree of the last committed state, or of
+// the state before a writer that has not committed yet (answering from it orders this read before
+// that write).
+bool Index::Impl::cacheCurrent() {
+  if (!headerValid || !dirtyPages.empty() || headerDirty) return false;
+  uint8_t b[8];
+  return counterMap.readRaw(fd, reinterpret_cast<char*>(b), 8, detail::kCounterOffset) && rd64(b) == counter;
+}
+
+void Index::Impl::lockForMiss() {
+  if (gMissHook) std::exchange(gMissHook, nullptr)();
+  lockIndex(false);
+  optimistic = false;
+  if (counterMoved()) {
+    readHeader();
+    throw detail::RestartRead{};
+  }
 }
 
 // ---- Impl: pages ---------------------------------------------------------------------------------
@@ -206,6 +232,8 @@ void Index::Impl::refresh() {
 Page& Index::Impl::rawPage(uint32_t off) {
   if (!validOffset(off)) damaged("page offset " + std::to_string(off) + " outside the file");
   if (Page* hit = cache.find(off)) return *hit;
+  // A page from the file only under the lock, so the cache (and an eviction) stays one state's.
+  if (optimistic) lockForMiss();
   if (cache.size() >= cacheLimit() && dirtyPages.empty()) cache.clear();
   auto p = std::make_unique<Page>();
   ssize_t n;
@@ -371,6 +399,19 @@ void Index::Impl::flush() {
   ++epoch;
 }
 
+// A write scope of a shared index covers what its caller writes beside the index too (a work area
+// writes the record whose keys it moves), and readers that run on their cache hold no lock
+// against that: the counter moved on disk before anything else is written tells them a writer
+// is at work, so that a read that saw any of it finds the counter moved (LockScope::overtaken).
+void Index::Impl::announceWrite() {
+  ++counter;
+  wr64(hdr + detail::kCounterOffset, counter);
+  ssize_t n;
+  do n = pwrite(fd, hdr + detail::kCounterOffset, 8, detail::kCounterOffset);
+  while (n < 0 && errno == EINTR);
+  if (n != 8) ioError("write counter", n < 0 ? errno : ENOSPC, true);
+}
+
 void Index::Impl::discardChanges() {
   cache.clear();
   dirtyPages.clear();
@@ -385,6 +426,7 @@ void Index::Impl::discardChanges() {
 void Index::Impl::lockIndex(bool write) {
   using clock = std::chrono::steady_clock;
   int err = 0;
+  gLockCount.fetch_add(1, std::memory_order_relaxed);
   if (ofdLock(fd, write ? F_WRLCK : F_RDLCK, lockscheme::kIndexLockByte, 1, &err)) return;
   auto deadline = clock::now() + std::chrono::milliseconds(gLockTimeoutMs);
   auto wait = std::chrono::microseconds(50);
@@ -414,36 +456,73 @@ void Index::Impl::unlockIndex() {
   ofdLock(fd, F_UNLCK, lockscheme::kIndexLockByte, 1, &err);
 }
 
-template <class F>
-auto Index::Impl::withLock(bool write, F&& f) -> decltype(f()) {
+namespace {
+// What a write keeps to run again: nothing (a write never runs without the lock).
+struct NoUndo {
+  void save() {}
+  void restore() {}
+};
+}  // namespace
+
+template <class F, class Undo>
+auto Index::Impl::withLock(bool write, F&& f, Undo&& undo) -> decltype(f()) {
   if (write) ensureWritable();
   bool own = false;
+  bool locked = false;  // the lock was taken here: the counter is read under it
   if (write && lockDepth > 0 && !lockIsWrite) {
     ErrorInfo e = baseInfo(EG_ARG, display);
     e.description = "index write inside a read lock";
     throw Error(std::move(e));
   }
   if (mode != OpenMode::Exclusive && lockDepth == 0) {
-    lockIndex(write);
+    optimistic = !write && cacheCurrent();
+    if (!optimistic) {
+      lockIndex(write);
+      locked = true;
+    }
     own = true;
     lockDepth = 1;
     lockIsWrite = write;
+  } else if (optimistic && !cacheCurrent()) {
+    // Inside a scope that runs on the cache, another open committed since its last operation.
+    lockIndex(false);
+    optimistic = false;
+    locked = true;
   }
+  auto release = [&] {
+    if (!own) return;
+    lockDepth = 0;
+    if (!optimistic) unlockIndex();
+    optimistic = false;
+  };
+  // f once; again under the lock when a page miss found the cache stale (at most once: the lock
+  // is then held to the end of the scope).
+  auto run = [&]() -> decltype(f()) {
+    if (!optimistic) return f();
+    undo.save();
+    for (;;) {
+      try {
+        return f();
+      } catch (const detail::RestartRead&) {
+        undo.restore();
+      }
+    }
+  };
   try {
-    if (own || lockDepth == 0 || !headerValid) refresh();
+    if (locked || lockDepth == 0 || !headerValid) refresh();
     if constexpr (std::is_void_v<decltype(f())>) {
-      f();
+      run();
       if (write) flush();
-      if (own) { lockDepth = 0; unlockIndex(); }
+      release();
     } else {
-      auto r = f();
+      auto r = run();
       if (write) flush();
-      if (own) { lockDepth = 0; unlockIndex(); }
+      release();
       return r;
     }
   } catch (...) {
     if (write || !headerValid) discardChanges();
-    if (own) { lockDepth = 0; unlockIndex(); }
+    release();
     throw;
   }
 }
@@ -622,12 +701,25 @@ Index::LockScope::LockScope(LockScope&& o) noexcept : ix_(o.ix_) { o.ix_ = nullp
 Index::LockScope::~LockScope() {
   if (!ix_) return;
   Impl& p = *ix_;
-  if (--p.lockDepth == 0 && p.mode != OpenMode::Exclusive) p.unlockIndex();
+  if (--p.lockDepth == 0 && p.mode != OpenMode::Exclusive) {
+    if (!p.optimistic) p.unlockIndex();
+    p.optimistic = false;
+    p.scopeOnCache = false;
+  }
+}
+
+bool Index::LockScope::overtaken() const {
+  if (!ix_) return false;
+  Impl& p = *ix_;
+  if (!p.scopeOnCache) return false;
+  if (p.optimistic) return !p.cacheCurrent();
+  return !p.headerValid || p.counter != p.scopeCounter;
 }
 
 namespace {
 
-void enterScope(Index::Impl& p, bool write) {
+// Opens a lock scope; `onCache`: a read scope that may run on a current cache without the lock.
+void enterScope(Index::Impl& p, bool write, bool onCache) {
   if (write) p.ensureWritable();
   if (p.lockDepth > 0) {
     if (write && !p.lockIsWrite) {
@@ -635,13 +727,30 @@ void enterScope(Index::Impl& p, bool write) {
       e.description = "index write lock inside a read lock";
       throw Error(std::move(e));
     }
+    if (p.optimistic && !onCache) {
+      // A held read lock asked for inside a scope that ran on the cache: take it now.
+      p.lockIndex(false);
+      p.optimistic = false;
+      try {
+        p.refresh();
+      } catch (...) {
+        p.discardChanges();
+        throw;
+      }
+    }
     ++p.lockDepth;
     return;
   }
-  if (p.mode != OpenMode::Exclusive) {
+  p.scopeOnCache = false;
+  if (p.mode != OpenMode::Exclusive && !write && onCache && p.cacheCurrent()) {
+    p.optimistic = true;
+    p.scopeOnCache = true;
+    p.scopeCounter = p.counter;
+  } else if (p.mode != OpenMode::Exclusive) {
     p.lockIndex(write);
     try {
       p.refresh();
+      if (write) p.announceWrite();
     } catch (...) {
       p.discardChanges();
       p.unlockIndex();
@@ -655,12 +764,17 @@ void enterScope(Index::Impl& p, bool write) {
 }  // namespace
 
 Index::LockScope Index::lockRead() {
-  enterScope(*p_, false);
+  enterScope(*p_, false, false);
+  return LockScope(p_.get());
+}
+
+Index::LockScope Index::readScope() {
+  enterScope(*p_, false, true);
   return LockScope(p_.get());
 }
 
 Index::LockScope Index::lockWrite() {
-  enterScope(*p_, true);
+  enterScope(*p_, true, false);
   return LockScope(p_.get());
 }
 
@@ -868,25 +982,25 @@ bool removeEntry(Index::Impl& p, std::string_view key, uint32_t recno) {
 void Index::insert(std::string_view key, uint32_t recno) {
   Impl& p = *p_;
   p.checkKey(key);
-  p.withLock(true, [&] { insertEntry(p, key, recno); });
+  p.withLock(true, [&] { insertEntry(p, key, recno); }, NoUndo{});
 }
 
 bool Index::remove(std::string_view key, uint32_t recno) {
   Impl& p = *p_;
   p.checkKey(key);
-  return p.withLock(true, [&] { return removeEntry(p, key, recno); });
+  return p.withLock(true, [&] { return removeEntry(p, key, recno); }, NoUndo{});
 }
 
 bool Index::replace(std::string_view oldKey, std::string_view newKey, uint32_t recno) {
   Impl& p = *p_;
   p.checkKey(oldKey);
   p.checkKey(newKey);
-  if (oldKey == newKey) return p.withLock(true, [&] { return !insertEntry(p, newKey, recno); });
+  if (oldKey == newKey) return p.withLock(true, [&] { return !insertEntry(p, newKey, recno); }, NoUndo{});
   return p.withLock(true, [&] {
     bool had = removeEntry(p, oldKey, recno);
     insertEntry(p, newKey, recno);
     return had;
-  });
+  }, NoUndo{});
 }
 
 std::vector<Entry> Index::entries() {
@@ -909,6 +1023,35 @@ struct Cursor::Impl {
   bool bofFlag = false;
   std::string key;
   uint32_t recno = 0;
+
+  // The position an operation started from, kept while it runs on the cache without the lock: a
+  // page miss that finds the cache stale puts it back and runs the operation again under the lock
+  // (the epoch then differs, so a step re-seeks (key, recno) first). Assigned in place, so keeping
+  // it allocates nothing once the cursor has moved.
+  struct {
+    std::vector<std::pair<uint32_t, int>> path;
+    std::string key;
+    uint32_t recno = 0;
+    uint64_t epoch = 0;
+    bool on = false;
+    bool bofFlag = false;
+  } saved;
+  void save() {
+    saved.path = path;
+    saved.key = key;
+    saved.recno = recno;
+    saved.epoch = epoch;
+    saved.on = on;
+    saved.bofFlag = bofFlag;
+  }
+  void restore() {
+    path = saved.path;
+    key = saved.key;
+    recno = saved.recno;
+    epoch = saved.epoch;
+    on = saved.on;
+    bofFlag = saved.bofFlag;
+  }
 
   void setEof() {
     on = false;
@@ -1096,7 +1239,7 @@ bool Cursor::seek(std::string_view sought, bool soft, bool last) {
     }
     if (!found && !soft) c.setEof();
     return found;
-  });
+  }, c);
 }
 
 bool Cursor::seekEntry(std::string_view key, uint32_t recno) {
@@ -1105,7 +1248,7 @@ bool Cursor::seekEntry(std::string_view key, uint32_t recno) {
     c.epoch = c.ix->epoch;
     c.bofFlag = false;
     return c.toEntry(key, recno);
-  });
+  }, c);
 }
 
 bool Cursor::first() {
@@ -1115,7 +1258,7 @@ bool Cursor::first() {
     c.bofFlag = false;
     c.path.clear();
     return c.descend(c.ix->root, 1, false);
-  });
+  }, c);
 }
 
 bool Cursor::last() {
@@ -1125,7 +1268,7 @@ bool Cursor::last() {
     c.bofFlag = false;
     c.path.clear();
     return c.descend(c.ix->root, 1, true);
-  });
+  }, c);
 }
 
 bool Cursor::next() {
@@ -1136,7 +1279,7 @@ bool Cursor::next() {
     if (!c.on) return false;
     if (!exact) return true;  // its entry went away; the cursor now stands on the one after it
     return c.stepForward();
-  });
+  }, c);
 }
 
 bool Cursor::prev() {
@@ -1153,7 +1296,7 @@ bool Cursor::prev() {
     if (c.stepBack()) return true;
     c.bofFlag = true;
     return false;
-  });
+  }, c);
 }
 
 bool Cursor::onEntry() const { return p_->on; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -119,6 +120,14 @@ struct Index::Impl {
 
   int lockDepth = 0;
   bool lockIsWrite = false;
+  // A read scope is open (lockDepth > 0) that holds no lock yet: it answers from the page cache,
+  // which the change counter showed current when the scope began. The first page it must read
+  // from the file takes the lock (lockForMiss), and the scope is a locked one from then on.
+  bool optimistic = false;
+  // The outermost read scope began on the cache, when the counter was scopeCounter
+  // (LockScope::overtaken).
+  bool scopeOnCache = false;
+  uint64_t scopeCounter = 0;
 
   ~Impl();
 
@@ -131,6 +140,13 @@ struct Index::Impl {
   void parseHeader();      // from hdr; validates
   void storeHeaderFields();
   void refresh();          // under the lock: re-read the header when the counter moved
+  bool counterMoved();     // the counter on disk differs from the one the cache belongs to
+  // Without the lock, through the shared map: the header is valid and the counter on disk is the
+  // one the cache belongs to. False also when the map cannot answer.
+  bool cacheCurrent();
+  // A page is missing inside an optimistic scope: takes the read lock; when the counter moved,
+  // drops the cache and throws RestartRead.
+  void lockForMiss();
 
   // --- pages
   detail::Page& rawPage(uint32_t off);   // cached bytes, no tree validation
@@ -149,14 +165,18 @@ struct Index::Impl {
   void freePage(uint32_t off);
   void markDirty(uint32_t off);
   void flush();            // dirty pages, then the header with the counter incremented
+  void announceWrite();    // at a write scope's start: the counter incremented on disk at once
   void discardChanges();   // after a failed write: forget everything cached
   void noteDepth(int depth);
 
   // --- locks
   void lockIndex(bool write);
   void unlockIndex();
-  template <class F>
-  auto withLock(bool write, F&& f) -> decltype(f());
+  // Runs f under the index lock (write: the write lock, then flush), or for a read on a shared open
+  // whose cache is current, on the cache without the lock. `undo` (save() / restore()) keeps the
+  // state f starts from, so that f can run again after a RestartRead.
+  template <class F, class Undo>
+  auto withLock(bool write, F&& f, Undo&& undo) -> decltype(f());
   void ensureWritable() const;
   void checkKey(std::string_view key) const;
 };
@@ -164,6 +184,19 @@ struct Index::Impl {
 }  // namespace plat::ntx
 
 namespace plat::ntx::detail {
+
+// Thrown by a page miss inside a read scope that ran without the lock when, once the lock is
+// taken, the change counter shows another open committed since the scope began: the pages used so
+// far are of the old state, so the operation in progress starts again under the lock. Caught only
+// by Index::Impl::withLock; never leaves the engine.
+struct RestartRead {};
+
+// Index read and write locks taken in this process since it started (the real fcntl locks, not the
+// scopes that ran on the page cache without one); for tests.
+uint64_t indexLockCount();
+// Called once, when set, by the next read that runs on the cache and needs a page from the file,
+// just before it takes the lock; for tests that commit another open's change at that moment.
+void setMissHook(std::function<void()> hook);
 
 // An error of the index layer (subsystem "DBFNTX") naming the file.
 ErrorInfo errorInfo(int genCode, const std::string& file);

@@ -13,11 +13,15 @@
 //
 // Sharing. An index opened Shared or ReadOnly holds a read lock on the file's open-mode byte; one
 // opened Exclusive holds a write lock on it, so it cannot be opened while another open exists.
-// On a shared index every operation runs under the index lock byte: a read lock for seeks and
-// steps, a write lock for inserts and removals, taken with a bounded wait (backoff 50 us to 10 ms,
-// 10 s at most, then the error "index locked" with retry offered). Under the lock the 64-bit change
+// On a shared index inserts and removals run under a write lock of the index lock byte, and seeks
+// and steps under a read lock of it, taken with a bounded wait (backoff 50 us to 10 ms, 10 s at
+// most, then the error "index locked" with retry offered). Under the lock the 64-bit change
 // counter is read; when another process changed the index the page cache is dropped, and a cursor
-// re-seeks its remembered (key, record) position before it moves. Writers increment the counter.
+// re-seeks its remembered (key, record) position before it moves. Writers increment the counter,
+// last, before they unlock. A seek or step first reads the counter without the lock (through a
+// shared map of the file): while it is the one the cached pages belong to, the operation answers
+// from the cache and takes no lock; the lock is taken when it needs a page from the file (and the
+// operation starts again under it when the counter moved meanwhile), or when the counter moved.
 // An exclusive open takes no index locks and caches freely. Descriptors are close-on-exec.
 // An index caches every page it reads, up to 65536 pages, then empties its cache and starts again;
 // the environment variable RVMO_NTX_CACHE_PAGES sets a lower limit (64 at least), for measuring
@@ -168,6 +172,11 @@ class Index {
     LockScope(LockScope&&) noexcept;
     LockScope& operator=(LockScope&&) = delete;
     ~LockScope();
+    // For a readScope that began on the cache: true when the counter moved since (another open
+    // committed, or began a write scope: see lockWrite). What the caller read beside the index
+    // in the scope, such as the records its entries name, may then be newer than those entries,
+    // so it reads again under lockRead(). False for every other scope.
+    bool overtaken() const;
 
    private:
     friend class Index;
@@ -175,6 +184,15 @@ class Index {
     Impl* ix_;
   };
   [[nodiscard]] LockScope lockRead();
+  // A read scope that holds the lock only from the first operation in it that needs it (a page
+  // not cached, or another open committed since): until then its operations answer from the
+  // cache, and writers are not held up. Each operation answers from one committed state, the
+  // latest when it began or after; two operations of the scope may see two states, as two
+  // operations outside a scope may. For a seek and the steps that follow it.
+  [[nodiscard]] LockScope readScope();
+  // A write scope of a shared index moves the counter at once, before anything is written, so
+  // that a readScope that read what the caller writes in the scope (a record whose keys it then
+  // moves) is overtaken().
   [[nodiscard]] LockScope lockWrite();
 
   // Every entry in order (one read-locked walk); for tests and the checker.

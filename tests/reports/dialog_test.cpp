@@ -73,21 +73,6 @@ TEST_F(ReportDialog, EscOnAFirstDialogSavesTheDefaults) {
 namespace rptest {
 namespace {
 
-std::string dbfread(const std::string& path, const std::string& fields) {
-  const std::string cmd = "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]):\n"
-                          " print(' '.join(str(r[f]) for f in sys.argv[2].split(',')))\" '" +
-                          path + "' " + fields + " 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-bool haveDbfread() { return std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0; }
-
 // F5 on a territory, item 1, "~Создать": the dialog of form 1; "~Создание" shows the report in
 // the viewer, whose saved copy and printed bytes are the report file; Esc back on the row.
 TEST_F(ReportDialog, AverageCostThroughTheViewer) {

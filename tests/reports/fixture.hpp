@@ -6,10 +6,15 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
+#include "framework/msgbox.hpp"
+#include "framework/viewer.hpp"
 #include "platform/db/workarea.hpp"
+#include "platform/text/cp866.hpp"
 #include "platform/text/numfmt.hpp"
 #include "reports/reports.hpp"
 #include "startup/mainproc.hpp"
@@ -22,6 +27,28 @@ namespace rptest {
 
 namespace fsys = std::filesystem;
 using namespace plat::text::literals;
+
+// What a shell command writes on its standard output.
+inline std::string commandOutput(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+// Whether python3-dbfread, the independent reader of the tables, is there.
+inline bool haveDbfread() { return std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0; }
+// python3-dbfread on a table: a line a record, its `fields` (comma separated) joined by blanks;
+// with `cp866` the texts read as CP866, trimmed and joined by bars.
+inline std::string dbfread(const std::string& path, const std::string& fields, bool cp866 = false) {
+  const std::string open = cp866 ? "dbfread.DBF(sys.argv[1],encoding='cp866')" : "dbfread.DBF(sys.argv[1])";
+  const std::string join = cp866 ? "'|'.join(str(r[f]).strip()" : "' '.join(str(r[f])";
+  return commandOutput("/usr/bin/python3 -c \"import dbfread,sys\nfor r in " + open + ":\n print(" + join +
+                       " for f in sys.argv[2].split(',')))\" '" + path + "' " + fields + " 2>&1");
+}
 
 class ReportInstall : public sutest::Install {
  protected:
@@ -94,6 +121,27 @@ class ReportInstall : public sutest::Install {
     return out;
   }
   void keys(const std::string& script) { con.feedScript(script); }
+  // The file the viewer writes for a report (batch mode: no printer codes), its files deleted.
+  std::string written(int form, const fw::ReportRecord& report) {
+    fw::setBatchMode(true);
+    const std::string file = su::CPATHTMP + "SVOD.TXT";
+    fw::VIEWDOC("t", file, {}, fw::setprnBlock(), form, report);
+    fw::setBatchMode(false);
+    const std::string bytes = readBytes(tmpFile("SVOD.TXT"));
+    fw::PDELFILEOUT(file);
+    return bytes;
+  }
+  // `actual` equals the golden file `name` of tests/reports/golden/ (with RVMO_WRITE_GOLDEN set, a
+  // differing file is written anew).
+  void expectGolden(const std::string& name, const std::string& actual) {
+    const std::string path = std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + name;
+    const std::string expected = readBytes(path);
+    if (expected != actual && std::getenv("RVMO_WRITE_GOLDEN")) {
+      std::ofstream(path, std::ios::binary) << actual;
+      return;
+    }
+    EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
+  }
 
   std::optional<plat::con::ConsoleScope> back;
 };

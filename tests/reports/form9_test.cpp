@@ -100,7 +100,9 @@ TEST_F(Form9, OneMoOfThePolyclinicAndOfTheHospital) {
   EXPECT_EQ(U(t.back()[0].text()), "-Неидентифицированные"_utf8);
   // The sub-total is right-aligned to the first column.
   for (const auto& r : t)
-    if (cell(r, 1) == "Итого по договорам"_cp) EXPECT_EQ(r[0].text().size(), 25u);
+    if (cell(r, 1) == "Итого по договорам"_cp) {
+      EXPECT_EQ(r[0].text().size(), 25u);
+    }
 
   // In the engine's rows the money split over the populations adds up to [2].
   StatementParts parts(2);
@@ -313,7 +315,9 @@ TEST_F(Form9, LayoutsByKindAndYear) {
     std::vector<int> dropped;
     for (int k = 1; k <= l.n; ++k) {
       if (l.columns[size_t(k - 1)].dropWhenEmpty) dropped.push_back(k);
-      if (k > 1) EXPECT_TRUE(l.columns[size_t(k - 1)].showZeros) << at << " " << k;
+      if (k > 1) {
+        EXPECT_TRUE(l.columns[size_t(k - 1)].showZeros) << at << " " << k;
+      }
     }
     EXPECT_EQ(dropped, c.dropped) << at;
   }

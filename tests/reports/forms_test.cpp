@@ -37,25 +37,6 @@ class ReportForms : public ReportInstall {
     rp::MAKEDOC(v);
     return rp::settings().text;
   }
-  // The file the viewer writes for the text (batch mode: no printer codes).
-  std::string written(int form, const fw::ReportRecord& text) {
-    fw::setBatchMode(true);
-    const std::string file = su::CPATHTMP + "SVOD.TXT";
-    fw::VIEWDOC("t", file, {}, fw::setprnBlock(), form, text);
-    fw::setBatchMode(false);
-    const std::string bytes = readBytes(tmpFile("SVOD.TXT"));
-    fw::PDELFILEOUT(file);
-    return bytes;
-  }
-  void expectGolden(const std::string& name, const std::string& actual) {
-    const std::string path = std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + name;
-    const std::string expected = readBytes(path);
-    if (expected != actual && std::getenv("RVMO_WRITE_GOLDEN")) {
-      std::ofstream(path, std::ios::binary) << actual;
-      return;
-    }
-    EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
-  }
   // The text of the report as one string of lines.
   static std::string joined(const fw::ReportRecord& r) {
     std::string out;

@@ -25,21 +25,6 @@ namespace {
 
 namespace fsys = std::filesystem;
 
-std::string dbfread(const std::string& path, const std::string& fields) {
-  const std::string cmd = "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1],encoding='cp866'):\n"
-                          " print('|'.join(str(r[f]).strip() for f in sys.argv[2].split(',')))\" '" +
-                          path + "' " + fields + " 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-bool haveDbfread() { return std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0; }
-
 class LegacyOutput : public ReportInstall {
  protected:
   LegacyOutput() { fixtureDir = "legacy"; }
@@ -62,25 +47,6 @@ class LegacyOutput : public ReportInstall {
     v.vidatt = 1;
     rp::deriveSettings(v);
     return v;
-  }
-  // The file the viewer writes for the report (batch mode: no printer codes).
-  std::string written(int form, const fw::ReportRecord& report) {
-    fw::setBatchMode(true);
-    const std::string file = su::CPATHTMP + "SVOD.TXT";
-    fw::VIEWDOC("t", file, {}, fw::setprnBlock(), form, report);
-    fw::setBatchMode(false);
-    const std::string bytes = readBytes(tmpFile("SVOD.TXT"));
-    fw::PDELFILEOUT(file);
-    return bytes;
-  }
-  void expectGolden(const std::string& name, const std::string& actual) {
-    const std::string path = std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + name;
-    const std::string expected = readBytes(path);
-    if (expected != actual && std::getenv("RVMO_WRITE_GOLDEN")) {
-      std::ofstream(path, std::ios::binary) << actual;
-      return;
-    }
-    EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
   }
   bool tabl3Empty() const { return fsys::is_empty(root / "drive_c" / "TMP" / "TABL3"); }
   // The dispatcher on the current `LPU` row; the viewer's screen is captured, then left.
@@ -151,7 +117,7 @@ TEST_F(LegacyOutput, PrintedStatementsEqualTheirGoldenFiles) {
       if (!cells.empty() || !t.empty()) cells += (cells.empty() ? "" : "|") + t;
     }
     while (!cells.empty() && cells.back() == '|') cells.pop_back();
-    EXPECT_EQ(dbfread(*host, "COL1,COL2,COL3,COL4,COL5,COL6,COL7"), plat::text::toUtf8(cells) + "\n");
+    EXPECT_EQ(dbfread(*host, "COL1,COL2,COL3,COL4,COL5,COL6,COL7", true), plat::text::toUtf8(cells) + "\n");
   }
   expectGolden("dental_q1.txt", written(1301, rd));
   fw::PDELTABL3();

@@ -15,21 +15,6 @@
 namespace rptest {
 namespace {
 
-std::string dbfread(const std::string& path, const std::string& fields) {
-  const std::string cmd = "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]):\n"
-                          " print(' '.join(str(r[f]) for f in sys.argv[2].split(',')))\" '" +
-                          path + "' " + fields + " 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-bool haveDbfread() { return std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0; }
-
 class Svod10 : public ReportInstall {
  protected:
   void SetUp() override {

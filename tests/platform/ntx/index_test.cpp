@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "model.hpp"
 #include "platform/core/error.hpp"
+#include "platform/ntx/internal.hpp"
 #include "platform/ntx/ntx.hpp"
 #include "platform/text/literal.hpp"
 #include "tmpdir.hpp"
@@ -481,4 +485,174 @@ TEST(NtxTool, NtxcheckExitCodes) {
   EXPECT_EQ(run({tmp.path("none.ntx")}), 1);
   EXPECT_EQ(run({}), 2);
   EXPECT_FALSE(checkFile(bad).ok);
+}
+
+// ---- shared reads that run on the page cache -------------------------------------------------
+
+namespace {
+
+std::string key8(uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "K%07u", v);
+  return std::string(b, 8);
+}
+
+// An index of the even keys 2..3000, built bottom-up (full pages, three levels).
+void buildEven(const std::string& file) {
+  std::vector<Entry> even;
+  for (uint32_t v = 2; v <= 3000; v += 2) even.push_back({key8(v), v});
+  Index::build(file, {"K", 8, 0, KeyType::Char}, even);
+}
+
+}  // namespace
+
+// A walk in a read scope that ran on A's cache goes on while another open B inserts every odd key
+// (every page splits, the root too), then steps into pages A never read. The rest of the walk is
+// the new tree, in order, with nothing lost or doubled: when B commits between two steps, from the
+// next step on; when B commits inside a step, at the moment that step first needs a page from the
+// file (the step, which had used A's stale pages, starts again under the lock).
+TEST(NtxSharedRead, WalkIntoPagesAnotherOpenSplitFollowsTheNewTree) {
+  struct Case {
+    const char* name;
+    bool forward;
+    bool atMiss;
+  };
+  for (const Case& cs : {Case{"forward, between steps", true, false}, Case{"forward, inside a step", true, true},
+                         Case{"backward, between steps", false, false},
+                         Case{"backward, inside a step", false, true}}) {
+    SCOPED_TRACE(cs.name);
+    TempDir tmp;
+    const std::string file = tmp.path("w.ntx");
+    buildEven(file);
+    Index a = Index::open(file, OpenMode::Shared);
+    Index b = Index::open(file, OpenMode::Shared);
+    Cursor c(a);
+    auto start = [&] { return cs.forward ? c.first() : c.last(); };
+    auto step = [&] { return cs.forward ? c.next() : c.prev(); };
+    ASSERT_TRUE(start());  // the pages along one edge, read under the lock
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(step());
+    auto scope = a.readScope();
+    const uint64_t locks = plat::ntx::detail::indexLockCount();
+    ASSERT_TRUE(start());
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(step());
+    ASSERT_EQ(plat::ntx::detail::indexLockCount(), locks) << "steps over cached pages took a lock";
+    const Entry at{c.key(), c.recno()};
+    int inserts = 0;
+    bool changed = false;
+    auto change = [&] {
+      changed = true;
+      for (uint32_t v = 1; v <= 3001; v += 2, ++inserts) b.insert(key8(v), v);
+    };
+    if (cs.atMiss) plat::ntx::detail::setMissHook(change);
+    else change();
+    std::vector<Entry> rest;
+    while (step()) rest.push_back({c.key(), c.recno()});
+    plat::ntx::detail::setMissHook(nullptr);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(plat::ntx::detail::indexLockCount() - locks, uint64_t(inserts) + 1)
+        << "A locks once, at its first step that needs the lock, and keeps the lock";
+
+    // The new tree in walk order; the walk from `at` is the old entries up to the first odd key,
+    // then the new tree from the entry before it on.
+    std::vector<Entry> tree = b.entries();
+    if (!cs.forward) std::reverse(tree.begin(), tree.end());
+    ASSERT_EQ(tree.size(), 3001u);
+    auto pos = [&](const Entry& e) { return std::find(tree.begin(), tree.end(), e) - tree.begin(); };
+    ASSERT_FALSE(rest.empty());
+    size_t firstOdd = 0;
+    while (firstOdd < rest.size() && rest[firstOdd].recno % 2 == 0) ++firstOdd;
+    ASSERT_LT(firstOdd, rest.size()) << "the walk never saw the new keys";
+    if (cs.atMiss) EXPECT_GT(firstOdd, 0u) << "the change came before the first page miss";
+    else EXPECT_EQ(firstOdd, 0u);
+    const Entry& from = firstOdd == 0 ? at : rest[firstOdd - 1];
+    std::vector<Entry> newPart(tree.begin() + pos(from) + 1, tree.end());
+    EXPECT_EQ(std::vector<Entry>(rest.begin() + firstOdd, rest.end()), newPart);
+    for (size_t i = 0; i < firstOdd; ++i) {
+      const uint32_t want = cs.forward ? at.recno + 2 * uint32_t(i + 1) : at.recno - 2 * uint32_t(i + 1);
+      EXPECT_EQ(rest[i], (Entry{key8(want), want})) << i;
+    }
+  }
+}
+
+// Which shared reads take the index lock: none while the cache is current and holds the pages;
+// one when a page must come from the file or another open committed (a scope then keeps it); a
+// locked scope always one; and a read on the cache still sees a commit of another open at once.
+TEST(NtxSharedRead, LocksTakenAndChangesSeen) {
+  struct Case {
+    const char* name;
+    uint64_t locks;  // taken by A, and by B for its change (one each)
+    std::function<void(Index& a, Index& b, Cursor& c)> run;
+  };
+  const std::vector<Case> cases = {
+      {"warm seek", 0, [](Index&, Index&, Cursor& c) { EXPECT_TRUE(c.seek(key8(100))); }},
+      {"cold seek", 1, [](Index&, Index&, Cursor& c) { EXPECT_TRUE(c.seek(key8(2900))); }},
+      {"two cold seeks in a read scope", 1,
+       [](Index& a, Index&, Cursor& c) {
+         auto scope = a.readScope();
+         EXPECT_TRUE(c.seek(key8(2900)));
+         EXPECT_TRUE(c.seek(key8(1500)));
+         EXPECT_TRUE(c.seek(key8(100)));
+       }},
+      {"warm seeks in a locked scope", 1,
+       [](Index& a, Index&, Cursor& c) {
+         auto scope = a.lockRead();
+         EXPECT_TRUE(c.seek(key8(100)));
+         EXPECT_TRUE(c.next());
+       }},
+      {"warm seek after another open inserted", 2,
+       [](Index&, Index& b, Cursor& c) {
+         b.insert(key8(101), 101);
+         const uint64_t before = plat::ntx::detail::indexLockCount();
+         EXPECT_TRUE(c.seek(key8(101)));
+         EXPECT_EQ(c.recno(), 101u);
+         EXPECT_EQ(plat::ntx::detail::indexLockCount() - before, 1u);
+       }},
+      {"warm seek after another open removed", 2,
+       [](Index&, Index& b, Cursor& c) {
+         EXPECT_TRUE(b.remove(key8(100), 100));
+         EXPECT_FALSE(c.seek(key8(100)));
+       }},
+      {"read scope on the cache, another open commits inside it", 2,
+       [](Index& a, Index& b, Cursor& c) {
+         auto scope = a.readScope();
+         EXPECT_TRUE(c.seek(key8(100)));
+         EXPECT_FALSE(scope.overtaken());
+         b.insert(key8(99), 99);
+         EXPECT_TRUE(scope.overtaken());
+         EXPECT_TRUE(c.seek(key8(99)));
+         EXPECT_TRUE(scope.overtaken());
+       }},
+      {"read scope on the cache beside another open's write scope", 2,
+       [](Index& a, Index& b, Cursor& c) {
+         auto scope = a.readScope();
+         EXPECT_TRUE(c.seek(key8(100)));
+         { auto w = b.lockWrite(); }  // nothing written: the counter moves all the same
+         EXPECT_TRUE(scope.overtaken());
+         EXPECT_TRUE(c.seek(key8(100)));
+       }},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    TempDir tmp;
+    const std::string file = tmp.path("l.ntx");
+    buildEven(file);
+    Index a = Index::open(file, OpenMode::Shared);
+    Index b = Index::open(file, OpenMode::Shared);
+    Cursor c(a);
+    ASSERT_TRUE(c.seek(key8(100)));
+    ASSERT_TRUE(c.next());
+    const uint64_t before = plat::ntx::detail::indexLockCount();
+    cs.run(a, b, c);
+    EXPECT_EQ(plat::ntx::detail::indexLockCount() - before, cs.locks);
+  }
+  // An exclusive open takes no lock at all.
+  TempDir tmp;
+  const std::string file = tmp.path("x.ntx");
+  buildEven(file);
+  Index x = Index::open(file, OpenMode::Exclusive);
+  Cursor c(x);
+  const uint64_t before = plat::ntx::detail::indexLockCount();
+  EXPECT_TRUE(c.seek(key8(2900)));
+  EXPECT_TRUE(c.next());
+  EXPECT_EQ(plat::ntx::detail::indexLockCount(), before);
 }

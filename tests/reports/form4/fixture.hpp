@@ -117,18 +117,6 @@ class Form4Install : public ReportInstall {
     v.vidkoef = 0;
     return v;
   }
-
-  // `actual` equals the golden file `name` of tests/reports/golden/ (with RVMO_WRITE_GOLDEN set, a
-  // differing file is written anew).
-  void expectGolden(const std::string& name, const std::string& actual) {
-    const std::string path = std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + name;
-    const std::string expected = readBytes(path);
-    if (expected != actual && std::getenv("RVMO_WRITE_GOLDEN")) {
-      std::ofstream(path, std::ios::binary) << actual;
-      return;
-    }
-    EXPECT_TRUE(expected == actual) << name << " differs:\n" << plat::text::toUtf8(actual);
-  }
 };
 
 // Runs from the browse keys: `LPU` on its first row in the browse order, the screens captured on

@@ -64,15 +64,6 @@ class StatementTablesOnFile : public NorthernInstall {
     rp::MAKEDOC(v);
     fw::setBatchMode(false);
   }
-  void expectGolden(const std::string& name, const std::string& actual) {
-    const std::string path = std::string(RVMO_SOURCE_DIR) + "/tests/reports/golden/" + name;
-    const std::string expected = readBytes(path);
-    if (expected != actual && std::getenv("RVMO_WRITE_GOLDEN")) {
-      std::ofstream(path, std::ios::binary) << actual;
-      return;
-    }
-    EXPECT_TRUE(expected == actual) << name << " differs:\n" << U(actual);
-  }
   // The report files of the temporary directory.
   void noReportFiles() {
     for (const auto& e : fsys::directory_iterator(root / "drive_c" / "TMP"))
@@ -185,19 +176,10 @@ TEST_F(StatementTablesOnFile, TerritoryAndAllTerritoriesGiveFourTables) {
 
 // python3-dbfread on the body work table: each record's COL fields, between bars.
 std::string dbfBody(const std::string& path) {
-  const std::string cmd = "/usr/bin/python3 -c \"import dbfread,sys\nt=dbfread.DBF(sys.argv[1],encoding='cp866')\n"
-                          "for r in t:\n print('|'+'|'.join(r[f.name].ljust(f.length) for f in t.fields)+'|')\" '" +
-                          path + "' 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
+  return commandOutput("/usr/bin/python3 -c \"import dbfread,sys\nt=dbfread.DBF(sys.argv[1],encoding='cp866')\n"
+                       "for r in t:\n print('|'+'|'.join(r[f.name].ljust(f.length) for f in t.fields)+'|')\" '" +
+                       path + "' 2>&1");
 }
-bool haveDbfread() { return std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0; }
 
 // The body lines of a report file in the fast scheme: the lines between the column numbers' rule
 // and the bottom rule, as UTF-8, each ending in a newline.

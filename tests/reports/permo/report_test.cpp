@@ -291,18 +291,9 @@ TEST_F(PerMoReport, DialogSavesItsValuesAlsoOnEsc) {
                                                  {"VIDEXT", 0},  {"VIDTAR", 1}, {"VIDVED", 1}};
   for (const auto& [f, v] : want) EXPECT_EQ(r.get(f).number(), v) << f;
   const uint32_t recno = uint32_t(r.recNo());
-  if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
-    const std::string cmd = "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]):\n"
-                            " print(r['OPER_ID'], r['MODE'], r['YEAR'], r['VIDOTH'], r['VIDFIN'], r['VIDSMP'],"
-                            " r['VIDDOG'], r['VIDMZ'])\" '" + hostFile("DAT/REPORT.DBF") + "'";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[256];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      pclose(p);
-    }
-    EXPECT_EQ(out, "1 13 2024 3 1 2 2 0\n");
+  if (haveDbfread()) {
+    EXPECT_EQ(dbfread(hostFile("DAT/REPORT.DBF"), "OPER_ID,MODE,YEAR,VIDOTH,VIDFIN,VIDSMP,VIDDOG,VIDMZ"),
+              "1 13 2024 3 1 2 2 0\n");
   }
   // A saved source 1 opens on "по р/вед" and is written back as 3.
   rp::PerMoValues saved = rp::loadPerMoValues(2024);
