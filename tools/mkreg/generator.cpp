@@ -1381,7 +1381,9 @@ void prepareDrawing(GenerateRun& run) {
   for (const Service& s : run.plan.services) (s.obrVis == 1 ? run.finals : run.singles).push_back(s);
   for (const auto& [fname, count] : run.o.errors)
     if (fname == "dispmiss" || fname == "dispdup" || fname == "staydup") {
-      if ((fname == "staydup") != (run.kind == 'S') || (run.kind == 'N' && !run.plan.checkup))
+      // A check-up case is drawn from the installation's check-up, which only a polyclinic
+      // register of an installation that has one gives.
+      if (fname == "staydup" ? run.kind != 'S' : run.kind != 'N' || !run.plan.checkup)
         fail(std::string("the family ") + fname +
              (fname == "staydup" ? " needs an S register" : " needs an N register and a check-up in the installation"));
       run.caseFaults[fname] += count;

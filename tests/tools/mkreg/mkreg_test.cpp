@@ -657,6 +657,12 @@ TEST(Mkreg, ToolRefusesWhatTheInstallationCannotGive) {
       {{h, "F", "3", "2504", "--records", "10", "--seed", "1", "--errors", "onkosl=1", "--out", out}, 1},
       {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "onkosl=1", "--out", out}, 1},
       {{h, "C", "1", "2504", "--records", "10", "--seed", "1", "--errors", "onkosl=1", "--out", out}, 0},
+      // check-up cases only in a polyclinic register, a repeated stay only in a hospital one
+      {{h, "C", "1", "2504", "--records", "10", "--seed", "1", "--errors", "dispmiss=1", "--out", out}, 1},
+      {{h, "F", "3", "2504", "--records", "10", "--seed", "1", "--errors", "dispdup=1", "--out", out}, 1},
+      {{h, "S", "2", "2504", "--records", "10", "--seed", "1", "--errors", "dispdup=1", "--out", out}, 1},
+      {{h, "N", "1", "2504", "--records", "10", "--seed", "1", "--errors", "staydup=1", "--out", out}, 1},
+      {{h, "N", "1", "2504", "--records", "10", "--seed", "1", "--errors", "dispmiss=1", "--out", out}, 0},
   };
   for (const Case& c : cases) {
     std::string joined;
