@@ -36,18 +36,6 @@ namespace {
 
 using namespace legacy;
 
-template <class Fn>
-void walkKey(db::WorkArea& a, int order, const std::string& key, Fn fn) {
-  if (a.orderCount() < order) return;
-  db::PositionGuard keep(a);
-  a.setOrder(order);
-  for (bool ok = a.seekKey(key); ok && !a.eof(); a.skip()) {
-    if (a.currentKey(order).compare(0, key.size(), key) != 0) break;
-    if (a.deleted()) continue;
-    fn(a);
-  }
-}
-
 // `UET_ALL` of the MO's month plan.
 double planUnits(int mo, int month) {
   double plan = 0;
@@ -228,22 +216,7 @@ DentalRow moRow(int mo, const std::string& name, int source) {
 
 // The MOs of a territory: the leaves with register rows of every child, children by name.
 MoList territoryMos(int territory) {
-  MoList list;
-  db::WorkArea& lpu = su::workspace().at("LPU");
-  db::PositionGuard keep(lpu);
-  lpu.setOrder(2);
-  const std::string key = str(territory, 4);
-  std::vector<uint32_t> children;
-  for (bool ok = lpu.seekKey(key); ok && !lpu.eof(); lpu.skip()) {
-    if (lpu.currentKey(2).compare(0, key.size(), key) != 0) break;
-    if (!lpu.deleted()) children.push_back(uint32_t(lpu.recNo()));
-  }
-  // The walk starts from the child's own record (a leaf is its own MO).
-  for (uint32_t rec : children) {
-    lpu.goTo(rec);
-    GODOWN3(str(fld(lpu, "NPP"), 4), list, "VED");
-  }
-  return list;
+  return territoryLeaves(territory, [](const std::string& code, MoList& list) { GODOWN3(code, list, "VED"); });
 }
 
 }  // namespace

@@ -559,21 +559,9 @@ bool anyRows(const StatementParts& ps) {
 
 // The leaf MOs of every `LPU` row whose parent is the territory, by upper-case name.
 MoList territoryMos(int territory) {
-  MoList list;
-  db::WorkArea& lpu = su::workspace().at("LPU");
-  db::PositionGuard keep(lpu);
-  lpu.setOrder(2);
-  const std::string key = str(territory, 4);
-  std::vector<uint32_t> children;
-  for (bool ok = lpu.seekKey(key); ok && !lpu.eof(); lpu.skip()) {
-    if (lpu.currentKey(2).compare(0, key.size(), key) != 0) break;
-    if (!lpu.deleted()) children.push_back(uint32_t(lpu.recNo()));
-  }
-  // The walk starts from the child's own record (a leaf is its own MO).
-  for (uint32_t rec : children) {
-    lpu.goTo(rec);
-    GODOWN3(str(fld(lpu, "NPP"), 4), list, "VED", "OTHER", 0, "PAR");
-  }
+  MoList list = territoryLeaves(territory, [](const std::string& code, MoList& l) {
+    GODOWN3(code, l, "VED", "OTHER", 0, "PAR");
+  });
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
     return plat::text::upper(a.second) < plat::text::upper(b.second);
   });

@@ -39,18 +39,6 @@ namespace {
 using namespace legacy;
 double round0(double v) { return FROUND_(v, 0); }
 
-template <class Fn>
-void walkKey(db::WorkArea& a, int order, const std::string& key, Fn fn) {
-  if (a.orderCount() < order) return;
-  db::PositionGuard keep(a);
-  a.setOrder(order);
-  for (bool ok = a.seekKey(key); ok && !a.eof(); a.skip()) {
-    if (a.currentKey(order).compare(0, key.size(), key) != 0) break;
-    if (a.deleted()) continue;
-    fn(a);
-  }
-}
-
 // The plan row of `alias` under `key` (order 1): calls `fn` on it when found.
 template <class Fn>
 bool planRow(const char* alias, const std::string& key, Fn fn) {

@@ -135,23 +135,6 @@ bool admit(EngineRun& e, const db::WorkArea& v, RowFlags& f) {
   return true;
 }
 
-void partAndExecutor(EngineRun& e, const db::WorkArea& v) {
-  const StatementArgs& a = e.a;
-  bool one = false;
-  if (e.F) {
-    if (e.year < 2013)
-      one = (a.attachMode == 1 && num(v, "ATTACH") == e.code) || (a.attachMode == 2 && num(v, "NPPLPU") == e.code);
-    else
-      one = a.attachMode == 2 && e.sweep == 1;
-  }
-  e.part = one ? 1 : 2;
-  e.executor = -1;
-  if (e.part == 2) {
-    if (a.attachMode == 2) e.executor = num(v, "NPPLPU");
-    else if (a.attachMode == 4) e.executor = num(v, "ATTACH");
-  }
-}
-
 std::string sumField(const char* base, const std::string& x, const char* tail) { return base + x + tail; }
 
 // The paraclinic statement's cells of one population.

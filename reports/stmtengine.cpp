@@ -128,6 +128,8 @@ bool admit(EngineRun& e, const db::WorkArea& v) {
   return true;
 }
 
+}  // namespace
+
 // Part and executor of the admitted row.
 void partAndExecutor(EngineRun& e, const db::WorkArea& v) {
   const StatementArgs& a = e.a;
@@ -145,6 +147,8 @@ void partAndExecutor(EngineRun& e, const db::WorkArea& v) {
     else if (a.attachMode == 4) e.executor = num(v, "ATTACH");
   }
 }
+
+namespace {
 
 // The identified earlier care of the older years.
 bool identifiedCare(const EngineRun& e, const db::WorkArea& v) {

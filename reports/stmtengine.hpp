@@ -184,6 +184,9 @@ StatementRow& engineRow(EngineRun& e);
 // Its executor sub-row (made when missing), or null when the row has no executor or executors
 // are not disclosed.
 StatementRow* engineSubRow(EngineRun& e);
+// The part (1 the fund-holder's own, 2 the executors') and the executor MO (-1 none) of the
+// admitted register row `v`, into `e`.
+void partAndExecutor(EngineRun& e, const plat::db::WorkArea& v);
 // With merged contracts: every insurer row but "-1" takes the paying insurer's code (the first two
 // characters) and name.
 void cutToInsurer(StatementPart& rows, int kind);
