@@ -79,54 +79,107 @@ struct Order {
 };
 
 // Upper-case field name -> 1-based position, the look-up a check makes for nearly every field it
-// reads: an open-addressed table of a power-of-two number of slots, at most a quarter full, hashed
-// with FNV-1a (names are a few bytes), so a look-up is one short hash, a probe or two and a compare.
-// Of equal names the first added is kept, as the first field of that name is the one found.
+// reads. A name of a dBASE header has at most 11 bytes, so each slot holds its name inline as a
+// 12-byte key (the length, then the name padded with zero bytes) beside its position: a look-up is
+// one multiply hash of the key, a probe or two in one cache line and two word compares, with no
+// pointer to follow. The slots are open-addressed, a power of two of them, at most half full.
+// Of equal names the first added is kept, as the first field of that name is the one found. A
+// longer name (no table of this program has one) goes to a short list searched in turn.
 class FieldNames {
  public:
-  void clear() {
-    names_.clear();
-    pos_.clear();
-    slots_.clear();
-    mask_ = 0;
+  static constexpr size_t kInline = 11;
+  struct Key {
+    unsigned char b[12] = {};  // b[0] the length, then the name, zero-padded
+  };
+  // The key of `name` when it fits inline (1 to 11 bytes); false otherwise.
+  static bool makeKey(std::string_view name, Key& k) {
+    if (name.empty() || name.size() > kInline) return false;
+    k = Key{};
+    k.b[0] = static_cast<unsigned char>(name.size());
+    std::memcpy(k.b + 1, name.data(), name.size());
+    return true;
   }
-  void add(std::string name, int pos) {
-    if (find(name) != 0) return;
-    names_.push_back(std::move(name));
-    pos_.push_back(pos);
-    if (names_.size() * 4 > slots_.size()) rehash(slots_.empty() ? 32 : slots_.size() * 2);
-    else place(names_.size() - 1);
+
+  void clear() {
+    slots_.clear();
+    long_.clear();
+    mask_ = 0;
+    count_ = 0;
+  }
+  void add(std::string_view name, int pos) {
+    Key k;
+    if (!makeKey(name, k)) {
+      if (!name.empty() && find(name) == 0) long_.emplace_back(std::string(name), pos);
+      return;
+    }
+    if (find(k) != 0) return;
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place(k, pos);
+    ++count_;
   }
   // 0 when no field has that name.
-  int find(std::string_view name) const {
+  int find(const Key& k) const {
     if (slots_.empty()) return 0;
-    for (size_t h = hash(name) & mask_;; h = (h + 1) & mask_) {
-      const int s = slots_[h];
-      if (s == 0) return 0;
-      if (names_[size_t(s - 1)] == name) return pos_[size_t(s - 1)];
+    const uint64_t a = lo(k.b);
+    const uint32_t b = hi(k.b);
+    for (size_t h = hash(a, b) & mask_;; h = (h + 1) & mask_) {
+      const Slot& s = slots_[h];
+      if (s.pos == 0) return 0;
+      if (lo(s.key) == a && hi(s.key) == b) return s.pos;
     }
+  }
+  int find(std::string_view name) const {
+    Key k;
+    if (makeKey(name, k)) return find(k);
+    for (const auto& [n, pos] : long_)
+      if (n == name) return pos;
+    return 0;
   }
 
  private:
-  static size_t hash(std::string_view s) {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
-    return h;
+  struct Slot {
+    unsigned char key[12] = {};
+    int32_t pos = 0;  // 0: empty
+  };
+  static uint64_t lo(const unsigned char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
   }
-  void place(size_t i) {
-    size_t h = hash(names_[i]) & mask_;
-    while (slots_[h] != 0) h = (h + 1) & mask_;
-    slots_[h] = int(i + 1);
+  static uint32_t hi(const unsigned char* p) {
+    uint32_t v;
+    std::memcpy(&v, p + 8, 4);
+    return v;
   }
-  void rehash(size_t n) {
-    slots_.assign(n, 0);
+  // Every byte of the key moves the low bits the slot index is taken from.
+  static size_t hash(uint64_t a, uint32_t b) {
+    uint64_t h = a * 0x9E3779B97F4A7C15ull ^ uint64_t(b) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    return size_t(h ^ (h >> 32));
+  }
+  void place(const Key& k, int pos) {
+    size_t h = hash(lo(k.b), hi(k.b)) & mask_;
+    while (slots_[h].pos != 0) h = (h + 1) & mask_;
+    std::memcpy(slots_[h].key, k.b, sizeof k.b);
+    slots_[h].pos = pos;
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const size_t n = old.empty() ? 32 : old.size() * 2;
+    slots_.assign(n, Slot{});
     mask_ = n - 1;
-    for (size_t i = 0; i < names_.size(); ++i) place(i);
+    for (const Slot& s : old) {
+      if (s.pos == 0) continue;
+      Key k;
+      std::memcpy(k.b, s.key, sizeof k.b);
+      place(k, s.pos);
+    }
   }
-  std::vector<std::string> names_;
-  std::vector<int> pos_;
-  std::vector<int> slots_;  // 0 empty, else 1 + the index into names_ and pos_
+  std::vector<Slot> slots_;
+  std::vector<std::pair<std::string, int>> long_;
   size_t mask_ = 0;
+  size_t count_ = 0;
 };
 
 struct WorkArea::Impl {

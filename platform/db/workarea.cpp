@@ -158,14 +158,23 @@ OpenMode WorkArea::mode() const {
 // ---- fields ------------------------------------------------------------------------------------
 
 int WorkArea::fieldPos(std::string_view name) const {
-  // Most callers pass the name as the table spells it (upper case, no blanks): look it up as it
-  // stands; any other spelling is brought to that form first.
-  bool canonical = !name.empty() && name.front() != ' ' && name.back() != ' ';
-  for (size_t i = 0; canonical && i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    canonical = c < 0x80 ? !(c >= 'a' && c <= 'z') : !text::isLower(c);
+  // Most callers pass the name as the table spells it (upper case, no blanks): its key is built
+  // while the spelling is checked, in one pass; any other spelling is brought to that form first.
+  FieldNames::Key k;
+  const size_t n = name.size();
+  bool canonical = n > 0 && n <= FieldNames::kInline && name.front() != ' ' && name.back() != ' ';
+  if (canonical) {
+    k.b[0] = static_cast<unsigned char>(n);
+    for (size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(name[i]);
+      if (c < 0x80 ? (c >= 'a' && c <= 'z') : text::isLower(c)) {
+        canonical = false;
+        break;
+      }
+      k.b[i + 1] = c;
+    }
+    if (canonical) return p_->fieldMap.find(k);
   }
-  if (canonical) return p_->fieldMap.find(name);
   std::string key = text::upper(name);
   while (!key.empty() && key.back() == ' ') key.pop_back();
   size_t i = 0;

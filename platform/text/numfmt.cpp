@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 #include "platform/core/error.hpp"
@@ -71,6 +72,24 @@ std::string scaledDigits(double v, int dec) {
 std::optional<std::string> decimalText(double v, int dec) {
   if (!std::isfinite(v)) return std::nullopt;
   if (dec < 0) dec = 0;
+  if (const double a = std::fabs(v); a < 1e15 && a == std::floor(a)) {
+    // A whole number of at most 15 digits is its own 15-digit text: no rounding to do, its digits
+    // and then `dec` zeros. Most numbers formatted are such codes and counts.
+    char buf[40];
+    char* p = buf + sizeof buf;
+    auto u = static_cast<uint64_t>(a);
+    do {
+      *--p = char('0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (v < 0 && a != 0) *--p = '-';
+    std::string out(p, size_t(buf + sizeof buf - p));
+    if (dec > 0) {
+      out += '.';
+      out.append(size_t(dec), '0');
+    }
+    return out;
+  }
   std::string digits = scaledDigits(v, dec);
   const bool zero = digits == "0";
   if (digits.size() < size_t(dec) + 1) digits.insert(0, size_t(dec) + 1 - digits.size(), '0');
@@ -137,7 +156,56 @@ std::string formatNumField(double v, int width, int dec, std::string_view table,
   throw Error(std::move(info));
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The plain spelling of a field's number, [blanks][sign]digits[.digits][blanks] with at most 15
+// digits in all, read without std::from_chars: the digits make an integer below 2^53, held
+// exactly, and one division by an exact power of ten rounds correctly, so the value is the one
+// from_chars gives. False for any other text (the general reader then takes it).
+bool parsePlain(std::string_view s, double& out) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n && isBlankChar(s[i])) ++i;
+  bool neg = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) {
+    neg = s[i] == '-';
+    ++i;
+  }
+  uint64_t m = 0;
+  int digits = 0, frac = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') {
+    m = m * 10 + uint64_t(s[i] - '0');
+    ++digits;
+    ++i;
+  }
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') {
+      m = m * 10 + uint64_t(s[i] - '0');
+      ++digits;
+      ++frac;
+      ++i;
+    }
+  }
+  if (digits == 0 || digits > 15) return false;
+  while (i < n && isBlankChar(s[i])) ++i;
+  if (i != n) return false;
+  const double r = double(m) / kPow10[frac];
+  out = neg ? -r : r;
+  return true;
+}
+
+}  // namespace
+
 double parseNumber(std::string_view s, bool* ok) {
+  if (double r; parsePlain(s, r)) {
+    if (ok) *ok = true;
+    return r;
+  }
   size_t b = 0, e = s.size();
   while (b < e && isBlankChar(s[b])) ++b;
   while (e > b && isBlankChar(s[e - 1])) --e;

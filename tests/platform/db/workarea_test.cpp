@@ -308,6 +308,60 @@ TEST(FieldNames, EveryFieldOfAWideTableByNameAndNoOther) {
   ws.closeAll();
 }
 
+// Look-ups of one table in every spelling a caller may pass: the names of 1, 10 and 11 bytes (a
+// received header may fill all 11 bytes of a name) and names that differ only past their end, by
+// a zero byte, a blank inside, a CP866 letter or a prefix of the same length found in no field.
+TEST(FieldNames, SpellingsOfShortAndFullLengthNames) {
+  dbtest::TempDir dir;
+  const std::string path = dir.path("NAMES.DBF");
+  dbtest::makeTable(path, {{"A", 'C', 1, 0}, {"ABCDEFGHIJ", 'C', 1, 0}, {"X_1", 'N', 2, 0}}, {});
+  {
+    // The second name's eleventh byte, the header's zero after ten letters, becomes a letter.
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 32 + 32 + 10, SEEK_SET);
+    std::fputc('K', f);
+    std::fclose(f);
+  }
+  plat::db::Workspace ws;
+  ASSERT_TRUE(ws.use("W", path, plat::db::OpenMode::Shared));
+  plat::db::WorkArea& w = ws.cur();
+  struct Case {
+    std::string name;
+    int pos;
+  } cases[] = {
+      {"A", 1},
+      {"a", 1},
+      {" A", 1},
+      {"A  ", 1},
+      {"ABCDEFGHIJK", 2},
+      {"abcdefghijk", 2},
+      {" AbcdefghijK ", 2},
+      {"X_1", 3},
+      {"x_1", 3},
+      {"ABCDEFGHIJ", 0},
+      {"ABCDEFGHIJKL", 0},
+      {"ABCDEFGHIJKA", 0},
+      {std::string("A\0", 2), 0},
+      {std::string("X_1\0", 4), 0},
+      {"X 1", 0},
+      {"X_", 0},
+      {"B", 0},
+      {"", 0},
+      {"   ", 0},
+      {"\xa0", 0},  // CP866 small a
+      {"\x80", 0},  // CP866 capital A
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(w.fieldPos(c.name), c.pos) << '"' << c.name << '"';
+    if (c.pos > 0) {
+      EXPECT_EQ(w.get(c.name).type(), w.get(c.pos).type()) << c.name;
+    }
+  }
+  EXPECT_EQ(w.fieldName(2), "ABCDEFGHIJK");
+  ws.closeAll();
+}
+
 TEST_F(AreaTest, NumericOverflowNamesTableAndFieldAndKeepsTheValue) {
   a().goTo(1);
   ASSERT_TRUE(a().lockRecord());

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/core/error.hpp"
 #include "platform/text/literal.hpp"
 
@@ -194,6 +200,62 @@ TEST(Fields, ValuesAndTypeChecks) {
   // A field past the end of a short buffer is an error, not an overrun.
   std::string shortRec(5, ' ');
   EXPECT_THROW(plat::dbf::getText(s[0], shortRec), plat::Error);
+}
+
+// A numeric field read gives the number the stored text spells, with the field's width and
+// decimals, for every width and decimals a field may have and every spelling a received file may
+// hold: signs, blanks, leading zeros, a blank field, asterisks of an overflow, a text with a tail,
+// more digits than a double holds exactly. The oracle is strtod of the text's numeric prefix.
+TEST(Fields, NumericReadsOfEverySpellingGiveTheSpelledNumber) {
+  auto oracle = [](const std::string& text) {
+    size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return 0.0;
+    std::string t = text.substr(b);
+    size_t i = t[0] == '+' || t[0] == '-' ? 1 : 0;
+    const size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i < t.size() && t[i] == '.') ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    const std::string num = t.substr(start, i - start);
+    if (num.find_first_of("0123456789") == std::string::npos) return 0.0;
+    const double v = std::strtod(num.c_str(), nullptr);
+    return t[0] == '-' ? -v : v;
+  };
+  std::vector<std::string> bodies = {
+      "", "0", "-0", "+0", "7", "-7", "+3", "0012", "1.5", "-1.50", ".5", "-.25", "5.", "0.00",
+      "-0.00", "123456789012345", "-123456789012345", "1234567890123456", "0.000000000000001",
+      "12345678901234567890", "9999999.99", "0.1", "0.3", "2.675", "12abc", "1,5", "1e5", "-", ".",
+      "--1", "1 2", "*****", "**********", "\t7", "9007199254740993", "0.30000000000000004"};
+  std::mt19937_64 rng(2504);
+  for (int k = 0; k < 300; ++k) {
+    std::string t = std::to_string(rng() % 100000000000ull);
+    const int cut = int(rng() % (t.size() + 1));
+    if (cut < int(t.size())) t.insert(size_t(cut), ".");
+    if (rng() % 3 == 0) t.insert(0, "-");
+    bodies.push_back(t);
+  }
+  for (int width = 1; width <= 20; ++width) {
+    for (int dec = 0; dec <= 15 && (dec == 0 || dec <= width - 2); ++dec) {
+      const Field f{"N", 'N', width, dec, 1};
+      for (const std::string& body : bodies) {
+        for (int align = 0; align < 2; ++align) {
+          if (body.size() > size_t(width)) continue;
+          std::string text = align == 0 ? std::string(size_t(width) - body.size(), ' ') + body
+                                        : body + std::string(size_t(width) - body.size(), ' ');
+          const std::string rec = " " + text;
+          SCOPED_TRACE("N(" + std::to_string(width) + "," + std::to_string(dec) + ") \"" + text + "\"");
+          const plat::Value v = plat::dbf::getValue(f, rec);
+          ASSERT_TRUE(v.isNumber());
+          const double want = oracle(text);
+          EXPECT_EQ(v.number(), want);
+          EXPECT_EQ(std::signbit(v.number()), std::signbit(want));
+          EXPECT_EQ(v.numberInfo().width, width);
+          EXPECT_EQ(v.numberInfo().dec, dec);
+          EXPECT_EQ(plat::dbf::getNumber(f, rec), want);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

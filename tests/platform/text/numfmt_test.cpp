@@ -5,9 +5,12 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/core/error.hpp"
 #include "platform/text/numfmt.hpp"
@@ -134,6 +137,69 @@ TEST(NumParse, DigitsBeyondTheRangeOfADouble) {
   EXPECT_EQ(parseNumber("-" + huge), -HUGE_VAL);
   EXPECT_EQ(parseNumber(tiny, &ok), 0.0);
   EXPECT_FALSE(ok);
+}
+
+// Whole numbers, the codes and counts most texts are made of, in every width and decimals: the
+// text printf gives for them (exact for whole numbers), without a sign for zero; one that does not
+// fit is asterisks. Around 1e15 and beyond, too, where the 15-digit rounding takes over.
+TEST(NumFormat, WholeNumbersInEveryWidthAndDecimals) {
+  std::vector<double> values = {0, -0.0, 1, -1, 9, 10, -10, 99, 100, 2504, -2504, 65535, 999999,
+                                1000000, 123456789, -987654321, 4294967296.0, 99999999999999.0,
+                                999999999999999.0, -999999999999999.0, 1e15, 1e15 + 2, 1e16,
+                                9007199254740992.0, 123456789012345678.0};
+  std::mt19937_64 rng(2504);
+  for (int k = 0; k < 200; ++k) {
+    const double v = double(rng() % (uint64_t(1) << (rng() % 50 + 1)));
+    values.push_back(k % 2 ? -v : v);
+  }
+  for (double v : values) {
+    for (int width = 1; width <= 24; ++width) {
+      for (int dec = 0; dec <= 15; ++dec) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%*.*f", width, dec, v == 0 ? 0.0 : v);
+        const bool fits = std::strlen(want) <= size_t(width);
+        SCOPED_TRACE(testing::Message() << std::fixed << v << " width " << width << " dec " << dec);
+        if (std::fabs(v) >= 1e15) {
+          // Past 15 digits the text keeps 15 significant digits, zeros after them.
+          auto got = tryFormatNumber(v, width, dec);
+          if (got) {
+            EXPECT_EQ(got->size(), size_t(width));
+          }
+          continue;
+        }
+        EXPECT_EQ(formatNumber(v, width, dec), fits ? std::string(want) : std::string(size_t(width), '*'));
+      }
+    }
+  }
+  EXPECT_EQ(formatNumber(1e15 + 2, 20, 2), " 1000000000000000.00");
+  EXPECT_EQ(formatNumber(12345678901234567.0, 20, 0), "   12345678901234600");
+  EXPECT_EQ(formatNumber(-9007199254740993.0, 17, 0), "-9007199254740990");
+  EXPECT_EQ(plat::roundHalfAway(2504.0, 2), 2504.0);
+  EXPECT_FALSE(std::signbit(plat::roundHalfAway(-0.0, 0)));
+}
+
+// Numbers of up to 15 digits and just past that, in every place of the decimal point, read back
+// as strtod reads them (correctly rounded), with blanks around and either sign.
+TEST(NumParse, EveryPlaceOfThePointAgreesWithStrtod) {
+  std::mt19937_64 rng(1225);
+  for (int k = 0; k < 4000; ++k) {
+    const int digits = int(rng() % 18) + 1;
+    std::string d;
+    for (int i = 0; i < digits; ++i) d += char('0' + rng() % 10);
+    const size_t point = size_t(rng() % (d.size() + 2));
+    if (point <= d.size()) d.insert(point, ".");
+    const char* sign = k % 3 == 0 ? "-" : (k % 3 == 1 ? "" : "+");
+    const std::string text = std::string(size_t(rng() % 3), ' ') + sign + d + std::string(size_t(rng() % 3), ' ');
+    if (d == ".") continue;
+    const double want = std::strtod((std::string(sign) + d).c_str(), nullptr);
+    bool ok = false;
+    EXPECT_EQ(parseNumber(text, &ok), want) << '"' << text << '"';
+    EXPECT_TRUE(ok) << '"' << text << '"';
+  }
+  EXPECT_TRUE(std::signbit(parseNumber("  -0.00")));
+  EXPECT_EQ(parseNumber("0.000000000000001"), 1e-15);
+  EXPECT_EQ(parseNumber("999999999999999"), 999999999999999.0);
+  EXPECT_EQ(parseNumber("9007199254740993"), 9007199254740992.0);
 }
 
 TEST(NumText, ShortestTextReadsBack) {
