@@ -67,6 +67,31 @@ struct Order {
   // change keeps its key. Else (`ownKey` false) the key is worked out at every write.
   bool ownKey = false;
   std::vector<std::pair<uint32_t, uint32_t>> keyBytes;
+  // The last key worked out by keyFor for an own-fields key, and the record's bytes under its
+  // fields then (the ranges one after another): a record with those bytes has that key. Lookups
+  // come back to the same rows of a classifier again and again.
+  mutable std::string memoBytes, memoKey;
+  mutable bool memo = false;
+  bool memoHolds(std::string_view rec) const {
+    if (!memo) return false;
+    size_t k = 0;
+    for (const auto& [at, len] : keyBytes) {
+      if (size_t(at) + len > rec.size() || std::memcmp(rec.data() + at, memoBytes.data() + k, len) != 0)
+        return false;
+      k += len;
+    }
+    return true;
+  }
+  void remember(std::string_view rec, const std::string& key) const {
+    memo = false;
+    memoBytes.clear();
+    for (const auto& [at, len] : keyBytes) {
+      if (size_t(at) + len > rec.size()) return;
+      memoBytes.append(rec.data() + at, len);
+    }
+    memoKey = key;
+    memo = true;
+  }
   // Whether the key can differ between two buffers of the record.
   bool keyMayDiffer(std::string_view a, std::string_view b) const {
     if (!ownKey) return true;

@@ -269,8 +269,10 @@ void WorkArea::recall() {
 // ---- keys and orders ---------------------------------------------------------------------------
 
 std::string WorkArea::keyFor(const Order& o, std::string_view rec, uint32_t recno) const {
+  if (o.ownKey && o.memoHolds(rec)) return o.memoKey;
   std::string k;
   orderKeyInto(*this, &ws_, o, rec, recno, k);
+  if (o.ownKey) o.remember(rec, k);
   return k;
 }
 

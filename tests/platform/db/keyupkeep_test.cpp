@@ -125,6 +125,8 @@ TEST_F(KeyUpkeep, KeyFieldWriteMovesTheKeyInEveryOrder) {
     for (int n = 1; n <= kOrders; ++n) before.push_back(a().currentKey(n));
     if (w.field) a().put(w.field, w.value);
     else a().deleteRecord();
+    for (int n = 1; n <= kOrders; ++n)  // the buffer's key, before the write
+      EXPECT_EQ(a().currentKey(n), freshKey(n)) << w.what << ", order " << n;
     a().goTo(w.recno);  // the move writes the record
     expectKeysOfRecord(w.what);
     int moved = 0;

@@ -1,6 +1,7 @@
 // tests/platform/ntx/concurrency_test.cpp: three writer processes move record keys in one shared
 // index while a fourth seeks; the index stays sound and every entry the reader sees is one its
-// record could have had at that moment.
+// record could have had at that moment. Then writers that split pages beside readers that walk in
+// read scopes (below).
 //
 // Record r's key is key(r, g) for its generation g, which encodes r and g, so any entry can be
 // checked on its own. A writer takes the record's lock (an OFD lock on a side file, as the work
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -202,4 +204,161 @@ TEST(NtxConcurrency, WritersAndReaderOnOneSharedIndex) {
   EXPECT_TRUE(rep.ok) << (rep.problems.empty() ? "" : rep.problems[0]);
   EXPECT_EQ(rep.entries, kRecords);
   munmap(sh, sizeof(Shared));
+}
+
+// ---- read scopes beside writers that split pages ---------------------------------------------
+//
+// Two writer processes insert new keys, spread over the whole key range so that pages split
+// everywhere and the tree grows, while two readers walk the index in read scopes (which run on
+// their page cache until they need the lock) and seek keys the writers have published. A walk is
+// in strict (key, record) order, holds every entry that was there before it began, and none that
+// a writer had not begun to insert by its end; a seek finds every key published before it began.
+
+namespace {
+
+constexpr uint32_t kBase = 1500;  // entries built before the run ("writer" kGrowWriters)
+constexpr uint32_t kGrowWriters = 2;
+constexpr uint32_t kMaxInserts = 60000;  // per writer
+
+struct Growth {
+  std::atomic<uint32_t> done[kGrowWriters];  // inserts a writer finished; it is inserting done[w]
+  std::atomic<int> stop;
+  std::atomic<uint64_t> walks;
+  std::atomic<uint64_t> seeks;
+  std::atomic<int> failures;
+  char firstFailure[256];
+};
+
+std::string growKey(uint32_t w, uint32_t i) {
+  uint32_t h = (i * 2654435761u) ^ (w * 97u + 0x51EDu);
+  h ^= h >> 15;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04X%1u%07u", h & 0xFFFF, w, i);
+  return std::string(buf, 12);
+}
+uint32_t growRecno(uint32_t w, uint32_t i) { return (w + 1) * 10000000u + i; }
+bool growDecode(const std::string& k, uint32_t recno, uint32_t* w, uint32_t* i) {
+  if (k.size() != 12) return false;
+  *w = static_cast<uint32_t>(k[4] - '0');
+  *i = static_cast<uint32_t>(std::stoul(k.substr(5, 7)));
+  return *w <= kGrowWriters && growKey(*w, *i) == k && growRecno(*w, *i) == recno;
+}
+
+void growFail(Growth* sh, const std::string& why) {
+  if (sh->failures.fetch_add(1) == 0) std::snprintf(sh->firstFailure, sizeof sh->firstFailure, "%s", why.c_str());
+}
+
+void growWriter(Growth* sh, const std::string& file, uint32_t w) {
+  Index ix = Index::open(file, OpenMode::Shared);
+  for (uint32_t i = 0; i < kMaxInserts && !sh->stop.load(); ++i) {
+    ix.insert(growKey(w, i), growRecno(w, i));
+    sh->done[w].store(i + 1);
+  }
+}
+
+void growReader(Growth* sh, const std::string& file, int seed) {
+  Index ix = Index::open(file, OpenMode::Shared);
+  Cursor c(ix);
+  std::mt19937 g(seed);
+  while (!sh->stop.load() && sh->failures.load() == 0) {
+    uint32_t d0[kGrowWriters];
+    for (uint32_t w = 0; w < kGrowWriters; ++w) d0[w] = sh->done[w].load();
+    {
+      auto scope = ix.readScope();
+      // Published keys, one seek each, then the whole walk.
+      for (int n = 0; n < 20; ++n) {
+        const uint32_t w = std::uniform_int_distribution<uint32_t>(0, kGrowWriters)(g);
+        const uint32_t top = w == kGrowWriters ? kBase : d0[w];
+        if (top == 0) continue;
+        const uint32_t i = std::uniform_int_distribution<uint32_t>(0, top - 1)(g);
+        if (!c.seek(growKey(w, i)) || c.recno() != growRecno(w, i))
+          growFail(sh, "published key " + growKey(w, i) + " not found");
+        sh->seeks.fetch_add(1);
+      }
+      uint32_t below[kGrowWriters + 1] = {};
+      std::string lastKey;
+      uint32_t lastRec = 0;
+      uint32_t maxSeen[kGrowWriters] = {};
+      for (bool ok = c.first(); ok; ok = c.next()) {
+        uint32_t w, i;
+        if (!growDecode(c.key(), c.recno(), &w, &i)) {
+          growFail(sh, "entry of no writer: " + c.key());
+          break;
+        }
+        if (!lastKey.empty() && (c.key() < lastKey || (c.key() == lastKey && c.recno() <= lastRec))) {
+          growFail(sh, "walk went back or stood still at " + c.key());
+          break;
+        }
+        lastKey = c.key();
+        lastRec = c.recno();
+        if (w == kGrowWriters || i < d0[w]) ++below[w];
+        if (w < kGrowWriters) maxSeen[w] = std::max(maxSeen[w], i);
+      }
+      if (below[kGrowWriters] != kBase) growFail(sh, "walk saw " + std::to_string(below[kGrowWriters]) + " built entries");
+      for (uint32_t w = 0; w < kGrowWriters; ++w) {
+        if (below[w] != d0[w])
+          growFail(sh, "walk saw " + std::to_string(below[w]) + " of the " + std::to_string(d0[w]) +
+                           " keys writer " + std::to_string(w) + " had published");
+        if (maxSeen[w] > sh->done[w].load()) growFail(sh, "walk saw a key before its insert began");
+      }
+    }
+    sh->walks.fetch_add(1);
+  }
+}
+
+}  // namespace
+
+TEST(NtxConcurrency, ReadScopesBesideWritersThatSplitPages) {
+  ntxtest::TempDir tmp;
+  const std::string file = tmp.path("grow.ntx");
+  auto* sh = static_cast<Growth*>(mmap(nullptr, sizeof(Growth), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(sh, MAP_FAILED);
+  new (sh) Growth{};
+  {
+    std::vector<Entry> es;
+    for (uint32_t i = 0; i < kBase; ++i) es.push_back({growKey(kGrowWriters, i), growRecno(kGrowWriters, i)});
+    Index::build(file, {"KEY", 12, 0, KeyType::Char}, es, OpenMode::Shared);
+  }  // closed before fork
+  double seconds = 2;
+  if (const char* e = std::getenv("NTX_STRESS_SECONDS")) seconds = std::atof(e);
+  std::vector<pid_t> kids;
+  for (uint32_t k = 0; k < kGrowWriters + 2; ++k) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        if (k < kGrowWriters) growWriter(sh, file, k);
+        else growReader(sh, file, static_cast<int>(k));
+      } catch (const std::exception& e) {
+        growFail(sh, std::string("exception: ") + e.what());
+      }
+      _exit(0);
+    }
+    kids.push_back(pid);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const auto least = start + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  const auto most = start + std::chrono::seconds(60);
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto now = std::chrono::steady_clock::now();
+    const bool enough = sh->done[0].load() + sh->done[1].load() > 2000u && sh->walks.load() > 20u;
+    if (sh->failures.load() > 0 || now >= most || (now >= least && enough)) break;
+  }
+  sh->stop.store(1);
+  for (pid_t p : kids) {
+    int st = 0;
+    waitpid(p, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  const uint64_t inserted = uint64_t(sh->done[0].load()) + sh->done[1].load();
+  std::printf("%llu inserts, %llu walks, %llu seeks\n", static_cast<unsigned long long>(inserted),
+              static_cast<unsigned long long>(sh->walks.load()), static_cast<unsigned long long>(sh->seeks.load()));
+  EXPECT_EQ(sh->failures.load(), 0) << sh->firstFailure;
+  EXPECT_GT(inserted, 2000u);
+  EXPECT_GT(sh->walks.load(), 20u);
+  CheckReport rep = checkFile(file);
+  EXPECT_TRUE(rep.ok) << (rep.problems.empty() ? "" : rep.problems[0]);
+  EXPECT_EQ(rep.entries, kBase + inserted);
+  munmap(sh, sizeof(Growth));
 }
