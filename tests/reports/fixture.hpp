@@ -18,9 +18,10 @@
 #include "platform/text/numfmt.hpp"
 #include "reports/reports.hpp"
 #include "reports/stmtengine.hpp"
+#include "reports/values.hpp"
+#include "startup/lookups.hpp"
 #include "startup/mainproc.hpp"
 #include "startup/registers.hpp"
-#include "startup/lookups.hpp"
 #include "startup/settings.hpp"
 #include "startup/workyear.hpp"
 #include "tests/startup/entry/fixture.hpp"
@@ -139,6 +140,14 @@ class ReportInstall : public sutest::Install {
     a.userSubset = 0;
     return a;
   }
+  // The operator's `REPORT` row of a mode and year made current (no row: false), and a numeric
+  // field of the current row.
+  bool reportRow(int mode, int y) {
+    auto& r = area("REPORT");
+    r.setOrder(1);
+    return r.seekKey(rp::reportKey(mode, y));
+  }
+  double reportField(const char* name) { return area("REPORT").get(name).number(); }
   // The file the viewer writes for a report (batch mode: no printer codes), its files deleted.
   std::string written(int form, const fw::ReportRecord& report) {
     fw::setBatchMode(true);
