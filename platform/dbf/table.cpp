@@ -294,13 +294,16 @@ void Table::readRecord(uint32_t recno, std::string& buf) {
     if (!p.map.read(p.fd, buf.data(), rl, at)) p.readAt(buf.data(), rl, at);
     return;
   }
-  // An exclusive table read record after record goes through the read-ahead (fewer system calls
-  // than the first touch of every page of a map); a record read alone comes from the map.
+  // Records come from the shared map of the file: the pages a pass touched stay mapped, so the
+  // work copy that the receive reads pass after pass is not copied through the kernel each time.
+  // Where the map cannot answer, a table read record after record goes through the read-ahead
+  // (kept in step with what is written), a record read alone through pread.
   const bool sequential = recno == p.lastRead + 1;
   p.lastRead = recno;
   if (p.ra.empty() || at < p.raStart || at + rl > p.raStart + p.ra.size()) {
+    if (p.map.read(p.fd, buf.data(), rl, at)) return;
     if (!sequential) {
-      if (!p.map.read(p.fd, buf.data(), rl, at)) p.readAt(buf.data(), rl, at);
+      p.readAt(buf.data(), rl, at);
       return;
     }
     // Fill the read-ahead from this record up to the last record.

@@ -23,12 +23,6 @@ namespace con = plat::con;
 
 class ReportDialog : public ReportInstall {
  protected:
-  bool row(int mode, int y) {
-    auto& r = area("REPORT");
-    r.setOrder(1);
-    return r.seekKey(rp::reportKey(mode, y));
-  }
-  double field(const char* name) { return area("REPORT").get(name).number(); }
   // Whether the field of the current `REPORT` row holds only blanks (never written).
   bool blank(const char* name) {
     auto& r = area("REPORT");
@@ -48,7 +42,7 @@ TEST_F(ReportDialog, EscOnAFirstDialogSavesTheDefaults) {
   onLpu(10);
   keys("Esc");
   su::reportDialog(4);
-  ASSERT_TRUE(row(4, 2025));
+  ASSERT_TRUE(reportRow(4, 2025));
   struct Want {
     const char* field;
     double value;
@@ -57,7 +51,7 @@ TEST_F(ReportDialog, EscOnAFirstDialogSavesTheDefaults) {
                {"VIDPOP", 3},  {"FELD", 2}, {"VIDVED", 1},  {"VIDLPU", 2},  {"VIDPAR", 90},
                {"VIDATT", 1},  {"VIDTAR", 1}, {"TARMES", 3}, {"VIDMZ", 2},  {"VIDMO", 0},
                {"VIDPF", 0},   {"VIDSTAC", 0}};
-  for (const Want& w : wants) EXPECT_EQ(field(w.field), w.value) << w.field;
+  for (const Want& w : wants) EXPECT_EQ(reportField(w.field), w.value) << w.field;
   EXPECT_TRUE(area("REPORT").get("DOPLNOIDEN").logical());
   EXPECT_FALSE(area("REPORT").get("ALLDOGSMO").logical());
   EXPECT_FALSE(area("REPORT").get("VIEWSPEC").logical());
@@ -133,12 +127,12 @@ TEST_F(ReportDialog, KindOfForm4AppliesItsRule) {
   rp::saveValues(v, 2025);
   keys("Space Down Down Space Space Space Space Space Space Space Space Down Esc");
   su::reportDialog(4);
-  ASSERT_TRUE(row(4, 2025));
+  ASSERT_TRUE(reportRow(4, 2025));
   struct Want {
     const char* field;
     double value;
   } wants[] = {{"VID", 13}, {"VIDMO", 0}, {"VIDLONG_R", 0}, {"VIDTAR", 1}, {"VIDATT", 1}, {"VIDPF", 2}, {"KVART", 1}};
-  for (const Want& w : wants) EXPECT_EQ(field(w.field), w.value) << w.field;
+  for (const Want& w : wants) EXPECT_EQ(reportField(w.field), w.value) << w.field;
 }
 
 TEST_F(ReportDialog, SourceFrom2014OpensOnTheRegister) {
@@ -152,8 +146,8 @@ TEST_F(ReportDialog, SourceFrom2014OpensOnTheRegister) {
   su::reportDialog(4);
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_TRUE(shown(captured[0], "Вид отчета       по р/вед"_cp));
-  ASSERT_TRUE(row(4, 2025));
-  EXPECT_EQ(field("VIDOTH"), 3);
+  ASSERT_TRUE(reportRow(4, 2025));
+  EXPECT_EQ(reportField("VIDOTH"), 3);
 }
 
 // The capitation menu: "прямому" stores 0 (shown as 99 while the menu is open); Esc keeps the code.
@@ -172,8 +166,8 @@ TEST_F(ReportDialog, CapitationMenu) {
     // Period, scope, kind, subset, fund-holders, then the capitation field.
     keys(std::string("Down Down Down Down Down Enter ") + c.inMenu + " Down Esc");
     su::reportDialog(4);
-    ASSERT_TRUE(row(4, 2025));
-    EXPECT_EQ(field("VIDPF"), c.stored) << c.inMenu;
+    ASSERT_TRUE(reportRow(4, 2025));
+    EXPECT_EQ(reportField("VIDPF"), c.stored) << c.inMenu;
   }
 }
 
@@ -202,7 +196,7 @@ TEST_F(ReportDialog, OutOfTownFieldsUnderTheCityWithDistricts) {
   rp::DialogValues v = rp::defaultValues(4, 2019);
   v.typ = 1;
   rp::saveValues(v, 2019);  // without the out-of-town values
-  ASSERT_TRUE(row(4, 2019));
+  ASSERT_TRUE(reportRow(4, 2019));
   ASSERT_TRUE(blank("VIDEXT"));
   su::NREGION = 27;
   su::LEXTMAIN = true;
@@ -213,7 +207,7 @@ TEST_F(ReportDialog, OutOfTownFieldsUnderTheCityWithDistricts) {
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_TRUE(shown(captured[0], "Иногородние"_cp));
   EXPECT_TRUE(shown(captured[0], "Все районы"_cp));
-  ASSERT_TRUE(row(4, 2019));
+  ASSERT_TRUE(reportRow(4, 2019));
   EXPECT_FALSE(blank("VIDEXT"));
   EXPECT_FALSE(blank("VIDRAZR"));
   su::LEXTMAIN = false;
@@ -227,8 +221,8 @@ TEST_F(ReportDialog, MonthOfForm8IsThePreviousMonth) {
   su::reportDialog(8);
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_TRUE(shown(captured[0], "За месяц         Апрель"_cp));
-  ASSERT_TRUE(row(8, 2011));
-  EXPECT_EQ(field("BEG"), 4);
+  ASSERT_TRUE(reportRow(8, 2011));
+  EXPECT_EQ(reportField("BEG"), 4);
 }
 
 // The keys of reports not built here: the dialog, then "~Создание" says so; the row is saved.
@@ -243,9 +237,9 @@ TEST_F(ReportDialog, ReportsNotBuiltSaySoAfterTheirDialog) {
     su::reportDialog(mode);
     ASSERT_EQ(captured.size(), 1u) << mode;
     EXPECT_TRUE(shown(captured[0], "Отчет в этой версии программы еще не формируется"_cp)) << mode;
-    EXPECT_TRUE(row(mode, 2025)) << mode;
-    EXPECT_EQ(field("KVART"), 1) << mode;
-    EXPECT_EQ(field("END"), 3) << mode;
+    EXPECT_TRUE(reportRow(mode, 2025)) << mode;
+    EXPECT_EQ(reportField("KVART"), 1) << mode;
+    EXPECT_EQ(reportField("END"), 3) << mode;
     EXPECT_TRUE(con.scriptEmpty()) << mode;
   }
 }
@@ -281,14 +275,14 @@ TEST_F(ReportDialog, SpecialityFieldOfForm2) {
   EXPECT_TRUE(shown(captured[0], "АПМП"_cp));
   EXPECT_TRUE(shown(captured[1], "Терапевт"_cp));
   EXPECT_EQ(doc.get("NPP").number(), 1001);
-  ASSERT_TRUE(row(2, 2025));
-  EXPECT_EQ(field("VID"), 6);
+  ASSERT_TRUE(reportRow(2, 2025));
+  EXPECT_EQ(reportField("VID"), 6);
   // The kind 9 (hospital) puts DOC on the first bed profile, without a browse.
   keys("Enter Down Down Space Space Space Down Esc");
   su::reportDialog(2);
   EXPECT_EQ(doc.get("FUNICUM").number(), 4);
-  ASSERT_TRUE(row(2, 2025));
-  EXPECT_EQ(field("VID"), 9);
+  ASSERT_TRUE(reportRow(2, 2025));
+  EXPECT_EQ(reportField("VID"), 9);
 }
 
 // A saved value that its list does not offer (a damaged row) opens on the default.
@@ -304,12 +298,12 @@ TEST_F(ReportDialog, SavedValuesOutsideTheirListsOpenOnTheDefault) {
   rp::saveValues(v, 2025);
   keys("Esc");
   su::reportDialog(4);
-  ASSERT_TRUE(row(4, 2025));
-  EXPECT_EQ(field("VIDFIN"), 1);
-  EXPECT_EQ(field("VID"), 1);
-  EXPECT_EQ(field("VIDCATEG"), 0);
-  EXPECT_EQ(field("VIDMZ"), 2);
-  EXPECT_EQ(field("PROFIL"), 2);
+  ASSERT_TRUE(reportRow(4, 2025));
+  EXPECT_EQ(reportField("VIDFIN"), 1);
+  EXPECT_EQ(reportField("VID"), 1);
+  EXPECT_EQ(reportField("VIDCATEG"), 0);
+  EXPECT_EQ(reportField("VIDMZ"), 2);
+  EXPECT_EQ(reportField("PROFIL"), 2);
 }
 
 }  // namespace

@@ -69,22 +69,9 @@ class Engine : public ReportInstall {
   // The hooks as the program registers them, put back after each test.
   rp::StatementHooks saved = rp::statementHooks();
   static rp::StatementArgs args(int kind, int mo, int month, int attachMode) {
-    rp::StatementArgs a;
-    a.kind = kind;
-    a.mo = mo;
-    a.moName = su::SEEKLPU(mo);
-    a.territory = su::SEEKTER(mo);
-    a.templ = rp::FMASNULL(rp::engineWidth(1, kind, 0, 2025));
-    a.month = month;
+    rp::StatementArgs a = engineArgs(kind, mo, month, kind);
     a.attachMode = attachMode;
-    a.statementKind = kind;
-    a.userSubset = 0;
     return a;
-  }
-  static const StatementRow* find(const rp::StatementPart& p, const std::string& code) {
-    for (size_t i = 1; i < p.size(); ++i)
-      if (p[i].code == code) return &p[i];
-    return nullptr;
   }
 };
 
@@ -102,7 +89,7 @@ TEST_F(Engine, AmbulanceWithPerCapitaFinancing) {
     const auto want = ambulanceOracle(c.month, c.volumeMode, true);
     double total[5] = {};
     for (const auto& [code, w] : want) {
-      const StatementRow* row = find(r[1], code);
+      const StatementRow* row = rowOf(r[1], code);
       ASSERT_TRUE(row) << code;
       const int cells[] = {2, 3, 4, 5, 12};
       for (int i = 0; i < 5; ++i) {
@@ -177,7 +164,7 @@ TEST_F(Engine, PolyclinicPerCapitaAndWithheldSums) {
     a.statementKind = c.statementKind;
     StatementParts parts(2);
     const StatementParts r = rp::FSPRAVKA(parts, a);
-    const StatementRow* row = find(r[size_t(c.part - 1)], c.code);
+    const StatementRow* row = rowOf(r[size_t(c.part - 1)], c.code);
     if (c.cells.size() == 1 && c.cells.begin()->second == 0 && !row) continue;  // no row: nothing withheld
     ASSERT_TRUE(row) << c.mo << c.code;
     for (const auto& [cell, v] : c.cells)
@@ -277,7 +264,7 @@ TEST_F(Engine, PolyclinicColumns) {
     StatementParts parts(2);
     const StatementParts r = rp::FSPRAVKA(parts, a);
     ASSERT_FALSE(r[1].empty()) << c.month;
-    const StatementRow* row = c.code.empty() ? &r[1][0] : find(r[1], c.code);
+    const StatementRow* row = c.code.empty() ? &r[1][0] : rowOf(r[1], c.code);
     ASSERT_TRUE(row) << c.month << c.code;
     for (const auto& [cell, v] : c.cells)
       EXPECT_DOUBLE_EQ((*row)[cell], v) << c.month << " '" << c.code << "' [" << cell << "]";
@@ -310,7 +297,7 @@ TEST_F(Engine, HospitalColumns) {
     StatementParts parts(2);
     const StatementParts r = rp::FSPRAVKA(parts, a);
     ASSERT_GE(r[1].size(), 4u) << c.month;
-    const StatementRow* row = c.row ? &r[1][size_t(c.row - 1)] : find(r[1], c.code);
+    const StatementRow* row = c.row ? &r[1][size_t(c.row - 1)] : rowOf(r[1], c.code);
     ASSERT_TRUE(row) << c.month << c.code;
     for (const auto& [cell, v] : c.cells)
       EXPECT_DOUBLE_EQ((*row)[cell], v) << c.month << " row " << c.row << " '" << c.code << "' [" << cell << "]";

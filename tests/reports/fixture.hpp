@@ -17,6 +17,9 @@
 #include "platform/text/cp866.hpp"
 #include "platform/text/numfmt.hpp"
 #include "reports/reports.hpp"
+#include "reports/stmtengine.hpp"
+#include "reports/values.hpp"
+#include "startup/lookups.hpp"
 #include "startup/mainproc.hpp"
 #include "startup/registers.hpp"
 #include "startup/settings.hpp"
@@ -121,6 +124,30 @@ class ReportInstall : public sutest::Install {
     return out;
   }
   void keys(const std::string& script) { con.feedScript(script); }
+  // The statement engine's arguments for MO `mo` and `month`: engine kind `kind`, statement kind
+  // `statementKind`, financing subset `subset` with its template of `year`, user subset 0.
+  static rp::StatementArgs engineArgs(int kind, int mo, int month, int statementKind, int subset = 0,
+                                      int year = 2025) {
+    rp::StatementArgs a;
+    a.kind = kind;
+    a.mo = mo;
+    a.moName = su::SEEKLPU(mo);
+    a.territory = su::SEEKTER(mo);
+    a.subset = subset;
+    a.templ = rp::FMASNULL(rp::engineWidth(1, kind, subset, year));
+    a.month = month;
+    a.statementKind = statementKind;
+    a.userSubset = 0;
+    return a;
+  }
+  // The operator's `REPORT` row of a mode and year made current (no row: false), and a numeric
+  // field of the current row.
+  bool reportRow(int mode, int y) {
+    auto& r = area("REPORT");
+    r.setOrder(1);
+    return r.seekKey(rp::reportKey(mode, y));
+  }
+  double reportField(const char* name) { return area("REPORT").get(name).number(); }
   // The file the viewer writes for a report (batch mode: no printer codes), its files deleted.
   std::string written(int form, const fw::ReportRecord& report) {
     fw::setBatchMode(true);
@@ -145,5 +172,20 @@ class ReportInstall : public sutest::Install {
 
   std::optional<plat::con::ConsoleScope> back;
 };
+
+// Appends a row of `fields` to `alias`.
+inline void add(const char* alias, std::initializer_list<std::pair<const char*, plat::Value>> fields) {
+  auto& a = su::workspace().at(alias);
+  ASSERT_TRUE(a.append()) << alias;
+  for (const auto& [f, v] : fields) a.put(f, v);
+  a.flush();
+  a.unlock();
+}
+// The row of `code` in an engine part (from its second row), or null.
+inline const rp::StatementRow* rowOf(const rp::StatementPart& p, const std::string& code) {
+  for (size_t i = 1; i < p.size(); ++i)
+    if (p[i].code == code) return &p[i];
+  return nullptr;
+}
 
 }  // namespace rptest

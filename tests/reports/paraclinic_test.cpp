@@ -74,22 +74,7 @@ class Paraclinic : public ReportInstall {
     rp::registerParaclinicRows();
   }
   static rp::StatementArgs args(int kind, int mo, int month, int year, int statementKind, int subset = 0) {
-    rp::StatementArgs a;
-    a.kind = kind;
-    a.mo = mo;
-    a.moName = su::SEEKLPU(mo);
-    a.territory = su::SEEKTER(mo);
-    a.subset = subset;
-    a.templ = rp::FMASNULL(rp::engineWidth(1, kind, subset, year));
-    a.month = month;
-    a.statementKind = statementKind;
-    a.userSubset = 0;
-    return a;
-  }
-  static const StatementRow* find(const rp::StatementPart& p, const std::string& code) {
-    for (size_t i = 1; i < p.size(); ++i)
-      if (p[i].code == code) return &p[i];
-    return nullptr;
+    return engineArgs(kind, mo, month, statementKind, subset, year);
   }
 };
 
@@ -99,7 +84,7 @@ TEST_F(Paraclinic, KindThreeCellsAsWorkedOut) {
     StatementParts parts(2);
     const StatementParts r = rp::FSPRAVKA(parts, args(rp::kParaclinic, 200, month, 2025, 3));
     ASSERT_FALSE(r[1].empty()) << month;
-    const StatementRow* row = find(r[1], "57_2_57");
+    const StatementRow* row = rowOf(r[1], "57_2_57");
     ASSERT_TRUE(row) << month;
     const std::map<int, double> want = oracle(month);
     for (int k = 2; k <= 22; ++k) {
@@ -142,7 +127,7 @@ TEST_F(Paraclinic, PolyclinicAndHospitalCellsByYear) {
     year(std::to_string(c.year));
     StatementParts parts(2);
     const StatementParts r = rp::FSPRAVKA(parts, args(c.kind, c.mo, c.month, c.year, c.statementKind));
-    const StatementRow* row = find(r[1], "57_2_57");
+    const StatementRow* row = rowOf(r[1], "57_2_57");
     ASSERT_TRUE(row) << c.year << " kind " << c.kind;
     for (const auto& [k, v] : c.cells)
       EXPECT_DOUBLE_EQ((*row)[k], v) << c.year << " kind " << c.kind << " [" << k << "]";
@@ -151,7 +136,7 @@ TEST_F(Paraclinic, PolyclinicAndHospitalCellsByYear) {
   year("2025");
   StatementParts parts(2);
   const StatementParts r = rp::FSPRAVKA(parts, args(rp::kPolyclinic, 200, 2, 2025, 10));
-  EXPECT_EQ(find(r[1], "57_2_57"), nullptr);
+  EXPECT_EQ(rowOf(r[1], "57_2_57"), nullptr);
 }
 
 // A register of earlier years made without the single-channel and fund fields gains them at the

@@ -11,16 +11,7 @@
 namespace rptest {
 namespace {
 
-class ReportValues : public ReportInstall {
- protected:
-  // The operator's `REPORT` row of a mode and year (no row: false).
-  bool row(int mode, int y) {
-    auto& r = area("REPORT");
-    r.setOrder(1);
-    return r.seekKey(rp::reportKey(mode, y));
-  }
-  double field(const char* name) { return area("REPORT").get(name).number(); }
-};
+class ReportValues : public ReportInstall {};
 
 TEST_F(ReportValues, KeyIsOperatorModeAndYear) {
   EXPECT_EQ(rp::reportKey(4, 2025), "  1 42025");
@@ -67,8 +58,8 @@ TEST_F(ReportValues, SavedValuesAreTakenOnlyInTheirYears) {
     rp::DialogValues v = rp::defaultValues(6, c.year);
     v.*c.member = c.saved;
     rp::saveValues(v, c.year);
-    ASSERT_TRUE(row(6, c.year));
-    EXPECT_EQ(field(c.field), c.saved) << c.field << " " << c.year;
+    ASSERT_TRUE(reportRow(6, c.year));
+    EXPECT_EQ(reportField(c.field), c.saved) << c.field << " " << c.year;
     EXPECT_EQ(rp::loadValues(6, c.year).*c.member, c.loaded) << c.field << " " << c.year;
   }
   // VIEWSPEC, a logical, in 2011 and 2012 only.
@@ -89,14 +80,14 @@ TEST_F(ReportValues, OutOfTownValuesOnlyWhileOffered) {
   v.vidreg = 1;
   su::LEXTMAIN = false;
   rp::saveValues(v, 2019);
-  ASSERT_TRUE(row(6, 2019));
+  ASSERT_TRUE(reportRow(6, 2019));
   for (const char* f : {"VIDEXT", "VIDRAZR", "VIDREG"})
     EXPECT_TRUE(area("REPORT").get(f).isNil() || area("REPORT").get(f).number() == 0) << f;
   su::LEXTMAIN = true;
   rp::saveValues(v, 2019);
-  ASSERT_TRUE(row(6, 2019));
-  EXPECT_EQ(field("VIDEXT"), 1);
-  EXPECT_EQ(field("VIDRAZR"), 3);
+  ASSERT_TRUE(reportRow(6, 2019));
+  EXPECT_EQ(reportField("VIDEXT"), 1);
+  EXPECT_EQ(reportField("VIDRAZR"), 3);
   EXPECT_EQ(rp::loadValues(6, 2019).vidrazr, 3);
   su::LEXTMAIN = false;
   const rp::DialogValues off = rp::loadValues(6, 2019);
@@ -121,7 +112,7 @@ TEST_F(ReportValues, ARowHeldElsewhereIsLeftUnwritten) {
   rp::DialogValues v = rp::defaultValues(4, 2025);
   v.vid = 2;
   rp::saveValues(v, 2025);
-  ASSERT_TRUE(row(4, 2025));
+  ASSERT_TRUE(reportRow(4, 2025));
   const uint32_t rec = uint32_t(area("REPORT").recNo());
   {
     // Another workstation's open of the same table holds the row.
@@ -134,8 +125,8 @@ TEST_F(ReportValues, ARowHeldElsewhereIsLeftUnwritten) {
     rp::saveValues(v, 2025);
     o.unlock();
   }
-  ASSERT_TRUE(row(4, 2025));
-  EXPECT_EQ(field("VID"), 2);
+  ASSERT_TRUE(reportRow(4, 2025));
+  EXPECT_EQ(reportField("VID"), 2);
   EXPECT_EQ(rp::loadValues(4, 2025).vid, 2);
 }
 

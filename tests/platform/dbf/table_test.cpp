@@ -130,6 +130,31 @@ TEST_F(TableTest, ExclusiveReadAheadSeesItsOwnWrites) {
   EXPECT_EQ(again, t.blankRecord());
 }
 
+// Records holding a zero byte are not trusted from the map (a page cut off the file reads as
+// zeros), so an exclusive table read record after record goes through its read-ahead: it still
+// reads every record as written, its own later writes included.
+TEST_F(TableTest, ExclusiveReadsOfRecordsWithZeroBytesSeeTheirOwnWrites) {
+  Table t = openT(OpenMode::Exclusive);
+  fill(t, 50);
+  std::vector<std::string> want(51);
+  for (uint32_t r = 1; r <= 50; ++r) {
+    t.readRecord(r, want[r]);
+    want[r][1] = '\0';
+    t.writeRecord(r, want[r]);
+  }
+  std::string rec;
+  for (uint32_t r = 1; r <= 50; ++r) {
+    t.readRecord(r, rec);
+    ASSERT_EQ(rec, want[r]) << r;
+    if (r == 10) {  // a write ahead of the reads, into what the read-ahead holds
+      want[20][2] = 'X';
+      t.writeRecord(20, want[20]);
+    }
+  }
+  t.readRecord(7, rec);  // a record read alone
+  EXPECT_EQ(rec, want[7]);
+}
+
 TEST_F(TableTest, SharedWritesNeedTheRecordOrTheFileLock) {
   Table t = openT(OpenMode::Shared);
   fill(t, 3);

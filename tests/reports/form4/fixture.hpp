@@ -28,14 +28,6 @@
 
 namespace rptest {
 
-// Appends a row of `fields` to `alias`.
-inline void add(const char* alias, std::initializer_list<std::pair<const char*, plat::Value>> fields) {
-  auto& a = su::workspace().at(alias);
-  ASSERT_TRUE(a.append());
-  for (const auto& [f, v] : fields) a.put(f, v);
-  a.flush();
-  a.unlock();
-}
 // The settlement's row of `SPIMNS` (the demo's, or a new one) belongs to territory `lpu` and group
 // `group`.
 inline void settlement(const std::string& code, int lpu, int group) {

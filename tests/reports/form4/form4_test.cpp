@@ -71,6 +71,41 @@ class Form4 : public Form4Install {
   static bool has(const std::string& text, const char* utf8) {
     return text.find(plat::text::fromUtf8(utf8)) != std::string::npos;
   }
+  // A place of care with its purposes, both under `comment` (UTF-8); the place lists of 2024 rebuilt.
+  void addPlace(int place, const char* comment, int funicum, std::initializer_list<std::string_view> purposes) {
+    auto& plac = area("PLAC");
+    ASSERT_TRUE(plac.append());
+    plac.put("PLACE", plat::Value(place));
+    plac.put("COMMENT", plat::Value(plat::text::fromUtf8(comment)));
+    plac.put("FUNICUM", plat::Value(funicum));
+    plac.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
+    plac.flush();
+    plac.unlock();
+    auto& purp = area("PURP");
+    for (std::string_view p : purposes) {
+      ASSERT_TRUE(purp.append());
+      purp.put("PLACE", plat::Value(place));
+      purp.put("PURPOSE", plat::Value(std::string(p)));
+      purp.put("COMMENT", plat::Value(plat::text::fromUtf8(comment)));
+      purp.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
+      purp.flush();
+      purp.unlock();
+    }
+    su::buildPlaceLists(2024);
+  }
+  // A `VED` row of MO 101, March, insurer 57, percent 100, with `cells` over those.
+  void addVed(std::initializer_list<std::pair<const char*, plat::Value>> cells) {
+    auto& ved = area("VED");
+    ASSERT_TRUE(ved.append());
+    const std::pair<const char*, plat::Value> base[] = {
+        {"NPPLPU", plat::Value(101)}, {"MONTH", plat::Value(3)}, {"NPPSMO", plat::Value(57)},
+        {"PR", plat::Value(100)}, {"KVAL", plat::Value("В"_cp)}, {"DATE_TAR", plat::Value(plat::Date::fromYmd(2024, 1, 1))},
+        {"SMOFIN", plat::Value("57_2_57")}, {"SMOFIN1", plat::Value("57_2_57")}};
+    for (const auto& [f, v] : base) ved.put(f, v);
+    for (const auto& [f, v] : cells) ved.put(f, v);
+    ved.flush();
+    ved.unlock();
+  }
 };
 
 // The reviewed texts of the kinds laid out: the polyclinic of MO 101 in March (the "Общий"_utf8 and
@@ -202,35 +237,11 @@ TEST_F(Form4, PlaceNineKeepsTheTotalOfTreated) {
   const std::string first = plat::text::toUtf8(joined(rp::form4SubReports()[0]));
   EXPECT_EQ(first.find("Всего по пролеченным"_utf8), std::string::npos) << first;
 
-  auto& plac = area("PLAC");
-  ASSERT_TRUE(plac.append());
-  plac.put("PLACE", plat::Value(9));
-  plac.put("COMMENT", plat::Value("КС с реанимацией"_cp));
-  plac.put("FUNICUM", plat::Value(4));
-  plac.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
-  plac.flush();
-  plac.unlock();
-  auto& purp = area("PURP");
-  ASSERT_TRUE(purp.append());
-  purp.put("PLACE", plat::Value(9));
-  purp.put("PURPOSE", plat::Value("К"_cp));
-  purp.put("COMMENT", plat::Value("КС с реанимацией"_cp));
-  purp.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
-  purp.flush();
-  purp.unlock();
-  su::buildPlaceLists(2024);
-  auto& ved = area("VED");
-  ASSERT_TRUE(ved.append());
-  const std::pair<const char*, plat::Value> cells[] = {
-      {"NPPLPU", plat::Value(101)}, {"MONTH", plat::Value(3)}, {"PLACE", plat::Value(9)},
-      {"NPPSMO", plat::Value(57)}, {"NPPDOCTOR", plat::Value(2001)}, {"PURPOSE", plat::Value("К"_cp)},
-      {"PR", plat::Value(100)}, {"KVAL", plat::Value("В"_cp)}, {"DATE_TAR", plat::Value(plat::Date::fromYmd(2024, 1, 1))},
-      {"SMOFIN", plat::Value("57_2_57")}, {"SMOFIN1", plat::Value("57_2_57")}, {"KSG_SLUCH", plat::Value(1)},
-      {"VISIT", plat::Value(1)}, {"BED_DAY", plat::Value(5)}, {"BED_STAT", plat::Value(5)},
-      {"VISIT_STAT", plat::Value(1)}, {"SUMMA", plat::Value(900.0)}, {"SUM_K", plat::Value(1000.0)}};
-  for (const auto& [f, v] : cells) ved.put(f, v);
-  ved.flush();
-  ved.unlock();
+  addPlace(9, "КС с реанимацией"_utf8, 4, {"К"_cp});
+  addVed({{"PLACE", plat::Value(9)}, {"NPPDOCTOR", plat::Value(2001)}, {"PURPOSE", plat::Value("К"_cp)},
+          {"KSG_SLUCH", plat::Value(1)}, {"VISIT", plat::Value(1)}, {"BED_DAY", plat::Value(5)},
+          {"BED_STAT", plat::Value(5)}, {"VISIT_STAT", plat::Value(1)}, {"SUMMA", plat::Value(900.0)},
+          {"SUM_K", plat::Value(1000.0)}});
   run(values(2));
   ASSERT_EQ(rp::form4SubReports().size(), 5u);
   const std::string both = plat::text::toUtf8(joined(rp::form4SubReports()[0]));
@@ -374,43 +385,7 @@ TEST_F(Form4Variants, BreakdownBySettlement) {
 namespace rptest {
 namespace {
 
-class Form4More : public Form4 {
- protected:
-  void addPlace(int place, const char* comment, int funicum, std::initializer_list<std::string_view> purposes) {
-    auto& plac = area("PLAC");
-    ASSERT_TRUE(plac.append());
-    plac.put("PLACE", plat::Value(place));
-    plac.put("COMMENT", plat::Value(plat::text::fromUtf8(comment)));
-    plac.put("FUNICUM", plat::Value(funicum));
-    plac.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
-    plac.flush();
-    plac.unlock();
-    auto& purp = area("PURP");
-    for (std::string_view p : purposes) {
-      ASSERT_TRUE(purp.append());
-      purp.put("PLACE", plat::Value(place));
-      purp.put("PURPOSE", plat::Value(std::string(p)));
-      purp.put("COMMENT", plat::Value(plat::text::fromUtf8(comment)));
-      purp.put("DATEBEG", plat::Value(plat::Date::fromYmd(2005, 1, 1)));
-      purp.flush();
-      purp.unlock();
-    }
-    su::buildPlaceLists(2024);
-  }
-  // A `VED` row of MO 101, March, insurer 57, percent 100, with `cells` over those.
-  void addVed(std::initializer_list<std::pair<const char*, plat::Value>> cells) {
-    auto& ved = area("VED");
-    ASSERT_TRUE(ved.append());
-    const std::pair<const char*, plat::Value> base[] = {
-        {"NPPLPU", plat::Value(101)}, {"MONTH", plat::Value(3)}, {"NPPSMO", plat::Value(57)},
-        {"PR", plat::Value(100)}, {"KVAL", plat::Value("В"_cp)}, {"DATE_TAR", plat::Value(plat::Date::fromYmd(2024, 1, 1))},
-        {"SMOFIN", plat::Value("57_2_57")}, {"SMOFIN1", plat::Value("57_2_57")}};
-    for (const auto& [f, v] : base) ved.put(f, v);
-    for (const auto& [f, v] : cells) ved.put(f, v);
-    ved.flush();
-    ved.unlock();
-  }
-};
+class Form4More : public Form4 {};
 
 // Day hospitals of all types with the polyclinic's day and home hospital: its rows by purpose
 // beside the hospital's day row in one table, and the dialysis service in its own table (once as

@@ -44,28 +44,13 @@ class NorthernInstall : public ReportInstall {
   // 2 hospital), financing subset `subset`, statement kind `statementKind`, user subset 0, attach
   // mode 1, the register rows alone (no paraclinic part).
   static rp::StatementArgs statementArgs(int kind, int mo, int statementKind, int subset = 0, int month = 1) {
-    rp::StatementArgs a;
-    a.kind = kind;
-    a.mo = mo;
-    a.moName = su::SEEKLPU(mo);
-    a.territory = su::SEEKTER(mo);
-    a.subset = subset;
-    a.templ = rp::FMASNULL(rp::engineWidth(1, kind, subset, 2025));
-    a.month = month;
+    rp::StatementArgs a = engineArgs(kind, mo, month, statementKind, subset);
     a.attachMode = 1;
-    a.statementKind = statementKind;
-    a.userSubset = 0;
     a.paraclinic = false;
     return a;
   }
 };
 
-// The row of `code` in a part (from its second row), or null.
-inline const rp::StatementRow* rowOf(const rp::StatementPart& p, const std::string& code) {
-  for (size_t i = 1; i < p.size(); ++i)
-    if (p[i].code == code) return &p[i];
-  return nullptr;
-}
 // In the first non-empty part of an engine result that has it: the row of `code` ("" the total
 // row), or, with `row` given, the row of that 1-based number (2 the hospital volume row).
 inline const rp::StatementRow* rowIn(const rp::StatementParts& r, const std::string& code, size_t row = 0) {

@@ -27,13 +27,29 @@ class NorthernOlder : public NorthernInstall {
     NorthernInstall::TearDown();
   }
   rp::StatementHooks saved = rp::statementHooks();
-  void add(const char* alias, std::initializer_list<std::pair<const char*, plat::Value>> fields) {
-    auto& a = area(alias);
-    ASSERT_TRUE(a.append());
-    for (const auto& [f, v] : fields) a.put(f, v);
-    a.flush();
-    a.unlock();
+  // The engine over `kind` at MO `mo` in February 2011 with the care of January identified since
+  // (source 3, pass 2): the last part of the identified care that has rows, or null;
+  // `identCalls` counts the finishing of identified parts.
+  const rp::StatementPart* identifiedCare(int kind, int mo) {
+    year("2011");
+    rp::statementHooks().PFILLIDENT = [this](rp::EngineRun&, int) { ++identCalls; };
+    rp::StatementArgs a = statementArgs(kind, mo, kind, 0, 2);
+    a.templ = rp::FMASNULL(rp::engineWidth(1, kind, 0, 2011));
+    a.identify = true;
+    a.source = 3;
+    a.pass = 2;
+    a.firstMonth = 1;
+    a.lastMonth = 2;
+    StatementParts parts(2);
+    ident = StatementParts(2);
+    rp::FSPRAVKA(parts, a, &ident);
+    const rp::StatementPart* ip = nullptr;
+    for (const rp::StatementPart& p : ident)
+      if (!p.empty()) ip = &p;
+    return ip;
   }
+  StatementParts ident;
+  int identCalls = 0;
   void otherFinancing() {
     add("OTHER", {{"YEAR", plat::Value(2011)}, {"COD_LPU", plat::Value(200)}, {"MONTH", plat::Value(1)},
                   {"SUM_MUN", plat::Value(100.40)}, {"SUM_ZDRAV", plat::Value(200.0)}, {"SUM_PAR", plat::Value(300.60)}});
@@ -162,22 +178,8 @@ TEST_F(NorthernOlder, StatementOfAnOlderYearWithoutItsStepsIsNotBuilt) {
 }
 
 TEST_F(NorthernOlder, IdentifiedEarlierCareOfTheHospital) {
-  year("2011");
-  int identCalls = 0;
-  rp::statementHooks().PFILLIDENT = [&](rp::EngineRun&, int) { ++identCalls; };
   // February's statement with the care of January identified since (source 3, pass 2).
-  rp::StatementArgs a = statementArgs(rp::kHospital, 400, 2, 0, 2);
-  a.templ = rp::FMASNULL(rp::engineWidth(1, rp::kHospital, 0, 2011));
-  a.identify = true;
-  a.source = 3;
-  a.pass = 2;
-  a.firstMonth = 1;
-  a.lastMonth = 2;
-  StatementParts parts(2), ident(2);
-  rp::FSPRAVKA(parts, a, &ident);
-  const rp::StatementPart* ip = nullptr;
-  for (const rp::StatementPart& p : ident)
-    if (!p.empty()) ip = &p;
+  const rp::StatementPart* ip = identifiedCare(rp::kHospital, 400);
   ASSERT_TRUE(ip);
   ASSERT_GE(ip->size(), 4u);
   const StatementRow &total = (*ip)[0], &volume = (*ip)[1], &minus1 = (*ip)[3];
@@ -193,21 +195,7 @@ TEST_F(NorthernOlder, IdentifiedEarlierCareOfTheHospital) {
 }
 
 TEST_F(NorthernOlder, IdentifiedEarlierCareOfThePolyclinic) {
-  year("2011");
-  int identCalls = 0;
-  rp::statementHooks().PFILLIDENT = [&](rp::EngineRun&, int) { ++identCalls; };
-  rp::StatementArgs a = statementArgs(rp::kPolyclinic, 200, 1, 0, 2);
-  a.templ = rp::FMASNULL(rp::engineWidth(1, rp::kPolyclinic, 0, 2011));
-  a.identify = true;
-  a.source = 3;
-  a.pass = 2;
-  a.firstMonth = 1;
-  a.lastMonth = 2;
-  StatementParts parts(2), ident(2);
-  rp::FSPRAVKA(parts, a, &ident);
-  const rp::StatementPart* ip = nullptr;
-  for (const rp::StatementPart& p : ident)
-    if (!p.empty()) ip = &p;
+  const rp::StatementPart* ip = identifiedCare(rp::kPolyclinic, 200);
   ASSERT_TRUE(ip);
   ASSERT_GE(ip->size(), 2u);
   const StatementRow& minus1 = (*ip)[1];

@@ -51,13 +51,6 @@ class ParaclinicOnFile : public NorthernInstall {
     fw::setBatchMode(false);
     NorthernInstall::TearDown();
   }
-  void add(const char* alias, std::initializer_list<std::pair<const char*, plat::Value>> fields) {
-    auto& a = area(alias);
-    ASSERT_TRUE(a.append()) << alias;
-    for (const auto& [f, v] : fields) a.put(f, v);
-    a.flush();
-    a.unlock();
-  }
   // Statement kind `kind` of January on MO 200 through the dispatcher, answering with `answers`;
   // F12 in the viewer captures its screen.
   void run(int kind, const std::string& answers) {
