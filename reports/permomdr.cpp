@@ -233,12 +233,7 @@ std::optional<fw::ReportRecord> SVODMDRS(const PerMoRun& run, int place, int fin
         if (it == rows.end()) {
           if (pl == 9 && separated && separator < 0) {
             separator = long(rows.size());
-            for (int e = 0; e < 3; ++e) {
-              fw::ReportRow empty(cells, Value(std::string()));
-              empty[27] = Value(9.0);
-              if (e == 1) empty[0] = Value(S("Пролеченные с реанимацией"_cp));
-              rows.push_back(empty);
-            }
+            placeNineRows(rows, cells, 27);
           }
           fw::ReportRow r(cells, Value(0.0));
           r[0] = Value(name);

@@ -328,12 +328,7 @@ std::optional<fw::ReportRecord> SVODMONTHS(const PerMoRun& run, int place, bool 
         if (it == group.end()) {
           if (pl == 9 && !grouped && separator[size_t(role - 1)] < 0) {
             separator[size_t(role - 1)] = long(group.size());
-            for (int e = 0; e < 3; ++e) {
-              fw::ReportRow empty(cells, Value(std::string()));
-              empty[26] = Value(9.0);
-              if (e == 1) empty[0] = Value(S("Пролеченные с реанимацией"_cp));
-              group.push_back(empty);
-            }
+            placeNineRows(group, cells, 26);
           }
           fw::ReportRow r(cells, Value(0.0));
           r[0] = Value(name);

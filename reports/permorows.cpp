@@ -140,4 +140,13 @@ ReportRows& ADDPRN(int role, ReportRows& output, const ReportRows& rows,
   return output;
 }
 
+void placeNineRows(ReportRows& rows, size_t cells, size_t placeCell) {
+  for (int e = 0; e < 3; ++e) {
+    fw::ReportRow empty(cells, Value(std::string()));
+    empty[placeCell] = Value(9.0);
+    if (e == 1) empty[0] = Value(std::string("Пролеченные с реанимацией"_cp));
+    rows.push_back(empty);
+  }
+}
+
 }  // namespace rp

@@ -39,4 +39,9 @@ ReportRows& ADDPRN(int role, ReportRows& output, const ReportRows& rows,
                    const std::vector<fw::ReportColumn>& columns, bool fundHolder, bool uninsuredHeading,
                    int firstNumeric = 4);
 
+// Before the first row of place 9 (24-hour care with reanimation): appends three empty rows of
+// `cells` cells whose cell `placeCell` (0-based) holds 9, the middle one named "Пролеченные с
+// реанимацией".
+void placeNineRows(ReportRows& rows, size_t cells, size_t placeCell);
+
 }  // namespace rp
