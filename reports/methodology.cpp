@@ -531,19 +531,7 @@ MoList statementMos(int scope, std::string& territory) {
     territory = ter.name;
     const int parent = int(fld(lpu, "NPPPREV"));
     if (su::LRAION && districtTerritory(parent)) {
-      db::PositionGuard keep(lpu);
-      lpu.setOrder(2);
-      const std::string key = str(parent, 4);
-      std::vector<uint32_t> recs;
-      for (bool ok = lpu.seekKey(key); ok && !lpu.eof(); lpu.skip()) {
-        if (lpu.currentKey(2).compare(0, key.size(), key) != 0) break;
-        if (!lpu.deleted()) recs.push_back(uint32_t(lpu.recNo()));
-      }
-      // The walk starts from the district's own record.
-      for (uint32_t rec : recs) {
-        lpu.goTo(rec);
-        GODOWN3(str(fld(lpu, "NPP"), 4), list);
-      }
+      list = territoryLeaves(parent, [](const std::string& code, MoList& l) { GODOWN3(code, l); });
     } else {
       browseLevel(1, [&] { GODOWN3(str(fld(lpu, "NPP"), 4), list); });
     }
