@@ -436,18 +436,7 @@ void PWORK9_4(Form9Run& r, const StatementParts& parts, PrintRows& rows, bool co
 void PWORK9_31(Form9Run& r, ContractList& contracts, PrintRows& rows) {
   const int n = r.layout.n;
   // By code and name, as the insurer rows are sorted.
-  StatementPart keys{FMASNULL(2)};
-  for (size_t i = 0; i < contracts.size(); ++i) {
-    StatementRow k = FMASNULL(2);
-    k.code = contracts[i].code;
-    k.smoName = contracts[i].name;
-    k[2] = double(i);
-    keys.push_back(k);
-  }
-  FSORTSMOFIN(keys, 2, workingYear());
-  ContractList sorted;
-  for (size_t i = 1; i < keys.size(); ++i) sorted.push_back(contracts[size_t(keys[i][2])]);
-  contracts = std::move(sorted);
+  sortAsInsurers(contracts, workingYear());
 
   const std::string execCaption = executorCaption(r.attachMode);
   for (const ContractEntry& e : contracts) {

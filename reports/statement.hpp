@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat::db {
@@ -106,6 +107,23 @@ double FSUM(const plat::db::WorkArea& ved, int paidBy, std::string_view suffix, 
 // Sorts rows from `first` (1-based) on: from 2010 insurer 3 first, then by upper-cased name, the
 // row "-1" last; before 2010 by population digit, then name, "-1" last. Ties: by code.
 void FSORTSMOFIN(StatementPart& rows, int first, int year);
+// Puts entries with a `name` and a `code` (the contracts of a statement) in the order `FSORTSMOFIN`
+// gives insurer rows of that name and code.
+template <class List>
+void sortAsInsurers(List& list, int year) {
+  StatementPart keys;
+  for (size_t i = 0; i < list.size(); ++i) {
+    StatementRow k;
+    k.smoName = list[i].name;
+    k.code = list[i].code;
+    k.executor = int(i);
+    keys.push_back(std::move(k));
+  }
+  FSORTSMOFIN(keys, 1, year);
+  List sorted;
+  for (const StatementRow& k : keys) sorted.push_back(std::move(list[size_t(k.executor)]));
+  list = std::move(sorted);
+}
 // Totals a money column from row `first` into the total row; with decimals 0 every row is rounded
 // to whole roubles and the difference to the rounded total goes to row `rowUnidentified` (1-based,
 // 0 none) or else to row `rowLargest`.

@@ -70,20 +70,7 @@ std::vector<StatementRow> sortedByName(std::vector<StatementRow> rows) {
 bool executorsShown(const TableRun& r, int part) { return part == 2 && (r.attachMode == 2 || r.attachMode == 4); }
 
 // The contracts in the order of the statement rows: insurer 3 first, then by name, "-1" last.
-void sortContracts(ContractList& list, int year) {
-  StatementPart keys;
-  for (size_t i = 0; i < list.size(); ++i) {
-    StatementRow k;
-    k.smoName = list[i].name;
-    k.code = list[i].code;
-    k.executor = int(i);
-    keys.push_back(std::move(k));
-  }
-  FSORTSMOFIN(keys, 1, year);
-  ContractList sorted;
-  for (const StatementRow& k : keys) sorted.push_back(std::move(list[size_t(k.executor)]));
-  list = std::move(sorted);
-}
+void sortContracts(ContractList& list, int year) { sortAsInsurers(list, year); }
 
 const std::string& chosenCode(int choice, const std::vector<ContractMenuItem>& menu) {
   static const std::string none;
