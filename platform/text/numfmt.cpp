@@ -75,15 +75,11 @@ std::optional<std::string> decimalText(double v, int dec) {
   if (const double a = std::fabs(v); a < 1e15 && a == std::floor(a)) {
     // A whole number of at most 15 digits is its own 15-digit text: no rounding to do, its digits
     // and then `dec` zeros. Most numbers formatted are such codes and counts.
-    char buf[40];
-    char* p = buf + sizeof buf;
-    auto u = static_cast<uint64_t>(a);
-    do {
-      *--p = char('0' + u % 10);
-      u /= 10;
-    } while (u != 0);
-    if (v < 0 && a != 0) *--p = '-';
-    std::string out(p, size_t(buf + sizeof buf - p));
+    char buf[24];
+    char* p = buf;
+    if (v < 0 && a != 0) *p++ = '-';
+    p = std::to_chars(p, buf + sizeof buf, static_cast<uint64_t>(a)).ptr;
+    std::string out(buf, p);
     if (dec > 0) {
       out += '.';
       out.append(size_t(dec), '0');
