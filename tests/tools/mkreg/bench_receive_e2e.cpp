@@ -13,7 +13,9 @@
 // Targets: the 100,000-record receive under 60 s on one core, and with every check family built
 // 100,000 N records under 30 s and 20,000 S records under 20 s; without the page caches the peak at
 // 100,000 within 10 % of that at 10,000; mkreg 100,000 records under 5 s. The summary after the
-// runs says whether each was met.
+// runs says whether each was met, and gives each receive beside its floor: the register's records
+// read and appended into a table of the same structure, with nothing checked, priced or indexed
+// (the least any receive of the file does).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dbf/header.hpp"
+#include "platform/dbf/table.hpp"
 #include "platform/proc/run.hpp"
 #include "platform/text/cp866.hpp"
 #include "tests/support/tempdir.hpp"
@@ -40,7 +44,7 @@ namespace {
 namespace fsys = std::filesystem;
 
 struct Outcome {
-  double wall = 0, cpu = 0;
+  double wall = 0, cpu = 0, floor = 0;
   double peakMb = 0, peakAnonMb = 0, cacheMb = 0;
   int status = -1;
 };
@@ -123,6 +127,25 @@ struct Scratch {
   }
 };
 
+// The floor of a receive of `file`: its records read one by one and appended into a new table of
+// its structure in `dir`, committed once at the end.
+double floorSeconds(const std::string& file, const fsys::path& dir) {
+  const auto t0 = std::chrono::steady_clock::now();
+  plat::dbf::Table in;
+  in.openOrThrow(file, plat::dbf::OpenMode::ReadOnly);
+  const std::string out = (dir / "FLOOR.DBF").string();
+  plat::dbf::create(out, in.fields());
+  plat::dbf::Table copy;
+  copy.openOrThrow(out, plat::dbf::OpenMode::Exclusive);
+  std::string rec;
+  for (uint32_t r = 1; r <= in.lastRec(); ++r) {
+    in.readRecord(r, rec);
+    copy.append(rec);
+  }
+  copy.commit();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_MkregPolyclinic(benchmark::State& state) {
   Scratch s;
   if (!s.made) return state.SkipWithError("mkinst failed");
@@ -154,9 +177,15 @@ void receiveBench(benchmark::State& state, char kind, int mo, int cachePages = 0
     }
     auto r = s.generate(kind, mo, n);
     state.ResumeTiming();
-    o = s.receive(fsys::path(r.file).stem().string(), cachePages);
+    const std::string file = r.file;
+    o = s.receive(fsys::path(file).stem().string(), cachePages);
     state.SetIterationTime(o.wall);
+    state.PauseTiming();
+    // The received register moved out of IMPORT: its floor is taken over the generated copy.
+    o.floor = floorSeconds(fsys::exists(file) ? file : s.generate(kind, mo, n).file, s.dir.path("user"));
+    state.ResumeTiming();
   }
+  state.counters["floor_s"] = o.floor;
   state.counters["cpu_s"] = o.cpu;
   state.counters["records_per_s"] = double(n) / o.wall;
   state.counters["peak_MB"] = o.peakMb;
@@ -176,8 +205,8 @@ void summary() {
   auto has = [](const char* k) { return gOutcomes.count(k) > 0; };
   std::printf("\nTargets (reported, not gating):\n");
   auto receiveTarget = [](const Outcome& o, const char* what, double limit) {
-    std::printf("  receive of %s under %.0f s: %.1f s wall, %.1f s CPU (exit %d): %s\n", what, limit, o.wall,
-                o.cpu, o.status, o.wall < limit ? "met" : "NOT met");
+    std::printf("  receive of %s under %.0f s: %.1f s wall, %.1f s CPU (exit %d; floor %.1f s): %s\n", what,
+                limit, o.wall, o.cpu, o.status, o.floor, o.wall < limit ? "met" : "NOT met");
   };
   if (has("receive N 100000")) {
     const Outcome& big = gOutcomes["receive N 100000"];
