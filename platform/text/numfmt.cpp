@@ -75,15 +75,11 @@ std::optional<std::string> decimalText(double v, int dec) {
   if (const double a = std::fabs(v); a < 1e15 && a == std::floor(a)) {
     // A whole number of at most 15 digits is its own 15-digit text: no rounding to do, its digits
     // and then `dec` zeros. Most numbers formatted are such codes and counts.
-    char buf[40];
-    char* p = buf + sizeof buf;
-    auto u = static_cast<uint64_t>(a);
-    do {
-      *--p = char('0' + u % 10);
-      u /= 10;
-    } while (u != 0);
-    if (v < 0 && a != 0) *--p = '-';
-    std::string out(p, size_t(buf + sizeof buf - p));
+    char buf[24];
+    char* p = buf;
+    if (v < 0 && a != 0) *p++ = '-';
+    p = std::to_chars(p, buf + sizeof buf, static_cast<uint64_t>(a)).ptr;
+    std::string out(buf, p);
     if (dec > 0) {
       out += '.';
       out.append(size_t(dec), '0');
@@ -162,50 +158,9 @@ namespace {
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The plain spelling of a field's number, [blanks][sign]digits[.digits][blanks] with at most 15
-// digits in all, read without std::from_chars: the digits make an integer below 2^53, held
-// exactly, and one division by an exact power of ten rounds correctly, so the value is the one
-// from_chars gives. False for any other text (the general reader then takes it).
-bool parsePlain(std::string_view s, double& out) {
-  const size_t n = s.size();
-  size_t i = 0;
-  while (i < n && isBlankChar(s[i])) ++i;
-  bool neg = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) {
-    neg = s[i] == '-';
-    ++i;
-  }
-  uint64_t m = 0;
-  int digits = 0, frac = 0;
-  while (i < n && s[i] >= '0' && s[i] <= '9') {
-    m = m * 10 + uint64_t(s[i] - '0');
-    ++digits;
-    ++i;
-  }
-  if (i < n && s[i] == '.') {
-    ++i;
-    while (i < n && s[i] >= '0' && s[i] <= '9') {
-      m = m * 10 + uint64_t(s[i] - '0');
-      ++digits;
-      ++frac;
-      ++i;
-    }
-  }
-  if (digits == 0 || digits > 15) return false;
-  while (i < n && isBlankChar(s[i])) ++i;
-  if (i != n) return false;
-  const double r = double(m) / kPow10[frac];
-  out = neg ? -r : r;
-  return true;
-}
-
 }  // namespace
 
 double parseNumber(std::string_view s, bool* ok) {
-  if (double r; parsePlain(s, r)) {
-    if (ok) *ok = true;
-    return r;
-  }
   size_t b = 0, e = s.size();
   while (b < e && isBlankChar(s[b])) ++b;
   while (e > b && isBlankChar(s[e - 1])) --e;
@@ -221,15 +176,25 @@ double parseNumber(std::string_view s, bool* ok) {
     ++i;
   }
   const size_t numStart = i;
-  size_t digits = 0;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+  // The digits are gathered into an integer as they are scanned: the plain spelling of a field's
+  // number, the whole text with at most 15 digits, makes one below 2^53, held exactly, and one
+  // division by an exact power of ten rounds correctly, so that value is the one from_chars gives,
+  // without calling it.
+  uint64_t m = 0;
+  size_t digits = 0, frac = 0;
+  auto isDigit = [&] { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  for (; isDigit(); ++i, ++digits) m = m * 10 + uint64_t(t[i] - '0');
   if (i < t.size() && t[i] == '.') {
-    ++i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    for (++i; isDigit(); ++i, ++digits, ++frac) m = m * 10 + uint64_t(t[i] - '0');
   }
   if (digits == 0) {
     if (ok) *ok = false;
     return 0;
+  }
+  if (digits <= 15 && i == t.size()) {
+    if (ok) *ok = true;
+    const double q = double(m) / kPow10[frac];
+    return neg ? -q : q;
   }
   double r = 0;
   std::string_view num = t.substr(numStart, i - numStart);
