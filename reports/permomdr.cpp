@@ -36,11 +36,6 @@ double mv(const char* plain, const char* twin, int population) {
 }
 
 
-const std::string_view kFin[] = {"застрахованных"_cp, "незастрахованных"_cp, "всех"_cp};
-const std::string_view kVol[] = {"в рамках МЗ"_cp, "сверх МЗ"_cp, "все(кроме дог.ГПХ)"_cp, "по дог.ГПХ"_cp};
-
-std::string volumesPart(int v) { return v != 2 && v >= 0 && v <= 3 ? ", " + S(kVol[v]) : ""; }
-
 // The MO line of the titles in the identification years' wording, with the out-of-town part.
 std::string moLine(int source, const std::string& outOfTown) {
   std::string t = source == 2 ? S("Идентифицированные"_cp) : S("Отчет по МО"_cp);
@@ -50,12 +45,6 @@ std::string moLine(int source, const std::string& outOfTown) {
 }
 std::string periodLine(const PerMoRun& run) {
   return S("|Период времени: "_cp) + rc::NTOCMONTH(run.month) + " " + su::CFILEYEAR + S(" г."_cp);
-}
-
-std::string firstHeading(const std::string& base, int financing, int insurers) {
-  if (financing == 1) return S("Догов.СМО/|"_cp) + base;
-  if (insurers == 1) return S("Наименование СМП/|"_cp) + base;
-  return base;
 }
 
 bool passesSource(int source) {
@@ -146,7 +135,7 @@ std::optional<fw::ReportRecord> SVODMDR(const PerMoRun& run, int financing, int 
   }
   if (rows.empty()) return std::nullopt;
 
-  std::vector<fw::ReportColumn> cols = {textColumn(firstHeading(S("Наименование тарифа"_cp), financing, insurers), 25)};
+  std::vector<fw::ReportColumn> cols = {textColumn(perMoFirstHeading(S("Наименование тарифа"_cp), financing, insurers), 25)};
   const std::string pops[] = {S("Всего"_cp), S("Работ"_cp), S("Нераб"_cp)};
   for (const std::string& h : pops) cols.push_back(numberColumn(h, 5, 0));
   for (int g = 0; g < 3; ++g)
@@ -174,8 +163,7 @@ std::optional<fw::ReportRecord> SVODMDR(const PerMoRun& run, int financing, int 
   }
   std::string title;
   if (insurers == 1)
-    title = moLine(source, "") + periodLine(run) + S("|(по пол-ке, "_cp) + S(kFin[std::clamp(financing, 1, 3) - 1]) +
-            S(", в разрезе СМП"_cp) + volumesPart(volumes) + ")";
+    title = moLine(source, "") + periodLine(run) + S("|(по пол-ке, "_cp) + perMoInsurersClause(financing, volumes) + ")";
   title += S("| |Оплата АПМП за счет средств Программы модернизации"_cp);
   return fw::MYGENER1(title, upper, {}, cols, out, "", true, false);
 }
@@ -276,7 +264,7 @@ std::optional<fw::ReportRecord> SVODMDRS(const PerMoRun& run, int place, int fin
   }
   if (rows.empty()) return std::nullopt;
 
-  std::vector<fw::ReportColumn> cols = {textColumn(firstHeading(S("Профиль коек"_cp), financing, insurers), 25),
+  std::vector<fw::ReportColumn> cols = {textColumn(perMoFirstHeading(S("Профиль коек"_cp), financing, insurers), 25),
                                         textColumn(S("Тип"_cp), 3), textColumn(S("Наименование МЭС"_cp), 25)};
   auto triple = [&](int w, int d) {
     cols.push_back(numberColumn(S("Всего"_cp), w, d));
@@ -318,9 +306,8 @@ std::optional<fw::ReportRecord> SVODMDRS(const PerMoRun& run, int place, int fin
     const std::string away = outOfTown == 1 ? S("(иногородние"_cp) +
                                                   (otherRegions == 1 ? S(",б/з др.регионов и безадресных"_cp) : "") + ")"
                                             : "";
-    title = moLine(source, away) + periodLine(run) + S("|( по стац-ру, "_cp) + S(kFin[std::clamp(financing, 1, 3) - 1]) +
-            S(", в разрезе СМП"_cp) + volumesPart(volumes) + (paidBy >= 4 ? S(", включая однокан.фин-ние"_cp) : "") +
-            ")";
+    title = moLine(source, away) + periodLine(run) + S("|( по стац-ру, "_cp) + perMoInsurersClause(financing, volumes) +
+            (paidBy >= 4 ? S(", включая однокан.фин-ние"_cp) : "") + ")";
   }
   title += S("| |Оплата по модернизации, "_cp) + (groupFive ? S("круглосуточный стационар"_cp) : S("реанимация"_cp));
   return fw::MYGENER1(title, upper, lower, cols, out, "", true, false);

@@ -66,6 +66,19 @@ std::vector<Purpose> purposesOf(int place) {
 
 }  // namespace
 
+std::string perMoFirstHeading(const std::string& base, int financing, int insurers) {
+  if (financing == 1) return S("Догов.СМО/|"_cp) + base;
+  if (insurers == 1) return S("Наименование СМП/|"_cp) + base;
+  return base;
+}
+
+std::string perMoInsurersClause(int financing, int volumes) {
+  static const std::string_view fin[] = {"застрахованных"_cp, "незастрахованных"_cp, "всех"_cp};
+  static const std::string_view vol[] = {"в рамках МЗ"_cp, "сверх МЗ"_cp, "все(кроме дог.ГПХ)"_cp, "по дог.ГПХ"_cp};
+  return S(fin[std::clamp(financing, 1, 3) - 1]) + S(", в разрезе СМП"_cp) +
+         (volumes != 2 && volumes >= 0 && volumes <= 3 ? ", " + S(vol[volumes]) : "");
+}
+
 bool perMoFundHolder(const PerMoRun& run) {
   db::WorkArea& lpu = area("LPU");
   if (lpu.eof()) return false;
@@ -152,9 +165,7 @@ std::optional<fw::ReportRecord> SVODMONTH(const PerMoRun& run, int place, int fi
         for (size_t c = totals; c < totals + 3; ++c) r[c - 1] = Value(0.0);
 
   // The columns and heading groups.
-  std::string first = S("Специальность врача"_cp);
-  if (financing == 1) first = S("Догов.СМО/|"_cp) + first;
-  else if (insurers == 1) first = S("Наименование СМП/|"_cp) + first;
+  const std::string first = perMoFirstHeading(S("Специальность врача"_cp), financing, insurers);
   std::vector<fw::ReportColumn> cols = {textColumn(first, 25), textColumn(S("Тип"_cp), 3), textColumn("%", 3)};
   std::vector<fw::HeadingGroup> upper, lower;
   const std::string pops[] = {S("Всего"_cp), S("Работ"_cp), S("Нераб"_cp)};
@@ -225,13 +236,9 @@ std::optional<fw::ReportRecord> SVODMONTH(const PerMoRun& run, int place, int fi
     } else {
       title = source == 2 ? S("Идентифицированные"_cp) : S("Отчет по МО"_cp) + (source == 3 ? S("(с идент.)"_cp) : "");
     }
-    static const std::string_view fin[] = {"застрахованных"_cp, "незастрахованных"_cp, "всех"_cp};
-    static const std::string_view vol[] = {"в рамках МЗ"_cp, "сверх МЗ"_cp, "все(кроме дог.ГПХ)"_cp, "по дог.ГПХ"_cp};
     title += " : " + plat::alltrim(area("LPU").get("NAME").text()) + S("|Период времени: "_cp) +
              rc::NTOCMONTH(run.month) + " " + su::CFILEYEAR + S(" г."_cp) + S("|(по пол-ке, "_cp) +
-             S(fin[std::clamp(financing, 1, 3) - 1]) + S(", в разрезе СМП"_cp) +
-             (volumes != 2 && volumes >= 0 && volumes <= 3 ? ", " + S(vol[volumes]) : "") +
-             (paidBy >= 4 ? S(", включая однокан.фин-ние"_cp) : "") + ")";
+             perMoInsurersClause(financing, volumes) + (paidBy >= 4 ? S(", включая однокан.фин-ние"_cp) : "") + ")";
   }
   std::string placeName;
   if (db::WorkArea* plac = su::workspace().find("PLAC")) {
@@ -383,9 +390,7 @@ std::optional<fw::ReportRecord> SVODMONTHS(const PerMoRun& run, int place, bool 
         for (size_t c = 15; c <= 17; ++c)
           if (r[c - 1].isNumber()) r[c - 1] = Value(0.0);
 
-  std::string first = S("Профиль коек"_cp);
-  if (financing == 1) first = S("Догов.СМО/|"_cp) + first;
-  else if (insurers == 1) first = S("Наименование СМП/|"_cp) + first;
+  const std::string first = perMoFirstHeading(S("Профиль коек"_cp), financing, insurers);
   std::vector<fw::ReportColumn> cols = {textColumn(first, 25), textColumn(S("Тип"_cp), 3), textColumn("%", 3)};
   auto triple = [&](int w, int d) {
     cols.push_back(numberColumn(S("Всего"_cp), w, d));
@@ -430,16 +435,12 @@ std::optional<fw::ReportRecord> SVODMONTHS(const PerMoRun& run, int place, bool 
   }
   std::string title;
   if (insurers == 1) {
-    static const std::string_view fin[] = {"застрахованных"_cp, "незастрахованных"_cp, "всех"_cp};
-    static const std::string_view vol[] = {"в рамках МЗ"_cp, "сверх МЗ"_cp, "все(кроме дог.ГПХ)"_cp, "по дог.ГПХ"_cp};
     title = S("Отчет по МО"_cp);
     if (outOfTown == 1)
       title += S("(иногородние"_cp) + (otherRegions == 1 ? S(",б/з др.регионов и безадресных"_cp) : "") + ")";
     title += " : " + plat::alltrim(area("LPU").get("NAME").text()) + S("|Период времени: "_cp) +
              rc::NTOCMONTH(run.month) + " " + su::CFILEYEAR + S(" г."_cp) + S("|( по стац-ру, "_cp) +
-             S(fin[std::clamp(financing, 1, 3) - 1]) + S(", в разрезе СМП"_cp) +
-             (volumes != 2 && volumes >= 0 && volumes <= 3 ? ", " + S(vol[volumes]) : "") +
-             (paidBy >= 4 ? S(", включая однокан.фин-ние"_cp) : "") + ")";
+             perMoInsurersClause(financing, volumes) + (paidBy >= 4 ? S(", включая однокан.фин-ние"_cp) : "") + ")";
   }
   title += "| |" + caption;
   return fw::MYGENER1(title, upper, lower, cols, out, "", true, false);

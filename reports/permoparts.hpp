@@ -35,6 +35,13 @@ bool perMoFundHolder(const PerMoRun& run);
 // disclosed, 2 not; volumes 0 to 3 (2: all but those outside the plan); paid-by 4 and up add the
 // single-channel sums.
 
+// The first column's heading over `base`: under "Догов.СМО/" for financing 1, else under
+// "Наименование СМП/" with insurers disclosed.
+std::string perMoFirstHeading(const std::string& base, int financing, int insurers);
+// The titles' clause of insurers disclosed: the financing's word, ", в разрезе СМП" and the
+// volumes' word unless volumes 2.
+std::string perMoInsurersClause(int financing, int volumes);
+
 // Polyclinic place `place`: financing (1 insured, 2 non-insured, 3 all), source, insurers and
 // contracts (1 disclosed), volumes, payment (2 pensioners' subsidy), paid-by.
 std::optional<fw::ReportRecord> SVODMONTH(const PerMoRun& run, int place, int financing, int source,

@@ -46,21 +46,9 @@ rptest::BenchInstall& install() {
   });
   static const bool made = [] {
     const fsys::path dat = i.home / "DAT";
-    plat::dbf::Structure fields;
-    {
-      plat::dbf::Table t;
-      t.openOrThrow((dat / "ved2025.dbf").string(), plat::dbf::OpenMode::ReadOnly);
-      fields = t.fields();
-    }
-    for (auto& f : fields) f.offset = 0;
     su::workspace().close("VED");
     su::workspace().close("PAR");
-    for (const auto& e : fsys::directory_iterator(dat)) {
-      const std::string n = e.path().filename().string();
-      if (n.rfind("ved2011", 0) == 0 || n.rfind("VED2011", 0) == 0) fsys::remove(e.path());
-    }
-    const std::string ved = (dat / "ved2011.dbf").string();
-    plat::dbf::create(ved, fields, "ved2011");
+    const std::string ved = rptest::emptyTableLike(dat, "ved2025", "ved2011");
     testsupport::VedGenSpec s;
     s.year = 2011;
     testsupport::generateVed(ved, s);
@@ -153,21 +141,9 @@ BENCHMARK(BM_Dental)->Unit(benchmark::kMillisecond)->Iterations(2);
 // purposes of the 2021 tables, outpatient and in-patient, some above the base programme.
 void generatePar2025(uint64_t rows) {
   const fsys::path dat = install().home / "DAT";
-  plat::dbf::Structure fields;
-  {
-    plat::dbf::Table t;
-    t.openOrThrow((dat / "par2025.dbf").string(), plat::dbf::OpenMode::ReadOnly);
-    fields = t.fields();
-  }
-  for (auto& f : fields) f.offset = 0;
   su::workspace().close("VED");
   su::workspace().close("PAR");
-  for (const auto& e : fsys::directory_iterator(dat)) {
-    const std::string n = e.path().filename().string();
-    if (n.rfind("par2025", 0) == 0 || n.rfind("PAR2025", 0) == 0) fsys::remove(e.path());
-  }
-  const std::string par = (dat / "par2025.dbf").string();
-  plat::dbf::create(par, fields, "par2025");
+  const std::string par = rptest::emptyTableLike(dat, "par2025", "par2025");
   plat::dbf::Table t;
   t.openOrThrow(par, plat::dbf::OpenMode::Exclusive);
   std::mt19937 rng(7);

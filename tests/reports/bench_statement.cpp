@@ -39,11 +39,7 @@ double plainWalk() {
 }
 
 double walkSeconds() {
-  static const double s = [] {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(plainWalk());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }();
+  static const double s = rptest::secondsOf(plainWalk);
   return s;
 }
 

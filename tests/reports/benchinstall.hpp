@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,29 @@
 #include "tests/support/vedgen.hpp"
 
 namespace rptest {
+
+// An empty table `stem`.dbf in `dir` of the fields of `dir`/`like`.dbf, every file of `dir` whose
+// name starts with `stem` (lower or upper case: the table, its memo and indexes) removed first.
+// Returns the new table's path.
+inline std::string emptyTableLike(const std::filesystem::path& dir, const std::string& like,
+                                  const std::string& stem) {
+  plat::dbf::Structure fields;
+  {
+    plat::dbf::Table t;
+    t.openOrThrow((dir / (like + ".dbf")).string(), plat::dbf::OpenMode::ReadOnly);
+    fields = t.fields();
+  }
+  for (auto& f : fields) f.offset = 0;
+  std::string upper = stem;
+  for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind(stem, 0) == 0 || n.rfind(upper, 0) == 0) std::filesystem::remove(e.path());
+  }
+  const std::string path = (dir / (stem + ".dbf")).string();
+  plat::dbf::create(path, fields, stem);
+  return path;
+}
 
 // `name` names the scratch directory; `spec`, called once the empty register is created and the
 // tables are open, gives what to generate (it may add the rows the generated register names).
@@ -75,19 +99,7 @@ struct BenchInstall {
     su::OPENFILES();
     rp::registerReports();
     // The generated register in place of the fixture's.
-    const std::string ved = (home / "DAT" / "ved2025.dbf").string();
-    plat::dbf::Structure fields;
-    {
-      plat::dbf::Table t;
-      t.openOrThrow(ved, plat::dbf::OpenMode::ReadOnly);
-      fields = t.fields();
-    }
-    for (auto& f : fields) f.offset = 0;
-    for (const auto& e : fsys::directory_iterator(home / "DAT")) {
-      const std::string n = e.path().filename().string();
-      if (n.rfind("ved2025", 0) == 0 || n.rfind("VED2025", 0) == 0) fsys::remove(e.path());
-    }
-    plat::dbf::create(ved, fields, "ved2025");
+    const std::string ved = emptyTableLike(home / "DAT", "ved2025", "ved2025");
     testsupport::generateVed(ved, spec ? spec() : testsupport::VedGenSpec{});
     su::CFILEYEAR = su::CSETYEAR = "2025";
     su::buildPlaceLists(2025);
