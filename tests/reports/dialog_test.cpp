@@ -229,6 +229,7 @@ TEST_F(ReportDialog, MonthOfForm8IsThePreviousMonth) {
 TEST_F(ReportDialog, ReportsNotBuiltSaySoAfterTheirDialog) {
   year("2025");
   for (int mode : {6, 12, 4, 7, 10}) {
+    KeepDriver keep(mode);
     rp::registerDriver(mode, {});  // as a mode whose form is not linked in
     onLpu(mode == 10 ? 1 : 10);
     captured.clear();

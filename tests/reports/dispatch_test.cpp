@@ -76,6 +76,7 @@ TEST_F(ReportDispatch, DriversByModeSeeAdjustedValuesAndTheTablesComeBack) {
   auto& lpu = area("LPU");
   const auto rec = lpu.recNo();
   std::vector<rp::DialogValues> seen;
+  KeepDriver keep4(4), keep10(10);
   const uint8_t colour = plat::con::console().windows().color();
   rp::registerDriver(4, [&](const rp::DialogValues& v) {
     seen.push_back(v);
@@ -122,8 +123,6 @@ TEST_F(ReportDispatch, DriversByModeSeeAdjustedValuesAndTheTablesComeBack) {
     rp::MAKEDOC(v);
   }
   EXPECT_EQ(mode10, (std::vector<int>{0, 0, -1, -1}));
-  rp::registerDriver(4, {});
-  rp::registerDriver(10, {});
 }
 
 TEST_F(ReportDispatch, AModeWithoutDriverSaysSoAndWritesNothing) {
@@ -133,6 +132,7 @@ TEST_F(ReportDispatch, AModeWithoutDriverSaysSoAndWritesNothing) {
   keys("F12 Enter");
   rp::DialogValues v = rp::defaultValues(12, 2025);
   v.kvart = 1;
+  KeepDriver keep(12);
   rp::registerDriver(12, {});  // as a mode whose form is not linked in
   ASSERT_EQ(rp::driverFor(12), nullptr);
   rp::MAKEDOC(v);

@@ -16,6 +16,7 @@
 #include "platform/db/workarea.hpp"
 #include "platform/text/cp866.hpp"
 #include "platform/text/numfmt.hpp"
+#include "reports/dispatch.hpp"
 #include "reports/reports.hpp"
 #include "reports/stmtengine.hpp"
 #include "reports/values.hpp"
@@ -52,6 +53,20 @@ inline std::string dbfread(const std::string& path, const std::string& fields, b
   return commandOutput("/usr/bin/python3 -c \"import dbfread,sys\nfor r in " + open + ":\n print(" + join +
                        " for f in sys.argv[2].split(',')))\" '" + path + "' " + fields + " 2>&1");
 }
+
+// Puts a report mode's driver back as it was when the guard was made, for a test that stands in
+// for it or removes it: the tests of one binary share the registry, and a later test of that mode
+// needs its real driver.
+struct KeepDriver {
+  explicit KeepDriver(int m) : mode(m) {
+    if (const rp::ReportDriver* d = rp::driverFor(m)) saved = *d;
+  }
+  ~KeepDriver() { rp::registerDriver(mode, saved); }
+  KeepDriver(const KeepDriver&) = delete;
+  KeepDriver& operator=(const KeepDriver&) = delete;
+  int mode;
+  rp::ReportDriver saved;
+};
 
 class ReportInstall : public sutest::Install {
  protected:
